@@ -1,0 +1,77 @@
+# Libraries come from Debian packages installed by scripts/setup.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+find_program(WX_CONFIG wx-config REQUIRED)
+execute_process(COMMAND ${WX_CONFIG} --cxxflags OUTPUT_VARIABLE _wx_cxx OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND ${WX_CONFIG} --libs base OUTPUT_VARIABLE _wx_base OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND ${WX_CONFIG} --libs std,aui,stc,html,qa,net,xml OUTPUT_VARIABLE _wx_gui OUTPUT_STRIP_TRAILING_WHITESPACE)
+separate_arguments(_wx_cxx UNIX_COMMAND "${_wx_cxx}")
+separate_arguments(_wx_base UNIX_COMMAND "${_wx_base}")
+separate_arguments(_wx_gui UNIX_COMMAND "${_wx_gui}")
+
+# wx headers are included as system headers so their warnings stay out of ours.
+set(_wx_defs "")
+set(_wx_incs "")
+set(_wx_opts "")
+foreach(f IN LISTS _wx_cxx)
+  if(f MATCHES "^-I(.*)")
+    list(APPEND _wx_incs "${CMAKE_MATCH_1}")
+  elseif(f MATCHES "^-D(.*)")
+    list(APPEND _wx_defs "${CMAKE_MATCH_1}")
+  else()
+    list(APPEND _wx_opts "${f}")
+  endif()
+endforeach()
+
+add_library(qm_wxbase INTERFACE)
+target_include_directories(qm_wxbase SYSTEM INTERFACE ${_wx_incs})
+target_compile_definitions(qm_wxbase INTERFACE ${_wx_defs})
+target_compile_options(qm_wxbase INTERFACE ${_wx_opts})
+target_link_libraries(qm_wxbase INTERFACE ${_wx_base})
+
+add_library(qm_wxgui INTERFACE)
+target_link_libraries(qm_wxgui INTERFACE qm_wxbase ${_wx_gui})
+
+# SQLCipher's static engine is linked whole into every executable, so that it
+# answers wxSQLite3's calls in place of the system's plain SQLite.
+find_library(SQLCIPHER_STATIC libsqlcipher.a REQUIRED)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+add_library(qm_sqlcipher INTERFACE)
+target_include_directories(qm_sqlcipher SYSTEM BEFORE INTERFACE /usr/include/sqlcipher)
+target_compile_definitions(qm_sqlcipher INTERFACE SQLITE_HAS_CODEC)
+target_link_libraries(qm_sqlcipher INTERFACE
+  "-Wl,--whole-archive" ${SQLCIPHER_STATIC} "-Wl,--no-whole-archive"
+  OpenSSL::Crypto Threads::Threads ${CMAKE_DL_LIBS} m)
+
+pkg_check_modules(WXSQLITE3 REQUIRED IMPORTED_TARGET wxsqlite3-3.2)
+find_library(WXSQLITE3_LIB wxsqlite3-3.2 REQUIRED)
+add_library(qm_wxsqlite3 INTERFACE)
+target_include_directories(qm_wxsqlite3 SYSTEM INTERFACE /usr/include/wx-3.2)
+target_link_libraries(qm_wxsqlite3 INTERFACE qm_sqlcipher ${WXSQLITE3_LIB})
+
+pkg_check_modules(MD4C REQUIRED IMPORTED_TARGET md4c md4c-html)
+pkg_check_modules(HUNSPELL IMPORTED_TARGET hunspell)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+find_package(OpenSSL REQUIRED)
+
+if(QM_BUILD_GUI)
+  pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xi xtst xfixes)
+  pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+endif()
+
+find_package(GTest REQUIRED)
+if(QM_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+# Fluent icons, fetched by scripts/setup outside the source tree.
+if(DEFINED ENV{QUILLMARK_ICONS_DIR})
+  set(_icons_default "$ENV{QUILLMARK_ICONS_DIR}")
+elseif(DEFINED ENV{XDG_CACHE_HOME})
+  set(_icons_default "$ENV{XDG_CACHE_HOME}/quillmark/fluent-icons")
+else()
+  set(_icons_default "$ENV{HOME}/.cache/quillmark/fluent-icons")
+endif()
+set(QM_FLUENT_ICONS_DIR "${_icons_default}/node_modules/@fluentui/svg-icons"
+    CACHE PATH "Folder of the @fluentui/svg-icons package")

@@ -1,0 +1,66 @@
+// Identity of one file at one moment, whole-file hashing, scoped temporary
+// files, and copy and move operations that act only on unchanged files.
+// Stateless: safe on any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <wx/string.h>
+
+struct FileIdentity
+{
+    int32_t kind = 0; // 0 not examinable or a directory, 1 missing, 2 regular file
+    uint64_t volumeSerial = 0;
+    uint64_t fileIndex = 0;
+    uint64_t size = 0;
+    int64_t lastWriteTime = 0;
+    int64_t creationTime = 0;
+    int64_t changeTime = 0;
+    uint64_t hash = 0; // 0 when not hashed
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// Both regular files with equal volume and file index (not replaced).
+bool IsSameFileIdentity(const FileIdentity& a, const FileIdentity& b);
+
+// FNV-1a 64 over bytes, continuing from a running hash.
+constexpr uint64_t kFnv1aOffsetBasis = 0xcbf29ce484222325ULL;
+constexpr uint64_t kFnv1aPrime = 0x100000001b3ULL;
+uint64_t Fnv1a64(const void* data, size_t size, uint64_t hash = kFnv1aOffsetBasis);
+// 16 lower-case hex digits.
+wxString FormatHash(uint64_t hash);
+
+// Path in the file system's encoding.
+std::string ToFsPath(const wxString& path);
+
+FileIdentity GetFileIdentity(const wxString& path);
+FileIdentity GetFileIdentityFromHandle(int fd);
+bool ComputeFileHash(const wxString& path, uint64_t& hash);
+FileIdentity GetFileIdentityWithHash(const wxString& path);
+
+bool CopyFileIfUnchanged(const wxString& source, const wxString& destination, const FileIdentity& expected);
+// On failure errno is that of the move.
+bool ReplaceFileIfUnchanged(const wxString& source, const wxString& target,
+                            const FileIdentity* expectedTarget = nullptr, FileIdentity* outIdentity = nullptr);
+bool HasDatabaseSidecarFiles(const wxString& databasePath);
+bool IsSameFile(const wxString& a, const wxString& b);
+
+// A new empty, uniquely named file beside its target, removed on destruction
+// unless disarmed.
+class ScopedTempFile
+{
+public:
+    explicit ScopedTempFile(const wxString& prefix);
+    ~ScopedTempFile();
+    ScopedTempFile(const ScopedTempFile&) = delete;
+    ScopedTempFile& operator=(const ScopedTempFile&) = delete;
+
+    const wxString& GetPath() const { return m_path; }
+    bool IsOk() const { return !m_path.empty(); }
+    void Disarm() { m_armed = false; }
+
+private:
+    wxString m_path;
+    bool m_armed = true;
+};

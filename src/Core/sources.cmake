@@ -1,0 +1,15 @@
+# Sources of src/Core: window-free ones in QM_LOGIC_SOURCES, the rest in QM_GUI_SOURCES.
+set(_dir ${CMAKE_CURRENT_LIST_DIR})
+list(APPEND QM_LOGIC_SOURCES
+  # note database file and file identity
+  ${_dir}/FileIdentity.cpp
+  ${_dir}/MyDataProvider.cpp
+  ${_dir}/SqlCipherDatabase.cpp
+
+  # note store operations
+
+)
+list(APPEND QM_GUI_SOURCES
+  # notes tree
+
+)

@@ -1,0 +1,29 @@
+// Small stateless helpers shared by every part of the program (window-free).
+#pragma once
+
+#include <vector>
+#include <wx/arrstr.h>
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+
+bool ReadTextFile(const wxString& path, wxString& text, bool quiet);
+// Writes UTF-8 without a byte-order mark, every line feed as "\r\n". The old
+// file is replaced only once the new content is completely on disk.
+bool WriteTextFile(const wxString& path, const wxString& text, bool removeCarriageReturns);
+bool CopyBakFile(const wxString& path, bool toBackup);
+wxString& MakeValidFileName(wxString& name, const wxString& replacement, bool stripTrailingDots);
+wxArrayString SplitString(const wxString& text, const wxString& separator, bool keepEmpty);
+wxString& MakeLowerCase(wxString& text);
+wxString& MakeUpperCase(wxString& text);
+int DivideRoundingUp(int a, int b);
+wxBitmapType GetImageTypeFromFileName(const wxString& fileName);
+
+// Start at login through an XDG autostart entry named after valueName.
+wxString GetAutoRunEntryPath(const wxString& valueName);
+// The Exec= value for a program path and its arguments, quoted and escaped by
+// the Desktop Entry rules.
+wxString MakeAutoRunCommand(const wxString& programPath, const wxArrayString& arguments);
+bool IsAutoRunEnabled(const wxString& valueName, const wxString& expectedCommand);
+void SetAutoRun(bool enable, const wxString& valueName, const wxString& command);
+
+bool IsRussianSpeakingUser();

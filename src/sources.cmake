@@ -1,0 +1,6 @@
+# Sources of src: window-free ones in QM_LOGIC_SOURCES, the rest in QM_GUI_SOURCES.
+set(_dir ${CMAKE_CURRENT_LIST_DIR})
+list(APPEND QM_LOGIC_SOURCES
+)
+list(APPEND QM_GUI_SOURCES
+)

@@ -1,0 +1,24 @@
+// Entry point of the window tests: a wx application without a main loop of
+// its own; tests create windows and pump events themselves.
+#include <clocale>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/init.h>
+
+int main(int argc, char** argv)
+{
+    if (!std::setlocale(LC_ALL, "C.UTF-8"))
+        std::setlocale(LC_ALL, "");
+    setenv("NO_AT_BRIDGE", "1", 0);
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!wxEntryStart(argc, argv))
+        return 2;
+    wxInitAllImageHandlers();
+    wxTheApp->CallOnInit();
+    const int rc = RUN_ALL_TESTS();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return rc;
+}

@@ -1,0 +1,140 @@
+#include "support/TestSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <wx/dir.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+
+namespace TestSupport
+{
+TempDir::TempDir(bool nonAscii)
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/qm-test-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data()))
+        std::abort();
+    m_path = wxString::FromUTF8(buf.data());
+    if (nonAscii)
+    {
+        m_path += wxString::FromUTF8("/Notizen Ærø 笔记 📝");
+        wxFileName::Mkdir(m_path, 0700, wxPATH_MKDIR_FULL);
+    }
+}
+
+TempDir::~TempDir()
+{
+    wxString top = m_path;
+    const size_t cut = top.find("/qm-test-");
+    if (cut != wxString::npos)
+    {
+        const size_t slash = top.find('/', cut + 1);
+        if (slash != wxString::npos)
+            top = top.substr(0, slash);
+    }
+    wxFileName::Rmdir(top, wxPATH_RMDIR_RECURSIVE);
+}
+
+LogCapture::LogCapture()
+{
+    m_previous = wxLog::SetActiveTarget(this);
+    m_previousLevel = wxLog::GetLogLevel();
+    wxLog::SetLogLevel(wxLOG_Max);
+    wxLog::SetVerbose(true);
+}
+
+LogCapture::~LogCapture()
+{
+    wxLog::SetActiveTarget(m_previous);
+    wxLog::SetLogLevel(m_previousLevel);
+}
+
+void LogCapture::DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&)
+{
+    m_messages.push_back(msg);
+    m_levels.push_back(level);
+}
+
+std::vector<wxString> LogCapture::MessagesAt(wxLogLevel level) const
+{
+    std::vector<wxString> out;
+    for (size_t i = 0; i < m_messages.size(); ++i)
+        if (m_levels[i] == level)
+            out.push_back(m_messages[i]);
+    return out;
+}
+
+bool LogCapture::Contains(const wxString& fragment) const
+{
+    for (const wxString& m : m_messages)
+        if (m.Contains(fragment))
+            return true;
+    return false;
+}
+
+wxString FixturePath(const wxString& name)
+{
+    return wxString::FromUTF8(QM_FIXTURES_DIR) + "/" + name;
+}
+
+wxString CopyFixture(const wxString& name, const wxString& folder)
+{
+    const wxString target = folder + "/" + wxFileName(name).GetFullName();
+    WriteBinary(target, ReadBinary(FixturePath(name)));
+    return target;
+}
+
+std::string ReadBinary(const wxString& path)
+{
+    std::ifstream in(path.fn_str().data(), std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool WriteBinary(const wxString& path, const std::string& bytes)
+{
+    std::ofstream out(path.fn_str().data(), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+int RunCommand(const std::vector<std::string>& argv, std::string* out)
+{
+    int pipefd[2];
+    if (::pipe(pipefd) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        ::dup2(pipefd[1], 1);
+        ::dup2(pipefd[1], 2);
+        ::close(pipefd[0]);
+        ::close(pipefd[1]);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(pipefd[1]);
+    std::string collected;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(pipefd[0], buf, sizeof buf)) > 0)
+        collected.append(buf, static_cast<size_t>(n));
+    ::close(pipefd[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (out)
+        *out = collected;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+} // namespace TestSupport

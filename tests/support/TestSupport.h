@@ -1,0 +1,57 @@
+// Shared test helpers: temporary folders (also under non-ASCII names), log
+// capture, fixture paths.
+#pragma once
+
+#include <string>
+#include <vector>
+#include <wx/log.h>
+#include <wx/string.h>
+
+namespace TestSupport
+{
+// A fresh folder removed with its content at the end of the test.
+class TempDir
+{
+public:
+    // nonAscii puts the folder under a name with accents, CJK and an emoji.
+    explicit TempDir(bool nonAscii = false);
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const wxString& Path() const { return m_path; }
+    wxString File(const wxString& name) const { return m_path + "/" + name; }
+
+private:
+    wxString m_path;
+};
+
+// Collects log records for the scope of the object.
+class LogCapture : public wxLog
+{
+public:
+    LogCapture();
+    ~LogCapture() override;
+    const std::vector<wxString>& Messages() const { return m_messages; }
+    std::vector<wxString> MessagesAt(wxLogLevel level) const;
+    bool Contains(const wxString& fragment) const;
+    void Clear() { m_messages.clear(); m_levels.clear(); }
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override;
+
+private:
+    wxLog* m_previous = nullptr;
+    wxLogLevel m_previousLevel = wxLOG_Max;
+    std::vector<wxString> m_messages;
+    std::vector<wxLogLevel> m_levels;
+};
+
+wxString FixturePath(const wxString& name);
+// Copies a fixture into a folder and returns the copy's path.
+wxString CopyFixture(const wxString& name, const wxString& folder);
+std::string ReadBinary(const wxString& path);
+bool WriteBinary(const wxString& path, const std::string& bytes);
+// Runs a shell-free command line and returns its exit status; output in out.
+int RunCommand(const std::vector<std::string>& argv, std::string* out = nullptr);
+} // namespace TestSupport
