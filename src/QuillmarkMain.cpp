@@ -8,7 +8,7 @@
 #include <wx/app.h>
 #include <wx/filename.h>
 #include <wx/init.h>
-#include <wx/stdpaths.h>
+#include <wx/utils.h>
 
 int main(int argc, char** argv)
 {
@@ -25,9 +25,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    wxTheApp->SetAppName("Quillmark");
-    wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
-    const wxString dataDir = wxStandardPaths::Get().GetUserDataDir();
+    wxString dataHome;
+    if (!wxGetEnv("XDG_DATA_HOME", &dataHome) || !wxIsAbsolutePath(dataHome))
+        dataHome = wxGetHomeDir() + "/.local/share";
+    const wxString dataDir = dataHome + "/Quillmark";
     wxFileName::Mkdir(dataDir, 0700, wxPATH_MKDIR_FULL);
     const wxString dbPath = dataDir + "/notes2.db";
     MyDataProvider store;
