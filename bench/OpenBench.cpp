@@ -35,5 +35,7 @@ void BM_Baseline_SqliteOpenQuickCheck(benchmark::State& state)
         sqlite3_close(db);
     }
 }
-BENCHMARK(BM_Baseline_SqliteOpenQuickCheck)->Name("OpenQuickCheck100k/baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_SqliteOpenQuickCheck)
+    ->Name("OpenQuickCheck100k/baseline")
+    ->Unit(benchmark::kMillisecond);
 } // namespace

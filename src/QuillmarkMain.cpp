@@ -35,7 +35,8 @@ int main(int argc, char** argv)
     const int rc = store.OpenDatabase(dbPath, wxEmptyString, true, true);
     if (rc != OpenConnectionOk)
     {
-        std::fprintf(stderr, "Could not open %s (result %d)\n", static_cast<const char*>(dbPath.utf8_str()), rc);
+        std::fprintf(stderr, "Could not open %s (result %d)\n", static_cast<const char*>(dbPath.utf8_str()),
+                     rc);
         return 1;
     }
     std::printf("Quillmark note database ready: %s\n", static_cast<const char*>(dbPath.utf8_str()));

@@ -57,7 +57,9 @@ bool WriteAll(int fd, const char* data, size_t size)
 
 Stat StatPath(const std::string& path)
 {
-    struct statx sx{};
+    struct statx sx
+    {
+    };
     if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
     {
         Stat st;
@@ -70,7 +72,9 @@ Stat StatPath(const std::string& path)
 
 Stat StatFd(int fd)
 {
-    struct statx sx{};
+    struct statx sx
+    {
+    };
     if (fd < 0 || ::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
         return Stat{};
     return FromStatx(sx);
@@ -78,7 +82,9 @@ Stat StatFd(int fd)
 
 std::string ResolveLinks(const std::string& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
         return path;
     char* real = ::realpath(path.c_str(), nullptr);
@@ -112,7 +118,9 @@ bool DurableRename(int sourceFd, const std::string& source, const std::string& t
         return false;
     if (!noReplace)
     {
-        struct stat tst{};
+        struct stat tst
+        {
+        };
         if (::stat(realTarget.c_str(), &tst) == 0 && S_ISREG(tst.st_mode))
             ::fchmod(sourceFd, tst.st_mode & 07777);
         if (::rename(source.c_str(), realTarget.c_str()) != 0)
@@ -120,8 +128,8 @@ bool DurableRename(int sourceFd, const std::string& source, const std::string& t
     }
     else
     {
-        if (::syscall(SYS_renameat2, AT_FDCWD, source.c_str(), AT_FDCWD, realTarget.c_str(), RENAME_NOREPLACE) !=
-            0)
+        if (::syscall(SYS_renameat2, AT_FDCWD, source.c_str(), AT_FDCWD, realTarget.c_str(),
+                      RENAME_NOREPLACE) != 0)
         {
             if (errno != EINVAL && errno != ENOSYS)
                 return false;
@@ -142,7 +150,9 @@ bool CopyFileDurable(const std::string& source, const std::string& destination)
     int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return false;
-    struct stat st{};
+    struct stat st
+    {
+    };
     const mode_t mode = (::fstat(in, &st) == 0) ? (st.st_mode & 0777) : 0600;
     int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (out < 0)

@@ -67,7 +67,8 @@ size_t Utf16ToCodePointIndex(const wxString& text, size_t utf16Index)
 size_t CodePointToUtf16Index(const wxString& text, size_t codePointIndex)
 {
     size_t units = 0, index = 0;
-    for (wxString::const_iterator it = text.begin(); it != text.end() && index < codePointIndex; ++it, ++index)
+    for (wxString::const_iterator it = text.begin(); it != text.end() && index < codePointIndex;
+         ++it, ++index)
         units += static_cast<wxUint32>((*it).GetValue()) >= 0x10000 ? 2 : 1;
     return units;
 }

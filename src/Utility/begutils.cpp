@@ -246,7 +246,8 @@ void SetAutoRun(bool enable, const wxString& valueName, const wxString& command)
 
 bool IsRussianSpeakingUser()
 {
-    auto isRussianFamily = [](const wxString& tag) {
+    auto isRussianFamily = [](const wxString& tag)
+    {
         const wxString lang = tag.BeforeFirst('_').BeforeFirst('-').BeforeFirst('.').Lower();
         return lang == "ru" || lang == "uk" || lang == "be" || lang == "uz";
     };

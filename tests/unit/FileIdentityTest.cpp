@@ -111,7 +111,9 @@ TEST(FileIdentity, ReplaceKeepsTheTargetModeAndFollowsALink)
     WriteBinary(dir.File("new"), "new");
     ASSERT_TRUE(ReplaceFileIfUnchanged(dir.File("new"), link));
     EXPECT_EQ(TestSupport::ReadBinary(real), "new");
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::lstat(ToFsPath(link).c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     ASSERT_EQ(::stat(ToFsPath(real).c_str(), &st), 0);

@@ -14,8 +14,10 @@ using TestSupport::TempDir;
 namespace
 {
 const char* const kNotesTableSql =
-    "CREATE TABLE notes3(id INTEGER PRIMARY KEY AUTOINCREMENT,pid INTEGER not null default 0,folderpos INTEGER "
-    "not null default 1,name TEXT not null default '',note TEXT not null default '',pos INTEGER not null default "
+    "CREATE TABLE notes3(id INTEGER PRIMARY KEY AUTOINCREMENT,pid INTEGER not null default 0,folderpos "
+    "INTEGER "
+    "not null default 1,name TEXT not null default '',note TEXT not null default '',pos INTEGER not null "
+    "default "
     "0,created TIMESTAMP not null default CURRENT_TIMESTAMP,modified TIMESTAMP not null default "
     "CURRENT_TIMESTAMP,trash boolean not null default 0,type INTEGER not null default 0)";
 
@@ -61,13 +63,15 @@ TEST_F(NoteDatabaseFile, NewFileHasTheSchemaAndOneFirstNote)
     EXPECT_EQ(store.GetCommitCounter(), 1u);
     wxSQLite3Database& db = *store.GetConnection();
 
-    EXPECT_EQ(db.ExecuteQuery("SELECT sql FROM sqlite_master WHERE name='notes3'").GetAsString(0), kNotesTableSql);
+    EXPECT_EQ(db.ExecuteQuery("SELECT sql FROM sqlite_master WHERE name='notes3'").GetAsString(0),
+              kNotesTableSql);
     EXPECT_EQ(db.ExecuteScalar("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND "
                                "name='idx_notes3_parent_position'"),
               1);
     EXPECT_FALSE(db.TableExists("markdown_images"));
 
-    wxSQLite3ResultSet rs = db.ExecuteQuery("SELECT pid, folderpos, note, type, trash, name, created FROM notes3");
+    wxSQLite3ResultSet rs =
+        db.ExecuteQuery("SELECT pid, folderpos, note, type, trash, name, created FROM notes3");
     ASSERT_TRUE(rs.NextRow());
     EXPECT_EQ(rs.GetInt(0), 0);
     EXPECT_EQ(rs.GetInt(1), 1);
@@ -80,7 +84,9 @@ TEST_F(NoteDatabaseFile, NewFileHasTheSchemaAndOneFirstNote)
     EXPECT_FALSE(rs.NextRow());
 
     // Created privately; no temporary file is left beside it.
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(ToFsPath(path).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 077, 0u);
     wxArrayString files;
@@ -119,7 +125,8 @@ TEST_F(NoteDatabaseFile, EncryptedFileNeedsItsKey)
     EXPECT_EQ(store.GetCommitCounter(), 0u);
     ASSERT_EQ(store.OpenDatabase(path, wxString::FromUTF8("pässwörd 🔑"), false, true), OpenConnectionOk);
     EXPECT_EQ(store.GetKey(), wxString::FromUTF8("pässwörd 🔑"));
-    EXPECT_EQ(store.GetConnection()->ExecuteQuery("SELECT note FROM notes3").GetAsString(0), "Write your note here");
+    EXPECT_EQ(store.GetConnection()->ExecuteQuery("SELECT note FROM notes3").GetAsString(0),
+              "Write your note here");
 }
 
 TEST_F(NoteDatabaseFile, BadFilesGiveResultCodesNotCrashes)
@@ -184,7 +191,8 @@ TEST_F(NoteDatabaseFile, MissingTableOrColumnIsRefusedWithLogText)
         const char* logFragment;
     } cases[] = {
         {"CREATE TABLE other(x)", "Missing Quillmark notes table."},
-        {"CREATE TABLE notes3(id INTEGER PRIMARY KEY, pid, folderpos, name, note, pos, created, modified, trash)",
+        {"CREATE TABLE notes3(id INTEGER PRIMARY KEY, pid, folderpos, name, note, pos, created, modified, "
+         "trash)",
          "no such column: type"},
     };
     for (const auto& c : cases)
@@ -209,10 +217,12 @@ TEST_F(NoteDatabaseFile, OldFileGetsTheIndexAndExtraColumnsAreAccepted)
     {
         SqlCipherDatabase db;
         db.OpenWithKey(path, "", WXSQLITE_OPEN_READWRITE | WXSQLITE_OPEN_CREATE);
-        db.ExecuteUpdate("CREATE TABLE notes3(id INTEGER PRIMARY KEY AUTOINCREMENT, pid INTEGER, folderpos "
-                         "INTEGER, name TEXT, note TEXT, pos INTEGER, created TIMESTAMP, modified TIMESTAMP, trash "
-                         "boolean, type INTEGER, colour TEXT)");
-        db.ExecuteUpdate("INSERT INTO notes3(pid, folderpos, name, note, type) VALUES (0, 1, 'old', 'text', 0)");
+        db.ExecuteUpdate(
+            "CREATE TABLE notes3(id INTEGER PRIMARY KEY AUTOINCREMENT, pid INTEGER, folderpos "
+            "INTEGER, name TEXT, note TEXT, pos INTEGER, created TIMESTAMP, modified TIMESTAMP, trash "
+            "boolean, type INTEGER, colour TEXT)");
+        db.ExecuteUpdate(
+            "INSERT INTO notes3(pid, folderpos, name, note, type) VALUES (0, 1, 'old', 'text', 0)");
     }
     MyDataProvider store;
     ASSERT_EQ(store.OpenDatabase(path, "", false, true), OpenConnectionOk);

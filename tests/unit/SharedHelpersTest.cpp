@@ -16,11 +16,8 @@ TEST(SharedHelpers, SplitString)
         bool keepEmpty;
         std::vector<wxString> pieces;
     } cases[] = {
-        {"a;;b;", true, {"a", "", "b"}},
-        {"a;;b;", false, {"a", "b"}},
-        {"", true, {}},
-        {";a", true, {"", "a"}},
-        {"abc", false, {"abc"}},
+        {"a;;b;", true, {"a", "", "b"}}, {"a;;b;", false, {"a", "b"}}, {"", true, {}},
+        {";a", true, {"", "a"}},         {"abc", false, {"abc"}},
     };
     for (const auto& c : cases)
     {
@@ -51,7 +48,9 @@ TEST(SharedHelpers, TextFilesReadAnyEncodingAndWriteCrLf)
     TempDir dir(true);
     wxString text;
     // UTF-16 LE with a byte-order mark and CRLF line ends.
-    WriteBinary(dir.File("utf16.txt"), std::string("\xFF\xFE" "a\0\r\0\n\0b\0", 10));
+    WriteBinary(dir.File("utf16.txt"), std::string("\xFF\xFE"
+                                                   "a\0\r\0\n\0b\0",
+                                                   10));
     ASSERT_TRUE(ReadTextFile(dir.File("utf16.txt"), text, true));
     EXPECT_EQ(text, "a\nb");
 
@@ -92,8 +91,10 @@ TEST(SharedHelpers, AutostartEntryRoundTrip)
 
     wxArrayString args;
     args.Add("--portable");
-    const wxString command = MakeAutoRunCommand(wxString::FromUTF8("/opt/My Apps/Quillmark \"x\" 100%/quillmark"), args);
-    EXPECT_EQ(command, wxString::FromUTF8("\"/opt/My Apps/Quillmark \\\\\"x\\\\\" 100%%/quillmark\" --portable"));
+    const wxString command =
+        MakeAutoRunCommand(wxString::FromUTF8("/opt/My Apps/Quillmark \"x\" 100%/quillmark"), args);
+    EXPECT_EQ(command,
+              wxString::FromUTF8("\"/opt/My Apps/Quillmark \\\\\"x\\\\\" 100%%/quillmark\" --portable"));
     EXPECT_FALSE(IsAutoRunEnabled("Quillmark", command));
     SetAutoRun(true, "Quillmark", command);
     EXPECT_TRUE(wxFileExists(dir.Path() + "/autostart/quillmark.desktop"));
