@@ -9,6 +9,9 @@ list(APPEND QM_LOGIC_SOURCES
 
 )
 list(APPEND QM_GUI_SOURCES
+  # window helpers
+  ${_dir}/WindowHelpers.cpp
+
   # icons
 
   # localisation and single instance

@@ -13,6 +13,10 @@ int main(int argc, char** argv)
         std::setlocale(LC_ALL, "");
     setenv("NO_AT_BRIDGE", "1", 0);
     ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (done at build time, without a display) needs no toolkit.
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
+    wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv))
         return 2;
     wxInitAllImageHandlers();

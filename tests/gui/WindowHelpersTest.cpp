@@ -1,0 +1,67 @@
+#include "Utility/WindowHelpers.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/fileconf.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/treectrl.h>
+
+TEST(WindowHelpers, TreeSearchIsDepthFirstPreOrder)
+{
+    wxFrame frame(nullptr, wxID_ANY, "t");
+    auto* tree = new wxTreeCtrl(&frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTR_HIDE_ROOT);
+    const wxTreeItemId root = tree->AddRoot("root");
+    const wxTreeItemId a = tree->AppendItem(root, "a");
+    const wxTreeItemId grandchild = tree->AppendItem(tree->AppendItem(a, "b"), "x");
+    tree->AppendItem(root, "x");
+    EXPECT_EQ(FindTreeItemByText(tree, "x"), grandchild);
+    EXPECT_FALSE(FindTreeItemByText(tree, "X").IsOk());
+    EXPECT_FALSE(FindTreeItemByText(tree, "a", a).IsOk()); // the start item itself is not compared
+}
+
+TEST(WindowHelpers, BindRecursiveReachesEveryDescendant)
+{
+    struct Counter : wxEvtHandler
+    {
+        int clicks = 0;
+        void OnClick(wxCommandEvent&) { ++clicks; }
+    } counter;
+    wxFrame frame(nullptr, wxID_ANY, "t");
+    auto* panel = new wxPanel(&frame);
+    auto* inner = new wxPanel(panel);
+    auto* button = new wxButton(inner, wxID_OK, "OK");
+    BindRecursive(&frame, wxID_OK, wxEVT_BUTTON, &Counter::OnClick, &counter);
+    wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+    EXPECT_GE(counter.clicks, 1);
+}
+
+TEST(WindowHelpers, FontsFromTheConfigurationFallBack)
+{
+    auto* config = new wxFileConfig("qm-test", "", "/dev/null", "", wxCONFIG_USE_LOCAL_FILE);
+    wxConfigBase* previous = wxConfigBase::Set(config);
+    const wxFont fallback(wxFontInfo(11).Family(wxFONTFAMILY_SWISS));
+    EXPECT_EQ(ReadFontFromConfig("/Options/NoteFont", fallback), fallback);
+    config->Write("/Options/NoteFont", "Monospace Bold 14");
+    const wxFont font = ReadFontFromConfig("/Options/NoteFont", fallback);
+    EXPECT_EQ(font.GetPointSize(), 14);
+    EXPECT_EQ(font.GetWeight(), wxFONTWEIGHT_BOLD);
+    wxConfigBase::Set(previous);
+    delete config;
+}
+
+TEST(WindowHelpers, MenuItemsGetTheirBitmapsAndMissingZipEntriesGiveNoImage)
+{
+    wxMenu menu;
+    wxImage red(16, 16);
+    red.SetRGB(wxRect(0, 0, 16, 16), 255, 0, 0);
+    wxMenuItem* item =
+        AppendMenuItem(&menu, 10001, "Item", "help", wxBitmapBundle(wxBitmap(red)), wxBitmapBundle());
+    EXPECT_EQ(menu.FindItem(10001), item);
+    EXPECT_TRUE(item->GetBitmapBundle().IsOk());
+    EXPECT_FALSE(
+        GetImageFromZipResource("/nonexistent/resource.bin", "icons/new.png", wxBITMAP_TYPE_PNG).IsOk());
+    EXPECT_GT(GetVirtualScreenSize().GetWidth(), 0);
+}
