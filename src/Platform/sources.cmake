@@ -2,6 +2,7 @@
 # window-free ones in QM_LOGIC_SOURCES, the rest in QM_GUI_SOURCES.
 set(_dir ${CMAKE_CURRENT_LIST_DIR})
 list(APPEND QM_LOGIC_SOURCES
+  ${_dir}/HunspellDictionaries.cpp
   ${_dir}/PosixFiles.cpp
 
 )
