@@ -4,6 +4,7 @@ list(APPEND QM_LOGIC_SOURCES
   # application start-up and configuration
   ${_dir}/AppStartup.cpp
   ${_dir}/ConfigFile.cpp
+  ${_dir}/InsertMenuEntries.cpp
 
 )
 list(APPEND QM_GUI_SOURCES
