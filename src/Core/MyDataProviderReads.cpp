@@ -1,0 +1,276 @@
+// Reads of the note store: the notes tree, single notes and counts.
+#include "Core/MyDataProvider.h"
+#include "Core/MyDataProviderInternal.h"
+
+#include "Core/SqlCipherDatabase.h"
+#include "Utility/begutils.h"
+
+#include <wx/intl.h>
+
+void MyDataProvider::ReadTreeRows(TreeRows& rows, bool withText)
+{
+    wxSQLite3Statement st = m_db->PrepareStatement(
+        withText ? "SELECT id, pid, name, created, modified, type, note FROM notes3 ORDER BY pid, folderpos, id"
+                 : "SELECT id, pid, name, created, modified, type FROM notes3 ORDER BY pid, folderpos, id");
+    wxSQLite3ResultSet rs = st.ExecuteQuery();
+    int currentPid = 0;
+    uint32_t begin = 0;
+    uint32_t index = 0;
+    while (rs.NextRow())
+    {
+        const int pid = rs.GetInt(1);
+        if (index == 0 || pid != currentPid)
+        {
+            if (index > 0)
+                rows.children[currentPid] = {begin, index};
+            currentPid = pid;
+            begin = index;
+        }
+        rows.id.push_back(rs.GetInt(0));
+        rows.name.push_back(rs.GetAsString(2));
+        rows.created.push_back(rs.GetAsString(3));
+        rows.modified.push_back(rs.GetAsString(4));
+        rows.type.push_back(rs.GetInt(5));
+        if (withText)
+            rows.note.push_back(rs.GetAsString(6));
+        ++index;
+    }
+    if (index > 0)
+        rows.children[currentPid] = {begin, index};
+}
+
+bool MyDataProvider::FillTree(NotesTreeSink& tree, int parentId, NotesTreeItem parentItem)
+{
+    try
+    {
+        TreeRows rows;
+        ReadTreeRows(rows, false);
+        if (!parentItem.IsOk())
+            parentItem = tree.AddRootItem(_("Notes"), 0);
+
+        struct Frame
+        {
+            uint32_t next;
+            uint32_t end;
+            NotesTreeItem item;
+        };
+        // Each row is entered once, so a cycle in pid cannot loop.
+        std::vector<bool> visited(rows.id.size(), false);
+        std::vector<Frame> stack;
+        const auto first = rows.ChildrenOf(parentId);
+        stack.push_back({first.first, first.second, parentItem});
+        while (!stack.empty())
+        {
+            Frame& top = stack.back();
+            if (top.next >= top.end)
+            {
+                stack.pop_back();
+                continue;
+            }
+            const uint32_t r = top.next++;
+            const NotesTreeItem parent = top.item;
+            if (visited[r])
+                continue;
+            visited[r] = true;
+            const NotesTreeItem item = tree.InsertNoteItem(rows.name[r], rows.id[r], ParseStoreTime(rows.created[r]),
+                                                           ParseStoreTime(rows.modified[r]), parent, -1,
+                                                           rows.type[r] == 2);
+            const auto range = rows.ChildrenOf(rows.id[r]);
+            if (range.first < range.second)
+                stack.push_back({range.first, range.second, item});
+        }
+        return true;
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        QM_LOG_STORE_ERROR(_("Could not load the notes tree."), e);
+        return false;
+    }
+}
+
+bool MyDataProvider::FillTreeForSearch(NotesTreeSink& tree, const wxString& searchText, bool matchCase,
+                                       bool searchMarkdownAsPlainText, int parentId, NotesTreeItem parentItem)
+{
+    if (!parentItem.IsOk())
+        parentItem = tree.AddRootItem(_("Notes"), 0);
+    try
+    {
+        TreeRows rows;
+        ReadTreeRows(rows, true);
+        const StoreMarkdownServices& markdown = GetStoreMarkdownServices();
+
+        struct Frame
+        {
+            uint32_t next;
+            uint32_t end;
+            NotesTreeItem item;
+            bool matched;
+            bool isNote;
+        };
+        std::vector<bool> visited(rows.id.size(), false);
+        std::vector<Frame> stack;
+        const auto first = rows.ChildrenOf(parentId);
+        stack.push_back({first.first, first.second, parentItem, true, false});
+        while (!stack.empty())
+        {
+            Frame& top = stack.back();
+            if (top.next >= top.end)
+            {
+                const Frame done = top;
+                stack.pop_back();
+                if (done.isNote && !done.matched && !tree.ItemHasChildren(done.item))
+                    tree.Delete(done.item);
+                continue;
+            }
+            const uint32_t r = top.next++;
+            const NotesTreeItem parent = top.item;
+            if (visited[r])
+                continue;
+            visited[r] = true;
+            const NotesTreeItem item = tree.InsertNoteItem(rows.name[r], rows.id[r], ParseStoreTime(rows.created[r]),
+                                                           ParseStoreTime(rows.modified[r]), parent, -1,
+                                                           rows.type[r] == 2);
+            wxString text = rows.note[r];
+            wxString name = rows.name[r];
+            if (rows.type[r] == 2 && searchMarkdownAsPlainText && markdown.toPlainText)
+                text = markdown.toPlainText(text);
+            if (!matchCase)
+            {
+                MakeLowerCase(text);
+                MakeLowerCase(name);
+            }
+            const bool matched = searchText.empty() ||
+                                 (text.length() >= searchText.length() && text.find(searchText) != wxString::npos) ||
+                                 name.find(searchText) != wxString::npos;
+            if (NoteItemData* data = tree.GetNoteItemData(item))
+                data->m_matchesSearch = matched;
+            const auto range = rows.ChildrenOf(rows.id[r]);
+            stack.push_back({range.first, range.second, item, matched, true});
+        }
+        return true;
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        QM_LOG_STORE_ERROR(_("Could not load the notes tree."), e);
+        return false;
+    }
+}
+
+bool MyDataProvider::GetNoteTreeOrder(std::vector<int>& ids)
+{
+    ids.clear();
+    if (!IsOpen())
+        return false;
+    try
+    {
+        TreeRows rows;
+        ReadTreeRows(rows, false);
+        ids.reserve(rows.id.size());
+        std::vector<bool> visited(rows.id.size(), false);
+        std::vector<std::pair<uint32_t, uint32_t>> stack;
+        stack.push_back(rows.ChildrenOf(0));
+        while (!stack.empty())
+        {
+            auto& top = stack.back();
+            if (top.first >= top.second)
+            {
+                stack.pop_back();
+                continue;
+            }
+            const uint32_t r = top.first++;
+            if (visited[r])
+                continue;
+            visited[r] = true;
+            ids.push_back(rows.id[r]);
+            const auto range = rows.ChildrenOf(rows.id[r]);
+            if (range.first < range.second)
+                stack.push_back(range);
+        }
+        return true;
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        ids.clear();
+        QM_LOG_STORE_ERROR(_("Could not load the notes tree."), e);
+        return false;
+    }
+}
+
+bool MyDataProvider::HasNoteWithName(const wxString& name)
+{
+    if (!IsOpen())
+        return false;
+    try
+    {
+        wxSQLite3Statement st = m_db->PrepareStatement("SELECT 1 FROM notes3 WHERE name COLLATE BINARY = ? LIMIT 1");
+        st.Bind(1, name);
+        wxSQLite3ResultSet rs = st.ExecuteQuery();
+        return rs.NextRow();
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        QM_LOG_STORE_ERROR(_("Could not load the note."), e);
+        return false;
+    }
+}
+
+bool MyDataProvider::LoadNote(int noteId, wxString& text, int& pos, int64_t* type)
+{
+    if (!IsOpen())
+        return false;
+    try
+    {
+        wxSQLite3Statement st = m_db->PrepareStatement("SELECT note, pos, type FROM notes3 WHERE id=?");
+        st.Bind(1, noteId);
+        wxSQLite3ResultSet rs = st.ExecuteQuery();
+        if (!rs.NextRow())
+            return false;
+        text = rs.GetAsString(0);
+        pos = rs.GetInt(1);
+        if (type)
+            *type = rs.GetInt64(2).GetValue();
+        return true;
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        QM_LOG_STORE_ERROR(_("Could not load the note."), e);
+        return false;
+    }
+}
+
+std::optional<int64_t> MyDataProvider::GetNoteCount()
+{
+    if (!IsOpen())
+        return std::nullopt;
+    try
+    {
+        wxSQLite3ResultSet rs = m_db->ExecuteQuery("SELECT count(*) FROM notes3");
+        if (!rs.NextRow())
+            return std::nullopt;
+        return rs.GetInt64(0).GetValue();
+    }
+    catch (const wxSQLite3Exception&)
+    {
+        return std::nullopt;
+    }
+}
+
+int MyDataProvider::CountNoteDescendants(int noteId)
+{
+    if (!IsOpen() || noteId < 1)
+        return -1;
+    try
+    {
+        wxSQLite3Statement st = m_db->PrepareStatement(
+            "WITH RECURSIVE branch(id) AS (SELECT id FROM notes3 WHERE id=? UNION SELECT notes3.id FROM notes3 "
+            "JOIN branch ON notes3.pid=branch.id) SELECT count(*) - 1 FROM branch;");
+        st.Bind(1, noteId);
+        wxSQLite3ResultSet rs = st.ExecuteQuery();
+        return rs.NextRow() ? rs.GetInt(0) : -1;
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        QM_LOG_STORE_ERROR(_("Could not delete the note."), e);
+        return -1;
+    }
+}
