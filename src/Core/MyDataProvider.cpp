@@ -9,8 +9,10 @@
 namespace
 {
 const char* const kCreateNotesTable =
-    "CREATE TABLE notes3(id INTEGER PRIMARY KEY AUTOINCREMENT,pid INTEGER not null default 0,folderpos INTEGER "
-    "not null default 1,name TEXT not null default '',note TEXT not null default '',pos INTEGER not null default "
+    "CREATE TABLE notes3(id INTEGER PRIMARY KEY AUTOINCREMENT,pid INTEGER not null default 0,folderpos "
+    "INTEGER "
+    "not null default 1,name TEXT not null default '',note TEXT not null default '',pos INTEGER not null "
+    "default "
     "0,created TIMESTAMP not null default CURRENT_TIMESTAMP,modified TIMESTAMP not null default "
     "CURRENT_TIMESTAMP,trash boolean not null default 0,type INTEGER not null default 0);";
 const char* const kCreateIndex =
@@ -24,9 +26,7 @@ wxString ChangedOnDiskText()
 }
 } // namespace
 
-DatabaseChanged::DatabaseChanged() : wxSQLite3Exception(5, ChangedOnDiskText())
-{
-}
+DatabaseChanged::DatabaseChanged() : wxSQLite3Exception(5, ChangedOnDiskText()) {}
 
 void LogStoreError(const char* file, int line, const char* function, const wxString& sentence,
                    const wxSQLite3Exception& e)
@@ -48,7 +48,8 @@ bool MyDataProvider::IsOpen() const
     return m_db && m_db->IsOpen();
 }
 
-int MyDataProvider::OpenDatabase(const wxString& path, const wxString& key, bool createIfMissing, bool quickCheck)
+int MyDataProvider::OpenDatabase(const wxString& path, const wxString& key, bool createIfMissing,
+                                 bool quickCheck)
 {
     if (m_pendingRollback)
         return OpenConnectionFailed;
@@ -187,7 +188,8 @@ int InsertNoteRow(wxSQLite3Database& db, int pid, int folderpos, const wxString&
                   int type)
 {
     wxSQLite3Statement st = db.PrepareStatement(
-        "INSERT INTO notes3 (name, note, pid, folderpos, created, modified, type) VALUES (?1, ?2, ?3, CASE WHEN "
+        "INSERT INTO notes3 (name, note, pid, folderpos, created, modified, type) VALUES (?1, ?2, ?3, CASE "
+        "WHEN "
         "?4=-1 THEN (SELECT COALESCE(MAX(folderpos), 0) + 1 FROM notes3 WHERE pid=?3) ELSE ?4 END, "
         "datetime('now', 'localtime'), datetime('now', 'localtime'), ?5);");
     st.Bind(1, name);

@@ -165,8 +165,8 @@ public:
     SaveNoteResult TrySaveNote(int noteId, const wxString& text, int pos, const wxDateTime& modified,
                                std::optional<int> type, bool quietWhenBusy,
                                const MarkdownImageMap& images = MarkdownImageMap());
-    bool SaveNote(int noteId, const wxString& text, int pos, const wxDateTime& modified, std::optional<int> type,
-                  const MarkdownImageMap& images = MarkdownImageMap());
+    bool SaveNote(int noteId, const wxString& text, int pos, const wxDateTime& modified,
+                  std::optional<int> type, const MarkdownImageMap& images = MarkdownImageMap());
 
     // Markdown images. StoreMarkdownImages throws and runs in the caller's
     // transaction.
@@ -258,5 +258,6 @@ void LogStoreError(const char* file, int line, const char* function, const wxStr
 
 // Text export helpers: names never overwrite anything.
 bool WriteNoteTextFile(const wxString& basePath, const wxString& idText, const wxString& text);
-wxString CreateUniqueFile(const wxString& basePath, const wxString& extension, const wxString& suffix, wxFile& file);
+wxString CreateUniqueFile(const wxString& basePath, const wxString& extension, const wxString& suffix,
+                          wxFile& file);
 wxString CreateUniqueFolder(const wxString& basePath, const wxString& extension, const wxString& suffix);

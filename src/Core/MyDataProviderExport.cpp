@@ -20,7 +20,8 @@ const int kMaxUniqueNameAttempts = 100000;
 
 const wxString& SeparatorLine()
 {
-    static const wxString line = [] {
+    static const wxString line = []
+    {
         wxString half;
         for (int i = 0; i < 31; ++i)
             half += "=-";
@@ -64,7 +65,8 @@ wxString FolderNameFor(const wxString& cleanedName, const wxString& idText)
 }
 } // namespace
 
-wxString CreateUniqueFile(const wxString& basePath, const wxString& extension, const wxString& suffix, wxFile& file)
+wxString CreateUniqueFile(const wxString& basePath, const wxString& extension, const wxString& suffix,
+                          wxFile& file)
 {
     wxLogNull quiet;
     for (int i = 0; i < kMaxUniqueNameAttempts; ++i)
@@ -154,8 +156,7 @@ int MyDataProvider::ExportBranchToTXTFile(wxFFile& file, int parentId, const wxS
                 note = rs.GetAsString(0);
         }
         text.Reset();
-        const wxString block =
-            heading + path + "\r\n\r\n" + ToCrLf(note) + "\r\n" + SeparatorLine() + "\r\n";
+        const wxString block = heading + path + "\r\n\r\n" + ToCrLf(note) + "\r\n" + SeparatorLine() + "\r\n";
         if (!file.Write(block, wxConvUTF8))
             throw wxSQLite3Exception(0, wxString::Format("Can't write notes '%s' to file", path));
         ++count;
@@ -222,8 +223,10 @@ ExportResult MyDataProvider::ExportDBtoTXTFiles(const wxString& folder, int pare
         std::vector<Frame> stack;
         std::vector<bool> visited(rows.id.size(), false);
         // Creates the folder of one level, named after the level's first note.
-        auto openLevel = [&](const wxString& asked, std::pair<uint32_t, uint32_t> range) {
-            const wxString created = CreateUniqueFolder(asked, wxString(), wxString::Format("%d", rows.id[range.first]));
+        auto openLevel = [&](const wxString& asked, std::pair<uint32_t, uint32_t> range)
+        {
+            const wxString created =
+                CreateUniqueFolder(asked, wxString(), wxString::Format("%d", rows.id[range.first]));
             if (created.empty())
             {
                 result.ok = false;

@@ -110,7 +110,8 @@ bool MyDataProvider::CompactDatabase(wxString* errorText, DatabaseReplacement* r
 {
     if (errorText)
         errorText->clear();
-    auto fail = [errorText](const wxString& text) {
+    auto fail = [errorText](const wxString& text)
+    {
         if (errorText)
             *errorText = text;
         return false;
@@ -126,8 +127,9 @@ bool MyDataProvider::CompactDatabase(wxString* errorText, DatabaseReplacement* r
             return fail(_("Could not read the working database file."));
         ScopedTempFile copy(m_path + ".compact");
         if (!copy.IsOk() || !BackupDatabase(copy.GetPath()))
-            return fail(_("Could not create a temporary copy of the database. Check the available disk space and "
-                          "folder permissions."));
+            return fail(
+                _("Could not create a temporary copy of the database. Check the available disk space and "
+                  "folder permissions."));
         {
             SqlCipherDatabase db;
             db.OpenWithKey(copy.GetPath(), m_key, WXSQLITE_OPEN_READWRITE);
@@ -175,8 +177,10 @@ bool MyDataProvider::ExportCopyWithKey(const wxString& copy, const wxString& new
                 ScalarInt64(db, "SELECT coalesce(max(id), 0) FROM main.notes3") ==
                     ScalarInt64(db, "SELECT coalesce(max(id), 0) FROM target.notes3");
     if (same && db.TableExists("sqlite_sequence"))
-        same = ScalarInt64(db, "SELECT coalesce((SELECT seq FROM main.sqlite_sequence WHERE name='notes3'), 0)") ==
-               ScalarInt64(db, "SELECT coalesce((SELECT seq FROM target.sqlite_sequence WHERE name='notes3'), 0)");
+        same = ScalarInt64(
+                   db, "SELECT coalesce((SELECT seq FROM main.sqlite_sequence WHERE name='notes3'), 0)") ==
+               ScalarInt64(
+                   db, "SELECT coalesce((SELECT seq FROM target.sqlite_sequence WHERE name='notes3'), 0)");
     if (same && db.TableExists("markdown_images"))
         same = ScalarInt64(db, "SELECT count(*) FROM main.markdown_images") ==
                ScalarInt64(db, "SELECT count(*) FROM target.markdown_images");
@@ -241,7 +245,8 @@ bool MyDataProvider::ReplaceDatabaseFile(const wxString& newFile, const wxString
     ScopedTempFile rollback(m_path + ".rollback");
     if (!rollback.IsOk())
         return false;
-    if (!PassReplaceStep(ReplaceStep::CopyRollback) || !CopyFileIfUnchanged(m_path, rollback.GetPath(), expected))
+    if (!PassReplaceStep(ReplaceStep::CopyRollback) ||
+        !CopyFileIfUnchanged(m_path, rollback.GetPath(), expected))
         return false;
     const bool wasChanged = IsDatabaseChangedSafe(*this);
     if (!PassReplaceStep(ReplaceStep::Close) || !CloseConnection())

@@ -24,18 +24,22 @@ void MyDataProvider::StoreMarkdownImages(const MarkdownImageMap& images)
     if (images.empty())
         return;
     m_db->ExecuteUpdate(kCreateImagesTable);
-    wxSQLite3Statement insert = m_db->PrepareStatement("INSERT OR IGNORE INTO markdown_images(id,png) VALUES(?1,?2)");
-    wxSQLite3Statement same = m_db->PrepareStatement("SELECT count(*) FROM markdown_images WHERE id=?1 AND png=?2");
+    wxSQLite3Statement insert =
+        m_db->PrepareStatement("INSERT OR IGNORE INTO markdown_images(id,png) VALUES(?1,?2)");
+    wxSQLite3Statement same =
+        m_db->PrepareStatement("SELECT count(*) FROM markdown_images WHERE id=?1 AND png=?2");
     for (const auto& [id, bytes] : images)
     {
         if (!IsValidImageId(id) || bytes.GetDataLen() == 0 || bytes.GetDataLen() > kMaxMarkdownImageBytes)
             throw wxSQLite3Exception(19, _("Invalid Markdown image."));
         insert.Bind(1, id);
-        insert.Bind(2, static_cast<const unsigned char*>(bytes.GetData()), static_cast<int>(bytes.GetDataLen()));
+        insert.Bind(2, static_cast<const unsigned char*>(bytes.GetData()),
+                    static_cast<int>(bytes.GetDataLen()));
         if (insert.ExecuteUpdate() == 0)
         {
             same.Bind(1, id);
-            same.Bind(2, static_cast<const unsigned char*>(bytes.GetData()), static_cast<int>(bytes.GetDataLen()));
+            same.Bind(2, static_cast<const unsigned char*>(bytes.GetData()),
+                      static_cast<int>(bytes.GetDataLen()));
             const int count = same.ExecuteScalar();
             same.Reset();
             if (count == 0)
@@ -97,7 +101,8 @@ bool MyDataProvider::CollectUnusedImages(UnusedImageMap& unused)
     const StoreMarkdownServices& markdown = GetStoreMarkdownServices();
     if (!markdown.collectImageIds)
         return false;
-    wxSQLite3Statement st = m_db->PrepareStatement("SELECT note FROM notes3 WHERE type=? AND instr(note,'!')>0");
+    wxSQLite3Statement st =
+        m_db->PrepareStatement("SELECT note FROM notes3 WHERE type=? AND instr(note,'!')>0");
     st.Bind(1, 2);
     wxSQLite3ResultSet rs = st.ExecuteQuery();
     while (!unused.empty() && rs.NextRow())

@@ -34,4 +34,3 @@ struct MyDataProvider::TreeRows
         return it == children.end() ? std::pair<uint32_t, uint32_t>(0, 0) : it->second;
     }
 };
-

@@ -10,8 +10,9 @@
 void MyDataProvider::ReadTreeRows(TreeRows& rows, bool withText)
 {
     wxSQLite3Statement st = m_db->PrepareStatement(
-        withText ? "SELECT id, pid, name, created, modified, type, note FROM notes3 ORDER BY pid, folderpos, id"
-                 : "SELECT id, pid, name, created, modified, type FROM notes3 ORDER BY pid, folderpos, id");
+        withText
+            ? "SELECT id, pid, name, created, modified, type, note FROM notes3 ORDER BY pid, folderpos, id"
+            : "SELECT id, pid, name, created, modified, type FROM notes3 ORDER BY pid, folderpos, id");
     wxSQLite3ResultSet rs = st.ExecuteQuery();
     int currentPid = 0;
     uint32_t begin = 0;
@@ -72,9 +73,9 @@ bool MyDataProvider::FillTree(NotesTreeSink& tree, int parentId, NotesTreeItem p
             if (visited[r])
                 continue;
             visited[r] = true;
-            const NotesTreeItem item = tree.InsertNoteItem(rows.name[r], rows.id[r], ParseStoreTime(rows.created[r]),
-                                                           ParseStoreTime(rows.modified[r]), parent, -1,
-                                                           rows.type[r] == 2);
+            const NotesTreeItem item =
+                tree.InsertNoteItem(rows.name[r], rows.id[r], ParseStoreTime(rows.created[r]),
+                                    ParseStoreTime(rows.modified[r]), parent, -1, rows.type[r] == 2);
             const auto range = rows.ChildrenOf(rows.id[r]);
             if (range.first < range.second)
                 stack.push_back({range.first, range.second, item});
@@ -127,9 +128,9 @@ bool MyDataProvider::FillTreeForSearch(NotesTreeSink& tree, const wxString& sear
             if (visited[r])
                 continue;
             visited[r] = true;
-            const NotesTreeItem item = tree.InsertNoteItem(rows.name[r], rows.id[r], ParseStoreTime(rows.created[r]),
-                                                           ParseStoreTime(rows.modified[r]), parent, -1,
-                                                           rows.type[r] == 2);
+            const NotesTreeItem item =
+                tree.InsertNoteItem(rows.name[r], rows.id[r], ParseStoreTime(rows.created[r]),
+                                    ParseStoreTime(rows.modified[r]), parent, -1, rows.type[r] == 2);
             wxString text = rows.note[r];
             wxString name = rows.name[r];
             if (rows.type[r] == 2 && searchMarkdownAsPlainText && markdown.toPlainText)
@@ -139,9 +140,10 @@ bool MyDataProvider::FillTreeForSearch(NotesTreeSink& tree, const wxString& sear
                 MakeLowerCase(text);
                 MakeLowerCase(name);
             }
-            const bool matched = searchText.empty() ||
-                                 (text.length() >= searchText.length() && text.find(searchText) != wxString::npos) ||
-                                 name.find(searchText) != wxString::npos;
+            const bool matched =
+                searchText.empty() ||
+                (text.length() >= searchText.length() && text.find(searchText) != wxString::npos) ||
+                name.find(searchText) != wxString::npos;
             if (NoteItemData* data = tree.GetNoteItemData(item))
                 data->m_matchesSearch = matched;
             const auto range = rows.ChildrenOf(rows.id[r]);
@@ -202,7 +204,8 @@ bool MyDataProvider::HasNoteWithName(const wxString& name)
         return false;
     try
     {
-        wxSQLite3Statement st = m_db->PrepareStatement("SELECT 1 FROM notes3 WHERE name COLLATE BINARY = ? LIMIT 1");
+        wxSQLite3Statement st =
+            m_db->PrepareStatement("SELECT 1 FROM notes3 WHERE name COLLATE BINARY = ? LIMIT 1");
         st.Bind(1, name);
         wxSQLite3ResultSet rs = st.ExecuteQuery();
         return rs.NextRow();
@@ -261,9 +264,10 @@ int MyDataProvider::CountNoteDescendants(int noteId)
         return -1;
     try
     {
-        wxSQLite3Statement st = m_db->PrepareStatement(
-            "WITH RECURSIVE branch(id) AS (SELECT id FROM notes3 WHERE id=? UNION SELECT notes3.id FROM notes3 "
-            "JOIN branch ON notes3.pid=branch.id) SELECT count(*) - 1 FROM branch;");
+        wxSQLite3Statement st =
+            m_db->PrepareStatement("WITH RECURSIVE branch(id) AS (SELECT id FROM notes3 WHERE id=? UNION "
+                                   "SELECT notes3.id FROM notes3 "
+                                   "JOIN branch ON notes3.pid=branch.id) SELECT count(*) - 1 FROM branch;");
         st.Bind(1, noteId);
         wxSQLite3ResultSet rs = st.ExecuteQuery();
         return rs.NextRow() ? rs.GetInt(0) : -1;

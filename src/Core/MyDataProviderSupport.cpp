@@ -61,12 +61,12 @@ wxDateTime ParseStoreTime(const wxString& text)
         const int minute = Digits(text, 14, 2, ok);
         const int second = Digits(text, 17, 2, ok);
         if (ok && month >= 1 && month <= 12 && day >= 1 &&
-            day <= wxDateTime::GetNumberOfDays(static_cast<wxDateTime::Month>(month - 1), year) && hour <= 23 &&
-            minute <= 59 && second <= 59)
-            return wxDateTime(static_cast<wxDateTime::wxDateTime_t>(day), static_cast<wxDateTime::Month>(month - 1),
-                              year, static_cast<wxDateTime::wxDateTime_t>(hour),
-                              static_cast<wxDateTime::wxDateTime_t>(minute),
-                              static_cast<wxDateTime::wxDateTime_t>(second));
+            day <= wxDateTime::GetNumberOfDays(static_cast<wxDateTime::Month>(month - 1), year) &&
+            hour <= 23 && minute <= 59 && second <= 59)
+            return wxDateTime(
+                static_cast<wxDateTime::wxDateTime_t>(day), static_cast<wxDateTime::Month>(month - 1), year,
+                static_cast<wxDateTime::wxDateTime_t>(hour), static_cast<wxDateTime::wxDateTime_t>(minute),
+                static_cast<wxDateTime::wxDateTime_t>(second));
     }
     wxDateTime time;
     if (!time.ParseISOCombined(text, ' '))

@@ -7,12 +7,25 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+namespace
+{
+// wxSQLite3 puts "<error text>[code]: " before every message; once is enough.
+wxString WithoutCodePrefix(const wxSQLite3Exception& e)
+{
+    const wxString prefix = wxSQLite3Exception::ErrorCodeAsString(e.GetErrorCode()) +
+                            wxString::Format("[%d]: ", e.GetErrorCode());
+    wxString message = e.GetMessage();
+    message.StartsWith(prefix, &message);
+    return message;
+}
+} // namespace
+
 void MyDataProvider::RenumberChildrenFrom2(int parentId)
 {
     // The children get 2, 3, ... in their order by position and id. When
     // they already hold exactly 1..n, one shift gives the same result.
-    wxSQLite3Statement stats = m_db->PrepareStatement(
-        "SELECT count(*), min(folderpos), max(folderpos), count(DISTINCT folderpos) FROM notes3 WHERE pid=?1");
+    wxSQLite3Statement stats = m_db->PrepareStatement("SELECT count(*), min(folderpos), max(folderpos), "
+                                                      "count(DISTINCT folderpos) FROM notes3 WHERE pid=?1");
     stats.Bind(1, parentId);
     wxSQLite3ResultSet rs = stats.ExecuteQuery();
     if (!rs.NextRow())
@@ -20,10 +33,12 @@ void MyDataProvider::RenumberChildrenFrom2(int parentId)
     const int64_t count = rs.GetInt64(0).GetValue();
     if (count == 0)
         return;
-    if (rs.GetInt64(1).GetValue() == 1 && rs.GetInt64(2).GetValue() == count && rs.GetInt64(3).GetValue() == count)
+    if (rs.GetInt64(1).GetValue() == 1 && rs.GetInt64(2).GetValue() == count &&
+        rs.GetInt64(3).GetValue() == count)
     {
         rs.Finalize();
-        wxSQLite3Statement shift = m_db->PrepareStatement("UPDATE notes3 SET folderpos=folderpos+1 WHERE pid=?1");
+        wxSQLite3Statement shift =
+            m_db->PrepareStatement("UPDATE notes3 SET folderpos=folderpos+1 WHERE pid=?1");
         shift.Bind(1, parentId);
         shift.ExecuteUpdate();
         return;
@@ -84,7 +99,8 @@ void MyDataProvider::InsertBranchNode(NoteBranchNode& node, int parentId, int fo
         InsertBranchNode(child, node.id, position++);
 }
 
-bool MyDataProvider::AddBranch(int parentId, NoteBranchNode& root, const std::map<wxString, wxString>& imageFiles)
+bool MyDataProvider::AddBranch(int parentId, NoteBranchNode& root,
+                               const std::map<wxString, wxString>& imageFiles)
 {
     if (!IsOpen())
         return false;
@@ -101,15 +117,17 @@ bool MyDataProvider::AddBranch(int parentId, NoteBranchNode& root, const std::ma
                 if (markdown.loadImageFile)
                     bytes = markdown.loadImageFile(path);
                 if (bytes.GetDataLen() == 0)
-                    throw wxSQLite3Exception(10, wxString::Format(_("Could not read Markdown image: %s"), path));
+                    throw wxSQLite3Exception(10,
+                                             wxString::Format(_("Could not read Markdown image: %s"), path));
                 MarkdownImageMap one;
                 one.emplace(imageId, bytes);
                 StoreMarkdownImages(one);
             }
             catch (const wxSQLite3Exception& e)
             {
-                throw wxSQLite3Exception(e.GetErrorCode(), wxString::Format(_("Could not import Markdown image \"%s\": %s"),
-                                                                            path, e.GetMessage()));
+                throw wxSQLite3Exception(e.GetErrorCode(),
+                                         wxString::Format(_("Could not import Markdown image \"%s\": %s"),
+                                                          path, WithoutCodePrefix(e)));
             }
         }
         guard.Commit();
@@ -130,10 +148,11 @@ int MyDataProvider::CopyItem(int noteId, int newParentId, int folderpos, const w
     {
         TransactionGuard guard(*this, true);
         const wxString stamp = FormatStoreTime(time.IsValid() ? time : wxDateTime::Now());
-        wxSQLite3Statement st = m_db->PrepareStatement(
-            "INSERT INTO notes3 (pid, folderpos, name, note, pos, created, modified, trash, type) SELECT ?1, ?2, "
-            "name, note, pos, ?3, ?4, trash, type FROM notes3 WHERE id=?5 AND (?1=0 OR EXISTS(SELECT 1 FROM notes3 "
-            "WHERE id=?1));");
+        wxSQLite3Statement st = m_db->PrepareStatement("INSERT INTO notes3 (pid, folderpos, name, note, pos, "
+                                                       "created, modified, trash, type) SELECT ?1, ?2, "
+                                                       "name, note, pos, ?3, ?4, trash, type FROM notes3 "
+                                                       "WHERE id=?5 AND (?1=0 OR EXISTS(SELECT 1 FROM notes3 "
+                                                       "WHERE id=?1));");
         st.Bind(1, newParentId);
         st.Bind(2, folderpos);
         st.Bind(3, stamp);
@@ -173,9 +192,10 @@ bool MyDataProvider::DeleteNote(int noteId)
         exists.Bind(1, noteId);
         if (exists.ExecuteScalar() == 0)
             return false;
-        wxSQLite3Statement gap = m_db->PrepareStatement(
-            "UPDATE notes3 SET folderpos=folderpos-1 WHERE folderpos>(SELECT folderpos FROM notes3 WHERE id=?1) AND "
-            "pid=(SELECT pid FROM notes3 WHERE id=?1);");
+        wxSQLite3Statement gap =
+            m_db->PrepareStatement("UPDATE notes3 SET folderpos=folderpos-1 WHERE folderpos>(SELECT "
+                                   "folderpos FROM notes3 WHERE id=?1) AND "
+                                   "pid=(SELECT pid FROM notes3 WHERE id=?1);");
         gap.Bind(1, noteId);
         gap.ExecuteUpdate();
         DeleteNoteSubtree(noteId);
@@ -219,9 +239,10 @@ bool MyDataProvider::SetNoteParent(int noteId, int newParentId)
         return false;
     if (newParentId != 0)
     {
-        wxSQLite3Statement up = m_db->PrepareStatement(
-            "WITH RECURSIVE up(id) AS (SELECT ?1 UNION SELECT notes3.pid FROM notes3 JOIN up ON notes3.id=up.id "
-            "WHERE notes3.pid<>0) SELECT EXISTS(SELECT 1 FROM up WHERE id=?2)");
+        wxSQLite3Statement up =
+            m_db->PrepareStatement("WITH RECURSIVE up(id) AS (SELECT ?1 UNION SELECT notes3.pid FROM notes3 "
+                                   "JOIN up ON notes3.id=up.id "
+                                   "WHERE notes3.pid<>0) SELECT EXISTS(SELECT 1 FROM up WHERE id=?2)");
         up.Bind(1, newParentId);
         up.Bind(2, noteId);
         if (up.ExecuteScalar() != 0)
@@ -282,7 +303,8 @@ void MyDataProvider::WriteChildPositions(NotesTreeSink& tree, NotesTreeItem pare
     }
 }
 
-bool MyDataProvider::ResetFolderPosFromTreeToDataBase(NotesTreeSink& tree, NotesTreeItem parentItem, bool recursive)
+bool MyDataProvider::ResetFolderPosFromTreeToDataBase(NotesTreeSink& tree, NotesTreeItem parentItem,
+                                                      bool recursive)
 {
     if (!parentItem.IsOk())
         return false;
@@ -302,9 +324,9 @@ bool MyDataProvider::ResetFolderPosFromTreeToDataBase(NotesTreeSink& tree, Notes
     }
 }
 
-SaveNoteResult MyDataProvider::TrySaveNote(int noteId, const wxString& text, int pos, const wxDateTime& modified,
-                                           std::optional<int> type, bool quietWhenBusy,
-                                           const MarkdownImageMap& images)
+SaveNoteResult MyDataProvider::TrySaveNote(int noteId, const wxString& text, int pos,
+                                           const wxDateTime& modified, std::optional<int> type,
+                                           bool quietWhenBusy, const MarkdownImageMap& images)
 {
     if (!IsOpen())
         return SaveNoteFailed;
