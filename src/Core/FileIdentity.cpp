@@ -127,14 +127,15 @@ bool CopyFileIfUnchanged(const wxString& source, const wxString& destination, co
     return GetFileIdentityWithHash(source) == expected && !HasDatabaseSidecarFiles(source);
 }
 
-bool ReplaceFileIfUnchanged(const wxString& source, const wxString& target, const FileIdentity* expectedTarget,
-                            FileIdentity* outIdentity)
+bool ReplaceFileIfUnchanged(const wxString& source, const wxString& target,
+                            const FileIdentity* expectedTarget, FileIdentity* outIdentity)
 {
     const std::string src = ToFsPath(source);
     int fd = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    auto fail = [fd](int err) {
+    auto fail = [fd](int err)
+    {
         ::close(fd);
         errno = err;
         return false;

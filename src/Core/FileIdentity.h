@@ -42,7 +42,8 @@ FileIdentity GetFileIdentityWithHash(const wxString& path);
 bool CopyFileIfUnchanged(const wxString& source, const wxString& destination, const FileIdentity& expected);
 // On failure errno is that of the move.
 bool ReplaceFileIfUnchanged(const wxString& source, const wxString& target,
-                            const FileIdentity* expectedTarget = nullptr, FileIdentity* outIdentity = nullptr);
+                            const FileIdentity* expectedTarget = nullptr,
+                            FileIdentity* outIdentity = nullptr);
 bool HasDatabaseSidecarFiles(const wxString& databasePath);
 bool IsSameFile(const wxString& a, const wxString& b);
 

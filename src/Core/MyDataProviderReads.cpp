@@ -5,21 +5,41 @@
 #include "Core/SqlCipherDatabase.h"
 #include "Utility/begutils.h"
 
+#include <sqlite3.h>
+
 #include <wx/intl.h>
 
 void MyDataProvider::ReadTreeRows(TreeRows& rows, bool withText)
 {
-    wxSQLite3Statement st = m_db->PrepareStatement(
+    // The raw statement avoids a string conversion per time column; this
+    // read is the whole cost of filling a large tree.
+    sqlite3* db = m_db->RawHandle();
+    sqlite3_stmt* st = nullptr;
+    const char* sql =
         withText
             ? "SELECT id, pid, name, created, modified, type, note FROM notes3 ORDER BY pid, folderpos, id"
-            : "SELECT id, pid, name, created, modified, type FROM notes3 ORDER BY pid, folderpos, id");
-    wxSQLite3ResultSet rs = st.ExecuteQuery();
+            : "SELECT id, pid, name, created, modified, type FROM notes3 ORDER BY pid, folderpos, id";
+    int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    if (rc != SQLITE_OK)
+        throw wxSQLite3Exception(rc, wxString::FromUTF8(sqlite3_errmsg(db)));
+    auto text = [st](int column)
+    {
+        const char* bytes = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+        return bytes ? wxString::FromUTF8(bytes, static_cast<size_t>(sqlite3_column_bytes(st, column)))
+                     : wxString();
+    };
+    StoreTimeParser times;
+    auto time = [st, &times](int column)
+    {
+        const char* bytes = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+        return times.Parse(bytes, static_cast<size_t>(sqlite3_column_bytes(st, column)));
+    };
     int currentPid = 0;
     uint32_t begin = 0;
     uint32_t index = 0;
-    while (rs.NextRow())
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
     {
-        const int pid = rs.GetInt(1);
+        const int pid = sqlite3_column_int(st, 1);
         if (index == 0 || pid != currentPid)
         {
             if (index > 0)
@@ -27,15 +47,19 @@ void MyDataProvider::ReadTreeRows(TreeRows& rows, bool withText)
             currentPid = pid;
             begin = index;
         }
-        rows.id.push_back(rs.GetInt(0));
-        rows.name.push_back(rs.GetAsString(2));
-        rows.created.push_back(rs.GetAsString(3));
-        rows.modified.push_back(rs.GetAsString(4));
-        rows.type.push_back(rs.GetInt(5));
+        rows.id.push_back(sqlite3_column_int(st, 0));
+        rows.name.push_back(text(2));
+        rows.created.push_back(time(3));
+        rows.modified.push_back(time(4));
+        rows.type.push_back(sqlite3_column_int(st, 5));
         if (withText)
-            rows.note.push_back(rs.GetAsString(6));
+            rows.note.push_back(text(6));
         ++index;
     }
+    const wxString error = rc == SQLITE_DONE ? wxString() : wxString::FromUTF8(sqlite3_errmsg(db));
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        throw wxSQLite3Exception(rc, error);
     if (index > 0)
         rows.children[currentPid] = {begin, index};
 }
@@ -73,9 +97,8 @@ bool MyDataProvider::FillTree(NotesTreeSink& tree, int parentId, NotesTreeItem p
             if (visited[r])
                 continue;
             visited[r] = true;
-            const NotesTreeItem item =
-                tree.InsertNoteItem(rows.name[r], rows.id[r], ParseStoreTime(rows.created[r]),
-                                    ParseStoreTime(rows.modified[r]), parent, -1, rows.type[r] == 2);
+            const NotesTreeItem item = tree.InsertNoteItem(rows.name[r], rows.id[r], rows.created[r],
+                                                           rows.modified[r], parent, -1, rows.type[r] == 2);
             const auto range = rows.ChildrenOf(rows.id[r]);
             if (range.first < range.second)
                 stack.push_back({range.first, range.second, item});
@@ -128,9 +151,8 @@ bool MyDataProvider::FillTreeForSearch(NotesTreeSink& tree, const wxString& sear
             if (visited[r])
                 continue;
             visited[r] = true;
-            const NotesTreeItem item =
-                tree.InsertNoteItem(rows.name[r], rows.id[r], ParseStoreTime(rows.created[r]),
-                                    ParseStoreTime(rows.modified[r]), parent, -1, rows.type[r] == 2);
+            const NotesTreeItem item = tree.InsertNoteItem(rows.name[r], rows.id[r], rows.created[r],
+                                                           rows.modified[r], parent, -1, rows.type[r] == 2);
             wxString text = rows.note[r];
             wxString name = rows.name[r];
             if (rows.type[r] == 2 && searchMarkdownAsPlainText && markdown.toPlainText)

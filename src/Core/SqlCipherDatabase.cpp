@@ -50,5 +50,6 @@ wxString GetSqlCipherVersion()
 void CheckSqlCipherEngine()
 {
     if (GetSqlCipherVersion().empty())
-        throw std::runtime_error("The SQLite engine in use is not SQLCipher; encrypted databases cannot be opened.");
+        throw std::runtime_error(
+            "The SQLite engine in use is not SQLCipher; encrypted databases cannot be opened.");
 }

@@ -1,6 +1,9 @@
 #include "Core/MyDataProviderInternal.h"
 #include "StoreTestSupport.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <gtest/gtest.h>
 
 using StoreTest::FakeTree;
@@ -253,21 +256,38 @@ TEST(StoreReads, FailedQueryIsLoggedWithCodeAndMessage)
 
 TEST(StoreReads, StoredTimesParseLikeTheIsoParser)
 {
-    const char* samples[] = {
-        "2024-02-29 23:59:59", "2023-02-29 10:00:00", "2024-13-01 00:00:00",  "2024-01-01 24:00:00",
-        "2024-01-01T10:00:00", "2024-01-01 10:00",    "2024-01-01 10:00:00x", "",
-        "1999-12-31 00:00:00"};
-    for (const char* sample : samples)
+    const char* samples[] = {"2024-02-29 23:59:59", "2023-02-29 10:00:00", "2024-13-01 00:00:00",
+                             "2024-01-01 24:00:00", "2024-01-01T10:00:00", "2024-01-01 10:00",
+                             "2024-01-01 10:00:00x", "", "1999-12-31 00:00:00", "1960-05-05 05:05:05",
+                             // around daylight-saving changes: the gap, the repeated hour, either side
+                             "2024-03-31 01:59:59", "2024-03-31 02:30:00", "2024-03-31 03:00:00",
+                             "2024-10-27 01:59:59", "2024-10-27 02:30:00", "2024-10-27 03:00:00",
+                             "2024-04-07 01:45:00", "2024-10-06 02:15:00", "2024-10-06 01:59:00"};
+    const char* zones[] = {"UTC", "Europe/Berlin", "Australia/Lord_Howe", "America/New_York"};
+    const char* saved = std::getenv("TZ");
+    const std::string savedZone = saved ? saved : "";
+    for (const char* zone : zones)
     {
-        SCOPED_TRACE(sample);
-        wxDateTime expected;
-        if (!expected.ParseISOCombined(sample, ' '))
-            expected = wxDateTime();
-        const wxDateTime parsed = ParseStoreTime(sample);
-        EXPECT_EQ(parsed.IsValid(), expected.IsValid());
-        if (parsed.IsValid() && expected.IsValid())
+        setenv("TZ", zone, 1);
+        tzset();
+        StoreTimeParser parser;
+        for (const char* sample : samples)
         {
-            EXPECT_EQ(parsed, expected);
+            SCOPED_TRACE(std::string(zone) + " " + sample);
+            wxDateTime expected;
+            if (!expected.ParseISOCombined(sample, ' '))
+                expected = wxDateTime();
+            const wxDateTime parsed = parser.Parse(sample, strlen(sample));
+            EXPECT_EQ(parsed.IsValid(), expected.IsValid());
+            if (parsed.IsValid() && expected.IsValid())
+            {
+                EXPECT_EQ(parsed.GetValue(), expected.GetValue());
+            }
         }
     }
+    if (saved)
+        setenv("TZ", savedZone.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
