@@ -203,6 +203,7 @@ private:
     struct TreeRows;
     void ReadTreeRows(TreeRows& rows, bool withText);
     void InsertBranchNode(NoteBranchNode& node, int parentId, int folderpos);
+    static wxString NoteTextForExport(wxSQLite3Statement& query, int noteId);
     void DeleteNoteSubtree(int noteId);
     void WriteChildPositions(NotesTreeSink& tree, NotesTreeItem parentItem, bool recursive);
     void RenumberChildrenFrom2(int parentId);

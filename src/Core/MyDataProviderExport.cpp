@@ -55,6 +55,22 @@ bool SomethingExists(const wxString& path)
     return wxFileName::Exists(path, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
 }
 
+// Tries the names in turn; a failure with nothing at the name ends the search.
+template <typename Create>
+wxString FirstFreeName(const wxString& base, const wxString& extension, const wxString& suffix, Create create)
+{
+    wxLogNull quiet;
+    for (int i = 0; i < kMaxUniqueNameAttempts; ++i)
+    {
+        const wxString name = UniqueName(base, extension, suffix, i);
+        if (create(name))
+            return name;
+        if (!SomethingExists(name))
+            return wxString();
+    }
+    return wxString();
+}
+
 // The name of a note's sub-folder: trailing dots and blanks removed.
 wxString FolderNameFor(const wxString& cleanedName, const wxString& idText)
 {
@@ -68,31 +84,15 @@ wxString FolderNameFor(const wxString& cleanedName, const wxString& idText)
 wxString CreateUniqueFile(const wxString& basePath, const wxString& extension, const wxString& suffix,
                           wxFile& file)
 {
-    wxLogNull quiet;
-    for (int i = 0; i < kMaxUniqueNameAttempts; ++i)
-    {
-        const wxString name = UniqueName(basePath, extension, suffix, i);
-        // Create never overwrites and does not follow a link at the name.
-        if (file.Create(name, false, wxS_DEFAULT))
-            return name;
-        if (!SomethingExists(name))
-            return wxString();
-    }
-    return wxString();
+    // Create never overwrites and does not follow a link at the name.
+    return FirstFreeName(basePath, extension, suffix,
+                         [&file](const wxString& name) { return file.Create(name, false, wxS_DEFAULT); });
 }
 
 wxString CreateUniqueFolder(const wxString& basePath, const wxString& extension, const wxString& suffix)
 {
-    wxLogNull quiet;
-    for (int i = 0; i < kMaxUniqueNameAttempts; ++i)
-    {
-        const wxString name = UniqueName(basePath, extension, suffix, i);
-        if (wxFileName::Mkdir(name, wxS_DIR_DEFAULT, 0))
-            return name;
-        if (!SomethingExists(name))
-            return wxString();
-    }
-    return wxString();
+    return FirstFreeName(basePath, extension, suffix,
+                         [](const wxString& name) { return wxFileName::Mkdir(name, wxS_DIR_DEFAULT, 0); });
 }
 
 bool WriteNoteTextFile(const wxString& basePath, const wxString& idText, const wxString& text)
@@ -117,53 +117,39 @@ bool WriteNoteTextFile(const wxString& basePath, const wxString& idText, const w
     return true;
 }
 
+wxString MyDataProvider::NoteTextForExport(wxSQLite3Statement& query, int noteId)
+{
+    query.Bind(1, noteId);
+    wxString note;
+    {
+        wxSQLite3ResultSet rs = query.ExecuteQuery();
+        if (rs.NextRow())
+            note = rs.GetAsString(0);
+    }
+    query.Reset();
+    return note;
+}
+
 int MyDataProvider::ExportBranchToTXTFile(wxFFile& file, int parentId, const wxString& pathPrefix)
 {
+    // The tree's shape is read at once; texts one by one, never all in memory.
     TreeRows rows;
     ReadTreeRows(rows, false);
-    wxSQLite3Statement text = m_db->PrepareStatement("SELECT note FROM notes3 WHERE id=?1");
+    wxSQLite3Statement query = m_db->PrepareStatement("SELECT note FROM notes3 WHERE id=?1");
     const wxString heading = _("* Note: ");
-
-    struct Frame
-    {
-        uint32_t next;
-        uint32_t end;
-        wxString path;
-    };
-    std::vector<bool> visited(rows.id.size(), false);
-    std::vector<Frame> stack;
-    const auto first = rows.ChildrenOf(parentId);
-    stack.push_back({first.first, first.second, pathPrefix});
     int count = 0;
-    while (!stack.empty())
-    {
-        Frame& top = stack.back();
-        if (top.next >= top.end)
-        {
-            stack.pop_back();
-            continue;
-        }
-        const uint32_t r = top.next++;
-        if (visited[r])
-            continue;
-        visited[r] = true;
-        const wxString path = top.path + "/" + rows.name[r];
-        text.Bind(1, rows.id[r]);
-        wxString note;
-        {
-            wxSQLite3ResultSet rs = text.ExecuteQuery();
-            if (rs.NextRow())
-                note = rs.GetAsString(0);
-        }
-        text.Reset();
-        const wxString block = heading + path + "\r\n\r\n" + ToCrLf(note) + "\r\n" + SeparatorLine() + "\r\n";
-        if (!file.Write(block, wxConvUTF8))
-            throw wxSQLite3Exception(0, wxString::Format("Can't write notes '%s' to file", path));
-        ++count;
-        const auto range = rows.ChildrenOf(rows.id[r]);
-        if (range.first < range.second)
-            stack.push_back({range.first, range.second, path});
-    }
+    rows.Walk(parentId, pathPrefix,
+              [&](uint32_t r, const wxString& parentPath)
+              {
+                  const wxString path = parentPath + "/" + rows.name[r];
+                  const wxString block = heading + path + "\r\n\r\n" +
+                                         ToCrLf(NoteTextForExport(query, rows.id[r])) + "\r\n" +
+                                         SeparatorLine() + "\r\n";
+                  if (!file.Write(block, wxConvUTF8))
+                      throw wxSQLite3Exception(0, wxString::Format("Can't write notes '%s' to file", path));
+                  ++count;
+                  return path;
+              });
     return count;
 }
 
@@ -209,70 +195,43 @@ ExportResult MyDataProvider::ExportDBtoTXTFiles(const wxString& folder, int pare
     {
         TreeRows rows;
         ReadTreeRows(rows, false);
-        wxSQLite3Statement text = m_db->PrepareStatement("SELECT note FROM notes3 WHERE id=?1");
-        const auto first = rows.ChildrenOf(parentId);
-        if (first.first >= first.second)
-            return result;
-
-        struct Frame
+        wxSQLite3Statement query = m_db->PrepareStatement("SELECT note FROM notes3 WHERE id=?1");
+        // The folder of one level, named after the level's first note; empty
+        // when it could not be made, and then the level is left out.
+        auto levelFolder = [&](const wxString& asked, int levelParent)
         {
-            uint32_t next;
-            uint32_t end;
-            wxString folder;
-        };
-        std::vector<Frame> stack;
-        std::vector<bool> visited(rows.id.size(), false);
-        // Creates the folder of one level, named after the level's first note.
-        auto openLevel = [&](const wxString& asked, std::pair<uint32_t, uint32_t> range)
-        {
+            const auto range = rows.ChildrenOf(levelParent);
+            if (range.first >= range.second)
+                return wxString();
             const wxString created =
                 CreateUniqueFolder(asked, wxString(), wxString::Format("%d", rows.id[range.first]));
             if (created.empty())
-            {
                 result.ok = false;
-                return false;
-            }
-            stack.push_back({range.first, range.second, created});
-            return true;
+            return created;
         };
-        if (!openLevel(folder, first))
+        if (rows.ChildrenOf(parentId).first >= rows.ChildrenOf(parentId).second)
             return result;
-        result.folder = stack.back().folder;
+        const wxString top = levelFolder(folder, parentId);
+        if (top.empty())
+            return result;
+        result.folder = top;
 
-        while (!stack.empty())
-        {
-            Frame& top = stack.back();
-            if (top.next >= top.end)
-            {
-                stack.pop_back();
-                continue;
-            }
-            const uint32_t r = top.next++;
-            const wxString levelFolder = top.folder;
-            if (visited[r])
-                continue;
-            visited[r] = true;
-            const wxString idText = wxString::Format("%d", rows.id[r]);
-            wxString name = rows.name[r];
-            MakeValidFileName(name, "_", false);
-
-            text.Bind(1, rows.id[r]);
-            wxString note;
-            {
-                wxSQLite3ResultSet rs = text.ExecuteQuery();
-                if (rs.NextRow())
-                    note = rs.GetAsString(0);
-            }
-            text.Reset();
-            if (WriteNoteTextFile(levelFolder + wxFILE_SEP_PATH + name, idText, note))
-                ++result.count;
-            else
-                result.ok = false;
-
-            const auto range = rows.ChildrenOf(rows.id[r]);
-            if (range.first < range.second)
-                openLevel(levelFolder + wxFILE_SEP_PATH + FolderNameFor(name, idText), range);
-        }
+        rows.Walk(parentId, top,
+                  [&](uint32_t r, const wxString& parentFolder)
+                  {
+                      if (parentFolder.empty())
+                          return wxString();
+                      const wxString idText = wxString::Format("%d", rows.id[r]);
+                      wxString name = rows.name[r];
+                      MakeValidFileName(name, "_", false);
+                      if (WriteNoteTextFile(parentFolder + wxFILE_SEP_PATH + name, idText,
+                                            NoteTextForExport(query, rows.id[r])))
+                          ++result.count;
+                      else
+                          result.ok = false;
+                      return levelFolder(parentFolder + wxFILE_SEP_PATH + FolderNameFor(name, idText),
+                                         rows.id[r]);
+                  });
         return result;
     }
     catch (const wxSQLite3Exception& e)

@@ -48,4 +48,49 @@ struct MyDataProvider::TreeRows
         const auto it = children.find(parentId);
         return it == children.end() ? std::pair<uint32_t, uint32_t>(0, 0) : it->second;
     }
+
+    // Depth first below parentId, siblings in order, without recursion (any
+    // depth) and entering each row once (a cycle in pid cannot loop).
+    // enter(row, parent's context) gives the context of the row's children;
+    // leave(row, that context) runs after them.
+    template <typename Context, typename Enter, typename Leave>
+    void Walk(int parentId, const Context& root, Enter enter, Leave leave) const
+    {
+        struct Frame
+        {
+            uint32_t next;
+            uint32_t end;
+            Context context;
+            uint32_t row;
+            bool isRow;
+        };
+        std::vector<bool> visited(id.size(), false);
+        std::vector<Frame> stack;
+        const auto first = ChildrenOf(parentId);
+        stack.push_back({first.first, first.second, root, 0, false});
+        while (!stack.empty())
+        {
+            Frame& top = stack.back();
+            if (top.next >= top.end)
+            {
+                Frame done = std::move(top);
+                stack.pop_back();
+                if (done.isRow)
+                    leave(done.row, done.context);
+                continue;
+            }
+            const uint32_t r = top.next++;
+            if (visited[r])
+                continue;
+            visited[r] = true;
+            Context context = enter(r, top.context);
+            const auto range = ChildrenOf(id[r]);
+            stack.push_back({range.first, range.second, std::move(context), r, true});
+        }
+    }
+    template <typename Context, typename Enter>
+    void Walk(int parentId, const Context& root, Enter enter) const
+    {
+        Walk(parentId, root, enter, [](uint32_t, const Context&) {});
+    }
 };

@@ -72,37 +72,12 @@ bool MyDataProvider::FillTree(NotesTreeSink& tree, int parentId, NotesTreeItem p
         ReadTreeRows(rows, false);
         if (!parentItem.IsOk())
             parentItem = tree.AddRootItem(_("Notes"), 0);
-
-        struct Frame
-        {
-            uint32_t next;
-            uint32_t end;
-            NotesTreeItem item;
-        };
-        // Each row is entered once, so a cycle in pid cannot loop.
-        std::vector<bool> visited(rows.id.size(), false);
-        std::vector<Frame> stack;
-        const auto first = rows.ChildrenOf(parentId);
-        stack.push_back({first.first, first.second, parentItem});
-        while (!stack.empty())
-        {
-            Frame& top = stack.back();
-            if (top.next >= top.end)
-            {
-                stack.pop_back();
-                continue;
-            }
-            const uint32_t r = top.next++;
-            const NotesTreeItem parent = top.item;
-            if (visited[r])
-                continue;
-            visited[r] = true;
-            const NotesTreeItem item = tree.InsertNoteItem(rows.name[r], rows.id[r], rows.created[r],
-                                                           rows.modified[r], parent, -1, rows.type[r] == 2);
-            const auto range = rows.ChildrenOf(rows.id[r]);
-            if (range.first < range.second)
-                stack.push_back({range.first, range.second, item});
-        }
+        rows.Walk(parentId, parentItem,
+                  [&](uint32_t r, NotesTreeItem parent)
+                  {
+                      return tree.InsertNoteItem(rows.name[r], rows.id[r], rows.created[r], rows.modified[r],
+                                                 parent, -1, rows.type[r] == 2);
+                  });
         return true;
     }
     catch (const wxSQLite3Exception& e)
@@ -122,37 +97,16 @@ bool MyDataProvider::FillTreeForSearch(NotesTreeSink& tree, const wxString& sear
         TreeRows rows;
         ReadTreeRows(rows, true);
         const StoreMarkdownServices& markdown = GetStoreMarkdownServices();
-
-        struct Frame
+        struct Found
         {
-            uint32_t next;
-            uint32_t end;
             NotesTreeItem item;
             bool matched;
-            bool isNote;
         };
-        std::vector<bool> visited(rows.id.size(), false);
-        std::vector<Frame> stack;
-        const auto first = rows.ChildrenOf(parentId);
-        stack.push_back({first.first, first.second, parentItem, true, false});
-        while (!stack.empty())
+        auto enter = [&](uint32_t r, const Found& parent)
         {
-            Frame& top = stack.back();
-            if (top.next >= top.end)
-            {
-                const Frame done = top;
-                stack.pop_back();
-                if (done.isNote && !done.matched && !tree.ItemHasChildren(done.item))
-                    tree.Delete(done.item);
-                continue;
-            }
-            const uint32_t r = top.next++;
-            const NotesTreeItem parent = top.item;
-            if (visited[r])
-                continue;
-            visited[r] = true;
-            const NotesTreeItem item = tree.InsertNoteItem(rows.name[r], rows.id[r], rows.created[r],
-                                                           rows.modified[r], parent, -1, rows.type[r] == 2);
+            const NotesTreeItem item =
+                tree.InsertNoteItem(rows.name[r], rows.id[r], rows.created[r], rows.modified[r], parent.item,
+                                    -1, rows.type[r] == 2);
             wxString text = rows.note[r];
             wxString name = rows.name[r];
             if (rows.type[r] == 2 && searchMarkdownAsPlainText && markdown.toPlainText)
@@ -168,9 +122,15 @@ bool MyDataProvider::FillTreeForSearch(NotesTreeSink& tree, const wxString& sear
                 name.find(searchText) != wxString::npos;
             if (NoteItemData* data = tree.GetNoteItemData(item))
                 data->m_matchesSearch = matched;
-            const auto range = rows.ChildrenOf(rows.id[r]);
-            stack.push_back({range.first, range.second, item, matched, true});
-        }
+            return Found{item, matched};
+        };
+        // A note that does not match goes once no matching descendant is left.
+        auto leave = [&](uint32_t, const Found& found)
+        {
+            if (!found.matched && !tree.ItemHasChildren(found.item))
+                tree.Delete(found.item);
+        };
+        rows.Walk(parentId, Found{parentItem, true}, enter, leave);
         return true;
     }
     catch (const wxSQLite3Exception& e)
@@ -190,26 +150,12 @@ bool MyDataProvider::GetNoteTreeOrder(std::vector<int>& ids)
         TreeRows rows;
         ReadTreeRows(rows, false);
         ids.reserve(rows.id.size());
-        std::vector<bool> visited(rows.id.size(), false);
-        std::vector<std::pair<uint32_t, uint32_t>> stack;
-        stack.push_back(rows.ChildrenOf(0));
-        while (!stack.empty())
-        {
-            auto& top = stack.back();
-            if (top.first >= top.second)
-            {
-                stack.pop_back();
-                continue;
-            }
-            const uint32_t r = top.first++;
-            if (visited[r])
-                continue;
-            visited[r] = true;
-            ids.push_back(rows.id[r]);
-            const auto range = rows.ChildrenOf(rows.id[r]);
-            if (range.first < range.second)
-                stack.push_back(range);
-        }
+        rows.Walk(0, 0,
+                  [&](uint32_t r, int)
+                  {
+                      ids.push_back(rows.id[r]);
+                      return 0;
+                  });
         return true;
     }
     catch (const wxSQLite3Exception& e)

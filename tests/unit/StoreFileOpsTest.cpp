@@ -7,17 +7,13 @@
 #include <wx/dir.h>
 
 using StoreTest::DumpFile;
+using StoreTest::kFixturePassword;
 using StoreTest::Store;
+using StoreTest::U;
 using TestSupport::TempDir;
 
 namespace
 {
-const char* const kFixturePassword = "Correct horse \xe2\x98\x83";
-
-wxString U(const char* s)
-{
-    return wxString::FromUTF8(s);
-}
 
 std::string Dump(MyDataProvider& store)
 {

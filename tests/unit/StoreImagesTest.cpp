@@ -30,16 +30,16 @@ wxString Ref(char digit)
     return "![x](images/" + ImageId(digit) + ".png)";
 }
 
+StoreMarkdownServices TestServices()
+{
+    StoreMarkdownServices services;
+    services.collectImageIds = CollectTestIds;
+    return services;
+}
+
 struct ImagesStore : Store
 {
-    ImagesStore() : saved(GetStoreMarkdownServices())
-    {
-        StoreMarkdownServices services;
-        services.collectImageIds = CollectTestIds;
-        SetStoreMarkdownServices(services);
-    }
-    ~ImagesStore() { SetStoreMarkdownServices(saved); }
-    StoreMarkdownServices saved;
+    StoreTest::ServicesScope services{TestServices()};
 };
 } // namespace
 

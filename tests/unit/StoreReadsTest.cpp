@@ -7,28 +7,15 @@
 #include <gtest/gtest.h>
 
 using StoreTest::FakeTree;
+using StoreTest::kFixturePassword;
+using StoreTest::ServicesScope;
 using StoreTest::Store;
+using StoreTest::U;
 using TestSupport::TempDir;
 
 namespace
 {
-const char* const kFixturePassword = "Correct horse \xe2\x98\x83";
 
-wxString U(const char* s)
-{
-    return wxString::FromUTF8(s);
-}
-
-// Restores the Markdown services at the end of a test.
-struct ServicesScope
-{
-    explicit ServicesScope(const StoreMarkdownServices& services) : saved(GetStoreMarkdownServices())
-    {
-        SetStoreMarkdownServices(services);
-    }
-    ~ServicesScope() { SetStoreMarkdownServices(saved); }
-    StoreMarkdownServices saved;
-};
 } // namespace
 
 TEST(StoreReads, FixturesFillTheTreeInOrderWithTimesAndFormats)

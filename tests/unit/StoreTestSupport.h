@@ -12,6 +12,25 @@
 
 namespace StoreTest
 {
+// The password of the encrypted fixture.
+inline const char* const kFixturePassword = "Correct horse \xe2\x98\x83";
+
+inline wxString U(const char* s)
+{
+    return wxString::FromUTF8(s);
+}
+
+// Restores the Markdown services at the end of a test.
+struct ServicesScope
+{
+    explicit ServicesScope(const StoreMarkdownServices& services) : saved(GetStoreMarkdownServices())
+    {
+        SetStoreMarkdownServices(services);
+    }
+    ~ServicesScope() { SetStoreMarkdownServices(saved); }
+    StoreMarkdownServices saved;
+};
+
 class FakeTree : public NotesTreeSink
 {
 public:
@@ -148,6 +167,8 @@ struct Store
 inline wxMemoryBuffer Bytes(size_t size, unsigned char fill)
 {
     wxMemoryBuffer buffer(size);
+    if (size == 0)
+        return buffer;
     memset(buffer.GetWriteBuf(size), fill, size);
     buffer.UngetWriteBuf(size);
     return buffer;

@@ -3,20 +3,11 @@
 #include <gtest/gtest.h>
 
 using StoreTest::FakeTree;
+using StoreTest::ServicesScope;
 using StoreTest::Store;
 
 namespace
 {
-// Restores the Markdown services at the end of a test.
-struct ServicesScope
-{
-    explicit ServicesScope(const StoreMarkdownServices& services) : saved(GetStoreMarkdownServices())
-    {
-        SetStoreMarkdownServices(services);
-    }
-    ~ServicesScope() { SetStoreMarkdownServices(saved); }
-    StoreMarkdownServices saved;
-};
 
 // Another connection commits to the file.
 void CommitFromOutside(const wxString& path)
