@@ -278,3 +278,40 @@ TEST(StoreReads, StoredTimesParseLikeTheIsoParser)
         unsetenv("TZ");
     tzset();
 }
+
+TEST(StoreReads, DeepChainsNeedNoRecursion)
+{
+    Store s;
+    auto& db = *s.provider.GetConnection();
+    const int depth = 20000;
+    db.ExecuteUpdate("begin transaction");
+    wxSQLite3Statement st =
+        db.PrepareStatement("INSERT INTO notes3(id, pid, folderpos, name) VALUES(?1, ?2, 1, 'n')");
+    for (int id = 1; id <= depth; ++id)
+    {
+        st.Bind(1, id);
+        st.Bind(2, id - 1);
+        st.ExecuteUpdate();
+        st.Reset();
+    }
+    db.ExecuteUpdate("commit transaction");
+
+    FakeTree tree;
+    ASSERT_TRUE(s.provider.FillTree(tree, 0, NotesTreeItem()));
+    EXPECT_EQ(tree.Size(), static_cast<size_t>(depth + 1));
+    const NotesTreeItem deepest = tree.FindItemByID(depth);
+    ASSERT_TRUE(deepest.IsOk());
+    EXPECT_EQ(tree.GetItemDataID(deepest), depth);
+    EXPECT_FALSE(tree.FindItemByID(depth + 1).IsOk());
+    // The parent itself is never a candidate.
+    EXPECT_FALSE(tree.FindItemByID(depth, deepest).IsOk());
+    EXPECT_EQ(tree.GetItemDataID(NotesTreeItem()), 0);
+
+    std::vector<int> order;
+    ASSERT_TRUE(s.provider.GetNoteTreeOrder(order));
+    ASSERT_EQ(order.size(), static_cast<size_t>(depth));
+    EXPECT_EQ(order.back(), depth);
+    EXPECT_EQ(s.provider.CountNoteDescendants(1), depth - 1);
+    ASSERT_TRUE(s.provider.DeleteNote(1));
+    EXPECT_EQ(s.provider.GetNoteCount(), 0);
+}
