@@ -1,6 +1,19 @@
 # Sources of src: window-free ones in QM_LOGIC_SOURCES, the rest in QM_GUI_SOURCES.
 set(_dir ${CMAKE_CURRENT_LIST_DIR})
 list(APPEND QM_LOGIC_SOURCES
+  # global hot key
+  ${_dir}/HotKey.cpp
+  ${_dir}/ModifierTapDetector.cpp
+
+  # window geometry
+
 )
 list(APPEND QM_GUI_SOURCES
+  # global hot key
+  ${_dir}/CMyHotKeyControlWrapper.cpp
+  ${_dir}/HotKeyManager.cpp
+  ${_dir}/HotKeyText.cpp
+
+  # window geometry
+
 )

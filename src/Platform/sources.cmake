@@ -4,7 +4,17 @@ set(_dir ${CMAKE_CURRENT_LIST_DIR})
 list(APPEND QM_LOGIC_SOURCES
   ${_dir}/PosixFiles.cpp
 
+  # global hot key
+  ${_dir}/KeyCodeMap.cpp
+
 )
 list(APPEND QM_GUI_SOURCES
+  # global hot key
+  ${_dir}/X11Connection.cpp
+  ${_dir}/X11HotKeyGrab.cpp
+  ${_dir}/X11KeyNames.cpp
+  ${_dir}/X11RawKeys.cpp
+
+  # hand-over socket
 
 )
