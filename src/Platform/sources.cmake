@@ -7,6 +7,10 @@ list(APPEND QM_LOGIC_SOURCES
   # global hot key
   ${_dir}/KeyCodeMap.cpp
 
+  # hand-over socket
+  ${_dir}/PeerCredentials.cpp
+  ${_dir}/UnixSocketClient.cpp
+
 )
 list(APPEND QM_GUI_SOURCES
   # global hot key
@@ -16,5 +20,6 @@ list(APPEND QM_GUI_SOURCES
   ${_dir}/X11RawKeys.cpp
 
   # hand-over socket
+  ${_dir}/UnixSocketServer.cpp
 
 )

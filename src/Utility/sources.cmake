@@ -7,10 +7,15 @@ list(APPEND QM_LOGIC_SOURCES
   ${_dir}/NoteLinks.cpp
   ${_dir}/Utf16.cpp
 
+  # localisation and single instance
+  ${_dir}/DatabaseLockName.cpp
+  ${_dir}/HandOverProtocol.cpp
+
 )
 list(APPEND QM_GUI_SOURCES
   # icons
 
   # localisation and single instance
+  ${_dir}/SingleInstance.cpp
 
 )
