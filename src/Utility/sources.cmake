@@ -10,6 +10,7 @@ list(APPEND QM_LOGIC_SOURCES
   # localisation and single instance
   ${_dir}/DatabaseLockName.cpp
   ${_dir}/HandOverProtocol.cpp
+  ${_dir}/LocalizationHelper.cpp
 
 )
 list(APPEND QM_GUI_SOURCES
