@@ -6,6 +6,7 @@ list(APPEND QM_LOGIC_SOURCES
   ${_dir}/ModifierTapDetector.cpp
 
   # window geometry
+  ${_dir}/WindowGeometry.cpp
 
 )
 list(APPEND QM_GUI_SOURCES
@@ -15,5 +16,6 @@ list(APPEND QM_GUI_SOURCES
   ${_dir}/HotKeyText.cpp
 
   # window geometry
+  ${_dir}/WindowManagerHelper.cpp
 
 )
