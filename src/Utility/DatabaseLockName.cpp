@@ -14,7 +14,8 @@ namespace
 {
 wxString AppName()
 {
-    return wxTheApp && !wxTheApp->GetAppName().empty() ? wxTheApp->GetAppName() : wxString("Quillmark");
+    const wxAppConsole* app = wxAppConsole::GetInstance();
+    return app && !app->GetAppName().empty() ? app->GetAppName() : wxString("Quillmark");
 }
 
 bool RealPath(const wxString& path, wxString& out)

@@ -26,7 +26,7 @@ TEST(DatabaseLockName, HashesUtf16UnitsOneStepEach)
 
 TEST(DatabaseLockName, SpellingsOfOneFileShareALockAndDifferentFilesNever)
 {
-    wxTheApp->SetAppName("Quillmark");
+    wxAppConsole::GetInstance()->SetAppName("Quillmark");
     TestSupport::TempDir dir(true);
     const wxString db = dir.File("notes.db");
     ASSERT_TRUE(TestSupport::WriteBinary(db, "x"));
