@@ -1,31 +1,18 @@
 #include "PrivateXServer.h"
 #include "WindowManagerHelper.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/config.h>
 #include <wx/display.h>
-#include <wx/fileconf.h>
 #include <wx/frame.h>
-#include <wx/sstream.h>
 
 namespace
 {
 class WindowManagerHelperTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        wxStringInputStream empty(wxEmptyString);
-        m_config = new wxFileConfig(empty);
-        m_previous = wxConfigBase::Set(m_config);
-    }
-    void TearDown() override
-    {
-        wxConfigBase::Set(m_previous);
-        delete m_config;
-    }
-    wxConfigBase* m_config = nullptr;
-    wxConfigBase* m_previous = nullptr;
+    TestSupport::ScopedMemoryConfig m_config;
 };
 } // namespace
 

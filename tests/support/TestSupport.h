@@ -4,6 +4,7 @@
 
 #include <string>
 #include <vector>
+#include <wx/config.h>
 #include <wx/log.h>
 #include <wx/string.h>
 
@@ -35,7 +36,11 @@ public:
     const std::vector<wxString>& Messages() const { return m_messages; }
     std::vector<wxString> MessagesAt(wxLogLevel level) const;
     bool Contains(const wxString& fragment) const;
-    void Clear() { m_messages.clear(); m_levels.clear(); }
+    void Clear()
+    {
+        m_messages.clear();
+        m_levels.clear();
+    }
 
 protected:
     void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override;
@@ -54,4 +59,21 @@ std::string ReadBinary(const wxString& path);
 bool WriteBinary(const wxString& path, const std::string& bytes);
 // Runs a shell-free command line and returns its exit status; output in out.
 int RunCommand(const std::vector<std::string>& argv, std::string* out = nullptr);
+
+// An empty configuration held only in memory, the global one for the scope of
+// the object.
+class ScopedMemoryConfig
+{
+public:
+    ScopedMemoryConfig();
+    ~ScopedMemoryConfig();
+    ScopedMemoryConfig(const ScopedMemoryConfig&) = delete;
+    ScopedMemoryConfig& operator=(const ScopedMemoryConfig&) = delete;
+    wxConfigBase* operator->() const { return m_config; }
+    wxConfigBase* Get() const { return m_config; }
+
+private:
+    wxConfigBase* m_config = nullptr;
+    wxConfigBase* m_previous = nullptr;
+};
 } // namespace TestSupport

@@ -1,37 +1,15 @@
 #include "HotKey.h"
 #include "ModifierTapDetector.h"
 #include "Platform/KeyCodeMap.h"
+#include "support/TestSupport.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <memory>
-#include <wx/config.h>
-#include <wx/fileconf.h>
-#include <wx/sstream.h>
 
 namespace
 {
-// A memory-only configuration for the scope of a test.
-class ScopedConfig
-{
-public:
-    ScopedConfig()
-    {
-        wxStringInputStream empty(wxEmptyString);
-        m_config = new wxFileConfig(empty);
-        m_previous = wxConfigBase::Set(m_config);
-    }
-    ~ScopedConfig()
-    {
-        wxConfigBase::Set(m_previous);
-        delete m_config;
-    }
-    wxConfigBase* operator->() { return m_config; }
-
-private:
-    wxConfigBase* m_config;
-    wxConfigBase* m_previous = nullptr;
-};
+using ScopedConfig = TestSupport::ScopedMemoryConfig;
 
 constexpr uint16_t LShift = 0xA0, RShift = 0xA1, LCtrl = 0xA2, RCtrl = 0xA3, LAlt = 0xA4, RAlt = 0xA5;
 

@@ -3,30 +3,16 @@
 
 #include <gtest/gtest.h>
 #include <memory>
-#include <wx/config.h>
-#include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
-#include <wx/sstream.h>
 
 namespace
 {
 class LocalizationTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        wxStringInputStream empty(wxEmptyString);
-        m_config = new wxFileConfig(empty);
-        m_previous = wxConfigBase::Set(m_config);
-        CLocalizationHelper::SetProgramFolder(m_program.Path());
-    }
-    void TearDown() override
-    {
-        CLocalizationHelper::SetProgramFolder(wxString());
-        wxConfigBase::Set(m_previous);
-        delete m_config;
-    }
+    void SetUp() override { CLocalizationHelper::SetProgramFolder(m_program.Path()); }
+    void TearDown() override { CLocalizationHelper::SetProgramFolder(wxString()); }
     // A language folder; with messages, it holds the German test catalogue.
     void AddFolder(const wxString& name, bool messages = true, bool lib = false)
     {
@@ -51,8 +37,7 @@ protected:
 
     TestSupport::LogCapture m_log;
     TestSupport::TempDir m_program;
-    wxConfigBase* m_config = nullptr;
-    wxConfigBase* m_previous = nullptr;
+    TestSupport::ScopedMemoryConfig m_config;
 };
 } // namespace
 
