@@ -36,11 +36,7 @@ public:
     const std::vector<wxString>& Messages() const { return m_messages; }
     std::vector<wxString> MessagesAt(wxLogLevel level) const;
     bool Contains(const wxString& fragment) const;
-    void Clear()
-    {
-        m_messages.clear();
-        m_levels.clear();
-    }
+    void Clear() { m_messages.clear(); m_levels.clear(); }
 
 protected:
     void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override;
