@@ -7,27 +7,16 @@
 #include <wx/image.h>
 #include <wx/init.h>
 
-namespace
-{
-// The GUI application object; without one wxEntryStart makes a console app
-// and GTK is never initialised.
-class GuiTestApp : public wxApp
-{
-public:
-    bool OnInit() override { return true; }
-};
-} // namespace
-wxIMPLEMENT_APP_NO_MAIN(GuiTestApp);
-
 int main(int argc, char** argv)
 {
     if (!std::setlocale(LC_ALL, "C.UTF-8"))
         std::setlocale(LC_ALL, "");
     setenv("NO_AT_BRIDGE", "1", 0);
     ::testing::InitGoogleTest(&argc, argv);
-    // Listing the tests (as the build does, without a display) needs no GUI.
+    // Listing the tests (done at build time, without a display) needs no toolkit.
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
+    wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv))
         return 2;
     wxInitAllImageHandlers();

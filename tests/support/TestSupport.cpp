@@ -7,10 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <wx/dir.h>
-#include <wx/filefn.h>
-#include <wx/filename.h>
 #include <wx/fileconf.h>
 #include <wx/sstream.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
 
 namespace TestSupport
 {
@@ -142,7 +142,7 @@ int RunCommand(const std::vector<std::string>& argv, std::string* out)
 
 ScopedMemoryConfig::ScopedMemoryConfig()
 {
-    wxStringInputStream empty(wxEmptyString);
+    wxStringInputStream empty("");
     m_config = new wxFileConfig(empty);
     m_previous = wxConfigBase::Set(m_config);
 }

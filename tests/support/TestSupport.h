@@ -56,8 +56,8 @@ bool WriteBinary(const wxString& path, const std::string& bytes);
 // Runs a shell-free command line and returns its exit status; output in out.
 int RunCommand(const std::vector<std::string>& argv, std::string* out = nullptr);
 
-// An empty configuration held only in memory, the global one for the scope of
-// the object.
+// An empty in-memory configuration installed as the global one (wxConfigBase::Get)
+// for the scope of the object; the previous one comes back afterwards.
 class ScopedMemoryConfig
 {
 public:
@@ -65,11 +65,11 @@ public:
     ~ScopedMemoryConfig();
     ScopedMemoryConfig(const ScopedMemoryConfig&) = delete;
     ScopedMemoryConfig& operator=(const ScopedMemoryConfig&) = delete;
+    wxConfigBase& operator*() const { return *m_config; }
     wxConfigBase* operator->() const { return m_config; }
-    wxConfigBase* Get() const { return m_config; }
 
 private:
-    wxConfigBase* m_config = nullptr;
-    wxConfigBase* m_previous = nullptr;
+    wxConfigBase* m_config;
+    wxConfigBase* m_previous;
 };
 } // namespace TestSupport
