@@ -3,6 +3,7 @@ set(_dir ${CMAKE_CURRENT_LIST_DIR})
 list(APPEND QM_LOGIC_SOURCES
   # global hot key
   ${_dir}/HotKey.cpp
+  ${_dir}/HotKeyAppsFilter.cpp
   ${_dir}/ModifierTapDetector.cpp
 
   # window geometry

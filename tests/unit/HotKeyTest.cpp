@@ -1,4 +1,5 @@
 #include "HotKey.h"
+#include "HotKeyAppsFilter.h"
 #include "ModifierTapDetector.h"
 #include "Platform/KeyCodeMap.h"
 #include "support/TestSupport.h"
@@ -102,6 +103,20 @@ TEST(HotKey, ModifierHelpers)
     EXPECT_EQ(GetModifierGroupKey(0x41), 0);
     EXPECT_EQ(ToFrameworkModifiers(0x4F), wxMOD_SHIFT | wxMOD_CONTROL | wxMOD_ALT | wxMOD_WIN);
     EXPECT_EQ(ToFrameworkModifiers(HotKey::ModExtended), wxMOD_NONE);
+}
+
+TEST(HotKeyAppsFilter, ListsProgramsByLowerCaseNameWithoutExe)
+{
+    const wxString filter =
+        MakeHotKeyAppsFilter("/opt/Games/Game.EXE**/usr/bin/Gimp*KeePassXC*notes.exe.bak");
+    EXPECT_EQ(filter, "*game*gimp*keepassxc*notes.exe.bak*");
+    EXPECT_EQ(MakeHotKeyAppsFilter(""), "*");
+    EXPECT_TRUE(IsProgramInHotKeyAppsFilter(filter, "/usr/bin/gimp"));
+    EXPECT_TRUE(IsProgramInHotKeyAppsFilter(filter, "/opt/KeePassXC"));
+    EXPECT_TRUE(IsProgramInHotKeyAppsFilter(filter, "GAME.exe"));
+    EXPECT_FALSE(IsProgramInHotKeyAppsFilter(filter, "/usr/bin/gimp-2.10"));
+    EXPECT_FALSE(IsProgramInHotKeyAppsFilter(filter, "/usr/bin/am"));
+    EXPECT_FALSE(IsProgramInHotKeyAppsFilter(filter, ""));
 }
 
 TEST(KeyCodeMap, MapsVirtualKeysToKeySymsAndBack)
