@@ -10,6 +10,7 @@
 #include <glib.h>
 #include <poll.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -28,6 +29,7 @@ public:
         if (m_pid == 0)
         {
             close(fds[0]);
+            prctl(PR_SET_PDEATHSIG, SIGTERM); // never outlives a crashed test
             const int null = open("/dev/null", O_WRONLY);
             if (null >= 0)
             {
