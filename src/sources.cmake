@@ -6,8 +6,24 @@ list(APPEND QM_LOGIC_SOURCES
   ${_dir}/ConfigFile.cpp
   ${_dir}/InsertMenuEntries.cpp
 
+  # global hot key
+  ${_dir}/HotKey.cpp
+  ${_dir}/HotKeyAppsFilter.cpp
+  ${_dir}/ModifierTapDetector.cpp
+
+  # window geometry
+  ${_dir}/WindowGeometry.cpp
+
 )
 list(APPEND QM_GUI_SOURCES
   # main window
+
+  # global hot key
+  ${_dir}/CMyHotKeyControlWrapper.cpp
+  ${_dir}/HotKeyManager.cpp
+  ${_dir}/HotKeyText.cpp
+
+  # window geometry
+  ${_dir}/WindowManagerHelper.cpp
 
 )

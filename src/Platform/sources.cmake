@@ -5,7 +5,22 @@ list(APPEND QM_LOGIC_SOURCES
   ${_dir}/HunspellDictionaries.cpp
   ${_dir}/PosixFiles.cpp
 
+  # global hot key
+  ${_dir}/KeyCodeMap.cpp
+
+  # hand-over socket
+  ${_dir}/PeerCredentials.cpp
+  ${_dir}/UnixSocketClient.cpp
+
 )
 list(APPEND QM_GUI_SOURCES
+  # global hot key
+  ${_dir}/X11Connection.cpp
+  ${_dir}/X11HotKeyGrab.cpp
+  ${_dir}/X11KeyNames.cpp
+  ${_dir}/X11RawKeys.cpp
+
+  # hand-over socket
+  ${_dir}/UnixSocketServer.cpp
 
 )
