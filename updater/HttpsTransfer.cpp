@@ -152,7 +152,8 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
         return 0;
     }
     hop.total += bytes;
-    hop.job->receivedBytes.store(static_cast<uint32_t>(hop.total));
+    if (r.reportProgress)
+        hop.job->receivedBytes.store(static_cast<uint32_t>(hop.total));
     return bytes;
 }
 

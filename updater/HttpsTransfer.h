@@ -24,6 +24,7 @@ struct TransferRequest
     std::chrono::steady_clock::time_point deadline;
     std::string* memory = nullptr; // the body is collected here, or
     int fd = -1;                   // written to this file
+    bool reportProgress = true;    // the running total goes to the job's receivedBytes
 };
 
 // For a redirect response: the address of the next request, built from the

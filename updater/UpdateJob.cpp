@@ -102,6 +102,7 @@ bool RunDownload(Job& job)
         sigRequest.limit = kSignatureBytes;
         sigRequest.fd = -1;
         sigRequest.memory = &signature;
+        sigRequest.reportProgress = false;
         ok = HttpsGet(job, sigRequest) && !job.cancel.load();
     }
     ok =

@@ -69,7 +69,8 @@ TEST(UpdateMetadataTest, ValidDocumentFillsRecordNewestFirst)
     EXPECT_EQ(L"https://quillmark.org/v490", info.detailsUrl);
 
     UpdateInfo x86;
-    EXPECT_FALSE(ParseUpdateInfo(Document(), "en", x86, "x86", kHost)) << "only the asked architecture counts";
+    EXPECT_FALSE(ParseUpdateInfo(Document(), "en", x86, "x86", kHost))
+        << "only the asked architecture counts";
     EXPECT_FALSE(ParseUpdateInfo(Document(), "en", x86, "arm64", kHost));
 }
 
@@ -91,11 +92,16 @@ TEST(UpdateMetadataTest, InvalidDocumentsLeaveRecordUnchanged)
         {"trailing text", Document() + "x"},
         {"root array", "[" + Document() + "]"},
         {"syntax", Document().substr(1)},
-        {"size 1023", with([](DocumentParts& p) { p.installer = Package("https://quillmark.org/a", "1023"); })},
-        {"size over max", with([](DocumentParts& p) { p.portable = Package("https://quillmark.org/a", "104857601"); })},
-        {"size fraction", with([](DocumentParts& p) { p.installer = Package("https://quillmark.org/a", "2048.5"); })},
-        {"size as text", with([](DocumentParts& p) { p.installer = Package("https://quillmark.org/a", "\"2048\""); })},
-        {"size huge", with([](DocumentParts& p) { p.installer = Package("https://quillmark.org/a", "1e999"); })},
+        {"size 1023",
+         with([](DocumentParts& p) { p.installer = Package("https://quillmark.org/a", "1023"); })},
+        {"size over max",
+         with([](DocumentParts& p) { p.portable = Package("https://quillmark.org/a", "104857601"); })},
+        {"size fraction",
+         with([](DocumentParts& p) { p.installer = Package("https://quillmark.org/a", "2048.5"); })},
+        {"size as text",
+         with([](DocumentParts& p) { p.installer = Package("https://quillmark.org/a", "\"2048\""); })},
+        {"size huge",
+         with([](DocumentParts& p) { p.installer = Package("https://quillmark.org/a", "1e999"); })},
         {"http url", with([](DocumentParts& p) { p.installer = Package("http://quillmark.org/a", "2048"); })},
         {"other host", with([](DocumentParts& p) { p.portable = Package("https://evil.org/a", "2048"); })},
         {"no portable", with([](DocumentParts& p) { p.portable = "null"; })},
@@ -108,10 +114,12 @@ TEST(UpdateMetadataTest, InvalidDocumentsLeaveRecordUnchanged)
         {"no releases", with([](DocumentParts& p) { p.releases = "[]"; })},
         {"release not object", with([](DocumentParts& p) { p.releases = "[" + Release("4.90") + ",3]"; })},
         {"no en", with([](DocumentParts& p) { p.releases = "[" + Release("4.90", "{\"de\":\"x\"}") + "]"; })},
-        {"empty en", with([](DocumentParts& p) { p.releases = "[" + Release("4.90", "{\"en\":\"\"}") + "]"; })},
+        {"empty en",
+         with([](DocumentParts& p) { p.releases = "[" + Release("4.90", "{\"en\":\"\"}") + "]"; })},
         {"NUL in text",
          with([](DocumentParts& p) { p.releases = "[" + Release("4.90", "{\"en\":\"a\\u0000b\"}") + "]"; })},
-        {"bad UTF-8", with([](DocumentParts& p) { p.releases = "[" + Release("4.90", "{\"en\":\"a\xC3\"}") + "]"; })},
+        {"bad UTF-8",
+         with([](DocumentParts& p) { p.releases = "[" + Release("4.90", "{\"en\":\"a\xC3\"}") + "]"; })},
         {"chosen language not text",
          with([](DocumentParts& p) { p.releases = "[" + Release("4.90", "{\"en\":\"a\",\"fr\":1}") + "]"; })},
     };
@@ -161,8 +169,8 @@ TEST(UpdateMetadataTest, LimitsOnSizeAndNesting)
 
 TEST(UpdateMetadataTest, DetailsAddressDroppedWhenRefused)
 {
-    for (const char* url : {"http://quillmark.org/v", "https://quillmark.org:444/v", "https://u@quillmark.org/v",
-                            "https://quillmark.org/a b", "https://other.org/v"})
+    for (const char* url : {"http://quillmark.org/v", "https://quillmark.org:444/v",
+                            "https://u@quillmark.org/v", "https://quillmark.org/a b", "https://other.org/v"})
     {
         DocumentParts p;
         p.releases = "[{\"version\":\"4.90\",\"details_url\":\"" + std::string(url) +
@@ -202,7 +210,8 @@ TEST(UpdateMetadataTest, WhatsNewLanguageChoice)
 
 TEST(UpdateMetadataTest, AddressRule)
 {
-    EXPECT_TRUE(IsAllowedUpdateUrl(L"https://quillmark.org/download/quillmark-update.json?ver=4.83&ar=x64", kHost));
+    EXPECT_TRUE(
+        IsAllowedUpdateUrl(L"https://quillmark.org/download/quillmark-update.json?ver=4.83&ar=x64", kHost));
     EXPECT_TRUE(IsAllowedUpdateUrl(L"https://WWW.Quillmark.ORG:443/x", kHost));
     for (const wchar_t* url :
          {L"", L"http://quillmark.org/x", L"https://quillmark.org:8443/x", L"https://u:p@quillmark.org/x",
@@ -225,18 +234,27 @@ TEST(UpdateMetadataTest, VersionRuleExamples)
         bool bNewer;
     };
     const Case cases[] = {
-        {L"4.9", L"4.83", true, false},     {L"4.10", L"4.1", false, false}, {L"4.83", L"4.830", false, false},
-        {L"4.83", L"4.83.0", false, false}, {L"4.0", L"4", false, false},    {L"4.083", L"4.83", false, true},
-        {L"5", L"4.99", true, false},       {L"4.83.1", L"4.83", true, false}, {L"4.83.0.2", L"4.83.0.1", true, false},
-        {L"0004.83", L"4.83", false, false}, {L"999999.1", L"999998", true, false},
+        {L"4.9", L"4.83", true, false},
+        {L"4.10", L"4.1", false, false},
+        {L"4.83", L"4.830", false, false},
+        {L"4.83", L"4.83.0", false, false},
+        {L"4.0", L"4", false, false},
+        {L"4.083", L"4.83", false, true},
+        {L"5", L"4.99", true, false},
+        {L"4.83.1", L"4.83", true, false},
+        {L"4.83.0.2", L"4.83.0.1", true, false},
+        {L"0004.83", L"4.83", false, false},
+        {L"999999.1", L"999998", true, false},
     };
     for (const Case& c : cases)
     {
-        EXPECT_EQ(c.aNewer, IsNewerVersion(c.a, c.b)) << wxString(c.a).utf8_string() << " vs " << wxString(c.b).utf8_string();
-        EXPECT_EQ(c.bNewer, IsNewerVersion(c.b, c.a)) << wxString(c.b).utf8_string() << " vs " << wxString(c.a).utf8_string();
+        EXPECT_EQ(c.aNewer, IsNewerVersion(c.a, c.b))
+            << wxString(c.a).utf8_string() << " vs " << wxString(c.b).utf8_string();
+        EXPECT_EQ(c.bNewer, IsNewerVersion(c.b, c.a))
+            << wxString(c.b).utf8_string() << " vs " << wxString(c.a).utf8_string();
     }
-    for (const wchar_t* bad : {L"", L"4.", L".4", L"4..3", L"1.2.3.4.5", L"1234567", L"4.83a", L"4.1000000", L"-4",
-                               L" 4.8"})
+    for (const wchar_t* bad :
+         {L"", L"4.", L".4", L"4..3", L"1.2.3.4.5", L"1234567", L"4.83a", L"4.1000000", L"-4", L" 4.8"})
     {
         std::vector<uint32_t> parts;
         EXPECT_FALSE(ParseVersion(bad, parts)) << wxString(bad).utf8_string();

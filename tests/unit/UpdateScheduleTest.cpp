@@ -16,11 +16,18 @@ const int64_t kNow = 1800000000;
 class UpdateScheduleTest : public ::testing::Test
 {
 protected:
-    UpdateScheduleTest() : config(wxEmptyString, wxEmptyString, dir.File("q.cfg"), wxEmptyString, wxCONFIG_USE_LOCAL_FILE)
+    UpdateScheduleTest()
+        : config(wxEmptyString, wxEmptyString, dir.File("q.cfg"), wxEmptyString, wxCONFIG_USE_LOCAL_FILE)
     {
     }
-    void Set(const char* key, int64_t value) { config.Write(key, wxString::Format("%lld", (long long)value)); }
-    UpdateSchedule Schedule() { return UpdateSchedule(config, [this] { return now; }); }
+    void Set(const char* key, int64_t value)
+    {
+        config.Write(key, wxString::Format("%lld", (long long)value));
+    }
+    UpdateSchedule Schedule()
+    {
+        return UpdateSchedule(config, [this] { return now; });
+    }
 
     TestSupport::TempDir dir;
     wxFileConfig config;
@@ -112,15 +119,19 @@ TEST_F(UpdateScheduleTest, OfferRule)
 TEST_F(UpdateScheduleTest, SettingsReadAndSurviveInTheFile)
 {
     EXPECT_TRUE(IsAutoUpdateCheckEnabled(config));
-    for (auto [text, value] : {std::pair<const char*, int64_t>{"1700000000", 1700000000}, {"12abc", 12}, {"abc", 0},
-                               {"", 0}, {"-5", -5}})
+    for (auto [text, value] : {std::pair<const char*, int64_t>{"1700000000", 1700000000},
+                               {"12abc", 12},
+                               {"abc", 0},
+                               {"", 0},
+                               {"-5", -5}})
     {
         config.Write(kLastOfferedKey, text);
         EXPECT_EQ(value, ReadUpdateTime(config, kLastOfferedKey)) << text;
     }
     WriteUpdateTime(config, kLastAttemptKey, 1234567890123LL);
     SetAutoUpdateCheckEnabled(config, false);
-    wxFileConfig reread(wxEmptyString, wxEmptyString, dir.File("q.cfg"), wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+    wxFileConfig reread(wxEmptyString, wxEmptyString, dir.File("q.cfg"), wxEmptyString,
+                        wxCONFIG_USE_LOCAL_FILE);
     EXPECT_EQ(1234567890123LL, ReadUpdateTime(reread, kLastAttemptKey)) << "flushed at once";
     EXPECT_FALSE(IsAutoUpdateCheckEnabled(reread));
 
