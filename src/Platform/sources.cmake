@@ -3,6 +3,8 @@
 set(_dir ${CMAKE_CURRENT_LIST_DIR})
 list(APPEND QM_LOGIC_SOURCES
   ${_dir}/PosixFiles.cpp
+  # process start and watch (updater hand-over)
+  ${_dir}/PosixProcess.cpp
 
 )
 list(APPEND QM_GUI_SOURCES
