@@ -76,7 +76,7 @@ public:
     void operator()(const std::wstring& text) const
     {
         const std::string line = "[Updater] portable: " + EncodeUtf8(text);
-        wxLogDebug("%s", wxString::FromUTF8(line));
+        wxLogTrace("updater", "%s", wxString::FromUTF8(line));
         timeval tv{};
         ::gettimeofday(&tv, nullptr);
         tm local{};

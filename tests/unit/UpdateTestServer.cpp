@@ -178,16 +178,87 @@ std::string ZipBytes(size_t size)
     return bytes;
 }
 
-std::string ElfBytes(size_t size)
+std::string ElfBytes(size_t size, bool x64)
 {
     std::string bytes(64, '\0');
     std::memcpy(bytes.data(),
                 "\x7F"
                 "ELF\x02\x01\x01",
                 7);
-    bytes[16] = 3;  // ET_DYN
-    bytes[18] = 62; // x86-64
+    bytes[4] = x64 ? 2 : 1;
+    bytes[16] = 3;            // ET_DYN
+    bytes[18] = x64 ? 62 : 3; // x86-64 or i386
     bytes.resize(size, 'e');
     return bytes;
+}
+
+namespace
+{
+uint32_t Crc32(const std::string& data)
+{
+    uint32_t crc = 0xFFFFFFFF;
+    for (const unsigned char c : data)
+    {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+void Put(std::string& out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+} // namespace
+
+void ZipBuilder::Add(const std::string& name, const std::string& data, unsigned mode)
+{
+    const uint32_t crc = Crc32(data);
+    const auto offset = static_cast<uint32_t>(m_local.size());
+    Put(m_local, 0x04034b50, 4);
+    Put(m_local, 20, 2);
+    Put(m_local, 0x0800, 2); // names in UTF-8
+    Put(m_local, 0, 2);      // stored
+    Put(m_local, 0, 4);      // time and date
+    Put(m_local, crc, 4);
+    Put(m_local, static_cast<uint32_t>(data.size()), 4);
+    Put(m_local, static_cast<uint32_t>(data.size()), 4);
+    Put(m_local, static_cast<uint32_t>(name.size()), 2);
+    Put(m_local, 0, 2);
+    m_local += name + data;
+
+    Put(m_central, 0x02014b50, 4);
+    Put(m_central, (3 << 8) | 30, 2); // made on Unix
+    Put(m_central, 20, 2);
+    Put(m_central, 0x0800, 2);
+    Put(m_central, 0, 2);
+    Put(m_central, 0, 4);
+    Put(m_central, crc, 4);
+    Put(m_central, static_cast<uint32_t>(data.size()), 4);
+    Put(m_central, static_cast<uint32_t>(data.size()), 4);
+    Put(m_central, static_cast<uint32_t>(name.size()), 2);
+    Put(m_central, 0, 2); // extra
+    Put(m_central, 0, 2); // comment
+    Put(m_central, 0, 2); // disk
+    Put(m_central, 0, 2); // internal attributes
+    Put(m_central, (mode << 16) | ((mode & 0170000) == 040000 ? 0x10 : 0), 4);
+    Put(m_central, offset, 4);
+    m_central += name;
+    ++m_count;
+}
+
+std::string ZipBuilder::Bytes() const
+{
+    std::string out = m_local + m_central;
+    Put(out, 0x06054b50, 4);
+    Put(out, 0, 4);
+    Put(out, m_count, 2);
+    Put(out, m_count, 2);
+    Put(out, static_cast<uint32_t>(m_central.size()), 4);
+    Put(out, static_cast<uint32_t>(m_local.size()), 4);
+    Put(out, 0, 2);
+    return out;
 }
 } // namespace UpdateTest

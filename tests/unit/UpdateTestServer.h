@@ -59,5 +59,21 @@ private:
 
 // Package bodies of a given size that pass the type checks.
 std::string ZipBytes(size_t size);
-std::string ElfBytes(size_t size);
+std::string ElfBytes(size_t size, bool x64 = true);
+
+// Writes ZIP archives byte by byte (stored entries), so that tests can put in
+// any name, links and folders exactly as a hostile archive would.
+class ZipBuilder
+{
+public:
+    void Add(const std::string& name, const std::string& data, unsigned mode = 0100644);
+    void AddFolder(const std::string& name) { Add(name, std::string(), 040755); }
+    void AddLink(const std::string& name, const std::string& target) { Add(name, target, 0120777); }
+    std::string Bytes() const;
+
+private:
+    std::string m_local;
+    std::string m_central;
+    unsigned m_count = 0;
+};
 } // namespace UpdateTest
