@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 #include <cwctype>
 #include <picojson.h>
+#include <tuple>
 
 namespace AppUpdate
 {
@@ -239,25 +240,43 @@ std::wstring GetVersionMinorPart(const std::wstring& text)
     return minor;
 }
 
+namespace
+{
+// What the comparison looks at: the first part, the second part as text without
+// trailing zeros, then the third and fourth parts.
+struct VersionKey
+{
+    uint32_t major = 0;
+    std::wstring minor;
+    uint32_t third = 0;
+    uint32_t fourth = 0;
+
+    bool operator<(const VersionKey& o) const
+    {
+        return std::tie(major, minor, third, fourth) < std::tie(o.major, o.minor, o.third, o.fourth);
+    }
+};
+
+bool MakeVersionKey(const std::wstring& text, VersionKey& key)
+{
+    std::vector<uint32_t> parts;
+    if (!ParseVersion(text, parts))
+        return false;
+    key = VersionKey{parts[0], GetVersionMinorPart(text), parts[2], parts[3]};
+    return true;
+}
+} // namespace
+
 bool IsNewerVersion(const std::wstring& a, const std::wstring& b)
 {
-    std::vector<uint32_t> pa, pb;
-    if (!ParseVersion(a, pa) || !ParseVersion(b, pb))
-        return false;
-    if (pa[0] != pb[0])
-        return pa[0] > pb[0];
-    const std::wstring ma = GetVersionMinorPart(a), mb = GetVersionMinorPart(b);
-    if (ma != mb)
-        return ma > mb;
-    if (pa[2] != pb[2])
-        return pa[2] > pb[2];
-    return pa[3] > pb[3];
+    VersionKey ka, kb;
+    return MakeVersionKey(a, ka) && MakeVersionKey(b, kb) && kb < ka;
 }
 
 bool IsSameVersion(const std::wstring& a, const std::wstring& b)
 {
-    std::vector<uint32_t> pa, pb;
-    return ParseVersion(a, pa) && ParseVersion(b, pb) && !IsNewerVersion(a, b) && !IsNewerVersion(b, a);
+    VersionKey ka, kb;
+    return MakeVersionKey(a, ka) && MakeVersionKey(b, kb) && !(ka < kb) && !(kb < ka);
 }
 
 bool ParseUpdatePackage(const picojson::value& entry, std::wstring& url, uint32_t& size,
@@ -327,8 +346,8 @@ bool ParseUpdateInfoUnchecked(const std::string& document, const std::string& la
     const picojson::value* package = packages ? Member(*packages, architecture.c_str()) : nullptr;
     if (!package || !package->is<picojson::object>())
         return false;
-    std::vector<uint32_t> packageVersion;
-    if (!StringMember(*package, "version", result.version) || !ParseVersion(result.version, packageVersion))
+    VersionKey packageKey;
+    if (!StringMember(*package, "version", result.version) || !MakeVersionKey(result.version, packageKey))
         return false;
     const picojson::value* installer = Member(*package, "installer");
     const picojson::value* portable = Member(*package, "portable");
@@ -344,33 +363,35 @@ bool ParseUpdateInfoUnchecked(const std::string& document, const std::string& la
     if (list.empty() || list.size() > 100)
         return false;
     bool packageReleaseFound = false;
+    std::vector<std::pair<VersionKey, UpdateRelease>> taken;
     for (const picojson::value& entry : list)
     {
         UpdateRelease release;
-        std::vector<uint32_t> parts;
+        VersionKey key;
         if (!entry.is<picojson::object>() || !StringMember(entry, "version", release.version) ||
-            !ParseVersion(release.version, parts) || IsNewerVersion(release.version, result.version))
+            !MakeVersionKey(release.version, key) || packageKey < key)
             return false;
         const picojson::value* whatsNew = Member(entry, "whats_new");
         if (!whatsNew || !GetLocalizedWhatsNew(*whatsNew, language, release.whatsNew))
             return false;
-        for (const UpdateRelease& taken : result.releases)
-            if (IsSameVersion(taken.version, release.version))
+        for (const auto& other : taken)
+            if (!(other.first < key) && !(key < other.first))
                 return false;
-        if (IsSameVersion(release.version, result.version))
+        if (!(key < packageKey))
         {
             std::wstring details;
             if (StringMember(entry, "details_url", details) && IsAllowedUpdateUrl(details, updateHost))
                 result.detailsUrl = details;
             packageReleaseFound = true;
         }
-        result.releases.push_back(std::move(release));
+        taken.emplace_back(std::move(key), std::move(release));
     }
     if (!packageReleaseFound)
         return false;
-    std::stable_sort(result.releases.begin(), result.releases.end(),
-                     [](const UpdateRelease& a, const UpdateRelease& b)
-                     { return IsNewerVersion(a.version, b.version); });
+    std::stable_sort(taken.begin(), taken.end(),
+                     [](const auto& a, const auto& b) { return b.first < a.first; });
+    for (auto& entry : taken)
+        result.releases.push_back(std::move(entry.second));
     info = std::move(result);
     return true;
 }

@@ -6,6 +6,7 @@
 #include "updater/UpdateSettings.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <cwctype>
@@ -627,6 +628,41 @@ int ApplyPortableUpdate(const PortableUpdateRequest& request, PortableUpdateHost
     }
     DeleteArchive(request);
     return result;
+}
+
+SystemPortableUpdateHost::SystemPortableUpdateHost(ShutdownRequest requestShutdown, FailureReport showFailure)
+    : m_requestShutdown(std::move(requestShutdown)), m_showFailure(std::move(showFailure))
+{
+}
+
+bool SystemPortableUpdateHost::AttachToSource(long processId)
+{
+    return processId > 0 && m_source.Open(static_cast<pid_t>(processId));
+}
+
+bool SystemPortableUpdateHost::RequestShutdown(const PortableUpdateRequest& request)
+{
+    return m_requestShutdown && m_requestShutdown(request);
+}
+
+bool SystemPortableUpdateHost::WaitForSourceExit(int timeoutMs)
+{
+    return m_source.WaitForExit(timeoutMs);
+}
+
+bool SystemPortableUpdateHost::StartProgram(const std::vector<std::string>& argv,
+                                            const std::string& workFolder)
+{
+    return PosixProcess::Spawn(argv, workFolder) > 0;
+}
+
+void SystemPortableUpdateHost::ShowFailure(const wxString& title, const wxString& text)
+{
+    if (m_showFailure)
+        m_showFailure(title, text);
+    else
+        std::fprintf(stderr, "%s\n%s\n", static_cast<const char*>(title.utf8_str()),
+                     static_cast<const char*>(text.utf8_str()));
 }
 
 bool IsPortableUpdateInvocation(const std::vector<wxString>& args)

@@ -6,7 +6,10 @@
 // replaced; every other file in the program folder stays as it is.
 #pragma once
 
+#include "Platform/PosixProcess.h"
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 #include <wx/string.h>
@@ -48,6 +51,28 @@ public:
     virtual bool WaitForSourceExit(int timeoutMs) = 0;
     virtual bool StartProgram(const std::vector<std::string>& argv, const std::string& workFolder) = 0;
     virtual void ShowFailure(const wxString& title, const wxString& text) = 0;
+};
+
+// The host of the real helper: the exact source process through a pidfd, new
+// programs through posix_spawn. Asking the running program to end, and showing
+// a failure, are handed in by the start-up code.
+class SystemPortableUpdateHost : public PortableUpdateHost
+{
+public:
+    using ShutdownRequest = std::function<bool(const PortableUpdateRequest&)>;
+    using FailureReport = std::function<void(const wxString& title, const wxString& text)>;
+
+    SystemPortableUpdateHost(ShutdownRequest requestShutdown, FailureReport showFailure);
+    bool AttachToSource(long processId) override;
+    bool RequestShutdown(const PortableUpdateRequest& request) override;
+    bool WaitForSourceExit(int timeoutMs) override;
+    bool StartProgram(const std::vector<std::string>& argv, const std::string& workFolder) override;
+    void ShowFailure(const wxString& title, const wxString& text) override;
+
+private:
+    ShutdownRequest m_requestShutdown;
+    FailureReport m_showFailure;
+    PosixProcess::ProcessHandle m_source;
 };
 
 // Full path of relative below root, or throws std::runtime_error with the

@@ -215,7 +215,12 @@ TEST(UpdateProcessTest, SpawnWithArgumentArrayAndWatchTheExactProcess)
     ASSERT_TRUE(running.Open(sleeper));
     EXPECT_FALSE(running.WaitForExit(50));
     EXPECT_FALSE(PosixProcess::ChildHasEnded(sleeper));
+    SystemPortableUpdateHost host(nullptr, nullptr);
+    EXPECT_TRUE(host.AttachToSource(sleeper));
+    EXPECT_FALSE(host.RequestShutdown(PortableUpdateRequest())) << "no way to ask yet: refuse";
+    EXPECT_FALSE(host.WaitForSourceExit(20));
     ::kill(sleeper, SIGTERM);
+    EXPECT_TRUE(host.WaitForSourceExit(10000));
     EXPECT_TRUE(running.WaitForExit(10000));
     EXPECT_TRUE(PosixProcess::ChildHasEnded(sleeper));
 }
