@@ -82,13 +82,19 @@ std::string CheckElfHeader(const unsigned char* bytes, size_t size, const std::s
     return std::string();
 }
 
-bool IsElfExecutableFile(const std::string& path, const std::string& architecture)
+std::string CheckElfFile(const std::string& path, const std::string& architecture)
 {
     Fd fd(path);
     unsigned char head[64];
     uint64_t size = 0;
-    return RegularFileSize(fd.Get(), size) &&
-           CheckElfHeader(head, ReadHead(fd.Get(), head, sizeof head), architecture).empty();
+    if (!RegularFileSize(fd.Get(), size))
+        return "Portable executable header is invalid.";
+    return CheckElfHeader(head, ReadHead(fd.Get(), head, sizeof head), architecture);
+}
+
+bool IsElfExecutableFile(const std::string& path, const std::string& architecture)
+{
+    return CheckElfFile(path, architecture).empty();
 }
 
 bool IsZipFile(const std::string& path)

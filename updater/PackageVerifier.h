@@ -26,6 +26,8 @@ enum class PackageKind
 // Empty when the first bytes are an ELF executable header of this architecture
 // ("x86" or "x64"), else the reason.
 std::string CheckElfHeader(const unsigned char* bytes, size_t size, const std::string& architecture);
+// The same for the start of a file.
+std::string CheckElfFile(const std::string& path, const std::string& architecture);
 bool IsElfExecutableFile(const std::string& path, const std::string& architecture);
 // The file starts with a ZIP local file header (50 4B 03 04).
 bool IsZipFile(const std::string& path);

@@ -200,6 +200,13 @@ std::vector<CatalogEntry> ReadCatalog(const std::string& archive)
     return entries;
 }
 
+void RequireExecutable(const std::string& path, const std::string& architecture)
+{
+    const std::string problem = CheckElfFile(path, architecture);
+    if (!problem.empty())
+        throw Error(problem);
+}
+
 const std::wregex& AllowList()
 {
     static const std::wregex allowed(
@@ -414,17 +421,7 @@ Transaction Prepare(const PortableUpdateRequest& request, const PortableLog& log
 
         for (const Item& item : tx.items)
             if (item.isProgram)
-            {
-                unsigned char head[64] = {};
-                const int fd = ::open(item.staged.c_str(), O_RDONLY | O_CLOEXEC);
-                const ssize_t n = fd >= 0 ? ::read(fd, head, sizeof head) : -1;
-                if (fd >= 0)
-                    ::close(fd);
-                const std::string problem =
-                    CheckElfHeader(head, n > 0 ? static_cast<size_t>(n) : 0, request.architecture);
-                if (!problem.empty())
-                    throw Error(problem);
-            }
+                RequireExecutable(item.staged, request.architecture);
         log(L"ZIP prepared before application shutdown; files=" + std::to_wstring(tx.items.size()));
         return tx;
     }
@@ -571,17 +568,7 @@ int ApplyPortableUpdate(const PortableUpdateRequest& request, PortableUpdateHost
             throw Error("Cannot open source process.");
         const std::string folder = TrimSlashes(Fs(request.targetFolder));
         const std::string installed = GetPortableTarget(folder, request.executableName);
-        {
-            unsigned char head[64] = {};
-            const int fd = ::open(installed.c_str(), O_RDONLY | O_CLOEXEC);
-            const ssize_t n = fd >= 0 ? ::read(fd, head, sizeof head) : -1;
-            if (fd >= 0)
-                ::close(fd);
-            const std::string problem =
-                CheckElfHeader(head, n > 0 ? static_cast<size_t>(n) : 0, request.sourceArchitecture);
-            if (!problem.empty())
-                throw Error(problem);
-        }
+        RequireExecutable(installed, request.sourceArchitecture);
         if (!VerifyPackage(Fs(request.archive), PackageKind::Portable, request.architecture, 0,
                            request.publicKey))
             throw Error("The update package is not signed by the publisher.");
