@@ -4,6 +4,8 @@ set(_dir ${CMAKE_CURRENT_LIST_DIR})
 list(APPEND QM_LOGIC_SOURCES
   ${_dir}/HunspellDictionaries.cpp
   ${_dir}/PosixFiles.cpp
+  # process start and watch (updater hand-over)
+  ${_dir}/PosixProcess.cpp
 
   # global hot key
   ${_dir}/KeyCodeMap.cpp
