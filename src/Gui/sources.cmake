@@ -2,6 +2,14 @@
 set(_dir ${CMAKE_CURRENT_LIST_DIR})
 list(APPEND QM_LOGIC_SOURCES
   # Markdown logic
+  ${_dir}/HtmlToMarkdown.cpp
+  ${_dir}/MarkdownHtml.cpp
+  ${_dir}/MarkdownImageDecoding.cpp
+  ${_dir}/MarkdownImages.cpp
+  ${_dir}/MarkdownRenderResources.cpp
+  ${_dir}/MarkdownSource.cpp
+  ${_dir}/MarkdownSpellMask.cpp
+  ${_dir}/MarkdownUtf8.cpp
 
 )
 list(APPEND QM_GUI_SOURCES
