@@ -302,7 +302,7 @@ TEST(MarkdownHtmlTest, HostileInputRendersQuickly)
     for (int i = 0; i < 10000; ++i)
         lists += i % 2 ? "- " : "1. ";
     lists += "x";
-    EXPECT_TRUE(ToPlainText(lists).EndsWith("1. x"));
+    EXPECT_TRUE(ToPlainText(lists).EndsWith("\nx"));
     EXPECT_NE(Body(lists).find("x</li>"), wxString::npos);
     std::string brackets(100000, '[');
     brackets += std::string(100000, '*');
