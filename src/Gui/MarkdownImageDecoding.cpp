@@ -367,7 +367,15 @@ wxMemoryBuffer ConvertImageDataToPng(const void* data, size_t size)
     if (!image.LoadFile(in, type) || !image.IsOk() ||
         !IsImageSizeAllowed(image.GetWidth(), image.GetHeight()))
         return wxMemoryBuffer();
-    image = ApplyOrientation(image, ReadExifOrientation(data, size));
+    int orientation = ReadExifOrientation(data, size);
+    if (type == wxBITMAP_TYPE_TIFF)
+    {
+        // libtiff has already applied the flips of the orientation (it reads
+        // 5 to 8 as their flips too); what is left to do:
+        static const int residual[9] = {1, 1, 1, 1, 1, 5, 7, 5, 7};
+        orientation = residual[orientation];
+    }
+    image = ApplyOrientation(image, orientation);
     if (!image.IsOk())
         return wxMemoryBuffer();
     if (image.HasMask() && !image.HasAlpha())

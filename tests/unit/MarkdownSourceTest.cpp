@@ -25,8 +25,9 @@ wxString Utf8(const std::string& text)
 
 TEST(MarkdownSourceTest, CollectsStoredAndExternalImages)
 {
-    const std::string md = std::string("![a](quillmark-images/") + kId + ".png) ![b](./././quillmark-images/" + kId2 +
-                           ".png)\n[![c](Quillmark-images/" + kId + ".png)](x) ![d](https://e.org/d.png) " +
+    const std::string md = std::string("![a](quillmark-images/") + kId +
+                           ".png) ![b](./././quillmark-images/" + kId2 + ".png)\n[![c](Quillmark-images/" +
+                           kId + ".png)](x) ![d](https://e.org/d.png) " +
                            "![e](http://e.org/e.png \"t\")\n![r]\n\n[r]: ./quillmark-images/" + kId + ".png";
     std::set<wxString> ids;
     EXPECT_TRUE(MarkdownImages::CollectImageIds(Utf8(md), ids));
@@ -51,14 +52,15 @@ TEST(MarkdownSourceTest, ReferenceEditsHaveExactOffsets)
     const std::string r1 = "(" + std::string(Path(kId).utf8_str()) + ")";
     const Case cases[] = {
         {"x ![a](https://e.org/a.png) y", "x ![a]", "(https://e.org/a.png)", r1},
-        {"\xF0\x9F\x98\x80 \xC3\xA9 ![*a*](<https://e.org/a.png> \"ti|\\\"t\")", "\xF0\x9F\x98\x80 \xC3\xA9 ![*a*]",
-         "(<https://e.org/a.png> \"ti|\\\"t\")",
+        {"\xF0\x9F\x98\x80 \xC3\xA9 ![*a*](<https://e.org/a.png> \"ti|\\\"t\")",
+         "\xF0\x9F\x98\x80 \xC3\xA9 ![*a*]", "(<https://e.org/a.png> \"ti|\\\"t\")",
          "(" + std::string(Path(kId).utf8_str()) + " \"ti&#124;&quot;t\")"},
         {"![a][ref]\n\n[ref]: https://e.org/a.png", "![a]", "[ref]", r1},
         {"![ref][]\n\n[ref]: https://e.org/a.png", "![ref]", "[]", r1},
         {"![ref] tail\n\n[ref]: https://e.org/a.png", "![ref]", "", r1},
         {"[![a](https://e.org/a.png)](https://x.org)", "[![a]", "(https://e.org/a.png)", r1},
-        {"| t |\n| --- |\n| ![a](https://e.org/a.png) |", "| t |\n| --- |\n| ![a]", "(https://e.org/a.png)", r1},
+        {"| t |\n| --- |\n| ![a](https://e.org/a.png) |", "| t |\n| --- |\n| ![a]", "(https://e.org/a.png)",
+         r1},
     };
     for (const auto& c : cases)
     {
@@ -83,13 +85,14 @@ TEST(MarkdownSourceTest, ReferenceEditsHaveExactOffsets)
 
 TEST(MarkdownSourceTest, ExtractsRangeWithInlineImages)
 {
-    const std::string md = std::string("intro ![pic][p] and ![in](quillmark-images/") + kId2 + ".png) end\n\n[p]: " +
-                           std::string(Path(kId).utf8_str()) + " \"A \\\"q\\\" | b\"\n";
+    const std::string md = std::string("intro ![pic][p] and ![in](quillmark-images/") + kId2 +
+                           ".png) end\n\n[p]: " + std::string(Path(kId).utf8_str()) +
+                           " \"A \\\"q\\\" | b\"\n";
     const size_t begin = md.find("![pic]");
     const size_t end = md.find(" end");
     EXPECT_EQ(ExtractSourceRange(md, begin, end),
-              Utf8("![pic](" + std::string(Path(kId).utf8_str()) + " \"A &quot;q&quot; &#124; b\") and ![in](" +
-                   std::string(Path(kId2).utf8_str()) + ")"));
+              Utf8("![pic](" + std::string(Path(kId).utf8_str()) +
+                   " \"A &quot;q&quot; &#124; b\") and ![in](" + std::string(Path(kId2).utf8_str()) + ")"));
     EXPECT_EQ(ExtractSourceRange(md, 0, 5), "intro");
     EXPECT_TRUE(ExtractSourceRange(md, 5, 5).empty());
     EXPECT_TRUE(ExtractSourceRange(md, 0, md.size() + 1).empty());
@@ -138,12 +141,11 @@ TEST(MarkdownSourceTest, EscapesPlainTextAsMarkdown)
         size_t expected;
     };
     const CaretCase carets[] = {
-        {"a *b", 2, 2},    // before the inserted backslash
-        {"a *b", 4, 5},    // line end
-        {"a\nb", 2, 3},    // after the extra line feed
-        {"x qm://n", 2, 3}, // after the "<" of a note link
-        {"ab", 99, 2},
-        {"\xF0\x9F\x98\x80*", 2, 2}, // UTF-16 positions
+        {"a *b", 2, 2},                                  // before the inserted backslash
+        {"a *b", 4, 5},                                  // line end
+        {"a\nb", 2, 3},                                  // after the extra line feed
+        {"x qm://n", 2, 3},                              // after the "<" of a note link
+        {"ab", 99, 2},      {"\xF0\x9F\x98\x80*", 2, 2}, // UTF-16 positions
     };
     for (const auto& c : carets)
     {
