@@ -12,7 +12,6 @@
 #include <md4c.h>
 #include <wx/config.h>
 #include <wx/intl.h>
-#include <wx/uri.h>
 
 namespace MarkdownHtml
 {
@@ -79,6 +78,7 @@ struct RenderState
     std::vector<PendingImage> images;
     // No quote follows this position in pendingText (file-link scan).
     size_t noQuoteFrom = std::string::npos;
+    std::string codeColour;
 };
 
 bool InSource(const RenderState& s, const char* p, size_t size)
@@ -131,11 +131,13 @@ void Html(RenderState& s, std::string_view text)
         s.html.append(text);
 }
 
-std::string Format(const char* format, long long value)
+// text, the decimal value, then tail.
+std::string Format(const char* text, long long value, const char* tail = "")
 {
-    char buffer[96];
-    snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
+    std::string out(text);
+    out += std::to_string(value);
+    out += tail;
+    return out;
 }
 
 // Decoding of text and attributes -----------------------------------------
@@ -278,6 +280,21 @@ char LowerAscii(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
 
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (LowerAscii(text[i]) != prefix[i])
+            return false;
+    return true;
+}
+
 bool FindFileLink(RenderState& s, const std::string& t, size_t begin, size_t end, size_t& linkBegin,
                   size_t& linkEnd)
 {
@@ -325,9 +342,9 @@ bool FindFileLink(RenderState& s, const std::string& t, size_t begin, size_t end
                 ((before == '(' && t[candEnd - 1] == ')') || (before == '[' && t[candEnd - 1] == ']')))
                 --candEnd;
         }
-        if (candEnd <= cand)
+        if (candEnd <= cand || !(cand + 4 == e || (t[e + 1] == '/' || t[e + 1] == '\\')))
             continue;
-        if (!FileUrlToPath(MarkdownUtf8::ToWx(std::string_view(t).substr(cand, candEnd - cand))).empty())
+        if (!FileUrlToPathUtf8(std::string_view(t).substr(cand, candEnd - cand)).empty())
         {
             linkBegin = cand;
             linkEnd = candEnd;
@@ -847,7 +864,7 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
             s.currentIndent += level.width;
             s.listStack.push_back(level);
             if (o)
-                Html(s, Format("<qmlist value=\"%lld\"", o->listIndentWidth) +
+                Html(s, Format("<qmlist value=\"", o->listIndentWidth, "\"") +
                             (ordered ? ">" : " unordered=\"1\">"));
             if (ordered)
                 Html(s, o ? "<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"2\">"
@@ -882,7 +899,7 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
         }
         ++level.itemCount;
         const bool spaced = level.itemCount > 1 && o && o->listSpacing != 0;
-        const std::string item = spaced ? Format("<qmitem value=\"%lld\"", o->listSpacing) : std::string();
+        const std::string item = spaced ? Format("<qmitem value=\"", o->listSpacing, "\"") : std::string();
         if (s.conversionMode)
         {
             FlushSeparator(s);
@@ -891,7 +908,7 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
                 AppendPlain(s, ' ', false, 0, 0);
                 AppendPlain(s, ' ', false, 0, 0);
             }
-            const std::string marker = level.ordered ? Format("%lld.", level.nextNumber++) : "-";
+            const std::string marker = level.ordered ? Format("", level.nextNumber++, ".") : "-";
             for (char ch : marker)
                 AppendPlain(s, static_cast<unsigned char>(ch), false, 0, 0);
             s.markerJustWritten = true;
@@ -909,7 +926,7 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
         Html(s, "<tr><td width=\"1\" align=\"right\" valign=\"top\" nowrap>");
         if (spaced)
             Html(s, item + ">");
-        EmitText(s, Format("%lld.", level.nextNumber++));
+        EmitText(s, Format("", level.nextNumber++, "."));
         s.markerJustWritten = true;
         if (s.tracking)
         {
@@ -937,18 +954,18 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
         }
         if (o)
             Html(s,
-                 entering ? Format("<qmquote value=\"%lld\">", o->quoteIndent) : std::string("</qmquote>"));
+                 entering ? Format("<qmquote value=\"", o->quoteIndent, "\">") : std::string("</qmquote>"));
         else
             Html(s, entering ? "<blockquote>" : "</blockquote>");
         return 0;
     case MD_BLOCK_H:
-        Html(s, Format(entering ? "<h%lld>" : "</h%lld>", static_cast<MD_BLOCK_H_DETAIL*>(detail)->level));
+        Html(s, Format(entering ? "<h" : "</h", static_cast<MD_BLOCK_H_DETAIL*>(detail)->level, ">"));
         return 0;
     case MD_BLOCK_CODE:
         if (!s.colours)
             return 0;
         if (entering)
-            s.html += "<pre><font color=\"" + ColourHtml(s.colours->code) + "\">";
+            s.html += "<pre><font color=\"" + s.codeColour + "\">";
         else
             s.html += "</font></pre>";
         return 0;
@@ -961,7 +978,7 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
             else if (!o || o->paragraphSpacing == 100)
                 Html(s, "<p>");
             else
-                Html(s, Format("<qmp value=\"%lld\">", o->paragraphSpacing));
+                Html(s, Format("<qmp value=\"", o->paragraphSpacing, "\">"));
         }
         else if (s.paragraphAsDiv)
         {
@@ -976,8 +993,8 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
             Html(s, "</table>");
         else if (o)
             Html(s,
-                 Format("<table width=\"100%%\" border=\"%lld\" cellspacing=\"0\"", o->tableBorders ? 1 : 0) +
-                     Format(" cellpadding=\"%lld\">", o->tablePadding));
+                 Format("<table width=\"100%\" border=\"", o->tableBorders ? 1 : 0, "\" cellspacing=\"0\"") +
+                     Format(" cellpadding=\"", o->tablePadding, "\">"));
         else
             Html(s, "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"4\">");
         return 0;
@@ -1026,9 +1043,15 @@ int LeaveBlock(MD_BLOCKTYPE type, void* detail, void* user)
     return Block(type, detail, user, false);
 }
 
-bool HasNoteLinkPrefix(const std::string& href)
+// Whether a link target is kept: a note link, a web address or a local file.
+bool IsLinkKept(const std::string& href)
 {
-    return GetNoteLinkPrefixLength(wxString::FromUTF8(href.data(), href.size())) != 0;
+    if (StartsWithNoCase(href, "quillmark://") || StartsWithNoCase(href, "qm://"))
+        return true;
+    if (StartsWithNoCase(href, "http://") || StartsWithNoCase(href, "https://"))
+        return IsWebUrlUtf8(href);
+    const bool maybeFile = StartsWithNoCase(href, "file:") || (href.size() >= 3 && href[1] == ':');
+    return maybeFile && !FileUrlToPathUtf8(href).empty();
 }
 
 int Span(MD_SPANTYPE type, void* detail, void* user, bool entering)
@@ -1109,8 +1132,7 @@ int Span(MD_SPANTYPE type, void* detail, void* user, bool entering)
             if (entering)
             {
                 const std::string href = DecodeAttribute(static_cast<MD_SPAN_A_DETAIL*>(detail)->href);
-                const wxString hrefWx = wxString::FromUTF8(href.data(), href.size());
-                s.linkOpen = HasNoteLinkPrefix(href) || IsWebUrl(hrefWx) || !FileUrlToPath(hrefWx).empty();
+                s.linkOpen = IsLinkKept(href);
                 if (s.linkOpen)
                 {
                     s.html += "<a href=\"";
@@ -1136,7 +1158,7 @@ int Span(MD_SPANTYPE type, void* detail, void* user, bool entering)
         if (!s.colours)
             return 0;
         if (entering)
-            s.html += "<tt><font color=\"" + ColourHtml(s.colours->code) + "\">";
+            s.html += "<tt><font color=\"" + s.codeColour + "\">";
         else
             s.html += "</font></tt>";
         return 0;
@@ -1256,6 +1278,17 @@ void HighlightMatch(RenderState& s)
     out.append(s.html, pos, std::string::npos);
     s.html.swap(out);
 }
+
+// A reused buffer; one that grew past a large note's size is let go.
+struct ScratchBuffer
+{
+    std::string text;
+    void Release()
+    {
+        if (text.capacity() > 32 * 1024 * 1024)
+            std::string().swap(text);
+    }
+};
 } // namespace
 
 // Interfaces --------------------------------------------------------------------
@@ -1296,20 +1329,31 @@ bool RenderPage(const wxString& markdown, const PageColours& colours, wxString& 
     s.context = context;
     s.options = options;
     s.tracking = highlight != nullptr;
-    const std::string utf8 = MarkdownUtf8::FromWx(markdown);
+    // Scratch buffers keep their capacity from one rendering to the next, so
+    // that rendering on every keystroke does not fault in fresh pages.
+    thread_local ScratchBuffer source, output;
+    std::string& utf8 = source.text;
+    MarkdownUtf8::FromWx(markdown, utf8);
     if (context && context->charWidth != 0)
         s.sourceLineCount = static_cast<size_t>(std::count(utf8.begin(), utf8.end(), '\n')) + 1;
-    s.html.reserve(utf8.size() + utf8.size() / 4 + 256);
-    if (!RunPass(s, utf8))
-        return false;
-    HighlightMatch(s);
-    std::string page = "<html><body bgcolor=\"" + ColourHtml(colours.background) + "\" text=\"" +
-                       ColourHtml(colours.text) + "\" link=\"" + ColourHtml(colours.link) + "\">";
-    page.reserve(page.size() + s.html.size() + 16);
-    page += s.html;
-    page += "</body></html>";
-    html = wxString::FromUTF8Unchecked(page.data(), page.size());
-    return true;
+    s.codeColour = ColourHtml(colours.code);
+    s.html.swap(output.text);
+    s.html.clear();
+    s.html.reserve(utf8.size() * 2 + 256);
+    s.html.append("<html><body bgcolor=\"").append(ColourHtml(colours.background));
+    s.html.append("\" text=\"").append(ColourHtml(colours.text));
+    s.html.append("\" link=\"").append(ColourHtml(colours.link)).append("\">");
+    const bool ok = RunPass(s, utf8);
+    if (ok)
+    {
+        HighlightMatch(s);
+        s.html += "</body></html>";
+        MarkdownUtf8::ToWx(s.html, html);
+    }
+    s.html.swap(output.text);
+    output.Release();
+    source.Release();
+    return ok;
 }
 
 wxString ToPlainText(const wxString& markdown)
@@ -1400,40 +1444,65 @@ wxString DecodeEntity(std::string_view entity)
 
 bool IsWebUrl(const wxString& text)
 {
-    const wxString lower = text.Left(8).Lower();
-    if (!lower.StartsWith("https://") && !lower.StartsWith("http://"))
+    return IsWebUrlUtf8(MarkdownUtf8::FromWx(text));
+}
+
+bool IsWebUrlUtf8(std::string_view text)
+{
+    size_t at;
+    if (StartsWithNoCase(text, "https://"))
+        at = 8;
+    else if (StartsWithNoCase(text, "http://"))
+        at = 7;
+    else
         return false;
-    for (wxString::const_iterator it = text.begin(); it != text.end(); ++it)
+    for (char ch : text)
     {
-        const wxUniChar c = *it;
-        if (c.GetValue() <= 0x20 || c.GetValue() == 0x7F || c == '\\')
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c == 0x7F || c == '\\')
             return false;
     }
-    wxURI uri(text);
-    return !uri.GetServer().empty();
+    // The server part of the authority: without user information and port.
+    size_t end = text.find_first_of("/?#", at);
+    if (end == std::string_view::npos)
+        end = text.size();
+    std::string_view authority = text.substr(at, end - at);
+    const size_t atSign = authority.rfind('@');
+    if (atSign != std::string_view::npos)
+        authority.remove_prefix(atSign + 1);
+    if (!authority.empty() && authority.front() == '[')
+        return authority.find(']') > 1 && authority.find(']') != std::string_view::npos;
+    const size_t colon = authority.find(':');
+    if (colon != std::string_view::npos)
+        authority = authority.substr(0, colon);
+    return !authority.empty();
 }
 
 wxString FileUrlToPath(const wxString& text)
 {
-    wxString path = text;
+    return MarkdownUtf8::ToWx(FileUrlToPathUtf8(MarkdownUtf8::FromWx(text)));
+}
+
+std::string FileUrlToPathUtf8(std::string_view text)
+{
+    std::string path;
     bool posix = false;
-    if (text.Left(5).Lower() == "file:")
+    if (StartsWithNoCase(text, "file:"))
     {
-        wxString rest = text.Mid(5);
-        if (rest.StartsWith("///"))
-            rest = rest.Mid(3);
-        else if (rest.StartsWith("/") && !rest.StartsWith("//"))
-            rest = rest.Mid(1);
-        else if (rest.Left(12).Lower() == "//localhost/")
-            rest = rest.Mid(12);
+        std::string_view rest = text.substr(5);
+        if (rest.substr(0, 3) == "///")
+            rest.remove_prefix(3);
+        else if (rest.substr(0, 1) == "/" && rest.substr(0, 2) != "//")
+            rest.remove_prefix(1);
+        else if (StartsWithNoCase(rest, "//localhost/"))
+            rest.remove_prefix(12);
         else
-            return wxString();
-        if (rest.find('?') != wxString::npos || rest.find('#') != wxString::npos ||
-            rest.Lower().find("%00") != wxString::npos || rest.find(wxUniChar(0)) != wxString::npos)
-            return wxString();
-        // Percent-decoding over the UTF-8 bytes.
-        const std::string raw = MarkdownUtf8::FromWx(rest);
-        std::string decoded;
+            return std::string();
+        if (rest.find_first_of(std::string_view("?#\0", 3)) != std::string_view::npos)
+            return std::string();
+        for (size_t i = 0; i + 2 < rest.size(); ++i)
+            if (rest[i] == '%' && rest[i + 1] == '0' && rest[i + 2] == '0')
+                return std::string();
         auto hexValue = [](char c) -> int
         {
             if (c >= '0' && c <= '9')
@@ -1444,37 +1513,42 @@ wxString FileUrlToPath(const wxString& text)
                 return c - 'A' + 10;
             return -1;
         };
-        for (size_t i = 0; i < raw.size(); ++i)
+        for (size_t i = 0; i < rest.size(); ++i)
         {
-            if (raw[i] == '%' && i + 2 < raw.size() && hexValue(raw[i + 1]) >= 0 && hexValue(raw[i + 2]) >= 0)
+            if (rest[i] == '%' && i + 2 < rest.size() && hexValue(rest[i + 1]) >= 0 &&
+                hexValue(rest[i + 2]) >= 0)
             {
-                decoded.push_back(static_cast<char>(hexValue(raw[i + 1]) * 16 + hexValue(raw[i + 2])));
+                path.push_back(static_cast<char>(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2])));
                 i += 2;
             }
             else
-                decoded.push_back(raw[i]);
+                path.push_back(rest[i]);
         }
-        path = MarkdownUtf8::ToWx(decoded);
         // On this system a file URL may name an absolute path of its own kind.
-        posix = !(path.length() >= 3 && wxIsalpha(path[0]) && path[1] == ':');
+        posix = !(path.size() >= 3 && IsAsciiLetter(path[0]) && path[1] == ':');
         if (posix)
-            path = "/" + path;
+            path.insert(path.begin(), '/');
     }
-    if (path.length() < 3)
-        return wxString();
-    if (!posix && !(((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
-                    path[1] == ':' && (path[2] == '/' || path[2] == '\\')))
-        return wxString();
-    if (posix && path.StartsWith("//"))
-        return wxString();
-    for (size_t i = 2; i < path.length(); ++i)
+    else
+        path.assign(text);
+    if (path.size() < 3)
+        return std::string();
+    if (!posix && !(IsAsciiLetter(path[0]) && path[1] == ':' && (path[2] == '/' || path[2] == '\\')))
+        return std::string();
+    if (posix && path.compare(0, 2, "//") == 0)
+        return std::string();
+    for (size_t i = 2; i < path.size(); ++i)
     {
-        const wxUint32 c = path[i].GetValue();
-        if (c < 0x20 || c == 0x7F || (c < 0x80 && strchr("<>:\"|?*", static_cast<char>(c))))
-            return wxString();
+        const unsigned char c = static_cast<unsigned char>(path[i]);
+        if (c < 0x20 || c == 0x7F || c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' ||
+            c == '*')
+            return std::string();
     }
+    // Percent-decoding may have produced bytes that are no UTF-8.
+    if (!wxString::FromUTF8(path.data(), path.size()).length() && !path.empty())
+        return std::string();
     if (!posix)
-        path.Replace("/", "\\");
+        std::replace(path.begin(), path.end(), '/', '\\');
     return path;
 }
 } // namespace MarkdownHtml

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <wx/buffer.h>
 #include <wx/colour.h>
 #include <wx/string.h>
@@ -80,7 +81,9 @@ wxString DecodeEntity(std::string_view entity);
 void DecodeEntityUtf8(std::string_view entity, std::string& out);
 
 bool IsWebUrl(const wxString& text);
+bool IsWebUrlUtf8(std::string_view text);
 // The local path ("C:\...") named by a "file:" URL or written directly;
 // empty when there is none.
 wxString FileUrlToPath(const wxString& text);
+std::string FileUrlToPathUtf8(std::string_view text);
 } // namespace MarkdownHtml

@@ -1,57 +1,80 @@
 #include "Gui/MarkdownUtf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace MarkdownUtf8
 {
-void Append(std::string& out, char32_t c)
+namespace
+{
+// Writes the UTF-8 form of c to out (room for 4 bytes); returns its length.
+size_t Encode(char* out, char32_t c)
 {
     if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
         c = 0xFFFD;
     if (c < 0x80)
-        out.push_back(static_cast<char>(c));
-    else if (c < 0x800)
     {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        out[0] = static_cast<char>(c);
+        return 1;
     }
-    else if (c < 0x10000)
+    if (c < 0x800)
     {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
     }
-    else
+    if (c < 0x10000)
     {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        out[0] = static_cast<char>(0xE0 | (c >> 12));
+        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
     }
+    out[0] = static_cast<char>(0xF0 | (c >> 18));
+    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
+}
+} // namespace
+
+void Append(std::string& out, char32_t c)
+{
+    char bytes[4];
+    out.append(bytes, Encode(bytes, c));
 }
 
 std::string FromWx(const wxString& text)
 {
-    const std::wstring& w = text.ToStdWstring();
     std::string out;
-    out.reserve(w.size() + w.size() / 4);
-    for (size_t i = 0; i < w.size(); ++i)
+    FromWx(text, out);
+    return out;
+}
+
+void FromWx(const wxString& text, std::string& out)
+{
+    const wchar_t* w = text.wx_str();
+    const size_t n = text.length();
+    out.clear();
+    out.reserve(n + n / 4);
+    char chunk[8192];
+    size_t m = 0;
+    for (size_t i = 0; i < n; ++i)
     {
-        char32_t c = static_cast<char32_t>(w[i]);
+        if (m + 4 > sizeof chunk)
+        {
+            out.append(chunk, m);
+            m = 0;
+        }
+        const char32_t c = static_cast<char32_t>(w[i]);
         if (c < 0x80)
         {
-            // Runs of ASCII are the common case.
-            size_t j = i;
-            while (j < w.size() && static_cast<char32_t>(w[j]) < 0x80)
-                ++j;
-            const size_t start = out.size();
-            out.resize(start + (j - i));
-            for (size_t k = i; k < j; ++k)
-                out[start + (k - i)] = static_cast<char>(w[k]);
-            i = j - 1;
+            chunk[m++] = static_cast<char>(c);
             continue;
         }
-        Append(out, c);
+        m += Encode(chunk + m, c);
     }
-    return out;
+    out.append(chunk, m);
 }
 
 char32_t Next(std::string_view text, size_t& i)
@@ -114,11 +137,38 @@ char32_t Next(std::string_view text, size_t& i)
 
 wxString ToWx(std::string_view text)
 {
-    std::wstring w;
-    w.reserve(text.size());
+    wxString out;
+    ToWx(text, out);
+    return out;
+}
+
+void ToWx(std::string_view text, wxString& out)
+{
+    out.clear();
+    out.reserve(text.size());
+    wchar_t chunk[4096];
+    const size_t capacity = sizeof chunk / sizeof chunk[0];
+    size_t n = 0;
     size_t i = 0;
+    const char* p = text.data();
     while (i < text.size())
-        w.push_back(static_cast<wchar_t>(Next(text, i)));
-    return wxString(w);
+    {
+        if (n + 8 > capacity)
+        {
+            out.append(chunk, n);
+            n = 0;
+        }
+        uint64_t word;
+        if (i + 8 <= text.size() && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0))
+        {
+            for (int k = 0; k < 8; ++k)
+                chunk[n++] = static_cast<wchar_t>(p[i + k]);
+            i += 8;
+            continue;
+        }
+        chunk[n++] = static_cast<unsigned char>(p[i]) < 0x80 ? static_cast<wchar_t>(p[i++])
+                                                             : static_cast<wchar_t>(Next(text, i));
+    }
+    out.append(chunk, n);
 }
 } // namespace MarkdownUtf8

@@ -14,11 +14,14 @@ namespace MarkdownUtf8
 void Append(std::string& out, char32_t c);
 // The UTF-8 form of a wxString; never fails (invalid code points become U+FFFD).
 std::string FromWx(const wxString& text);
+void FromWx(const wxString& text, std::string& out);
 // Decodes one code point at text[i] and advances i; malformed sequences give
 // U+FFFD and advance by one byte.
 char32_t Next(std::string_view text, size_t& i);
 // A wxString of UTF-8 bytes; malformed sequences become U+FFFD.
 wxString ToWx(std::string_view text);
+// Same, into out (no copy of the result).
+void ToWx(std::string_view text, wxString& out);
 // Number of UTF-16 units of a code point.
 inline size_t Utf16Units(char32_t c)
 {
