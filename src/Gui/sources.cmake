@@ -9,6 +9,7 @@ list(APPEND QM_LOGIC_SOURCES
   ${_dir}/MarkdownRenderResources.cpp
   ${_dir}/MarkdownSource.cpp
   ${_dir}/MarkdownSpellMask.cpp
+  ${_dir}/MarkdownSpelling.cpp
   ${_dir}/MarkdownUtf8.cpp
 
 )

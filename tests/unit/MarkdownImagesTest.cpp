@@ -335,8 +335,9 @@ TEST(MarkdownImagesTest, RefusesOversizedOrForeignData)
     EXPECT_EQ(PeekImageSize(jpeg.data(), jpeg.size()), wxSize(60000, 60000));
     EXPECT_EQ(ConvertImageDataToPng(Buffer(jpeg)).GetDataLen(), 0u);
     // A GIF whose screen is small and whose frame is not.
-    std::string gif(
-        "GIF89a\x0a\x00\x0a\x00\x00\x00\x00,\x00\x00\x00\x00\xff\xff\xff\xff\x00\x02\x02\x44\x01\x00;", 31);
+    static const char gifBytes[] =
+        "GIF89a\x0a\x00\x0a\x00\x00\x00\x00,\x00\x00\x00\x00\xff\xff\xff\xff\x00\x02\x02\x44\x01\x00;";
+    const std::string gif(gifBytes, sizeof gifBytes - 1);
     EXPECT_EQ(ConvertImageDataToPng(Buffer(gif)).GetDataLen(), 0u);
     std::string bmp("BM\0\0\0\0\0\0\0\0\0\0\0\0\x28\0\0\0\xff\xff\x00\x00\xff\xff\x00\x00", 26);
     EXPECT_EQ(ConvertImageDataToPng(Buffer(bmp)).GetDataLen(), 0u);

@@ -1,4 +1,6 @@
 #include "Gui/MarkdownSpellMask.h"
+#include "Gui/MarkdownSpelling.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -54,4 +56,16 @@ TEST(MarkdownSpellMaskTest, HostileInput)
     deep += " word";
     const std::string mask = MakeSpellCheckMask(deep);
     EXPECT_EQ(mask.substr(mask.size() - 4), "word");
+}
+
+TEST(MarkdownSpellMaskTest, ListsDictionaryLanguages)
+{
+    TestSupport::TempDir dir;
+    for (const char* file : {"en_US.dic", "en_US.aff", "de_DE.dic", "fr_FR.dic", "EN_us.dic", "EN_us.aff"})
+        ASSERT_TRUE(TestSupport::WriteBinary(dir.File(file), "x"));
+    const auto tags = MarkdownSpelling::GetSupportedLanguages({dir.Path(), dir.Path() + "/missing"});
+    ASSERT_EQ(tags.size(), 1u); // de_DE and fr_FR have no .aff; EN_us repeats en_US
+    EXPECT_TRUE(tags[0].CmpNoCase("en-US") == 0);
+    EXPECT_EQ(MarkdownSpelling::GetLanguageDisplayName("xx-Nowhere"), "xx-Nowhere");
+    EXPECT_FALSE(MarkdownSpelling::GetLanguageDisplayName("de-DE").empty());
 }
