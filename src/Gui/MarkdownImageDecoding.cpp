@@ -351,7 +351,9 @@ int ReadExifOrientation(const void* data, size_t size)
     return orientation == 0 ? 1 : orientation;
 }
 
-wxMemoryBuffer ConvertImageDataToPng(const void* data, size_t size)
+namespace
+{
+wxMemoryBuffer ConvertToPng(const void* data, size_t size, bool orient)
 {
     if (!data || size < 1 || size > kMaxImageFileBytes)
         return wxMemoryBuffer();
@@ -367,7 +369,7 @@ wxMemoryBuffer ConvertImageDataToPng(const void* data, size_t size)
     if (!image.LoadFile(in, type) || !image.IsOk() ||
         !IsImageSizeAllowed(image.GetWidth(), image.GetHeight()))
         return wxMemoryBuffer();
-    int orientation = ReadExifOrientation(data, size);
+    int orientation = orient ? ReadExifOrientation(data, size) : 1;
     if (type == wxBITMAP_TYPE_TIFF)
     {
         // libtiff has already applied the flips of the orientation (it reads
@@ -391,6 +393,17 @@ wxMemoryBuffer ConvertImageDataToPng(const void* data, size_t size)
             image.ClearAlpha();
     }
     return EncodePng(image);
+}
+} // namespace
+
+wxMemoryBuffer ConvertImageDataToPng(const void* data, size_t size)
+{
+    return ConvertToPng(data, size, true);
+}
+
+wxMemoryBuffer ConvertUnorientedImageDataToPng(const void* data, size_t size)
+{
+    return ConvertToPng(data, size, false);
 }
 
 wxMemoryBuffer ConvertImageDataToPng(const wxMemoryBuffer& bytes)

@@ -15,6 +15,8 @@ wxMemoryBuffer LoadImageFile(const wxString& path);
 wxMemoryBuffer ConvertImageFileToPng(const wxString& path);
 wxMemoryBuffer ConvertImageDataToPng(const void* data, size_t size);
 wxMemoryBuffer ConvertImageDataToPng(const wxMemoryBuffer& bytes);
+// Same without looking at the EXIF orientation (pictures from the clipboard).
+wxMemoryBuffer ConvertUnorientedImageDataToPng(const void* data, size_t size);
 
 // Pixel size read from the headers of a PNG, JPEG, GIF, BMP, TIFF or WebP
 // without decoding; 0 by 0 when unknown.

@@ -1,5 +1,7 @@
 #include "Gui/MarkdownImages.h"
 
+#include "Gui/MarkdownSource.h"
+
 #include <cstring>
 #include <mutex>
 #include <openssl/rand.h>
@@ -253,6 +255,21 @@ bool ParseClipboardImages(const void* payload, size_t size, const std::set<wxStr
         at += 36 + length;
         total += 36 + length;
     }
+    images.swap(parsed);
+    return true;
+}
+
+bool ReadClipboardImages(const wxString& text, const void* payload, size_t size, MarkdownImageMap& images)
+{
+    std::set<wxString> wanted;
+    if (!CollectImageIds(text, wanted) || !payload || size == 0 || size > kMaxClipboardBlock)
+        return false;
+    MarkdownImageMap parsed;
+    if (!ParseClipboardImages(payload, size, wanted, parsed))
+        return false;
+    for (const auto& [id, bytes] : parsed)
+        if (!DecodePng(bytes).IsOk())
+            return false;
     images.swap(parsed);
     return true;
 }

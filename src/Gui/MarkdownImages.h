@@ -48,6 +48,12 @@ std::optional<std::string> BuildClipboardPayload(const MarkdownImageMap& images)
 bool ParseClipboardImages(const void* payload, size_t size, const std::set<wxString>& wantedIds,
                           MarkdownImageMap& images);
 
+// Steps of reading copied Markdown with its images once the text and the
+// payload are at hand: the images the text refers to, each a valid PNG.
+// images is replaced only on success.
+bool ReadClipboardImages(const wxString& text, const void* payload, size_t size, MarkdownImageMap& images);
+constexpr size_t kMaxClipboardBlock = kMaxClipboardPayload + 4096;
+
 // "/Options/MarkdownExternalImages": 0 off, 1 load (default), 2 load and save.
 int GetExternalImagesMode();
 std::vector<wxString> GetExternalImagesChoices();

@@ -19,6 +19,8 @@ list(APPEND QM_GUI_SOURCES
   # controls and layout kit
 
   # note pane and preview
+  ${_dir}/MarkdownClipboard.cpp
+  ${_dir}/PreviewLayoutHandler.cpp
 
   # dialogs
 
