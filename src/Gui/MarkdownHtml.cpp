@@ -5,6 +5,7 @@
 #include "Gui/MarkdownRenderPass.h"
 #include "Gui/MarkdownRenderResources.h"
 #include "Gui/MarkdownUtf8.h"
+#include "Gui/Md4cParse.h"
 #include "Utility/NoteLinks.h"
 
 #include <algorithm>
@@ -1231,18 +1232,7 @@ bool RunPass(RenderState& s, const std::string& utf8)
         return false;
     s.source = utf8.data();
     s.sourceSize = utf8.size();
-    MD_PARSER parser;
-    std::memset(&parser, 0, sizeof parser);
-    parser.abi_version = 0;
-    parser.flags = kRenderParserFlags;
-    parser.enter_block = EnterBlock;
-    parser.leave_block = LeaveBlock;
-    parser.enter_span = EnterSpan;
-    parser.leave_span = LeaveSpan;
-    parser.text = Text;
-    const char empty = '\0';
-    const int rc =
-        md_parse(utf8.empty() ? &empty : utf8.data(), static_cast<MD_SIZE>(utf8.size()), &parser, &s);
+    const int rc = Md4c::Parse(utf8, kRenderParserFlags, {EnterBlock, LeaveBlock, EnterSpan, LeaveSpan, Text}, &s);
     if (rc != 0)
         return false;
     FlushPendingText(s);

@@ -4,6 +4,7 @@
 #include "Gui/MarkdownImages.h"
 #include "Gui/MarkdownRenderPass.h"
 #include "Gui/MarkdownUtf8.h"
+#include "Gui/Md4cParse.h"
 #include "Utility/NoteLinks.h"
 #include "Utility/Utf16.h"
 
@@ -101,15 +102,8 @@ std::vector<std::pair<int32_t, int32_t>> FindFencedCodeRanges(std::string_view u
         return f.ranges;
     f.source = utf8.data();
     f.size = utf8.size();
-    MD_PARSER parser;
-    std::memset(&parser, 0, sizeof parser);
-    parser.flags = kRenderParserFlags;
-    parser.enter_block = FenceEnterBlock;
-    parser.leave_block = FenceLeaveBlock;
-    parser.enter_span = FenceSpan;
-    parser.leave_span = FenceSpan;
-    parser.text = FenceText;
-    if (md_parse(utf8.data(), static_cast<MD_SIZE>(utf8.size()), &parser, &f) != 0)
+    if (Md4c::Parse(utf8, kRenderParserFlags,
+                    {FenceEnterBlock, FenceLeaveBlock, FenceSpan, FenceSpan, FenceText}, &f) != 0)
         f.ranges.clear();
     return f.ranges;
 }

@@ -1,5 +1,6 @@
 #include "Gui/MarkdownSpellMask.h"
 
+#include "Gui/Md4cParse.h"
 #include "Utility/NoteLinks.h"
 
 #include <cstring>
@@ -112,17 +113,8 @@ std::string MakeSpellCheckMask(std::string_view source)
     for (size_t i = 0; i < source.size(); ++i)
         if (source[i] == '\n')
             s.mask[i] = '\n';
-    MD_PARSER parser;
-    std::memset(&parser, 0, sizeof parser);
-    parser.flags = kSpellMaskFlags;
-    parser.enter_block = SpellMaskBlock;
-    parser.leave_block = SpellMaskBlock;
-    parser.enter_span = SpellMaskEnterSpan;
-    parser.leave_span = SpellMaskLeaveSpan;
-    parser.text = SpellMaskText;
-    const char empty = '\0';
-    if (md_parse(source.empty() ? &empty : source.data(), static_cast<MD_SIZE>(source.size()), &parser, &s) !=
-        0)
+    if (Md4c::Parse(source, kSpellMaskFlags,
+                    {SpellMaskBlock, SpellMaskBlock, SpellMaskEnterSpan, SpellMaskLeaveSpan, SpellMaskText}, &s) != 0)
         return std::string();
     if (s.mask.size() <= 2)
         return s.mask;

@@ -20,7 +20,7 @@ void Put(wxDataObject* data)
 }
 } // namespace
 
-TEST(MarkdownClipboardTest, CopiedMarkdownCarriesItsImages)
+static void CopiedMarkdownCarriesItsImages()
 {
     const wxMemoryBuffer png = EncodePng(wxImage(3, 2));
     const wxString text = "line\n![a](quillmark-images/" + kId + ".png)";
@@ -38,7 +38,7 @@ TEST(MarkdownClipboardTest, CopiedMarkdownCarriesItsImages)
     EXPECT_FALSE(CreateClipboardData("x", {{kId.Upper(), png}}));
 }
 
-TEST(MarkdownClipboardTest, PasteRefusesImagesThatAreNoPng)
+static void PasteRefusesImagesThatAreNoPng()
 {
     const wxString text = "![a](quillmark-images/" + kId + ".png)";
     wxMemoryBuffer junk;
@@ -52,7 +52,7 @@ TEST(MarkdownClipboardTest, PasteRefusesImagesThatAreNoPng)
     EXPECT_EQ(pasted, "unchanged");
 }
 
-TEST(MarkdownClipboardTest, PicturesAreReencoded)
+static void PicturesAreReencoded()
 {
     wxImage image(4, 5);
     wxMemoryOutputStream out;
@@ -75,7 +75,7 @@ TEST(MarkdownClipboardTest, PicturesAreReencoded)
     EXPECT_EQ(ReadClipboardBitmap().png.GetDataLen(), 0u);
 }
 
-TEST(MarkdownClipboardTest, HtmlBecomesMarkdown)
+static void HtmlBecomesMarkdown()
 {
     auto* composite = new wxDataObjectComposite;
     composite->Add(new wxTextDataObject("Title\nbold"), true);
@@ -91,4 +91,16 @@ TEST(MarkdownClipboardTest, HtmlBecomesMarkdown)
     EXPECT_EQ(conversion.text, "# Title\n\n**bold**");
     EXPECT_TRUE(conversion.startsWithBlock);
     EXPECT_FALSE(conversion.endsWithBlock);
+}
+
+// The system clipboard is one per display: one test process uses it at a time.
+TEST(MarkdownClipboardTest, ClipboardFormatsRoundTrip)
+{
+    CopiedMarkdownCarriesItsImages();
+    PasteRefusesImagesThatAreNoPng();
+    PicturesAreReencoded();
+    HtmlBecomesMarkdown();
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->Clear();
+    wxTheClipboard->Close();
 }
