@@ -56,7 +56,7 @@ void RenderAgainstMd4c(benchmark::State& state)
     const MarkdownHtml::PageColours colours{*wxWHITE, *wxBLACK, wxColour(0x17, 0x48, 0x89),
                                             wxColour(0x80, 0, 0)};
     const MarkdownHtml::RenderOptions options;
-    double ours = 0, baseline = 0;
+    double ours = 0, baseline = 0, widened = 0;
     for (auto _ : state)
     {
         auto t0 = std::chrono::steady_clock::now();
@@ -69,14 +69,21 @@ void RenderAgainstMd4c(benchmark::State& state)
         md_html(utf8.data(), static_cast<MD_SIZE>(utf8.size()), Collect, &out, 0x164, 0);
         benchmark::DoNotOptimize(out);
         auto t2 = std::chrono::steady_clock::now();
+        // The preview needs the page as a wxString: md_html's output widened.
+        wxString wide;
+        MarkdownUtf8::ToWx(out, wide);
+        benchmark::DoNotOptimize(wide);
+        auto t3 = std::chrono::steady_clock::now();
         const double a = std::chrono::duration<double>(t1 - t0).count();
         const double b = std::chrono::duration<double>(t2 - t1).count();
         ours += a;
         baseline += b;
+        widened += std::chrono::duration<double>(t3 - t1).count();
         state.SetIterationTime(a);
     }
     state.counters["md_html_ms"] = benchmark::Counter(baseline * 1000 / state.iterations());
     state.counters["ratio_to_md_html"] = benchmark::Counter(baseline > 0 ? ours / baseline : 0);
+    state.counters["ratio_to_md_html_as_wxString"] = benchmark::Counter(widened > 0 ? ours / widened : 0);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * utf8.size()));
 }
 BENCHMARK(RenderAgainstMd4c)

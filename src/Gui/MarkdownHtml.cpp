@@ -153,13 +153,13 @@ void DecodeText(MD_TEXTTYPE type, std::string_view text, std::string& out)
     {
         // A NUL byte never reaches the output.
         size_t run = 0;
-        for (size_t i = 0; i < text.size(); ++i)
-            if (text[i] == '\0')
-            {
-                out.append(text.data() + run, i - run);
-                MarkdownUtf8::Append(out, 0xFFFD);
-                run = i + 1;
-            }
+        while (const void* nul = std::memchr(text.data() + run, '\0', text.size() - run))
+        {
+            const size_t i = static_cast<size_t>(static_cast<const char*>(nul) - text.data());
+            out.append(text.data() + run, i - run);
+            MarkdownUtf8::Append(out, 0xFFFD);
+            run = i + 1;
+        }
         out.append(text.data() + run, text.size() - run);
     }
 }
@@ -373,6 +373,16 @@ std::string WithoutRestored(const RenderState& s, size_t begin, size_t end)
     return out;
 }
 
+// EmitText of the pending text of [begin, end) without the backslashes put back.
+void EmitPending(RenderState& s, size_t begin, size_t end)
+{
+    const auto& r = s.restoredBackslashes;
+    if (r.empty() || std::lower_bound(r.begin(), r.end(), begin) == std::lower_bound(r.begin(), r.end(), end))
+        EmitText(s, std::string_view(s.pendingText).substr(begin, end - begin));
+    else
+        EmitText(s, WithoutRestored(s, begin, end));
+}
+
 void EmitAnchored(RenderState& s, const std::string& href, const std::string& text)
 {
     if (s.colours)
@@ -393,13 +403,13 @@ void ScanFileLinks(RenderState& s, size_t begin, size_t end)
         while (pos < end && FindFileLink(s, s.pendingText, pos, end, lb, le))
         {
             if (lb > pos)
-                EmitText(s, WithoutRestored(s, pos, lb));
+                EmitPending(s, pos, lb);
             const std::string link = s.pendingText.substr(lb, le - lb);
             EmitAnchored(s, link, link);
             pos = le;
         }
     if (pos < end)
-        EmitText(s, WithoutRestored(s, pos, end));
+        EmitPending(s, pos, end);
 }
 
 void FlushPendingText(RenderState& s)
@@ -1005,28 +1015,30 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
     case MD_BLOCK_TH:
     case MD_BLOCK_TD:
     {
+        if (!s.colours)
+            return 0;
         const char* tag = type == MD_BLOCK_TH ? "th" : "td";
         if (!entering)
         {
-            Html(s, std::string("</") + tag + ">");
+            s.html.append("</").append(tag).append(">");
             return 0;
         }
-        std::string open = std::string("<") + tag;
+        s.html.append("<").append(tag);
         switch (static_cast<MD_BLOCK_TD_DETAIL*>(detail)->align)
         {
         case MD_ALIGN_LEFT:
-            open += " align=\"left\"";
+            s.html.append(" align=\"left\"");
             break;
         case MD_ALIGN_CENTER:
-            open += " align=\"center\"";
+            s.html.append(" align=\"center\"");
             break;
         case MD_ALIGN_RIGHT:
-            open += " align=\"right\"";
+            s.html.append(" align=\"right\"");
             break;
         default:
             break;
         }
-        Html(s, open + ">");
+        s.html.push_back('>');
         return 0;
     }
     default:
@@ -1232,7 +1244,8 @@ bool RunPass(RenderState& s, const std::string& utf8)
         return false;
     s.source = utf8.data();
     s.sourceSize = utf8.size();
-    const int rc = Md4c::Parse(utf8, kRenderParserFlags, {EnterBlock, LeaveBlock, EnterSpan, LeaveSpan, Text}, &s);
+    const int rc =
+        Md4c::Parse(utf8, kRenderParserFlags, {EnterBlock, LeaveBlock, EnterSpan, LeaveSpan, Text}, &s);
     if (rc != 0)
         return false;
     FlushPendingText(s);

@@ -114,7 +114,8 @@ std::string MakeSpellCheckMask(std::string_view source)
         if (source[i] == '\n')
             s.mask[i] = '\n';
     if (Md4c::Parse(source, kSpellMaskFlags,
-                    {SpellMaskBlock, SpellMaskBlock, SpellMaskEnterSpan, SpellMaskLeaveSpan, SpellMaskText}, &s) != 0)
+                    {SpellMaskBlock, SpellMaskBlock, SpellMaskEnterSpan, SpellMaskLeaveSpan, SpellMaskText},
+                    &s) != 0)
         return std::string();
     if (s.mask.size() <= 2)
         return s.mask;
