@@ -152,6 +152,8 @@ void DecodeText(MD_TEXTTYPE type, std::string_view text, std::string& out)
     else
     {
         // A NUL byte never reaches the output.
+        if (text.empty())
+            return;
         size_t run = 0;
         while (const void* nul = std::memchr(text.data() + run, '\0', text.size() - run))
         {
