@@ -1,5 +1,5 @@
 // Spell-checking a 1 MB note against bare hunspell calls on the same words.
-#include "Gui/SpellChecker.h"
+#include "Gui/MarkdownSpelling.h"
 #include "Platform/HunspellDictionaries.h"
 
 #include <benchmark/benchmark.h>

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Core/FileIdentity.h"
+#include "Core/MarkdownImageMap.h"
 #include "Core/NotesTreeItems.h"
 
 #include <cstddef>
@@ -23,8 +24,6 @@ class SqlCipherDatabase;
 class wxFFile;
 class wxFile;
 
-// Image id (32 lower-case hex digits) to PNG bytes.
-using MarkdownImageMap = std::map<wxString, wxMemoryBuffer>;
 // Image id to the length of its stored bytes.
 using UnusedImageMap = std::map<wxString, int64_t>;
 constexpr size_t kMaxMarkdownImageBytes = 0x2000000;

@@ -1,10 +1,16 @@
 # Sources of src/Gui: window-free ones in QM_LOGIC_SOURCES, the rest in QM_GUI_SOURCES.
 set(_dir ${CMAKE_CURRENT_LIST_DIR})
 list(APPEND QM_LOGIC_SOURCES
-  # spell checking
-  ${_dir}/SpellChecker.cpp
-
   # Markdown logic
+  ${_dir}/HtmlToMarkdown.cpp
+  ${_dir}/MarkdownHtml.cpp
+  ${_dir}/MarkdownImageDecoding.cpp
+  ${_dir}/MarkdownImages.cpp
+  ${_dir}/MarkdownRenderResources.cpp
+  ${_dir}/MarkdownSource.cpp
+  ${_dir}/MarkdownSpellMask.cpp
+  ${_dir}/MarkdownSpelling.cpp
+  ${_dir}/MarkdownUtf8.cpp
 
 )
 list(APPEND QM_GUI_SOURCES
@@ -13,6 +19,8 @@ list(APPEND QM_GUI_SOURCES
   # controls and layout kit
 
   # note pane and preview
+  ${_dir}/MarkdownClipboard.cpp
+  ${_dir}/PreviewLayoutHandler.cpp
 
   # dialogs
 

@@ -8,6 +8,18 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+namespace
+{
+// A GUI application object, so that wxEntryStart initialises the toolkit.
+class TestApp : public wxApp
+{
+public:
+    bool OnInit() override { return true; }
+};
+} // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(TestApp);
+
 int main(int argc, char** argv)
 {
     if (!std::setlocale(LC_ALL, "C.UTF-8"))
@@ -17,7 +29,6 @@ int main(int argc, char** argv)
     // Listing the tests (done at build time, without a display) needs no toolkit.
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
-    wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv))
         return 2;
     wxInitAllImageHandlers();

@@ -1,4 +1,6 @@
-#include "Gui/SpellChecker.h"
+#include "Gui/MarkdownSpelling.h"
+#include "Platform/HunspellDictionaries.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +28,7 @@ std::vector<std::string> Words(const std::string& text, const std::vector<Range>
 }
 } // namespace
 
-TEST(SpellChecker, DictionariesAreFound)
+TEST(MarkdownSpelling, DictionariesAreFound)
 {
     const auto languages = MarkdownSpelling::GetSupportedLanguages();
     for (const wchar_t* tag : {L"en-US", L"de-DE", L"ru-RU"})
@@ -35,7 +37,7 @@ TEST(SpellChecker, DictionariesAreFound)
     EXPECT_EQ(MarkdownSpelling::GetLanguageDisplayName(L"xx-YY"), L"xx-YY");
 }
 
-TEST(SpellChecker, MisspeltWordsAtByteOffsets)
+TEST(MarkdownSpelling, MisspeltWordsAtByteOffsets)
 {
     const std::string text = "Grüße, this sentance has a speling mistake.";
     const auto ranges = Check(text, kEnglish);
@@ -44,7 +46,7 @@ TEST(SpellChecker, MisspeltWordsAtByteOffsets)
     EXPECT_EQ(ranges[1].start, 14); // after the two-byte ü and ß
 }
 
-TEST(SpellChecker, EveryCoveringLanguageMustReject)
+TEST(MarkdownSpelling, EveryCoveringLanguageMustReject)
 {
     const struct
     {
@@ -65,7 +67,7 @@ TEST(SpellChecker, EveryCoveringLanguageMustReject)
         EXPECT_EQ(Words(c.text, Check(c.text, c.tags)), c.wrong) << c.text;
 }
 
-TEST(SpellChecker, LongTextsAreCutAtBlanksAndCharacterBoundaries)
+TEST(MarkdownSpelling, LongTextsAreCutAtBlanksAndCharacterBoundaries)
 {
     // A misspelt word straddling byte 2048 is cut before, so it is still seen whole.
     std::string text(2044, 'a');
@@ -87,13 +89,13 @@ TEST(SpellChecker, LongTextsAreCutAtBlanksAndCharacterBoundaries)
     }
 }
 
-TEST(SpellChecker, CancelEndsTheCheck)
+TEST(MarkdownSpelling, CancelEndsTheCheck)
 {
     std::atomic<bool> cancel{true};
     EXPECT_TRUE(CheckPrepared("helo wrld", kEnglish, cancel).empty());
 }
 
-TEST(SpellChecker, Suggestions)
+TEST(MarkdownSpelling, Suggestions)
 {
     const auto en = MarkdownSpelling::GetSuggestions(L"sentance", kEnglish);
     ASSERT_FALSE(en.empty());
@@ -109,7 +111,7 @@ TEST(SpellChecker, Suggestions)
     EXPECT_TRUE(MarkdownSpelling::GetSuggestions(L"1234", kEnglish).empty());
 }
 
-TEST(SpellChecker, ScriptsAndPathBlanking)
+TEST(MarkdownSpelling, ScriptsAndPathBlanking)
 {
     EXPECT_EQ(MarkdownSpelling::GetStringScripts(u"Moskva Москва"), L"Latn;Cyrl;");
     EXPECT_EQ(MarkdownSpelling::GetStringScripts(u"123!"), L"");
@@ -121,4 +123,32 @@ TEST(SpellChecker, ScriptsAndPathBlanking)
     std::string text = "see \"C:/my files/a b.txt\" and a/b x";
     MarkdownSpelling::BlankPathWords(text);
     EXPECT_EQ(text, "see                       and     x");
+}
+
+TEST(MarkdownSpelling, DictionaryFoldersAreSearchedAndDuplicatesDropped)
+{
+    TestSupport::TempDir dir;
+    for (const char* file : {"xx_QQ.dic", "xx_QQ.aff", "yy_YY.dic", "XX_qq.dic", "XX_qq.aff"})
+        ASSERT_TRUE(TestSupport::WriteBinary(dir.File(file), "x"));
+    setenv("DICPATH", (dir.Path() + ":" + dir.Path() + "/missing").utf8_str().data(), 1);
+    HunspellDictionaries::Reset();
+    const auto tags = MarkdownSpelling::GetSupportedLanguages();
+    unsetenv("DICPATH");
+    HunspellDictionaries::Reset();
+    EXPECT_EQ(std::count_if(tags.begin(), tags.end(),
+                            [](const std::wstring& t) { return wcscasecmp(t.c_str(), L"xx-QQ") == 0; }),
+              1);
+    EXPECT_EQ(std::find(tags.begin(), tags.end(), L"yy-YY"), tags.end()); // no .aff
+    EXPECT_NE(std::find(tags.begin(), tags.end(), L"en-US"), tags.end());
+}
+
+TEST(MarkdownSpelling, MarkdownNotesNeverMarkCodeOrLinks)
+{
+    const std::string text =
+        "A wrng word, `nocode`, [lnk text](http://exmple.com/pth) and\n```\nbadcode\n```\n";
+    std::atomic<bool> cancel{false};
+    const auto ranges = MarkdownSpelling::Check(text, {L"en-US"}, cancel, true);
+    EXPECT_EQ(Words(text, ranges), (std::vector<std::string>{"wrng", "lnk"}));
+    const auto plain = MarkdownSpelling::Check(text, {L"en-US"}, cancel, false);
+    EXPECT_GT(plain.size(), ranges.size());
 }

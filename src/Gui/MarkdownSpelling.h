@@ -20,6 +20,10 @@ std::vector<std::wstring> GetSupportedLanguages();
 std::wstring GetLanguageDisplayName(const std::wstring& tag);
 std::vector<std::wstring> GetPreferredLanguages();
 
+// Checks a note's text; a Markdown note is masked first so that code, links
+// and markup are never checked.
+std::vector<Range> Check(const std::string& text, const std::vector<std::wstring>& tags,
+                         const std::atomic<bool>& cancel, bool markdown);
 // Checks text that is already prepared for checking (masked for Markdown).
 std::vector<Range> CheckPrepared(const std::string& text, const std::vector<std::wstring>& tags,
                                  const std::atomic<bool>& cancel);

@@ -1,5 +1,6 @@
-#include "Gui/SpellChecker.h"
+#include "Gui/MarkdownSpelling.h"
 
+#include "Gui/MarkdownSpellMask.h"
 #include "Platform/HunspellDictionaries.h"
 
 #include <algorithm>
@@ -557,6 +558,12 @@ std::vector<Range> CheckPrepared(const std::string& original, const std::vector<
         pos = end;
     }
     return result;
+}
+
+std::vector<Range> Check(const std::string& text, const std::vector<std::wstring>& tags,
+                         const std::atomic<bool>& cancel, bool markdown)
+{
+    return CheckPrepared(markdown ? MarkdownHtml::MakeSpellCheckMask(text) : text, tags, cancel);
 }
 
 std::vector<std::wstring> GetSuggestions(const std::wstring& word, const std::vector<std::wstring>& tags)

@@ -1,0 +1,181 @@
+// Rendering a large note against md4c's own md_html on the same text, and
+// decoding a 24-megapixel JPEG with an EXIF orientation against a plain
+// wxImage decode of the same file.
+#include "Gui/MarkdownHtml.h"
+#include "Gui/MarkdownImageDecoding.h"
+#include "Gui/MarkdownImages.h"
+#include "Gui/MarkdownUtf8.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <md4c-html.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/mstream.h>
+
+namespace
+{
+void EnsureWx()
+{
+    static wxInitializer init;
+}
+
+std::string MakeNote(size_t bytes)
+{
+    static const char* const blocks[] = {
+        "# Heading with *emphasis*\n\n",
+        "A paragraph of ordinary words with **strong text**, `inline code`, a "
+        "[link](https://example.org/a?b=1) "
+        "and a bare https://example.com/path address, plus some more words to fill the line.\n"
+        "It goes on over a second line with \\_escapes\\_ and &amp; entities.\n\n",
+        "- first item\n- second item with *emphasis*\n  - nested item\n- third item\n\n",
+        "1. one\n2. two\n3. three\n\n",
+        "> A quoted paragraph that also has words in it.\n\n",
+        "```cpp\nint main()\n{\n    return 0;\n}\n```\n\n",
+        "| a | b | c |\n| --- | :---: | ---: |\n| 1 | 2 | 3 |\n| 4 | 5 | 6 |\n\n",
+        "Mixed \xC3\xA9t\xC3\xA9 text \xF0\x9F\x98\x80 with C:\\path\\file.txt and qm://Some/Note links.\n\n",
+    };
+    std::string text;
+    text.reserve(bytes + 512);
+    for (size_t i = 0; text.size() < bytes; ++i)
+        text += blocks[i % (sizeof blocks / sizeof blocks[0])];
+    return text;
+}
+
+void Collect(const MD_CHAR* text, MD_SIZE size, void* user)
+{
+    static_cast<std::string*>(user)->append(text, size);
+}
+
+void RenderAgainstMd4c(benchmark::State& state)
+{
+    EnsureWx();
+    const std::string utf8 = MakeNote(static_cast<size_t>(state.range(0)) * 1024 * 1024);
+    const wxString note = wxString::FromUTF8(utf8.data(), utf8.size());
+    const MarkdownHtml::PageColours colours{*wxWHITE, *wxBLACK, wxColour(0x17, 0x48, 0x89),
+                                            wxColour(0x80, 0, 0)};
+    const MarkdownHtml::RenderOptions options;
+    double ours = 0, baseline = 0, widened = 0;
+    for (auto _ : state)
+    {
+        auto t0 = std::chrono::steady_clock::now();
+        wxString html;
+        MarkdownHtml::RenderPage(note, colours, html, nullptr, nullptr, &options);
+        benchmark::DoNotOptimize(html);
+        auto t1 = std::chrono::steady_clock::now();
+        std::string out;
+        out.reserve(utf8.size() * 2);
+        md_html(utf8.data(), static_cast<MD_SIZE>(utf8.size()), Collect, &out, 0x164, 0);
+        benchmark::DoNotOptimize(out);
+        auto t2 = std::chrono::steady_clock::now();
+        // The preview needs the page as a wxString: md_html's output widened.
+        wxString wide;
+        MarkdownUtf8::ToWx(out, wide);
+        benchmark::DoNotOptimize(wide);
+        auto t3 = std::chrono::steady_clock::now();
+        const double a = std::chrono::duration<double>(t1 - t0).count();
+        const double b = std::chrono::duration<double>(t2 - t1).count();
+        ours += a;
+        baseline += b;
+        widened += std::chrono::duration<double>(t3 - t1).count();
+        state.SetIterationTime(a);
+    }
+    state.counters["md_html_ms"] = benchmark::Counter(baseline * 1000 / state.iterations());
+    state.counters["ratio_to_md_html"] = benchmark::Counter(baseline > 0 ? ours / baseline : 0);
+    state.counters["ratio_to_md_html_as_wxString"] = benchmark::Counter(widened > 0 ? ours / widened : 0);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * utf8.size()));
+}
+BENCHMARK(RenderAgainstMd4c)
+    ->Name("MarkdownRenderPage_vs_md_html")
+    ->Arg(1)
+    ->Arg(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void PlainTextAgainstMd4c(benchmark::State& state)
+{
+    EnsureWx();
+    const std::string utf8 = MakeNote(static_cast<size_t>(state.range(0)) * 1024 * 1024);
+    const wxString note = wxString::FromUTF8(utf8.data(), utf8.size());
+    double ours = 0, baseline = 0;
+    for (auto _ : state)
+    {
+        auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(MarkdownHtml::ToPlainText(note));
+        auto t1 = std::chrono::steady_clock::now();
+        std::string out;
+        md_html(utf8.data(), static_cast<MD_SIZE>(utf8.size()), Collect, &out, 0x164, 0);
+        benchmark::DoNotOptimize(out);
+        auto t2 = std::chrono::steady_clock::now();
+        ours += std::chrono::duration<double>(t1 - t0).count();
+        baseline += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    state.counters["ratio_to_md_html"] = benchmark::Counter(baseline > 0 ? ours / baseline : 0);
+}
+BENCHMARK(PlainTextAgainstMd4c)
+    ->Name("MarkdownToPlainText_vs_md_html")
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A 6000 x 4000 JPEG with EXIF orientation 6, written once into a temporary folder.
+const wxString& LargeJpeg()
+{
+    static wxString path;
+    if (!path.empty())
+        return path;
+    EnsureWx();
+    wxImage::AddHandler(new wxJPEGHandler);
+    wxImage image(6000, 4000, false);
+    unsigned char* p = image.GetData();
+    for (int y = 0; y < 4000; ++y)
+        for (int x = 0; x < 6000; ++x, p += 3)
+        {
+            p[0] = static_cast<unsigned char>(x / 24);
+            p[1] = static_cast<unsigned char>(y / 16);
+            p[2] = static_cast<unsigned char>((x + y) / 40);
+        }
+    image.SetOption(wxIMAGE_OPTION_QUALITY, 85);
+    wxMemoryOutputStream out;
+    image.SaveFile(out, wxBITMAP_TYPE_JPEG);
+    std::string jpeg(out.GetLength(), '\0');
+    out.CopyTo(jpeg.data(), jpeg.size());
+    const std::string exif("\xFF\xE1\x00\x22"
+                           "Exif\0\0MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0",
+                           36);
+    jpeg = jpeg.substr(0, 2) + exif + jpeg.substr(2);
+    path = wxFileName::CreateTempFileName("qm-bench-jpeg");
+    wxFile file(path, wxFile::write);
+    file.Write(jpeg.data(), jpeg.size());
+    return path;
+}
+
+void DecodeJpegOriented(benchmark::State& state)
+{
+    const wxString& path = LargeJpeg();
+    for (auto _ : state)
+    {
+        const wxMemoryBuffer png = MarkdownImages::ConvertImageFileToPng(path);
+        if (MarkdownImages::GetPngSize(png) != wxSize(4000, 6000))
+            state.SkipWithError("conversion failed");
+        benchmark::DoNotOptimize(png);
+    }
+}
+BENCHMARK(DecodeJpegOriented)->Name("ConvertImageFileToPng_24MP_oriented")->Unit(benchmark::kMillisecond);
+
+void DecodeJpegBaseline(benchmark::State& state)
+{
+    const wxString& path = LargeJpeg();
+    for (auto _ : state)
+    {
+        wxImage image;
+        image.LoadFile(path, wxBITMAP_TYPE_JPEG);
+        benchmark::DoNotOptimize(image);
+    }
+}
+BENCHMARK(DecodeJpegBaseline)
+    ->Name("ConvertImageFileToPng_24MP_baseline_wxImage_decode")
+    ->Unit(benchmark::kMillisecond);
+} // namespace
