@@ -6,9 +6,19 @@ list(APPEND QM_LOGIC_SOURCES
 
   # Markdown logic
 
+  # appearance
+  ${_dir}/InterfaceScale.cpp
+  ${_dir}/ToolTipLayout.cpp
+
 )
 list(APPEND QM_GUI_SOURCES
   # appearance
+  ${_dir}/AppearanceCss.cpp
+  ${_dir}/FluentToolTip.cpp
+  ${_dir}/InterfaceFont.cpp
+  ${_dir}/ThemeColours.cpp
+  ${_dir}/ThemedMenus.cpp
+  ${_dir}/UserThemes.cpp
 
   # controls and layout kit
 

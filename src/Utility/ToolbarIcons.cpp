@@ -1,0 +1,158 @@
+#include "Utility/ToolbarIcons.h"
+
+#include "Gui/AppearanceCss.h"
+#include "Gui/ThemeColours.h"
+#include "Platform/GtkWidgets.h"
+#include "Utility/FluentIcons.h"
+
+#include <memory>
+#include <wx/config.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/menu.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
+
+namespace ToolbarIcons
+{
+namespace
+{
+wxString& ClassicArchive()
+{
+    static wxString path;
+    return path;
+}
+
+wxImage ReadZipImage(const wxString& zipPath, const wxString& entryName)
+{
+    wxLogNull noLog;
+    wxFFileInputStream file(zipPath);
+    if (!file.IsOk())
+        return wxImage();
+    wxZipInputStream zip(file);
+    std::unique_ptr<wxZipEntry> entry;
+    const wxString wanted = wxZipEntry::GetInternalName(entryName);
+    while (entry.reset(zip.GetNextEntry()), entry)
+    {
+        if (entry->GetInternalName() == wanted)
+        {
+            wxImage image;
+            if (zip.OpenEntry(*entry) && image.LoadFile(zip, wxBITMAP_TYPE_PNG))
+                return image;
+            return wxImage();
+        }
+    }
+    return wxImage();
+}
+
+bool HasClassicArchive()
+{
+    return !ClassicArchive().empty() && wxFileName::FileExists(ClassicArchive());
+}
+
+// Menu items that have a submenu directly holding an item of the id.
+bool SubmenuHolds(const wxMenuItem* item, int commandId)
+{
+    const wxMenu* submenu = item->GetSubMenu();
+    return submenu && submenu->FindChildItem(commandId) != nullptr;
+}
+} // namespace
+
+void SetClassicIconArchive(const wxString& path)
+{
+    ClassicArchive() = path;
+}
+
+const wxString& GetClassicIconArchive()
+{
+    return ClassicArchive();
+}
+
+wxBitmapBundle Bitmap(const wxString& name, int setting, int size, bool disabled)
+{
+    const CommandIcon* icon = FindCommandIcon(name);
+    wxCHECK_MSG(icon, wxBitmapBundle(), "Unknown command icon: " + name);
+    if (IsFluentSetting(setting) || icon->fluentOnly || !HasClassicArchive())
+    {
+        const wxColour colour = disabled ? GetDisabledIconColour() : GetThemeColours().Text;
+        return FluentIcons::Get(FluentIconForSize(*icon, size), colour, wxSize(size, size));
+    }
+    const wxString entry = ClassicIconEntry(*icon, size);
+    if (entry.empty())
+        return wxBitmapBundle();
+    const wxImage image = ReadZipImage(ClassicArchive(), entry);
+    return image.IsOk() ? wxBitmapBundle(wxBitmap(image)) : wxBitmapBundle();
+}
+
+wxBitmapBundle MenuBitmap(const wxString& name, int setting)
+{
+    return Bitmap(name, setting, 16, false);
+}
+
+wxBitmapBundle ToolbarBitmap(const wxString& name, int setting, bool disabled)
+{
+    return Bitmap(name, setting, IconSizeForSetting(setting), disabled);
+}
+
+int ReadToolbarSetting()
+{
+    return ReadToolbarSetting(*wxConfigBase::Get());
+}
+
+wxColour GetDisabledIconColour()
+{
+    return GetThemeColours().dark ? wxColour(0x77, 0x77, 0x77) : wxColour(0x99, 0x99, 0x99);
+}
+
+Toolbar::Toolbar(wxWindow* parent, int id, int dropdownToolId)
+    : wxToolBar(parent, id, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER,
+                "toolbar"),
+      m_dropdownToolId(dropdownToolId)
+{
+}
+
+Toolbar::~Toolbar() = default;
+
+Toolbar* CreateToolbar(wxWindow* parent, int id, int dropdownToolId)
+{
+    return new Toolbar(parent, id, dropdownToolId);
+}
+
+void StyleToolbar(wxToolBar* toolbar, int iconSize)
+{
+    if (!toolbar)
+        return;
+    const ThemeColours& colours = GetThemeColours();
+    toolbar->SetBackgroundColour(colours.WindowBackground);
+    toolbar->SetForegroundColour(colours.Text);
+    toolbar->SetToolPacking(toolbar->FromDIP(12));
+    toolbar->SetToolSeparation(toolbar->FromDIP(8));
+    // The padding around the tools comes from the style sheet.
+    GtkWidgets::SetCssName(toolbar, kThemedToolbarCssName);
+    for (const int size : {16, 24, 32})
+        GtkWidgets::SetStyleClass(toolbar, ToolbarIconSizeClass(size).c_str(), size == iconSize);
+    RefreshAppearanceCss();
+}
+
+void SetMenuBitmaps(wxMenu* menu, int setting, const MenuBitmapEntry* begin, const MenuBitmapEntry* end)
+{
+    if (!menu)
+        return;
+    for (wxMenuItem* item : menu->GetMenuItems())
+    {
+        if (wxMenu* submenu = item->GetSubMenu())
+            SetMenuBitmaps(submenu, setting, begin, end);
+        for (const MenuBitmapEntry* entry = begin; entry != end; ++entry)
+        {
+            const bool matches =
+                entry->bySubmenu ? SubmenuHolds(item, entry->commandId) : item->GetId() == entry->commandId;
+            if (matches)
+            {
+                item->SetBitmap(MenuBitmap(entry->iconName, setting));
+                break;
+            }
+        }
+    }
+}
+} // namespace ToolbarIcons
