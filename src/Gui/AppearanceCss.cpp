@@ -14,9 +14,7 @@ namespace
 {
 std::string Css(const wxColour& colour)
 {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "#%02X%02X%02X", colour.Red(), colour.Green(), colour.Blue());
-    return buffer;
+    return ColourToHtml(colour).utf8_string();
 }
 
 std::string Px(int pixels)

@@ -246,6 +246,12 @@ void ApplyWindowTheme(wxWindow* window)
     RefreshAppearanceCss();
 }
 
+wxString ColourToHtml(const wxColour& colour)
+{
+    return colour.IsOk() ? wxString::Format("#%02X%02X%02X", colour.Red(), colour.Green(), colour.Blue())
+                         : wxString();
+}
+
 wxColour ReadColourOption(const wxString& key, const wxColour& fallback)
 {
     const wxString text = wxConfigBase::Get()->Read(key, wxString());

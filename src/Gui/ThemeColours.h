@@ -73,6 +73,8 @@ const std::vector<ThemeColourRole>& GetThemeColourRoles();
 // Themes a top-level window or dialog: colours when it has a caption, the dark
 // or light variant of the toolkit theme and the program's style sheet.
 void ApplyWindowTheme(wxWindow* window);
+// "#RRGGBB" in upper case; the alpha channel is left out.
+wxString ColourToHtml(const wxColour& colour);
 wxColour ReadColourOption(const wxString& key, const wxColour& fallback);
 bool UseThemeNoteColours();
 bool UseThemeTreeColours();

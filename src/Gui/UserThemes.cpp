@@ -24,11 +24,6 @@ ThemeColours ReadColours(wxConfigBase& config, const wxString& prefix, bool dark
         ReadColour(config, prefix + role.key, colours.*role.member);
     return colours;
 }
-
-wxString ColourText(const wxColour& colour)
-{
-    return colour.IsOk() ? colour.GetAsString(wxC2S_HTML_SYNTAX).Upper() : wxString();
-}
 } // namespace
 
 std::vector<UserTheme> LoadUserThemes(wxConfigBase& config)
@@ -87,8 +82,8 @@ void SaveUserThemes(wxConfigBase& config, const std::vector<UserTheme>& themes)
         config.Write(prefix + "/OriginalDark", theme.originalColours.dark);
         for (const ThemeColourRole& role : GetThemeColourRoles())
         {
-            config.Write(prefix + "/Colours/" + role.key, ColourText(theme.colours.*role.member));
-            config.Write(prefix + "/Original/" + role.key, ColourText(theme.originalColours.*role.member));
+            config.Write(prefix + "/Colours/" + role.key, ColourToHtml(theme.colours.*role.member));
+            config.Write(prefix + "/Original/" + role.key, ColourToHtml(theme.originalColours.*role.member));
         }
     }
 }

@@ -1,0 +1,143 @@
+#include "Gui/ThemeColours.h"
+#include "Utility/ToolbarIcons.h"
+#include "gui/AppearanceTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/mstream.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
+
+using AppearanceTest::AssertCapture;
+using AppearanceTest::CountPixels;
+
+namespace
+{
+wxImage Solid(int size, const wxColour& colour)
+{
+    wxImage image(size, size);
+    image.SetRGB(wxRect(0, 0, size, size), colour.Red(), colour.Green(), colour.Blue());
+    return image;
+}
+
+void WriteArchive(const wxString& path, const std::vector<std::pair<wxString, wxImage>>& entries)
+{
+    wxFFileOutputStream file(path);
+    wxZipOutputStream zip(file);
+    for (const auto& [name, image] : entries)
+    {
+        zip.PutNextEntry(name);
+        image.SaveFile(zip, wxBITMAP_TYPE_PNG);
+    }
+    zip.Close();
+}
+
+// Restores the classic icon archive and the theme after a test.
+class ToolbarIconsTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        ToolbarIcons::SetClassicIconArchive(wxString());
+        RequestThemeAppearance(THEME_APPEARANCE_LIGHT);
+        UpdateThemeColours();
+    }
+};
+} // namespace
+
+TEST_F(ToolbarIconsTest, FluentIconsFollowTheTheme)
+{
+    RequestThemeAppearance(THEME_APPEARANCE_DARK);
+    UpdateThemeColours();
+    EXPECT_EQ(AppearanceTest::Hex(ToolbarIcons::GetDisabledIconColour()), "#777777");
+    const wxBitmapBundle disabled = ToolbarIcons::Bitmap("new", 6, 20, true);
+    ASSERT_TRUE(disabled.IsOk());
+    EXPECT_EQ(disabled.GetDefaultSize(), wxSize(20, 20));
+    EXPECT_GT(AppearanceTest::CountNearPixels(disabled.GetBitmap(wxSize(20, 20)).ConvertToImage(),
+                                              wxColour(0x77, 0x77, 0x77), 4),
+              10);
+    const wxBitmapBundle normal = ToolbarIcons::ToolbarBitmap("delete", 7, false);
+    EXPECT_EQ(normal.GetDefaultSize(), wxSize(32, 32));
+    EXPECT_GT(AppearanceTest::CountNearPixels(normal.GetBitmap(wxSize(32, 32)).ConvertToImage(), *wxWHITE, 4),
+              10);
+
+    RequestThemeAppearance(THEME_APPEARANCE_LIGHT);
+    UpdateThemeColours();
+    EXPECT_EQ(AppearanceTest::Hex(ToolbarIcons::GetDisabledIconColour()), "#999999");
+    EXPECT_EQ(ToolbarIcons::MenuBitmap("options", 5).GetDefaultSize(), wxSize(16, 16));
+
+    AssertCapture asserts;
+    EXPECT_FALSE(ToolbarIcons::Bitmap("no_such_command", 6, 24, false).IsOk());
+    EXPECT_TRUE(asserts.Contains("Unknown command icon: no_such_command"));
+}
+
+TEST_F(ToolbarIconsTest, ClassicIconsComeFromTheArchive)
+{
+    TestSupport::TempDir dir(true);
+    const wxString archive = dir.File("resource.bin");
+    WriteArchive(archive, {{"icons/new.png", Solid(16, *wxRED)},
+                           {"icons/new_32.png", Solid(32, *wxGREEN)},
+                           {"icons/print.png", Solid(16, *wxBLUE)},
+                           {"icons/exit.png", Solid(16, wxColour(9, 9, 9))}});
+    ToolbarIcons::SetClassicIconArchive(archive);
+
+    const wxBitmapBundle big = ToolbarIcons::Bitmap("new", 2, 32, false);
+    ASSERT_TRUE(big.IsOk());
+    EXPECT_EQ(big.GetDefaultSize(), wxSize(32, 32));
+    EXPECT_EQ(CountPixels(big.GetBitmap(big.GetDefaultSize()).ConvertToImage(), *wxGREEN), 32 * 32);
+    // No 32-px variant: the plain file at its own size.
+    const wxBitmapBundle print = ToolbarIcons::Bitmap("print", 2, 32, false);
+    EXPECT_EQ(print.GetDefaultSize(), wxSize(16, 16));
+    EXPECT_EQ(CountPixels(print.GetBitmap(print.GetDefaultSize()).ConvertToImage(), *wxBLUE), 16 * 16);
+    EXPECT_TRUE(ToolbarIcons::Bitmap("power", 1, 16, false).IsOk());
+    // Entries the archive lacks and rows without a classic icon give no icon.
+    EXPECT_FALSE(ToolbarIcons::Bitmap("rename", 1, 16, false).IsOk());
+    EXPECT_FALSE(ToolbarIcons::Bitmap("page_setup", 1, 16, false).IsOk());
+    // Fluent-only rows stay Fluent.
+    const wxBitmapBundle preview = ToolbarIcons::Bitmap("markdown_preview", 1, 16, false);
+    ASSERT_TRUE(preview.IsOk());
+    EXPECT_GT(AppearanceTest::CountNearPixels(preview.GetBitmap(wxSize(16, 16)).ConvertToImage(),
+                                              GetThemeColours().Text, 4),
+              5);
+
+    // A damaged archive shows no icon rather than failing.
+    TestSupport::WriteBinary(archive, "PK\x03\x04 this is not a zip");
+    EXPECT_FALSE(ToolbarIcons::Bitmap("new", 1, 16, false).IsOk());
+}
+
+TEST_F(ToolbarIconsTest, ClassicSettingsWithoutArchiveDrawFluentIcons)
+{
+    ToolbarIcons::SetClassicIconArchive("/nonexistent/resource.bin");
+    const wxBitmapBundle icon = ToolbarIcons::ToolbarBitmap("new", 2, false);
+    ASSERT_TRUE(icon.IsOk());
+    EXPECT_EQ(icon.GetDefaultSize(), wxSize(32, 32));
+    EXPECT_GT(AppearanceTest::CountNearPixels(icon.GetBitmap(wxSize(32, 32)).ConvertToImage(),
+                                              GetThemeColours().Text, 4),
+              10);
+    EXPECT_TRUE(ToolbarIcons::MenuBitmap("page_setup", 1).IsOk());
+}
+
+TEST_F(ToolbarIconsTest, MenuTreeGetsItsIcons)
+{
+    wxMenu menu;
+    menu.Append(100, "New");
+    menu.Append(101, "Plain");
+    auto* sub = new wxMenu;
+    sub->Append(200, "Backup");
+    sub->Append(201, "Restore");
+    menu.AppendSubMenu(sub, "Database");
+    const ToolbarIcons::MenuBitmapEntry entries[] = {
+        {100, "new", false}, {200, "database", true}, {201, "restore", false}, {200, "backup", false}};
+    ToolbarIcons::SetMenuBitmaps(&menu, 6, std::begin(entries), std::end(entries));
+    EXPECT_TRUE(menu.FindItem(100)->GetBitmapBundle().IsOk());
+    EXPECT_FALSE(menu.FindItem(101)->GetBitmapBundle().IsOk());
+    EXPECT_TRUE(sub->FindItem(200)->GetBitmapBundle().IsOk());
+    EXPECT_TRUE(sub->FindItem(201)->GetBitmapBundle().IsOk());
+    // The submenu's own item matched the row with the submenu flag.
+    wxMenuItem* database = menu.FindItemByPosition(2);
+    ASSERT_TRUE(database->GetSubMenu());
+    EXPECT_TRUE(database->GetBitmapBundle().IsOk());
+}
