@@ -306,7 +306,8 @@ void FluentToolTip::OnPaint(wxPaintEvent&)
     {
         gc->SetBrush(wxBrush(colours.SurfaceBackground));
         gc->SetPen(wxPen(colours.Border, 1));
-        gc->DrawRoundedRectangle(0.5, 0.5, size.x - 1, size.y - 1, radius);
+        // Cairo itself moves one-pixel lines onto the pixel centres.
+        gc->DrawRoundedRectangle(0, 0, size.x - 1, size.y - 1, radius);
         gc.reset();
     }
     else

@@ -132,8 +132,16 @@ TEST_P(AppearanceScreenshot, OpenMenuWearsTheTheme)
                    }
                    gtk_menu_popdown(GTK_MENU(popup.m_menu));
                });
-    timer.StartOnce(700);
-    m_frame->PopupMenu(&popup, wxPoint(40, 40));
+    // A menu needs the pointer grab; while another test's menu holds it the
+    // popup fails at once, so try again a few times.
+    for (int attempt = 0; attempt < 20 && !shot.IsOk(); ++attempt)
+    {
+        timer.StartOnce(500);
+        m_frame->PopupMenu(&popup, wxPoint(40, 40));
+        timer.Stop();
+        if (!shot.IsOk())
+            Pump(150 + 50 * (attempt % 3));
+    }
     ASSERT_TRUE(shot.IsOk()) << "the menu did not open";
     ASSERT_GT(shot.GetWidth(), 40);
     EXPECT_GT(CountPixels(shot, m_colours.SurfaceBackground), shot.GetWidth() * shot.GetHeight() / 2);

@@ -1,0 +1,112 @@
+#include "Gui/FluentToolTip.h"
+#include "Gui/ThemeColours.h"
+#include "gui/AppearanceTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <wx/display.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/uiaction.h>
+
+using namespace AppearanceTest;
+
+namespace
+{
+class FluentToolTipTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RequestThemeAppearance(THEME_APPEARANCE_DARK);
+        UpdateThemeColours();
+        m_frame = new wxFrame(nullptr, wxID_ANY, "Tips", wxPoint(40, 560), wxSize(300, 200));
+        ApplyWindowTheme(m_frame);
+        m_panel = new wxPanel(m_frame, wxID_ANY, wxPoint(0, 0), wxSize(120, 80));
+        m_frame->Show();
+        m_frame->Raise();
+        Pump(300);
+    }
+    void TearDown() override
+    {
+        m_frame->Destroy();
+        Pump(50);
+        RequestThemeAppearance(THEME_APPEARANCE_LIGHT);
+        UpdateThemeColours();
+    }
+
+    wxFrame* m_frame = nullptr;
+    wxPanel* m_panel = nullptr;
+};
+} // namespace
+
+TEST_F(FluentToolTipTest, TipIsSizedPlacedAndPaintedInTheTheme)
+{
+    auto* tip = new FluentToolTip(m_frame);
+    const wxPoint mouse = m_frame->GetScreenPosition() + wxPoint(20, 20);
+    ASSERT_TRUE(tip->ShowText("Add new note (Ctrl+N)", mouse));
+    Pump(200);
+    ASSERT_TRUE(tip->IsShown());
+    EXPECT_EQ(tip->GetLines(), std::vector<wxString>{"Add new note (Ctrl+N)"});
+    const wxRect rect(tip->GetScreenPosition(), tip->GetClientSize());
+    EXPECT_EQ(rect.x, mouse.x);
+    EXPECT_EQ(rect.y, mouse.y + tip->FromDIP(20));
+    EXPECT_GE(rect.width, 2 * tip->FromDIP(10) + 40);
+
+    const ThemeColours& colours = GetThemeColours();
+    const wxImage shot = CaptureScreen(rect);
+    EXPECT_GT(CountPixels(shot, colours.SurfaceBackground), rect.width * rect.height / 2);
+    EXPECT_GT(CountNearPixels(shot, colours.Text, 24), 10);
+    EXPECT_GT(CountPixels(shot, colours.Border), rect.width);
+
+    // Long text wraps within 420 DIP; line feeds break lines.
+    ASSERT_TRUE(tip->ShowText(wxString('x', 30) + " " + wxString('y', 400) + "\nend", mouse));
+    EXPECT_GE(tip->GetLines().size(), 3u);
+    EXPECT_EQ(tip->GetLines().back(), "end");
+    EXPECT_LE(tip->GetClientSize().x, tip->FromDIP(420));
+    tip->Destroy();
+}
+
+TEST_F(FluentToolTipTest, TipStaysOnTheScreenNearItsCorner)
+{
+    const wxRect work = wxDisplay(0u).GetClientArea();
+    auto* tip = new FluentToolTip(m_frame);
+    const wxPoint corner(work.GetRight(), work.GetBottom());
+    ASSERT_TRUE(tip->ShowText("Preview / edit Markdown (Ctrl+Tab)", corner));
+    const wxRect rect(tip->GetScreenPosition(), tip->GetClientSize());
+    EXPECT_LE(rect.GetRight(), work.GetRight() - tip->FromDIP(4));
+    EXPECT_LE(rect.GetBottom(), work.GetBottom() - tip->FromDIP(4));
+    EXPECT_LT(rect.GetBottom(), corner.y); // above the cursor
+    tip->Destroy();
+}
+
+TEST_F(FluentToolTipTest, RegisteredWindowShowsItsTipAfterASecond)
+{
+    m_panel->SetToolTip("native");
+    SetFluentToolTip(m_panel, "Rename note (F2)");
+    EXPECT_EQ(m_panel->GetToolTip(), nullptr);
+    SetFluentToolTip(nullptr, "ignored");
+
+    wxUIActionSimulator sim;
+    sim.MouseMove(m_panel->GetScreenPosition() + wxPoint(30, 30));
+    Pump(500);
+    FluentToolTip* tip = GetFluentToolTipWindow();
+    EXPECT_FALSE(tip && tip->IsShown()) << "shown before the second was up";
+    Pump(900);
+    tip = GetFluentToolTipWindow();
+    if (!m_frame->IsActive())
+        GTEST_SKIP() << "the frame is not the active window here";
+    ASSERT_TRUE(tip);
+    EXPECT_TRUE(tip->IsShown());
+    EXPECT_EQ(tip->GetLines(), std::vector<wxString>{"Rename note (F2)"});
+
+    // Input hides it, and it stays hidden while the mouse stays on the target.
+    HideFluentToolTip();
+    EXPECT_FALSE(tip->IsShown());
+    Pump(1200);
+    EXPECT_FALSE(tip->IsShown());
+
+    // A destroyed target is forgotten.
+    m_panel->Destroy();
+    Pump(100);
+    EXPECT_FALSE(tip->IsShown());
+}
