@@ -100,7 +100,8 @@ void RefreshAppearanceCss()
     AppearanceCssInput input;
     input.colours = GetThemeColours();
     input.font = GetInterfaceFont();
-    input.scale = GetInterfaceFontScale();
+    // Menu metrics follow the interface scale and the monitor's DPI.
+    input.scale = GetInterfaceFontScale() * GetDisplayLengthScale();
     input.highContrast = GtkTheme::IsHighContrast();
     input.disabledIconColour = ToolbarIcons::GetDisabledIconColour();
     GtkTheme::SetApplicationCss(BuildAppearanceCss(input));

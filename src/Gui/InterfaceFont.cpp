@@ -1,6 +1,7 @@
 #include "Gui/InterfaceFont.h"
 
 #include "Gui/InterfaceScale.h"
+#include "Platform/GtkTheme.h"
 
 #include <wx/settings.h>
 #include <wx/window.h>
@@ -27,8 +28,13 @@ wxFont GetDefaultTreeFont()
     return wxFont(wxFontInfo(10).FaceName("Segoe UI"));
 }
 
+double GetDisplayLengthScale()
+{
+    return GtkTheme::GetTextResolutionScale();
+}
+
 int FromScaledDIP(int length, const wxWindow* window)
 {
-    const int scaled = ScaleLength(length, GetInterfaceFontScale());
+    const int scaled = ScaleLength(length, GetInterfaceFontScale() * GetDisplayLengthScale());
     return window ? window->FromDIP(scaled) : wxWindow::FromDIP(scaled, nullptr);
 }

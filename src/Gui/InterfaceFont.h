@@ -12,6 +12,10 @@ wxFont ScaleInterfaceFont(const wxFont& font);
 wxFont GetInterfaceFont();
 wxFont GetDefaultNoteFont();
 wxFont GetDefaultTreeFont();
+// The factor that turns DIP into pixels beyond what the toolkit does itself:
+// the screen's text resolution against 96 DPI, so that lengths grow with the
+// monitor's DPI as the text does.
+double GetDisplayLengthScale();
 // A length in DIP times the interface font scale, rounded, in pixels of the
 // window (of the main display without one).
 int FromScaledDIP(int length, const wxWindow* window);

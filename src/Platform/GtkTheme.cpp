@@ -156,6 +156,13 @@ bool GetThemeAccent(Rgb& accent)
     return true;
 }
 
+double GetTextResolutionScale()
+{
+    GdkScreen* screen = gdk_screen_get_default();
+    const double resolution = screen ? gdk_screen_get_resolution(screen) : -1.0;
+    return resolution > 0 ? resolution / 96.0 : 1.0;
+}
+
 bool SetApplicationCss(const std::string& css)
 {
     GdkScreen* screen = gdk_screen_get_default();

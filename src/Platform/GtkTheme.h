@@ -27,6 +27,9 @@ bool IsSystemThemeDark();
 bool IsHighContrast();
 // The theme's selection colour, which serves as the system accent.
 bool GetThemeAccent(Rgb& accent);
+// The screen's text resolution against 96 DPI (Xft.dpi; GTK's own window
+// scale factor is applied by GTK itself): 1.0 when it cannot be told.
+double GetTextResolutionScale();
 // Installs or replaces the program's style sheet for the default screen; an
 // unchanged text is not loaded again. Returns false when GTK rejects it.
 bool SetApplicationCss(const std::string& css);

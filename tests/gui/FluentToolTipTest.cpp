@@ -6,6 +6,7 @@
 #include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/stopwatch.h>
 #include <wx/uiaction.h>
 
 using namespace AppearanceTest;
@@ -86,15 +87,36 @@ TEST_F(FluentToolTipTest, RegisteredWindowShowsItsTipAfterASecond)
     EXPECT_EQ(m_panel->GetToolTip(), nullptr);
     SetFluentToolTip(nullptr, "ignored");
 
-    wxUIActionSimulator sim;
-    sim.MouseMove(m_panel->GetScreenPosition() + wxPoint(30, 30));
-    Pump(500);
-    FluentToolTip* tip = GetFluentToolTipWindow();
-    EXPECT_FALSE(tip && tip->IsShown()) << "shown before the second was up";
-    Pump(900);
-    tip = GetFluentToolTipWindow();
-    if (!m_frame->IsActive())
-        GTEST_SKIP() << "the frame is not the active window here";
+    // Other window tests share the screen and the pointer: try again when the
+    // pointer was moved away or the frame lost the focus meanwhile.
+    FluentToolTip* tip = nullptr;
+    bool stable = false;
+    for (int attempt = 0; attempt < 5 && !stable; ++attempt)
+    {
+        wxUIActionSimulator sim;
+        const wxPoint target = m_panel->GetScreenPosition() + wxPoint(30, 30);
+        sim.MouseMove(target);
+        Pump(100);
+        wxStopWatch watch;
+        bool early = false;
+        while (watch.Time() < 1600)
+        {
+            Pump(20);
+            tip = GetFluentToolTipWindow();
+            if (tip && tip->IsShown())
+            {
+                early = watch.Time() < 850;
+                break;
+            }
+        }
+        stable = wxGetMousePosition() == target && m_frame->IsActive();
+        if (stable)
+            EXPECT_FALSE(early) << "shown before the second was up";
+        else if (tip)
+            HideFluentToolTip();
+    }
+    if (!stable)
+        GTEST_SKIP() << "the pointer or the focus never stayed on the test window";
     ASSERT_TRUE(tip);
     EXPECT_TRUE(tip->IsShown());
     EXPECT_EQ(tip->GetLines(), std::vector<wxString>{"Rename note (F2)"});
