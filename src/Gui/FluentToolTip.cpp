@@ -75,7 +75,10 @@ public:
             OnDestroyed(event.GetEventObject());
         else if (type == wxEVT_KEY_DOWN || type == wxEVT_CHAR || type == wxEVT_CHAR_HOOK ||
                  type == wxEVT_MOUSEWHEEL || type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN ||
-                 type == wxEVT_MIDDLE_DOWN || type == wxEVT_COMBOBOX_DROPDOWN || type == wxEVT_MENU_OPEN)
+                 type == wxEVT_MIDDLE_DOWN || type == wxEVT_COMBOBOX_DROPDOWN || type == wxEVT_MENU_OPEN ||
+                 type == wxEVT_TOOL)
+            // GTK's tool buttons take the mouse button themselves: their click
+            // reaches the program only as the tool's command.
             Hide();
         else if ((type == wxEVT_ACTIVATE && !static_cast<wxActivateEvent&>(event).GetActive()) ||
                  (type == wxEVT_SHOW && !static_cast<wxShowEvent&>(event).IsShown()))
@@ -157,7 +160,8 @@ private:
             if (!toolbar)
                 return {};
             const wxPoint client = toolbar->ScreenToClient(position);
-            const wxToolBarToolBase* tool = toolbar->FindToolForPosition(client.x, client.y);
+            const int position = GtkWidgets::ToolbarItemAt(toolbar, client.x, client.y);
+            const wxToolBarToolBase* tool = position < 0 ? nullptr : toolbar->GetToolByPos(position);
             if (!tool || tool->GetStyle() != wxTOOL_STYLE_BUTTON || tool->GetShortHelp().empty())
                 return {};
             return {window, tool->GetShortHelp(), tool->GetId()};

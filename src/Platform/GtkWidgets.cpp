@@ -21,7 +21,45 @@ GdkWindow* NativeWindow(wxWindow* window)
     GtkWidget* widget = window ? window->GetHandle() : nullptr;
     return widget ? gtk_widget_get_window(widget) : nullptr;
 }
+GtkToolbar* FindToolbar(GtkWidget* widget)
+{
+    if (!widget)
+        return nullptr;
+    if (GTK_IS_TOOLBAR(widget))
+        return GTK_TOOLBAR(widget);
+    if (!GTK_IS_CONTAINER(widget))
+        return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    GtkToolbar* found = nullptr;
+    for (GList* child = children; child && !found; child = child->next)
+        found = FindToolbar(GTK_WIDGET(child->data));
+    g_list_free(children);
+    return found;
+}
 } // namespace
+
+int ToolbarItemAt(wxWindow* toolbar, int x, int y)
+{
+    GtkWidget* widget = toolbar ? toolbar->GetHandle() : nullptr;
+    GtkToolbar* bar = FindToolbar(widget);
+    if (!bar)
+        return -1;
+    const int count = gtk_toolbar_get_n_items(bar);
+    for (int i = 0; i < count; ++i)
+    {
+        GtkWidget* item = GTK_WIDGET(gtk_toolbar_get_nth_item(bar, i));
+        if (!item || !gtk_widget_get_visible(item))
+            continue;
+        int ix = 0, iy = 0;
+        if (!gtk_widget_translate_coordinates(widget, item, x, y, &ix, &iy))
+            continue;
+        GtkAllocation allocation;
+        gtk_widget_get_allocation(item, &allocation);
+        if (ix >= 0 && iy >= 0 && ix < allocation.width && iy < allocation.height)
+            return i;
+    }
+    return -1;
+}
 
 void SetCssName(wxWindow* window, const char* name)
 {

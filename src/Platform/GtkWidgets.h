@@ -11,6 +11,9 @@ void SetCssName(wxWindow* window, const char* name);
 void SetStyleClass(wxWindow* window, const char* styleClass, bool on);
 // Switches GTK's own tooltips off on the window's widget and all widgets inside it.
 void DisableNativeToolTips(wxWindow* window);
+// Position of the toolbar item under a point in the toolbar's client
+// coordinates, or -1 (wx's own lookup is not available on GTK).
+int ToolbarItemAt(wxWindow* toolbar, int x, int y);
 // Lets mouse input pass through the (realised) window.
 void SetInputTransparent(wxWindow* window);
 // Gives the window a rounded outline of the size; false when it has no native window.

@@ -1,5 +1,6 @@
 #include "Gui/FluentToolTip.h"
 #include "Gui/ThemeColours.h"
+#include "Utility/FluentIcons.h"
 #include "gui/AppearanceTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/stopwatch.h>
+#include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
 using namespace AppearanceTest;
@@ -33,6 +35,39 @@ protected:
         Pump(50);
         RequestThemeAppearance(THEME_APPEARANCE_LIGHT);
         UpdateThemeColours();
+    }
+
+    // Rests the pointer on the point until a tip shows (or 1.6 s pass). Other
+    // window tests share the screen and the pointer: stable tells whether the
+    // pointer and the focus stayed put; otherwise it tries again.
+    FluentToolTip* HoverUntilTip(const wxPoint& target, bool& stable)
+    {
+        FluentToolTip* tip = nullptr;
+        stable = false;
+        for (int attempt = 0; attempt < 5 && !stable; ++attempt)
+        {
+            wxUIActionSimulator sim;
+            sim.MouseMove(target);
+            Pump(100);
+            wxStopWatch watch;
+            bool early = false;
+            while (watch.Time() < 1600)
+            {
+                Pump(20);
+                tip = GetFluentToolTipWindow();
+                if (tip && tip->IsShown())
+                {
+                    early = watch.Time() < 850;
+                    break;
+                }
+            }
+            stable = wxGetMousePosition() == target && m_frame->IsActive();
+            if (stable)
+                EXPECT_FALSE(early) << "shown before the second was up";
+            else
+                HideFluentToolTip();
+        }
+        return tip;
     }
 
     wxFrame* m_frame = nullptr;
@@ -87,34 +122,8 @@ TEST_F(FluentToolTipTest, RegisteredWindowShowsItsTipAfterASecond)
     EXPECT_EQ(m_panel->GetToolTip(), nullptr);
     SetFluentToolTip(nullptr, "ignored");
 
-    // Other window tests share the screen and the pointer: try again when the
-    // pointer was moved away or the frame lost the focus meanwhile.
-    FluentToolTip* tip = nullptr;
     bool stable = false;
-    for (int attempt = 0; attempt < 5 && !stable; ++attempt)
-    {
-        wxUIActionSimulator sim;
-        const wxPoint target = m_panel->GetScreenPosition() + wxPoint(30, 30);
-        sim.MouseMove(target);
-        Pump(100);
-        wxStopWatch watch;
-        bool early = false;
-        while (watch.Time() < 1600)
-        {
-            Pump(20);
-            tip = GetFluentToolTipWindow();
-            if (tip && tip->IsShown())
-            {
-                early = watch.Time() < 850;
-                break;
-            }
-        }
-        stable = wxGetMousePosition() == target && m_frame->IsActive();
-        if (stable)
-            EXPECT_FALSE(early) << "shown before the second was up";
-        else if (tip)
-            HideFluentToolTip();
-    }
+    FluentToolTip* tip = HoverUntilTip(m_panel->GetScreenPosition() + wxPoint(30, 30), stable);
     if (!stable)
         GTEST_SKIP() << "the pointer or the focus never stayed on the test window";
     ASSERT_TRUE(tip);
@@ -130,5 +139,37 @@ TEST_F(FluentToolTipTest, RegisteredWindowShowsItsTipAfterASecond)
     // A destroyed target is forgotten.
     m_panel->Destroy();
     Pump(100);
+    EXPECT_FALSE(tip->IsShown());
+}
+
+TEST_F(FluentToolTipTest, ToolbarToolsShowTheirShortHelp)
+{
+    auto* toolbar =
+        new wxToolBar(m_frame, wxID_ANY, wxPoint(0, 100), wxSize(300, 40), wxTB_HORIZONTAL | wxTB_FLAT);
+    const wxBitmapBundle icon = FluentIcons::Get(FLUENT_ADD_24_REGULAR, *wxWHITE, wxSize(24, 24));
+    toolbar->AddTool(501, "", icon, "Add new note (Ctrl+N)");
+    toolbar->AddSeparator();
+    toolbar->AddTool(502, "", icon, "");
+    toolbar->Realize();
+    SuppressNativeToolTips(toolbar);
+    m_frame->Raise();
+    Pump(200);
+
+    const wxToolBarToolBase* first = toolbar->FindById(501);
+    ASSERT_TRUE(first);
+    // The first tool sits at the toolbar's left; aim at its middle.
+    const wxPoint target =
+        toolbar->GetScreenPosition() + wxPoint(toolbar->FromDIP(16), toolbar->GetSize().y / 2);
+    bool stable = false;
+    FluentToolTip* tip = HoverUntilTip(target, stable);
+    if (!stable)
+        GTEST_SKIP() << "the pointer or the focus never stayed on the test window";
+    ASSERT_TRUE(tip && tip->IsShown());
+    EXPECT_EQ(tip->GetLines(), std::vector<wxString>{"Add new note (Ctrl+N)"});
+
+    // A click hides it until the pointer reaches another target.
+    wxUIActionSimulator sim;
+    sim.MouseClick();
+    Pump(1300);
     EXPECT_FALSE(tip->IsShown());
 }
