@@ -22,7 +22,14 @@ protected:
     {
         RequestThemeAppearance(THEME_APPEARANCE_DARK);
         UpdateThemeColours();
-        m_frame = new wxFrame(nullptr, wxID_ANY, "Tips", wxPoint(40, 560), wxSize(300, 200));
+        // Window tests run side by side on one screen and share the pointer:
+        // each test here keeps its own place, apart from the others'.
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const char* const order[] = {"TipIsSized", "TipStays", "RegisteredWindow", "ToolbarTools"};
+        int slot = 0;
+        while (slot < 3 && name.find(order[slot]) == std::string::npos)
+            ++slot;
+        m_frame = new wxFrame(nullptr, wxID_ANY, "Tips", wxPoint(400, 20 + 250 * slot), wxSize(300, 200));
         ApplyWindowTheme(m_frame);
         m_panel = new wxPanel(m_frame, wxID_ANY, wxPoint(0, 0), wxSize(120, 80));
         m_frame->Show();
