@@ -139,19 +139,26 @@ void SetMenuBitmaps(wxMenu* menu, int setting, const MenuBitmapEntry* begin, con
 {
     if (!menu)
         return;
-    for (wxMenuItem* item : menu->GetMenuItems())
+    for (size_t position = 0; position < menu->GetMenuItemCount(); ++position)
     {
+        wxMenuItem* item = menu->FindItemByPosition(position);
         if (wxMenu* submenu = item->GetSubMenu())
             SetMenuBitmaps(submenu, setting, begin, end);
-        for (const MenuBitmapEntry* entry = begin; entry != end; ++entry)
+        const MenuBitmapEntry* entry = begin;
+        while (entry != end &&
+               !(entry->bySubmenu ? SubmenuHolds(item, entry->commandId) : item->GetId() == entry->commandId))
+            ++entry;
+        // GTK shows pictures on plain items only.
+        if (entry == end || item->GetKind() != wxITEM_NORMAL)
+            continue;
+        item->SetBitmap(MenuBitmap(entry->iconName, setting));
+        // GTK gives an item room for a picture only when the item goes into
+        // the menu (the picture itself follows when the menu is shown): put an
+        // item that is already there in again.
+        if (item->GetMenuItem())
         {
-            const bool matches =
-                entry->bySubmenu ? SubmenuHolds(item, entry->commandId) : item->GetId() == entry->commandId;
-            if (matches)
-            {
-                item->SetBitmap(MenuBitmap(entry->iconName, setting));
-                break;
-            }
+            menu->Remove(item);
+            menu->Insert(position, item);
         }
     }
 }

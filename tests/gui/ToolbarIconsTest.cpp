@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <memory>
 #include <wx/frame.h>
 #include <wx/menu.h>
@@ -140,4 +141,29 @@ TEST_F(ToolbarIconsTest, MenuTreeGetsItsIcons)
     wxMenuItem* database = menu.FindItemByPosition(2);
     ASSERT_TRUE(database->GetSubMenu());
     EXPECT_TRUE(database->GetBitmapBundle().IsOk());
+    // The items stay in place, and GTK shows the pictures once the menus are shown.
+    EXPECT_EQ(menu.FindItemByPosition(0)->GetId(), 100);
+    EXPECT_EQ(menu.FindItemByPosition(1)->GetId(), 101);
+    EXPECT_EQ(sub->FindItemByPosition(1)->GetId(), 201);
+    EXPECT_EQ(gtk_menu_item_get_submenu(GTK_MENU_ITEM(database->GetMenuItem())), sub->m_menu);
+    menu.SetupBitmaps(nullptr);
+    sub->SetupBitmaps(nullptr);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    for (wxMenuItem* item : {menu.FindItem(100), sub->FindItem(201), database})
+    {
+        ASSERT_TRUE(GTK_IS_IMAGE_MENU_ITEM(item->GetMenuItem())) << item->GetItemLabelText();
+        EXPECT_NE(gtk_image_menu_item_get_image(GTK_IMAGE_MENU_ITEM(item->GetMenuItem())), nullptr)
+            << item->GetItemLabelText();
+    }
+    G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+TEST_F(ToolbarIconsTest, CheckItemsKeepTheirKind)
+{
+    wxMenu menu;
+    menu.AppendCheckItem(300, "Word wrap");
+    const ToolbarIcons::MenuBitmapEntry entries[] = {{300, "new", false}};
+    ToolbarIcons::SetMenuBitmaps(&menu, 6, std::begin(entries), std::end(entries));
+    EXPECT_TRUE(menu.FindItem(300)->IsCheckable());
+    EXPECT_FALSE(menu.FindItem(300)->GetBitmapBundle().IsOk());
 }
