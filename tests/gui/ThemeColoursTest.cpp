@@ -1,9 +1,12 @@
+#include "Gui/AppearanceCss.h"
 #include "Gui/ThemeColours.h"
 #include "Gui/UserThemes.h"
 #include "gui/AppearanceTestSupport.h"
+#include "Platform/GtkTheme.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 using AppearanceTest::Hex;
 using TestSupport::ScopedMemoryConfig;
@@ -180,4 +183,37 @@ TEST(ThemeColours, ColourOptionsAndThemeColourDefaults)
     EXPECT_FALSE(UseThemeTreeColours());
     config->Write("/Options/UseThemeNoteColours", true);
     EXPECT_TRUE(UseThemeNoteColours());
+}
+
+TEST(ThemeColours, SystemAppearanceFollowsTheGtkTheme)
+{
+    ScopedMemoryConfig config;
+    GtkSettings* settings = gtk_settings_get_default();
+    ASSERT_TRUE(settings);
+    gchar* original = nullptr;
+    g_object_get(settings, "gtk-theme-name", &original, nullptr);
+
+    RequestThemeAppearance(GetThemeAppearance());
+    g_object_set(settings, "gtk-theme-name", "Adwaita", nullptr);
+    EXPECT_FALSE(IsThemeAppearanceDark());
+    g_object_set(settings, "gtk-theme-name", "Adwaita-dark", nullptr);
+    EXPECT_TRUE(IsThemeAppearanceDark());
+    UpdateThemeColours();
+    EXPECT_TRUE(GetThemeColours().dark);
+    EXPECT_EQ(Hex(GetThemeColours().SurfaceBackground), "#272727");
+    EXPECT_TRUE(AccentHasContrast(GetThemeColours(), GetThemeColours().Accent));
+    // A chosen appearance wins over the theme's.
+    RequestThemeAppearance(THEME_APPEARANCE_LIGHT);
+    EXPECT_FALSE(IsThemeAppearanceDark());
+
+    // A high-contrast theme keeps its own menus.
+    g_object_set(settings, "gtk-theme-name", "HighContrast", nullptr);
+    RefreshAppearanceCss();
+    EXPECT_EQ(GtkTheme::GetApplicationCss().find("menuitem"), std::string::npos);
+    EXPECT_NE(GtkTheme::GetApplicationCss().find("#quillmark-toolbar"), std::string::npos);
+
+    g_object_set(settings, "gtk-theme-name", original, nullptr);
+    g_free(original);
+    RefreshAppearanceCss();
+    UpdateThemeColours();
 }

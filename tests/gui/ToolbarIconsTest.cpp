@@ -70,6 +70,21 @@ TEST_F(ToolbarIconsTest, FluentIconsFollowTheTheme)
     EXPECT_EQ(AppearanceTest::Hex(ToolbarIcons::GetDisabledIconColour()), "#999999");
     EXPECT_EQ(ToolbarIcons::MenuBitmap("options", 5).GetDefaultSize(), wxSize(16, 16));
 
+    // Every command icon draws in every Fluent setting, enabled and disabled.
+    for (size_t i = 0; i < ToolbarIcons::CommandIconCount(); ++i)
+    {
+        const char* name = ToolbarIcons::CommandIcons()[i].name;
+        for (const int setting : {5, 6, 7})
+        {
+            for (const bool off : {false, true})
+            {
+                const wxBitmapBundle icon = ToolbarIcons::ToolbarBitmap(name, setting, off);
+                ASSERT_TRUE(icon.IsOk()) << name << " " << setting;
+                EXPECT_EQ(icon.GetDefaultSize().x, ToolbarIcons::IconSizeForSetting(setting)) << name;
+            }
+        }
+    }
+
     AssertCapture asserts;
     EXPECT_FALSE(ToolbarIcons::Bitmap("no_such_command", 6, 24, false).IsOk());
     EXPECT_TRUE(asserts.Contains("Unknown command icon: no_such_command"));
