@@ -182,3 +182,53 @@ TEST_F(ToolbarIconsTest, CheckItemsKeepTheirKind)
     EXPECT_TRUE(menu.FindItem(300)->IsCheckable());
     EXPECT_FALSE(menu.FindItem(300)->GetBitmapBundle().IsOk());
 }
+
+TEST_F(ToolbarIconsTest, DisabledDropDownArrowIsGrey)
+{
+    RequestThemeAppearance(THEME_APPEARANCE_DARK);
+    UpdateThemeColours();
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Toolbar", wxPoint(20, 900), wxSize(300, 100));
+    ToolbarIcons::Toolbar* toolbar = ToolbarIcons::CreateToolbar(frame, 10002, 10062);
+    EXPECT_EQ(toolbar->GetDropdownToolId(), 10062);
+    EXPECT_EQ(toolbar->GetName(), "toolbar");
+    toolbar->AddTool(10062, "", ToolbarIcons::ToolbarBitmap("markdown_format", 6, false), "Format Markdown",
+                     wxITEM_DROPDOWN);
+    ToolbarIcons::StyleToolbar(toolbar, 24);
+    toolbar->Realize();
+    toolbar->EnableTool(10062, false);
+    frame->Show();
+    AppearanceTest::Pump(200);
+
+    // The drop-down tool's arrow: the toggle button inside the tool's item
+    // (the toolbar's own overflow button is a toggle button outside any item).
+    GtkWidget* arrow = nullptr;
+    std::vector<std::pair<GtkWidget*, bool>> pending = {{toolbar->GetHandle(), false}};
+    while (!pending.empty() && !arrow)
+    {
+        const auto [widget, inItem] = pending.back();
+        pending.pop_back();
+        if (inItem && GTK_IS_TOGGLE_BUTTON(widget))
+            arrow = widget;
+        else if (GTK_IS_CONTAINER(widget))
+        {
+            std::vector<GtkWidget*> children;
+            gtk_container_forall(
+                GTK_CONTAINER(widget),
+                [](GtkWidget* child, gpointer list)
+                { static_cast<std::vector<GtkWidget*>*>(list)->push_back(child); },
+                &children);
+            for (GtkWidget* child : children)
+                pending.push_back({child, inItem || GTK_IS_TOOL_ITEM(widget)});
+        }
+    }
+    ASSERT_TRUE(arrow);
+    GtkStyleContext* context = gtk_widget_get_style_context(arrow);
+    GdkRGBA colour;
+    gtk_style_context_get_color(context, gtk_style_context_get_state(context), &colour);
+    EXPECT_TRUE(gtk_style_context_get_state(context) & GTK_STATE_FLAG_INSENSITIVE);
+    EXPECT_EQ(AppearanceTest::Hex(
+                  wxColour(colour.red * 255 + 0.5, colour.green * 255 + 0.5, colour.blue * 255 + 0.5)),
+              "#777777");
+    frame->Destroy();
+    AppearanceTest::Pump(20);
+}
