@@ -1,6 +1,7 @@
 #include "gui/AppearanceTestSupport.h"
 
-#include <cstdio>
+#include "Gui/ThemeColours.h"
+
 #include <gtk/gtk.h>
 #include <cstdlib>
 #include <wx/app.h>
@@ -115,8 +116,6 @@ int CountNearPixels(const wxImage& image, const wxColour& colour, int tolerance)
 
 std::string Hex(const wxColour& colour)
 {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "#%02X%02X%02X", colour.Red(), colour.Green(), colour.Blue());
-    return buffer;
+    return ColourToHtml(colour).utf8_string();
 }
 } // namespace AppearanceTest
