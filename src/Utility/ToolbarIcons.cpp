@@ -4,15 +4,12 @@
 #include "Gui/ThemeColours.h"
 #include "Platform/GtkWidgets.h"
 #include "Utility/FluentIcons.h"
+#include "Utility/WindowHelpers.h"
 
-#include <memory>
 #include <wx/config.h>
 #include <wx/filename.h>
 #include <wx/image.h>
-#include <wx/log.h>
 #include <wx/menu.h>
-#include <wx/wfstream.h>
-#include <wx/zipstrm.h>
 
 namespace ToolbarIcons
 {
@@ -22,28 +19,6 @@ wxString& ClassicArchive()
 {
     static wxString path;
     return path;
-}
-
-wxImage ReadZipImage(const wxString& zipPath, const wxString& entryName)
-{
-    wxLogNull noLog;
-    wxFFileInputStream file(zipPath);
-    if (!file.IsOk())
-        return wxImage();
-    wxZipInputStream zip(file);
-    std::unique_ptr<wxZipEntry> entry;
-    const wxString wanted = wxZipEntry::GetInternalName(entryName);
-    while (entry.reset(zip.GetNextEntry()), entry)
-    {
-        if (entry->GetInternalName() == wanted)
-        {
-            wxImage image;
-            if (zip.OpenEntry(*entry) && image.LoadFile(zip, wxBITMAP_TYPE_PNG))
-                return image;
-            return wxImage();
-        }
-    }
-    return wxImage();
 }
 
 bool HasClassicArchive()
@@ -81,7 +56,7 @@ wxBitmapBundle Bitmap(const wxString& name, int setting, int size, bool disabled
     const wxString entry = ClassicIconEntry(*icon, size);
     if (entry.empty())
         return wxBitmapBundle();
-    const wxImage image = ReadZipImage(ClassicArchive(), entry);
+    const wxImage image = GetImageFromZipResource(ClassicArchive(), entry, wxBITMAP_TYPE_PNG);
     return image.IsOk() ? wxBitmapBundle(wxBitmap(image)) : wxBitmapBundle();
 }
 

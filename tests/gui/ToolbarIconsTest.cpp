@@ -7,6 +7,8 @@
 #include <gtk/gtk.h>
 #include <memory>
 #include <wx/frame.h>
+#include <wx/fs_arc.h>
+#include <wx/filesys.h>
 #include <wx/menu.h>
 #include <wx/mstream.h>
 #include <wx/wfstream.h>
@@ -40,6 +42,13 @@ void WriteArchive(const wxString& path, const std::vector<std::pair<wxString, wx
 class ToolbarIconsTest : public ::testing::Test
 {
 protected:
+    // The program registers the archive handler at start; the classic icons
+    // are read through it.
+    static void SetUpTestSuite()
+    {
+        if (!wxFileSystem::HasHandlerForPath("x.zip#zip:y"))
+            wxFileSystem::AddHandler(new wxArchiveFSHandler);
+    }
     void TearDown() override
     {
         ToolbarIcons::SetClassicIconArchive(wxString());

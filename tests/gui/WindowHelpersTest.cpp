@@ -5,6 +5,7 @@
 #include <wx/fileconf.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/sstream.h>
 #include <wx/treectrl.h>
 
 TEST(WindowHelpers, TreeSearchIsDepthFirstPreOrder)
@@ -40,7 +41,10 @@ TEST(WindowHelpers, BindRecursiveReachesEveryDescendant)
 
 TEST(WindowHelpers, FontsFromTheConfigurationFallBack)
 {
-    auto* config = new wxFileConfig("qm-test", "", "/dev/null", "", wxCONFIG_USE_LOCAL_FILE);
+    // In memory only: a file configuration on "/dev/null" replaces that device
+    // with a regular file when it is flushed with enough rights.
+    wxStringInputStream empty("");
+    auto* config = new wxFileConfig(empty);
     wxConfigBase* previous = wxConfigBase::Set(config);
     const wxFont fallback(wxFontInfo(11).Family(wxFONTFAMILY_SWISS));
     EXPECT_EQ(ReadFontFromConfig("/Options/NoteFont", fallback), fallback);
