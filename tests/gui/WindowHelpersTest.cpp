@@ -1,11 +1,11 @@
 #include "Utility/WindowHelpers.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/fileconf.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
-#include <wx/sstream.h>
 #include <wx/treectrl.h>
 
 TEST(WindowHelpers, TreeSearchIsDepthFirstPreOrder)
@@ -43,17 +43,13 @@ TEST(WindowHelpers, FontsFromTheConfigurationFallBack)
 {
     // In memory only: a file configuration on "/dev/null" replaces that device
     // with a regular file when it is flushed with enough rights.
-    wxStringInputStream empty("");
-    auto* config = new wxFileConfig(empty);
-    wxConfigBase* previous = wxConfigBase::Set(config);
+    TestSupport::ScopedMemoryConfig config;
     const wxFont fallback(wxFontInfo(11).Family(wxFONTFAMILY_SWISS));
     EXPECT_EQ(ReadFontFromConfig("/Options/NoteFont", fallback), fallback);
     config->Write("/Options/NoteFont", "Monospace Bold 14");
     const wxFont font = ReadFontFromConfig("/Options/NoteFont", fallback);
     EXPECT_EQ(font.GetPointSize(), 14);
     EXPECT_EQ(font.GetWeight(), wxFONTWEIGHT_BOLD);
-    wxConfigBase::Set(previous);
-    delete config;
 }
 
 TEST(WindowHelpers, MenuItemsGetTheirBitmapsAndMissingZipEntriesGiveNoImage)
