@@ -12,9 +12,19 @@ list(APPEND QM_LOGIC_SOURCES
   ${_dir}/MarkdownSpelling.cpp
   ${_dir}/MarkdownUtf8.cpp
 
+  # appearance
+  ${_dir}/InterfaceScale.cpp
+  ${_dir}/ToolTipLayout.cpp
+
 )
 list(APPEND QM_GUI_SOURCES
   # appearance
+  ${_dir}/AppearanceCss.cpp
+  ${_dir}/FluentToolTip.cpp
+  ${_dir}/InterfaceFont.cpp
+  ${_dir}/ThemeColours.cpp
+  ${_dir}/ThemedMenus.cpp
+  ${_dir}/UserThemes.cpp
 
   # controls and layout kit
 

@@ -25,4 +25,8 @@ list(APPEND QM_GUI_SOURCES
   # hand-over socket
   ${_dir}/UnixSocketServer.cpp
 
+  # appearance
+  ${_dir}/GtkTheme.cpp
+  ${_dir}/GtkWidgets.cpp
+
 )

@@ -1,5 +1,7 @@
 # Sources of src/Utility: window-free ones in QM_LOGIC_SOURCES, the rest in QM_GUI_SOURCES.
 set(_dir ${CMAKE_CURRENT_LIST_DIR})
+include(${CMAKE_SOURCE_DIR}/cmake/EmbedIcons.cmake)
+qm_embed_fluent_icons(QM_FLUENT_ICON_DATA)
 list(APPEND QM_LOGIC_SOURCES
   # shared helpers
   ${_dir}/begutils.cpp
@@ -12,12 +14,19 @@ list(APPEND QM_LOGIC_SOURCES
   ${_dir}/HandOverProtocol.cpp
   ${_dir}/LocalizationHelper.cpp
 
+  # icons
+  ${_dir}/CommandIcons.cpp
+  ${_dir}/FluentIconResources.cpp
+  ${QM_FLUENT_ICON_DATA}
+
 )
 list(APPEND QM_GUI_SOURCES
   # window helpers
   ${_dir}/WindowHelpers.cpp
 
   # icons
+  ${_dir}/FluentIcons.cpp
+  ${_dir}/ToolbarIcons.cpp
 
   # localisation and single instance
   ${_dir}/SingleInstance.cpp

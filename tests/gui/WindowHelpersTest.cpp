@@ -1,4 +1,5 @@
 #include "Utility/WindowHelpers.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -40,16 +41,15 @@ TEST(WindowHelpers, BindRecursiveReachesEveryDescendant)
 
 TEST(WindowHelpers, FontsFromTheConfigurationFallBack)
 {
-    auto* config = new wxFileConfig("qm-test", "", "/dev/null", "", wxCONFIG_USE_LOCAL_FILE);
-    wxConfigBase* previous = wxConfigBase::Set(config);
+    // In memory only: a file configuration on "/dev/null" replaces that device
+    // with a regular file when it is flushed with enough rights.
+    TestSupport::ScopedMemoryConfig config;
     const wxFont fallback(wxFontInfo(11).Family(wxFONTFAMILY_SWISS));
     EXPECT_EQ(ReadFontFromConfig("/Options/NoteFont", fallback), fallback);
     config->Write("/Options/NoteFont", "Monospace Bold 14");
     const wxFont font = ReadFontFromConfig("/Options/NoteFont", fallback);
     EXPECT_EQ(font.GetPointSize(), 14);
     EXPECT_EQ(font.GetWeight(), wxFONTWEIGHT_BOLD);
-    wxConfigBase::Set(previous);
-    delete config;
 }
 
 TEST(WindowHelpers, MenuItemsGetTheirBitmapsAndMissingZipEntriesGiveNoImage)

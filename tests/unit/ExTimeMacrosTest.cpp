@@ -1,4 +1,5 @@
 #include "Utility/ExTimeMacros.h"
+#include "support/TestSupport.h"
 
 #include <clocale>
 #include <gtest/gtest.h>
@@ -99,10 +100,9 @@ TEST(ExTimeMacros, LocaleIsRestoredAndNewNoteNamesUseTheTemplate)
     EXPECT_EQ(before, std::setlocale(LC_ALL, nullptr));
 
     EXPECT_TRUE(GetNewNoteName().StartsWith("New Note "));
-    auto* config = new wxFileConfig("qm-test", "", "/dev/null", "", wxCONFIG_USE_LOCAL_FILE);
-    wxConfigBase* previous = wxConfigBase::Set(config);
+    // In memory only: a file configuration on "/dev/null" replaces that device
+    // with a regular file when it is flushed with enough rights.
+    TestSupport::ScopedMemoryConfig config;
     config->Write("/Macros/NewNoteName", "Day %ExTime(#Y)%!");
     EXPECT_EQ(GetNewNoteName(), "Day " + FormatExTime("#Y", "") + "!");
-    wxConfigBase::Set(previous);
-    delete config;
 }

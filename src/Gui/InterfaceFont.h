@@ -1,0 +1,21 @@
+// The interface font (the default GUI font times the interface font scale),
+// the default fonts of the note editor and the notes tree, and scaled lengths.
+#pragma once
+
+#include <wx/font.h>
+
+class wxWindow;
+
+// A copy of the font (the default GUI font when it is not valid) with its
+// point size times the current interface font scale.
+wxFont ScaleInterfaceFont(const wxFont& font);
+wxFont GetInterfaceFont();
+wxFont GetDefaultNoteFont();
+wxFont GetDefaultTreeFont();
+// The factor that turns DIP into pixels beyond what the toolkit does itself:
+// the screen's text resolution against 96 DPI, so that lengths grow with the
+// monitor's DPI as the text does.
+double GetDisplayLengthScale();
+// A length in DIP times the interface font scale, rounded, in pixels of the
+// window (of the main display without one).
+int FromScaledDIP(int length, const wxWindow* window);

@@ -1,0 +1,21 @@
+// Small GTK operations on the native widgets of wx windows.
+#pragma once
+
+class wxWindow;
+
+namespace GtkWidgets
+{
+// Names the window's widget for the style sheet ("#name").
+void SetCssName(wxWindow* window, const char* name);
+// Adds or removes a style class (".class") on the window's widget.
+void SetStyleClass(wxWindow* window, const char* styleClass, bool on);
+// Switches GTK's own tooltips off on the window's widget and all widgets inside it.
+void DisableNativeToolTips(wxWindow* window);
+// Position of the toolbar item under a point in the toolbar's client
+// coordinates, or -1 (wx's own lookup is not available on GTK).
+int ToolbarItemAt(wxWindow* toolbar, int x, int y);
+// Lets mouse input pass through the (realised) window.
+void SetInputTransparent(wxWindow* window);
+// Gives the window a rounded outline of the size; false when it has no native window.
+bool SetRoundedShape(wxWindow* window, int width, int height, int radius);
+} // namespace GtkWidgets
