@@ -378,8 +378,10 @@ int CMyQMTreeCtrl::OnCompareItems(const wxTreeItemId& item1, const wxTreeItemId&
     }
     if (m_sortKey == 0)
     {
-        const int result = wxUILocale::GetCurrent().CompareStrings(GetItemText(item1), GetItemText(item2),
-                                                                   wxCompare_CaseInsensitive);
+        // The toolkit's C-locale collation ignores the case flag: compare the
+        // lower-cased texts so that case never decides.
+        const int result = wxUILocale::GetCurrent().CompareStrings(
+            GetItemText(item1).Lower(), GetItemText(item2).Lower(), wxCompare_CaseInsensitive);
         return m_sortDescending ? -result : result;
     }
     wxFAIL_MSG("Assert failure");
@@ -428,7 +430,14 @@ void CMyQMTreeCtrl::ForwardNavigationKey(const wxKeyEvent& event)
     forwarded.m_altDown = false;
     const bool saved = m_forwardingKey;
     m_forwardingKey = true;
-    GetEventHandler()->ProcessEvent(forwarded);
+    // As for a real key: the toolkit's tree moves on the character event that
+    // follows an unhandled key-down.
+    if (!GetEventHandler()->ProcessEvent(forwarded) || forwarded.GetSkipped())
+    {
+        wxKeyEvent character(forwarded);
+        character.SetEventType(wxEVT_CHAR);
+        GetEventHandler()->ProcessEvent(character);
+    }
     m_forwardingKey = saved;
 }
 

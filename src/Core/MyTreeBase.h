@@ -53,7 +53,7 @@ public:
     // The expander button of an item with children, in client coordinates.
     bool GetExpanderRect(const wxTreeItemId& item, wxRect& rect) const;
     // Whether the tree counts as focused for painting.
-    bool IsTreeActive() const { return m_hasFocus; }
+    virtual bool IsTreeActive() const { return m_hasFocus; }
     // Lays the items out now when the toolkit has not done it yet.
     void UpdateLayout();
     // The rows shown when every expanded item is unfolded, in screen order.
