@@ -28,11 +28,11 @@ protected:
         TreeFixture::TearDown();
     }
 
-    // Window tests share the screen: the ones that read it keep their own
-    // corner (the other tree tests sit further down).
+    // Window tests share the screen: these keep a strip of their own, clear
+    // of the frames others open at the origin.
     void MakeVisibleTree(int slot)
     {
-        MakeTree(wxPoint(20, 20 + 300 * slot), wxSize(300, 280));
+        MakeTree(wxPoint(20, 410 + 240 * slot), wxSize(300, 220));
         m_frame->Raise();
         Pump(300);
     }
@@ -44,11 +44,20 @@ protected:
         return rect.y + rect.height / 2;
     }
 
-    wxImage Capture()
+    // hover: the row to hover over just before the capture. Other tests move
+    // the real pointer, which clears the hover when it passes by.
+    wxImage Capture(const char* hover = nullptr)
     {
         m_tree->Refresh(false);
         m_frame->Raise();
         Pump(250);
+        if (hover)
+        {
+            m_tree->UpdateHotItem(wxPoint(60, Mid(hover)));
+            EXPECT_FALSE(m_tree->GetHotRect().IsEmpty());
+            m_tree->Update();
+            Pump(10);
+        }
         return CaptureScreen(wxRect(m_tree->ClientToScreen(wxPoint(0, 0)), m_tree->GetClientSize()));
     }
 
@@ -139,10 +148,8 @@ TEST_F(NotesTreeLook, SelectionHoverAndDropPaintTheThemeColours)
     EXPECT_TRUE(SameRgb(image, 3, Mid("A"), m_colours.Accent));
 
     // Hover over C; the drop highlight on B paints like a focused selection.
-    m_tree->UpdateHotItem(wxPoint(60, Mid("C")));
-    ASSERT_FALSE(m_tree->GetHotRect().IsEmpty());
     m_tree->SetItemDropHighlight(Item("B"));
-    image = Capture();
+    image = Capture("C");
     ExpectRow(image, "C", wxColour("#EFEFEF"));
     ExpectRow(image, "B", m_colours.Selection);
     EXPECT_FALSE(SameRgb(image, 3, Mid("B"), m_colours.Accent)) << "no accent bar off the selection";
@@ -166,8 +173,7 @@ TEST_F(NotesTreeLook, OutlineStyleAndOwnBackgroundDeriveTheirColours)
     const wxColour dark("#202020");
     m_tree->SetBackgroundColour(dark);
     m_tree->SetRowStyle(100, 0);
-    m_tree->UpdateHotItem(wxPoint(60, Mid("C")));
-    image = Capture();
+    image = Capture("C");
     ExpectRow(image, "A", MixColours(dark, *wxWHITE, 14));
     ExpectRow(image, "C", MixColours(dark, *wxWHITE, 8));
     ExpectRow(image, "B", dark);

@@ -14,13 +14,7 @@ class NotesTreeDrop : public TreeFixture
 protected:
     void SetUp() override
     {
-        // A, B(B1, B2), C, D
-        m_store.Add(0, "A", -1, 1, "text of A");
-        const int b = m_store.Add(0, "B");
-        m_store.Add(b, "B1");
-        m_store.Add(b, "B2");
-        m_store.Add(0, "C");
-        m_store.Add(0, "D");
+        AddStandardNotes();
         MakeTree();
         m_target = m_tree->GetTreeDropTarget();
         m_target->SetShiftQuery([this] { return m_shift; });

@@ -13,13 +13,7 @@ class NotesTree : public TreeFixture
 protected:
     void SetUp() override
     {
-        // A, B(B1, B2), C, D
-        m_store.Add(0, "A");
-        const int b = m_store.Add(0, "B");
-        m_store.Add(b, "B1");
-        m_store.Add(b, "B2");
-        m_store.Add(0, "C");
-        m_store.Add(0, "D");
+        AddStandardNotes();
         MakeTree();
     }
 };

@@ -96,8 +96,8 @@ inline std::string FileOutline(const wxString& path)
 class TreeFixture : public ::testing::Test
 {
 protected:
-    // Frames of tests that look at the screen get a place of their own.
-    void MakeTree(const wxPoint& where = wxPoint(20, 620), const wxSize& size = wxSize(300, 320))
+    // Off the screen unless a test looks at it; those get a place of their own.
+    void MakeTree(const wxPoint& where = wxPoint(-1600, 20), const wxSize& size = wxSize(300, 320))
     {
         m_frame = new wxFrame(nullptr, wxID_ANY, "Notes tree", where, size);
         m_tree = new TestTree(m_frame, 10040);
@@ -105,6 +105,17 @@ protected:
         m_tree->SetHost(&m_host);
         m_frame->Show();
         Reload();
+    }
+
+    // A, B(B1, B2), C, D
+    void AddStandardNotes()
+    {
+        m_store.Add(0, "A", -1, 1, "text of A");
+        const int b = m_store.Add(0, "B");
+        m_store.Add(b, "B1");
+        m_store.Add(b, "B2");
+        m_store.Add(0, "C");
+        m_store.Add(0, "D");
     }
 
     void TearDown() override
