@@ -28,11 +28,11 @@ protected:
         TreeFixture::TearDown();
     }
 
-    // Window tests share the screen: these keep a strip of their own, clear
-    // of the frames others open at the origin.
-    void MakeVisibleTree(int slot)
+    // Window tests share the screen: this one keeps a corner of its own,
+    // clear of the frames others open.
+    void MakeVisibleTree()
     {
-        MakeTree(wxPoint(20, 410 + 240 * slot), wxSize(300, 220));
+        MakeTree(wxPoint(4, 402), wxSize(190, 114));
         m_frame->Raise();
         Pump(300);
     }
@@ -44,21 +44,30 @@ protected:
         return rect.y + rect.height / 2;
     }
 
-    // hover: the row to hover over just before the capture. Other tests move
-    // the real pointer, which clears the hover when it passes by.
+    // hover: the row to hover over just before the capture (other tests move
+    // the real pointer, which clears the hover when it passes by). Captures
+    // again while a passing window hides the tree's empty bottom.
     wxImage Capture(const char* hover = nullptr)
     {
-        m_tree->Refresh(false);
-        m_frame->Raise();
-        Pump(250);
-        if (hover)
+        wxImage image;
+        for (int attempt = 0; attempt < 10; ++attempt)
         {
-            m_tree->UpdateHotItem(wxPoint(60, Mid(hover)));
-            EXPECT_FALSE(m_tree->GetHotRect().IsEmpty());
-            m_tree->Update();
-            Pump(10);
+            m_tree->Refresh(false);
+            m_frame->Raise();
+            Pump(attempt ? 200 : 250);
+            if (hover)
+            {
+                m_tree->UpdateHotItem(wxPoint(60, Mid(hover)));
+                EXPECT_FALSE(m_tree->GetHotRect().IsEmpty());
+                m_tree->Update();
+                Pump(10);
+            }
+            image = CaptureScreen(wxRect(m_tree->ClientToScreen(wxPoint(0, 0)), m_tree->GetClientSize()));
+            if (image.IsOk() &&
+                SameRgb(image, image.GetWidth() - 12, image.GetHeight() - 4, m_tree->GetBackgroundColour()))
+                break;
         }
-        return CaptureScreen(wxRect(m_tree->ClientToScreen(wxPoint(0, 0)), m_tree->GetClientSize()));
+        return image;
     }
 
     // A point in the row's highlight, right of its text.
@@ -132,7 +141,7 @@ TEST_F(NotesTreeLook, RowsFollowTheOptionAndTheInterfaceScale)
 
 TEST_F(NotesTreeLook, SelectionHoverAndDropPaintTheThemeColours)
 {
-    MakeVisibleTree(0);
+    MakeVisibleTree();
     m_tree->SelectItem(Item("A"));
     m_tree->active = false;
     wxImage image = Capture();
@@ -158,15 +167,11 @@ TEST_F(NotesTreeLook, SelectionHoverAndDropPaintTheThemeColours)
     image = Capture();
     ExpectRow(image, "B", m_colours.ControlBackground);
     ExpectRow(image, "C", m_colours.ControlBackground);
-}
 
-TEST_F(NotesTreeLook, OutlineStyleAndOwnBackgroundDeriveTheirColours)
-{
-    MakeVisibleTree(1);
+    // Outline and fill.
     m_tree->SetRowStyle(100, 1);
-    m_tree->SelectItem(Item("A"));
     m_tree->active = true;
-    wxImage image = Capture();
+    image = Capture();
     ExpectRow(image, "A", MixColours(m_colours.ControlBackground, m_colours.Accent, 16));
 
     // A background of the user's own: highlights are mixed from it.
