@@ -4,6 +4,15 @@ list(APPEND QM_LOGIC_SOURCES
   # application start-up and configuration
   ${_dir}/AppStartup.cpp
   ${_dir}/ConfigFile.cpp
+  # synchronisation
+  ${_dir}/SyncVersions.cpp
+  ${_dir}/SyncReplicas.cpp
+  ${_dir}/SyncLegacy.cpp
+  ${_dir}/SyncState.cpp
+  ${_dir}/SyncScan.cpp
+  ${_dir}/SyncDecision.cpp
+  ${_dir}/SyncPublish.cpp
+  ${_dir}/SyncOnLoad.cpp
 
 )
 list(APPEND QM_GUI_SOURCES
