@@ -3,7 +3,6 @@
 #include "SyncVersions.h"
 
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <wx/log.h>
 
@@ -33,9 +32,9 @@ std::optional<SyncManifest> ReadManifest(const wxString& path, const wxString& e
     std::ifstream in(ToFsPath(path), std::ios::binary);
     if (!in)
         return std::nullopt;
-    std::string bytes;
-    bytes.reserve(identity.size);
-    std::copy_n(std::istreambuf_iterator<char>(in), kMaxManifestBytes + 1, std::back_inserter(bytes));
+    std::string bytes(kMaxManifestBytes + 1, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
     if (bytes.size() > kMaxManifestBytes)
         return std::nullopt;
     const wxString text = wxString::FromUTF8(bytes.data(), bytes.size());

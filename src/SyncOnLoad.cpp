@@ -93,7 +93,7 @@ std::optional<wxString> SwapInNewerReplica(wxConfigBase& config, const wxString&
     if (!ReplaceFileIfUnchanged(temp.GetPath(), databasePath, &working, &moved))
         return std::nullopt;
     temp.Disarm();
-    if (MarkReplicaVerified(config, folders, replica, hashed))
-        WriteSyncState(config, currentKey, replica.versions, moved.size, moved.hash);
+    MarkReplicaVerified(config, folders, replica, hashed);
+    WriteSyncState(config, currentKey, replica.versions, moved.size, moved.hash);
     return replica.password;
 }
