@@ -223,7 +223,7 @@ wxString MakeReadOnlyUri(const wxString& path)
         else
             uri += wxString::Format("%%%02X", c);
     }
-    return uri + "?mode=ro";
+    return uri + "?mode=ro&immutable=1";
 }
 
 std::optional<ReplicaInfo> ReadReplica(const wxString& path, const wxString& password)

@@ -73,7 +73,11 @@ wxString MakeReplicaFileName();
 // The device id of a replica file name, or empty.
 wxString ParseReplicaFileName(const wxString& fileName);
 
-// A read-only SQLite URI for the file whose every special character is escaped.
+// A read-only SQLite URI for the file, every special character escaped. The
+// file is opened immutable: no locks (a stuck lock on a network share cannot
+// hold a scan) and no "-wal" or "-shm" files created in the folder. Replicas
+// are only ever replaced by a rename, and readers compare the file's identity
+// before and after, so a file changed in place is refused.
 wxString MakeReadOnlyUri(const wxString& path);
 
 std::optional<ReplicaInfo> ReadReplica(const wxString& path, const wxString& password);

@@ -68,8 +68,8 @@ TEST(SyncReplicaNames, NewNamesCarryTheHostPartAndAFreshDevice)
 
 TEST(SyncReplicaNames, ReadOnlyUriEscapesEverySpecialCharacter)
 {
-    EXPECT_EQ(MakeReadOnlyUri("/tmp/a b?c#d%e.db"), "file:///tmp/a%20b%3Fc%23d%25e.db?mode=ro");
-    EXPECT_EQ(MakeReadOnlyUri(wxString::FromUTF8("/tmp/é.db")), "file:///tmp/%C3%A9.db?mode=ro");
+    EXPECT_EQ(MakeReadOnlyUri("/tmp/a b?c#d%e.db"), "file:///tmp/a%20b%3Fc%23d%25e.db?mode=ro&immutable=1");
+    EXPECT_EQ(MakeReadOnlyUri(wxString::FromUTF8("/tmp/é.db")), "file:///tmp/%C3%A9.db?mode=ro&immutable=1");
 }
 
 TEST(SyncFolderKinds, ExistingMissingAndUnavailable)
@@ -294,4 +294,20 @@ TEST_F(SyncFolder, PasswordsAndPreviousScans)
     scan = ScanReplicas(folders.sync, "", previous);
     ASSERT_EQ(scan.replicas.size(), 2u);
     EXPECT_EQ(scan.replicas[1].versions.at(kDeviceB), 2);
+}
+
+TEST_F(SyncFolder, ReadingLeavesNothingBehindInTheFolder)
+{
+    // A replica in WAL mode would make a plain read-only open create "-wal" and "-shm" files.
+    const wxString path = WriteReplica(folders.sync, "wal", MakeInfo(kDeviceA, {{kDeviceA, 1}}, "pw"));
+    {
+        SqlCipherDatabase db;
+        db.OpenWithKey(path, "pw", WXSQLITE_OPEN_READWRITE);
+        db.ExecuteQuery("PRAGMA journal_mode=WAL").NextRow();
+    }
+    ASSERT_FALSE(wxFileExists(path + "-wal"));
+    EXPECT_EQ(ScanReplicas(folders.sync, "pw", {}).replicas.size(), 1u);
+    std::vector<wxString> names;
+    ASSERT_TRUE(ListSyncFolder(folders.sync, names));
+    EXPECT_EQ(names, std::vector<wxString>{wxFileName(path).GetFullName()});
 }
