@@ -62,7 +62,7 @@ bool ParseUnsignedDecimal(const wxString& text, uint64_t& value)
 
 bool ParseUnsignedHex(const wxString& text, uint64_t& value)
 {
-    if (text.empty() || text.length() > 16)
+    if (text.empty())
         return false;
     uint64_t result = 0;
     for (const wxUniChar c : text)
@@ -75,6 +75,8 @@ bool ParseUnsignedHex(const wxString& text, uint64_t& value)
         else if (c >= 'A' && c <= 'F')
             digit = c.GetValue() - 'A' + 10;
         else
+            return false;
+        if (result >> 60)
             return false;
         result = (result << 4) | digit;
     }

@@ -24,7 +24,7 @@ bool IsValidDeviceId(const wxString& text);
 
 // Strict parsers: digits only, no sign, blanks or overflow; false otherwise.
 bool ParseUnsignedDecimal(const wxString& text, uint64_t& value);
-// 1 to 16 hexadecimal digits of either case.
+// Hexadecimal digits of either case, within 64 bits.
 bool ParseUnsignedHex(const wxString& text, uint64_t& value);
 // An optional '-' followed by digits, within the signed 64-bit range.
 bool ParseSignedDecimal(const wxString& text, int64_t& value);

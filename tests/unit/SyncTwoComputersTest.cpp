@@ -7,6 +7,7 @@
 #include "SyncTestSupport.h"
 
 #include <limits>
+#include <thread>
 
 using namespace SyncTest;
 using TestSupport::TempDir;
@@ -132,7 +133,14 @@ TEST_P(TwoComputers, SecondComputerAdoptsNewerReplicasWhileUnchanged)
 
     // B, unchanged, is told to adopt by a background check, and the load swaps the replica in.
     const FileIdentity before = GetFileIdentityWithHash(b.databasePath);
-    scan = RunSyncScan({SyncCheckTimer, false, b.databasePath, b.key, shared.Path(), scan.replicas}).scan;
+    SyncScanResult result;
+    std::thread worker([&result, job = SyncScanJob{SyncCheckTimer, false, b.databasePath, b.key,
+                                                   shared.Path(), scan.replicas}]() mutable
+                       { result = RunSyncScan(std::move(job)); });
+    worker.join();
+    ASSERT_TRUE(IsSyncScanCurrent(result, true, b.databasePath, b.key, shared.Path()));
+    scan = result.scan;
+    ASSERT_TRUE(scan.valid);
     decision = Decide(b, scan, SyncMode::Background);
     ASSERT_EQ(decision.action, SyncAction::Adopt);
     ASSERT_TRUE(b.store.CloseConnection());

@@ -64,7 +64,9 @@ TEST(SyncVersions, NumberParsersAreStrict)
 
     EXPECT_TRUE(ParseUnsignedHex("00000000000000fF", u));
     EXPECT_EQ(u, 255u);
-    for (const char* bad : {"", "00000000000000000", "g", "-1", "0x1"})
+    EXPECT_TRUE(ParseUnsignedHex("0000ffffffffffffffff", u));
+    EXPECT_EQ(u, std::numeric_limits<uint64_t>::max());
+    for (const char* bad : {"", "10000000000000000", "g", "-1", "0x1"})
         EXPECT_FALSE(ParseUnsignedHex(bad, u)) << bad;
 
     int64_t s = 0;
