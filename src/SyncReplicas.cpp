@@ -15,7 +15,7 @@
 
 namespace
 {
-// Bounded wait on a replica another computer is writing.
+// Bounded wait, should a lock ever be taken on a replica (they are opened immutable).
 const int kReplicaBusyTimeoutMs = 150;
 
 const char* const kCreateSnapshotTable =
