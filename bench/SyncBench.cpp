@@ -3,6 +3,7 @@
 // ~100 MB database against a plain copy of the same file.
 #include "BenchSupport.h"
 
+#include "Core/MyDataProvider.h"
 #include "Core/SqlCipherDatabase.h"
 #include "SyncPublish.h"
 #include "SyncReplicas.h"
@@ -145,7 +146,13 @@ void BM_Publish100MB(benchmark::State& state)
     request.ownFileName = "notes.bench." + NewDeviceId() + ".db";
     request.fingerprint = FileFingerprint{identity.size, identity.hash};
     request.sender = "bench/user";
-    request.copy = [&](const wxString& temp) { return CopyFileIfUnchanged(source, temp, identity); };
+    MyDataProvider store;
+    if (store.OpenDatabase(source, wxEmptyString, false, false) != OpenConnectionOk)
+    {
+        state.SkipWithError("open failed");
+        return;
+    }
+    request.copy = [&](const wxString& temp) { return store.BackupDatabase(temp); };
     for (auto _ : state)
     {
         const std::optional<PublishResult> result = PublishReplicaFile(request);

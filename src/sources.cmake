@@ -4,6 +4,16 @@ list(APPEND QM_LOGIC_SOURCES
   # application start-up and configuration
   ${_dir}/AppStartup.cpp
   ${_dir}/ConfigFile.cpp
+  ${_dir}/InsertMenuEntries.cpp
+
+  # global hot key
+  ${_dir}/HotKey.cpp
+  ${_dir}/HotKeyAppsFilter.cpp
+  ${_dir}/ModifierTapDetector.cpp
+
+  # window geometry
+  ${_dir}/WindowGeometry.cpp
+
   # synchronisation
   ${_dir}/SyncVersions.cpp
   ${_dir}/SyncReplicas.cpp
@@ -17,5 +27,13 @@ list(APPEND QM_LOGIC_SOURCES
 )
 list(APPEND QM_GUI_SOURCES
   # main window
+
+  # global hot key
+  ${_dir}/CMyHotKeyControlWrapper.cpp
+  ${_dir}/HotKeyManager.cpp
+  ${_dir}/HotKeyText.cpp
+
+  # window geometry
+  ${_dir}/WindowManagerHelper.cpp
 
 )

@@ -7,7 +7,13 @@ list(APPEND QM_LOGIC_SOURCES
   ${_dir}/SqlCipherDatabase.cpp
 
   # note store operations
-
+  ${_dir}/MyDataProviderExport.cpp
+  ${_dir}/MyDataProviderFile.cpp
+  ${_dir}/MyDataProviderImages.cpp
+  ${_dir}/MyDataProviderReads.cpp
+  ${_dir}/MyDataProviderSupport.cpp
+  ${_dir}/MyDataProviderWrites.cpp
+  ${_dir}/NotesTreeItems.cpp
 )
 list(APPEND QM_GUI_SOURCES
   # notes tree

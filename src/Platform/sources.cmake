@@ -2,9 +2,25 @@
 # window-free ones in QM_LOGIC_SOURCES, the rest in QM_GUI_SOURCES.
 set(_dir ${CMAKE_CURRENT_LIST_DIR})
 list(APPEND QM_LOGIC_SOURCES
+  ${_dir}/HunspellDictionaries.cpp
   ${_dir}/PosixFiles.cpp
+
+  # global hot key
+  ${_dir}/KeyCodeMap.cpp
+
+  # hand-over socket
+  ${_dir}/PeerCredentials.cpp
+  ${_dir}/UnixSocketClient.cpp
 
 )
 list(APPEND QM_GUI_SOURCES
+  # global hot key
+  ${_dir}/X11Connection.cpp
+  ${_dir}/X11HotKeyGrab.cpp
+  ${_dir}/X11KeyNames.cpp
+  ${_dir}/X11RawKeys.cpp
+
+  # hand-over socket
+  ${_dir}/UnixSocketServer.cpp
 
 )

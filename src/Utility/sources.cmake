@@ -7,6 +7,11 @@ list(APPEND QM_LOGIC_SOURCES
   ${_dir}/NoteLinks.cpp
   ${_dir}/Utf16.cpp
 
+  # localisation and single instance
+  ${_dir}/DatabaseLockName.cpp
+  ${_dir}/HandOverProtocol.cpp
+  ${_dir}/LocalizationHelper.cpp
+
 )
 list(APPEND QM_GUI_SOURCES
   # window helpers
@@ -15,5 +20,6 @@ list(APPEND QM_GUI_SOURCES
   # icons
 
   # localisation and single instance
+  ${_dir}/SingleInstance.cpp
 
 )

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <wx/dir.h>
+#include <wx/fileconf.h>
+#include <wx/sstream.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
@@ -136,5 +138,18 @@ int RunCommand(const std::vector<std::string>& argv, std::string* out)
     if (out)
         *out = collected;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+ScopedMemoryConfig::ScopedMemoryConfig()
+{
+    wxStringInputStream empty("");
+    m_config = new wxFileConfig(empty);
+    m_previous = wxConfigBase::Set(m_config);
+}
+
+ScopedMemoryConfig::~ScopedMemoryConfig()
+{
+    wxConfigBase::Set(m_previous);
+    delete m_config;
 }
 } // namespace TestSupport

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <vector>
+#include <wx/config.h>
 #include <wx/log.h>
 #include <wx/string.h>
 
@@ -58,4 +59,21 @@ std::string ReadBinary(const wxString& path);
 bool WriteBinary(const wxString& path, const std::string& bytes);
 // Runs a shell-free command line and returns its exit status; output in out.
 int RunCommand(const std::vector<std::string>& argv, std::string* out = nullptr);
+
+// An empty in-memory configuration installed as the global one (wxConfigBase::Get)
+// for the scope of the object; the previous one comes back afterwards.
+class ScopedMemoryConfig
+{
+public:
+    ScopedMemoryConfig();
+    ~ScopedMemoryConfig();
+    ScopedMemoryConfig(const ScopedMemoryConfig&) = delete;
+    ScopedMemoryConfig& operator=(const ScopedMemoryConfig&) = delete;
+    wxConfigBase& operator*() const { return *m_config; }
+    wxConfigBase* operator->() const { return m_config; }
+
+private:
+    wxConfigBase* m_config;
+    wxConfigBase* m_previous;
+};
 } // namespace TestSupport

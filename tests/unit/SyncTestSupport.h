@@ -125,7 +125,7 @@ public:
         return ScanReplicas(folders.sync, key, previous);
     }
 
-    // The window-free steps of publishing versions; the copy goes through the file.
+    // The window-free steps of publishing versions; the copy is the store's backup copy.
     std::optional<PublishResult> Publish(const VersionVector& versions,
                                          const std::vector<ReplicaInfo>& lastScan)
     {
@@ -142,7 +142,7 @@ public:
         request.sender = host + "/tester";
         request.password = key;
         request.copy = [this](const wxString& temp)
-        { return CopyDatabase(databasePath, temp) && !IsDatabaseChangedSafe(store); };
+        { return store.BackupDatabase(temp) && !IsDatabaseChangedSafe(store); };
         std::optional<PublishResult> result = PublishReplicaFile(request);
         if (result && !RecordPublication(*config, databasePath, folders, host, *result, request.fingerprint))
             return std::nullopt;

@@ -53,14 +53,16 @@ protected:
         return published.value_or(PublishResult{});
     }
 
-    // Adoption as the main window does it: the replica replaces the working file.
+    // Adoption as the main window does it: a checked copy of the replica replaces the working file.
     static void Adopt(Computer& pc, const ReplicaInfo& replica)
     {
-        ASSERT_TRUE(pc.store.CloseConnection());
-        ASSERT_TRUE(CopyDatabase(replica.path, pc.databasePath));
-        pc.Open();
-        ASSERT_TRUE(
-            MarkReplicaVerified(*pc.config, pc.folders, replica, GetFileIdentityWithHash(replica.path)));
+        const FileIdentity hashed = GetFileIdentityWithHash(replica.path);
+        ScopedTempFile copy(pc.databasePath + ".sync");
+        ASSERT_TRUE(CopyFileIfUnchanged(replica.path, copy.GetPath(), hashed));
+        ASSERT_TRUE(pc.store.ReplaceDatabaseFile(copy.GetPath(), replica.password,
+                                                 GetFileIdentityWithHash(pc.databasePath)));
+        copy.Disarm();
+        ASSERT_TRUE(MarkReplicaVerified(*pc.config, pc.folders, replica, hashed));
         const FileFingerprint f = pc.Fingerprint();
         ASSERT_TRUE(WriteSyncState(*pc.config, GetCurrentVersionsKey(pc.databasePath, pc.folders, pc.host),
                                    replica.versions, f.size, f.hash));

@@ -1,0 +1,46 @@
+// The interface language: gettext catalogues "messages" (the program's texts)
+// and "lib" (the framework's) from the folder "Languages" beside the program,
+// one sub-folder per language; the choice is kept in
+// /Options/Localization/LanguageStr and takes effect at the next start.
+#pragma once
+
+#include <wx/dynarray.h>
+#include <wx/event.h>
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+class wxLocale;
+
+class CLocalizationHelper : public wxEvtHandler
+{
+public:
+    // systemLocaleName: the user's interface language as a locale name (for
+    // the first choice); by default taken from the environment.
+    CLocalizationHelper();
+    explicit CLocalizationHelper(const wxString& systemLocaleName);
+    ~CLocalizationHelper() override;
+    CLocalizationHelper(const CLocalizationHelper&) = delete;
+    CLocalizationHelper& operator=(const CLocalizationHelper&) = delete;
+
+    // Replaces the locale and loads the catalogues; true when "messages" loaded.
+    bool Load(bool useSaved);
+    wxLocale* GetLocale() const { return m_locale; }
+
+    static void GetAvailableLanguages(wxArrayString& names, wxArrayInt& ids);
+    static int GetSavedLanguage();
+    static void SaveLanguage(int language);
+    static int FindLanguageIndex(const wxArrayInt& ids, int language);
+    static wxString FindLanguageFolder(const wxString& code);
+    static int FindBestLanguage(const wxArrayInt& ids, const wxString& localeName);
+    static wxString GetLanguagesFolder();
+
+    // The folder of the program, with a trailing separator (by default that of
+    // the executable).
+    static void SetProgramFolder(const wxString& folder);
+    // The user's interface language from LANGUAGE, LC_ALL, LC_MESSAGES or
+    // LANG, without encoding and modifier; empty for C and POSIX.
+    static wxString GetSystemUiLocaleName();
+
+private:
+    wxLocale* m_locale = nullptr;
+};

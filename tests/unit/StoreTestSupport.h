@@ -1,0 +1,217 @@
+// Helpers of the note store tests: an in-memory notes tree and small
+// database queries.
+#pragma once
+
+#include "Core/MyDataProvider.h"
+#include "Core/SqlCipherDatabase.h"
+#include "support/TestSupport.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace StoreTest
+{
+// The password of the encrypted fixture.
+inline const char* const kFixturePassword = "Correct horse \xe2\x98\x83";
+
+inline wxString U(const char* s)
+{
+    return wxString::FromUTF8(s);
+}
+
+// Restores the Markdown services at the end of a test.
+struct ServicesScope
+{
+    explicit ServicesScope(const StoreMarkdownServices& services) : saved(GetStoreMarkdownServices())
+    {
+        SetStoreMarkdownServices(services);
+    }
+    ~ServicesScope() { SetStoreMarkdownServices(saved); }
+    StoreMarkdownServices saved;
+};
+
+class FakeTree : public NotesTreeSink
+{
+public:
+    struct Node
+    {
+        wxString text;
+        NoteItemData data{0, wxDateTime(), wxDateTime()};
+        bool markdown = false;
+        Node* parent = nullptr;
+        std::vector<Node*> children;
+    };
+
+    NotesTreeItem AddRootItem(const wxString& text, int noteId) override
+    {
+        m_root = NewNode(text, noteId, GetRootItemTime(), GetRootItemTime(), false);
+        return NotesTreeItem(m_root);
+    }
+    NotesTreeItem InsertNoteItem(const wxString& text, int noteId, const wxDateTime& created,
+                                 const wxDateTime& modified, NotesTreeItem parent, int position,
+                                 bool markdown) override
+    {
+        Node* node = NewNode(text, noteId, created, modified, markdown);
+        Node* p = At(parent);
+        node->parent = p;
+        if (position < 0 || static_cast<size_t>(position) >= p->children.size())
+            p->children.push_back(node);
+        else
+            p->children.insert(p->children.begin() + position, node);
+        return NotesTreeItem(node);
+    }
+    NoteItemData* GetNoteItemData(NotesTreeItem item) override { return &At(item)->data; }
+    std::vector<NotesTreeItem> GetChildItems(NotesTreeItem parent) override
+    {
+        std::vector<NotesTreeItem> items;
+        for (Node* child : At(parent)->children)
+            items.emplace_back(child);
+        return items;
+    }
+    NotesTreeItem GetRootNoteItem() override { return NotesTreeItem(m_root); }
+    bool ItemHasChildren(NotesTreeItem item) override { return !At(item)->children.empty(); }
+    void Delete(NotesTreeItem item) override
+    {
+        Node* node = At(item);
+        if (node->parent)
+            std::erase(node->parent->children, node);
+    }
+
+    Node* Root() const { return m_root; }
+    static Node* At(NotesTreeItem item) { return static_cast<Node*>(item.GetID()); }
+    size_t Size() const { return m_nodes.size(); }
+
+    // "name(child,child),name" below a node, names as shown.
+    static std::string Outline(const Node* node)
+    {
+        std::string out;
+        for (size_t i = 0; i < node->children.size(); ++i)
+        {
+            const Node* child = node->children[i];
+            if (i)
+                out += ",";
+            out += std::string(child->text.utf8_str());
+            if (child->markdown)
+                out += "*";
+            if (!child->children.empty())
+                out += "(" + Outline(child) + ")";
+        }
+        return out;
+    }
+    std::string Outline() const { return m_root ? Outline(m_root) : std::string(); }
+
+private:
+    Node* NewNode(const wxString& text, int id, const wxDateTime& created, const wxDateTime& modified,
+                  bool md)
+    {
+        auto node = std::make_unique<Node>();
+        node->text = text;
+        node->data = NoteItemData(id, created, modified);
+        node->markdown = md;
+        m_nodes.push_back(std::move(node));
+        return m_nodes.back().get();
+    }
+
+    std::vector<std::unique_ptr<Node>> m_nodes;
+    Node* m_root = nullptr;
+};
+
+// A provider open on a new database in a temporary folder. empty removes the
+// first note that every new file holds.
+struct Store
+{
+    explicit Store(bool empty = true, bool nonAscii = false) : dir(nonAscii)
+    {
+        path = dir.File("notes.db");
+        if (provider.OpenDatabase(path, wxString(), true, false) != OpenConnectionOk)
+            std::abort();
+        if (empty)
+            provider.GetConnection()->ExecuteUpdate("DELETE FROM notes3");
+    }
+
+    int Add(int pid, const char* name, int folderpos = -1, int type = 1, const char* text = "")
+    {
+        return provider.AddNote(pid, folderpos, wxString::FromUTF8(name), wxString::FromUTF8(text), type);
+    }
+
+    // "name:pos" of the children of pid in sibling order.
+    std::string Children(int pid)
+    {
+        wxSQLite3Statement st = provider.GetConnection()->PrepareStatement(
+            "SELECT name, folderpos FROM notes3 WHERE pid=?1 ORDER BY folderpos, id");
+        st.Bind(1, pid);
+        wxSQLite3ResultSet rs = st.ExecuteQuery();
+        std::string out;
+        while (rs.NextRow())
+        {
+            if (!out.empty())
+                out += " ";
+            out += std::string(rs.GetAsString(0).utf8_str()) + ":" + std::to_string(rs.GetInt(1));
+        }
+        return out;
+    }
+
+    int64_t Scalar(const char* sql) { return provider.GetConnection()->ExecuteScalar(sql); }
+    std::string Text(const char* sql)
+    {
+        wxSQLite3ResultSet rs = provider.GetConnection()->ExecuteQuery(sql);
+        return rs.NextRow() ? std::string(rs.GetAsString(0).utf8_str()) : std::string("<none>");
+    }
+
+    TestSupport::TempDir dir;
+    wxString path;
+    MyDataProvider provider;
+};
+
+inline wxMemoryBuffer Bytes(size_t size, unsigned char fill)
+{
+    wxMemoryBuffer buffer(size);
+    if (size == 0)
+        return buffer;
+    memset(buffer.GetWriteBuf(size), fill, size);
+    buffer.UngetWriteBuf(size);
+    return buffer;
+}
+
+inline std::string Str(const wxMemoryBuffer& buffer)
+{
+    return std::string(static_cast<const char*>(buffer.GetData()), buffer.GetDataLen());
+}
+
+inline wxString ImageId(char digit)
+{
+    return wxString(static_cast<wxUniChar>(digit), 32);
+}
+
+// Every row of notes3 and markdown_images as text, for equality checks.
+inline std::string DumpDatabase(wxSQLite3Database& db)
+{
+    std::string out;
+    wxSQLite3ResultSet rs = db.ExecuteQuery(
+        "SELECT id, pid, folderpos, name, note, pos, created, modified, trash, type FROM notes3 ORDER BY id");
+    while (rs.NextRow())
+    {
+        for (int c = 0; c < 10; ++c)
+            out += std::string(rs.GetAsString(c).utf8_str()) + "|";
+        out += "\n";
+    }
+    if (db.TableExists("markdown_images"))
+    {
+        wxSQLite3ResultSet images = db.ExecuteQuery("SELECT id, hex(png) FROM markdown_images ORDER BY id");
+        while (images.NextRow())
+            out += std::string(images.GetAsString(0).utf8_str()) + "=" +
+                   std::string(images.GetAsString(1).utf8_str()) + "\n";
+    }
+    if (db.TableExists("sqlite_sequence"))
+        out += "seq=" + std::to_string(db.ExecuteScalar("SELECT coalesce(max(seq),0) FROM sqlite_sequence"));
+    return out;
+}
+
+inline std::string DumpFile(const wxString& path, const wxString& key)
+{
+    SqlCipherDatabase db;
+    db.OpenWithKey(path, key, WXSQLITE_OPEN_READONLY);
+    return DumpDatabase(db);
+}
+} // namespace StoreTest
