@@ -4,11 +4,11 @@
 #include "BenchSupport.h"
 
 #include "Core/MyDataProvider.h"
-#include "Core/SqlCipherDatabase.h"
 #include "SyncPublish.h"
 #include "SyncReplicas.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sqlite3.h>
@@ -39,14 +39,10 @@ const wxString& ReplicaFolder(const wxString& key)
     if (!key.empty())
     {
         const wxString keyed = base + "/keyed-source.db";
-        SqlCipherDatabase db;
-        db.OpenWithKey(source, wxEmptyString, WXSQLITE_OPEN_READWRITE | WXSQLITE_OPEN_CREATE);
-        wxSQLite3Statement st = db.PrepareStatement("ATTACH DATABASE ?1 AS target KEY ?2");
-        st.Bind(1, keyed);
-        st.Bind(2, key);
-        st.ExecuteUpdate();
-        db.ExecuteQuery("SELECT sqlcipher_export('target')").NextRow();
-        db.ExecuteUpdate("DETACH DATABASE target");
+        CopyWhole(source, keyed);
+        MyDataProvider store;
+        if (store.OpenDatabase(keyed, wxEmptyString, false, false) != OpenConnectionOk || !store.ReKey(key))
+            std::abort();
         source = keyed;
     }
     for (int i = 0; i < kReplicas; ++i)

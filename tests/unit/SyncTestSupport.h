@@ -35,20 +35,12 @@ inline void Execute(const wxString& path, const wxString& key, const wxString& s
 // A new note database at path, encrypted with key when it is not empty.
 inline void MakeNoteDatabase(const wxString& path, const wxString& key = wxString())
 {
-    ASSERT_TRUE(CreateDatabaseFile(key.empty() ? path : path + ".plain"));
+    ASSERT_TRUE(CreateDatabaseFile(path));
     if (key.empty())
         return;
-    {
-        SqlCipherDatabase db;
-        db.OpenWithKey(path + ".plain", wxEmptyString, WXSQLITE_OPEN_READWRITE | WXSQLITE_OPEN_CREATE);
-        wxSQLite3Statement st = db.PrepareStatement("ATTACH DATABASE ?1 AS target KEY ?2");
-        st.Bind(1, path);
-        st.Bind(2, key);
-        st.ExecuteUpdate();
-        db.ExecuteQuery("SELECT sqlcipher_export('target')").NextRow();
-        db.ExecuteUpdate("DETACH DATABASE target");
-    }
-    wxRemoveFile(path + ".plain");
+    MyDataProvider store;
+    ASSERT_EQ(store.OpenDatabase(path, wxEmptyString, false, false), OpenConnectionOk);
+    ASSERT_TRUE(store.ReKey(key));
 }
 
 // Copies a whole database file, as the store's backup copy does.
