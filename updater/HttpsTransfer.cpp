@@ -39,7 +39,7 @@ CurlRequest::Response PerformHop(Job& job, const TransferRequest& request, const
     r.userAgent = "Quillmark updater";
     r.headers = {"Cache-Control: no-cache"};
     r.connectTimeoutMs = 16000; // name resolution and connect, 8 s each
-    r.stallSeconds = 15;
+    r.stallMs = 15000;
     r.deadline = request.deadline;
     r.chunkBytes = kTransferChunkBytes;
     r.limit = request.limit;

@@ -175,7 +175,7 @@ CurlRequest::Request MakeRequest(const std::string& url, const std::atomic<bool>
     r.protocols = "http,https";
     r.userAgent = "Quillmark Markdown images";
     r.connectTimeoutMs = 2 * limits.stepTimeoutMs; // name resolution, then connection
-    r.stallSeconds = std::max(1L, (limits.stepTimeoutMs + 999) / 1000);
+    r.stallMs = limits.stepTimeoutMs;              // sending and receiving
     r.deadline = deadline;
     r.chunkBytes = kExternalImageReadBytes;
     r.limit = limits.maxBodyBytes;

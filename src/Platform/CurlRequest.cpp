@@ -11,10 +11,16 @@ namespace CurlRequest
 {
 namespace
 {
+using Clock = std::chrono::steady_clock;
+
 struct Transfer
 {
     const Request* request = nullptr;
     Response* response = nullptr;
+    CURL* curl = nullptr;
+    bool connected = false;
+    Clock::time_point lastActivity;
+    curl_off_t lastDown = 0, lastUp = 0;
 };
 
 bool Stopped(const Transfer& t)
@@ -58,6 +64,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
     Transfer& t = *static_cast<Transfer*>(user);
     Response& r = *t.response;
     const size_t bytes = size * count;
+    t.lastActivity = Clock::now();
     const std::string line(data, bytes);
     if (StartsWithNoCase(line, "http/"))
     {
@@ -113,13 +120,32 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
         return 0;
     }
     r.received += bytes;
+    t.lastActivity = Clock::now();
     return bytes;
 }
 
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+// Stops on request, at the deadline, and when a connected transfer has gone quiet.
+int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up)
 {
     Transfer& t = *static_cast<Transfer*>(user);
-    if (!Stopped(t))
+    const Clock::time_point now = Clock::now();
+    if (!t.connected)
+    {
+        curl_off_t connectTime = 0;
+        if (curl_easy_getinfo(t.curl, CURLINFO_CONNECT_TIME_T, &connectTime) == CURLE_OK && connectTime > 0)
+        {
+            t.connected = true;
+            t.lastActivity = now;
+        }
+    }
+    if (down != t.lastDown || up != t.lastUp)
+    {
+        t.lastDown = down;
+        t.lastUp = up;
+        t.lastActivity = now;
+    }
+    const bool quiet = t.connected && now - t.lastActivity >= std::chrono::milliseconds(t.request->stallMs);
+    if (!quiet && !Stopped(t))
         return 0;
     t.response->refused = true;
     return 1;
@@ -168,7 +194,9 @@ Response Perform(const Request& request)
 {
     GlobalInit();
     Response response;
-    Transfer transfer{&request, &response};
+    Transfer transfer;
+    transfer.request = &request;
+    transfer.response = &response;
     if (Stopped(transfer))
         return response;
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
@@ -181,6 +209,7 @@ Response Perform(const Request& request)
     if (!request.connectTo.empty() && !Append(connectTo, request.connectTo))
         return response;
     CURL* h = curl.get();
+    transfer.curl = h;
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, request.protocols.c_str());
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, request.protocols.c_str());
@@ -195,8 +224,6 @@ Response Perform(const Request& request)
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, request.stallSeconds);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, RemainingMs(request));
     curl_easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(request.chunkBytes));
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);

@@ -19,7 +19,7 @@ struct Request
     std::string userAgent;
     std::vector<std::string> headers;
     long connectTimeoutMs = 10000; // name resolution and connection together
-    long stallSeconds = 5;         // fails when no byte moves for this long
+    long stallMs = 5000;           // once connected: fails when nothing moves for this long
     std::chrono::steady_clock::time_point deadline;
     size_t chunkBytes = 16384;
     uint64_t limit = 0; // most body bytes, announced or received
