@@ -437,6 +437,13 @@ void RunExternalImageJob(std::unique_ptr<ExternalImageThreadArgument> argument)
 {
     std::shared_ptr<ExternalImageJob> job = std::move(argument->job);
     std::atomic<int>* running = argument->running;
+    if (!job)
+    {
+        argument.reset();
+        if (running)
+            running->fetch_sub(1);
+        return;
+    }
     try
     {
         const std::string bytes =

@@ -35,6 +35,17 @@ protected:
         return limits;
     }
 
+    // 10 bytes of 1000, then 8 seconds of silence.
+    static Reply Stalled()
+    {
+        Reply stalled;
+        stalled.head = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n";
+        stalled.body = std::string(1000, 'x');
+        stalled.stallAfter = 10;
+        stalled.stallMs = 8000;
+        return stalled;
+    }
+
     static double Seconds(Clock::time_point since)
     {
         return std::chrono::duration<double>(Clock::now() - since).count();
@@ -84,12 +95,7 @@ TEST_F(ExternalImagesDownloadTest, BodySizeLimit)
 
 TEST_F(ExternalImagesDownloadTest, SlowServersAreCutOff)
 {
-    Reply stalled;
-    stalled.head = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n";
-    stalled.body = std::string(1000, 'x');
-    stalled.stallAfter = 10;
-    stalled.stallMs = 8000;
-    server.Set("/stalled", stalled);
+    server.Set("/stalled", Stalled());
     ExternalImageLimits stepOnly = Quick();
     stepOnly.wholeTimeoutMs = 30000;
     Clock::time_point start = Clock::now();
@@ -180,12 +186,7 @@ TEST_F(ExternalImagesDownloadTest, OnlyA200GivesBytes)
 
 TEST_F(ExternalImagesDownloadTest, CancelEndsARunningDownload)
 {
-    Reply stalled;
-    stalled.head = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n";
-    stalled.body = std::string(1000, 'x');
-    stalled.stallAfter = 10;
-    stalled.stallMs = 8000;
-    server.Set("/slow", stalled);
+    server.Set("/slow", Stalled());
     std::atomic<bool> cancelled{false};
     std::string result = "unset";
     const Clock::time_point start = Clock::now();
