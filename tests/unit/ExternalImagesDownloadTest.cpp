@@ -211,7 +211,9 @@ TEST_F(ExternalImagesDownloadTest, HttpsAndNoDowngrade)
 
     https.Serve("/s.png", png);
     EXPECT_EQ(png, Get(base + "/s.png", limits));
-    EXPECT_TRUE(Get(base + "/s.png").empty()) << "the test authority is trusted only when asked";
+    ExternalImageLimits untrusted = limits;
+    untrusted.extraCaFile.clear();
+    EXPECT_TRUE(Get(base + "/s.png", untrusted).empty()) << "certificates are checked";
 
     server.Serve("/plain.png", png);
     https.Redirect("/down", 302, server.Url("/plain.png"));

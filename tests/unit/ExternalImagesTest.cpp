@@ -297,4 +297,13 @@ TEST(ExternalImageDownloadsTest, RealThreadsAgainstALocalServer)
     while (running.load() > 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(0, running.load());
+
+    // The process-wide count, as shutdown waits for it.
+    {
+        ExternalImageDownloads downloads;
+        downloads.Request(wxString(server.Url("/stalled.png")));
+        downloads.Tick();
+        EXPECT_EQ(1, ExternalImageThreadsRunning().load());
+    }
+    EXPECT_TRUE(WaitForExternalImageThreads(std::chrono::seconds(5)));
 }
