@@ -14,6 +14,11 @@ list(APPEND QM_LOGIC_SOURCES
   # window geometry
   ${_dir}/WindowGeometry.cpp
 
+  # note files and search
+  ${_dir}/NoteFiles.cpp
+  ${_dir}/NoteFilesExport.cpp
+  ${_dir}/NoteSearch.cpp
+
 )
 list(APPEND QM_GUI_SOURCES
   # main window

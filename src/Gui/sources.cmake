@@ -16,6 +16,9 @@ list(APPEND QM_LOGIC_SOURCES
   ${_dir}/InterfaceScale.cpp
   ${_dir}/ToolTipLayout.cpp
 
+  # Markdown export
+  ${_dir}/MarkdownExport.cpp
+
 )
 list(APPEND QM_GUI_SOURCES
   # appearance
