@@ -10,15 +10,25 @@ namespace NoteSearch
 namespace
 {
 // Lower-casing maps each character to one character, so positions in a folded
-// text are those of the original.
-struct Folded
+// text are those of the original. With matchCase the text is not copied.
+class Folded
 {
+public:
     Folded(const wxString& text, const wxString& needle, bool matchCase)
-        : hay(Fold(text, matchCase)), what(Fold(needle, matchCase))
+        : what(Fold(needle, matchCase)), hay(matchCase ? text : m_folded)
     {
+        if (!matchCase)
+            m_folded = Fold(text, false);
     }
-    wxString hay;
-    wxString what;
+    Folded(const Folded&) = delete;
+    Folded& operator=(const Folded&) = delete;
+
+private:
+    wxString m_folded;
+
+public:
+    const wxString what;
+    const wxString& hay;
 };
 
 TextRange ToUtf16(const wxString& text, size_t start, size_t end)
@@ -183,16 +193,20 @@ ReplaceAllResult ReplaceAll(const wxString& text, const wxString& needle, const 
         return result;
     size_t at = first;
     size_t done = first;
+    result.rangeText.reserve(text.length() - first);
     while (at != wxString::npos)
     {
-        result.rangeText += text.Mid(done, at - done);
-        result.rangeText += replacement;
+        result.rangeText.append(text, done, at - done);
+        result.rangeText.append(replacement);
         done = at + f.what.length();
         ++result.count;
         at = f.hay.find(f.what, done);
     }
     result.range = ToUtf16(text, first, done);
-    result.text = text.Left(first) + result.rangeText + text.Mid(done);
+    result.text.reserve(first + result.rangeText.length() + text.length() - done);
+    result.text.assign(text, 0, first);
+    result.text.append(result.rangeText);
+    result.text.append(text, done, wxString::npos);
     return result;
 }
 } // namespace NoteSearch

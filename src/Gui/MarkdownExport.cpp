@@ -171,6 +171,15 @@ bool ExportMarkdown(const wxString& target, const wxString& text, const ImagePro
         return false;
     };
 
+    struct stat present
+    {
+    };
+    if (existing == ExistingTarget::Keep && ::lstat(targetFs.c_str(), &present) == 0)
+    {
+        wxLogError(_("The file \"%s\" already exists; it was not replaced."), target);
+        return false;
+    }
+
     std::string temp = targetFs + ".XXXXXX";
     const int tempFd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (tempFd < 0)
@@ -200,9 +209,10 @@ bool ExportMarkdown(const wxString& target, const wxString& text, const ImagePro
 
     if (!PosixFiles::DurableRename(tempFd, temp, targetFs, existing == ExistingTarget::Keep))
     {
-        if (errno == EEXIST)
-            wxLogError(_("The file \"%s\" already exists; it was not replaced."), target);
-        return fileFailed();
+        if (errno != EEXIST)
+            return fileFailed();
+        wxLogError(_("The file \"%s\" already exists; it was not replaced."), target);
+        return false;
     }
     rollback.ForgetTempName();
     rollback.Commit();
