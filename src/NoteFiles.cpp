@@ -40,11 +40,6 @@ ImageSignature SignatureOf(const wxMemoryBuffer& bytes)
     return ImageSignature{bytes.GetDataLen(), Fnv1a64(bytes.GetData(), bytes.GetDataLen())};
 }
 
-bool SameBytes(const wxMemoryBuffer& a, const wxMemoryBuffer& b)
-{
-    return a.GetDataLen() == b.GetDataLen() && std::memcmp(a.GetData(), b.GetData(), a.GetDataLen()) == 0;
-}
-
 std::optional<std::string> RealPath(const std::string& path)
 {
     char* real = ::realpath(path.c_str(), nullptr);
@@ -70,7 +65,7 @@ struct ImportContext
     MarkdownImageMap images;
     std::map<std::string, wxString> idOfFile; // real path of an image file to the id it got
     std::map<wxString, ImageSignature> taken; // ids given to image files so far
-    std::map<wxString, wxMemoryBuffer> storedImages;
+    std::map<wxString, std::optional<ImageSignature>> storedImages;
     std::vector<wxString> problems;
 
     void Report(const wxString& message)
@@ -86,12 +81,19 @@ struct ImportContext
                 real[root.size()] == '/');
     }
 
-    // The stored bytes of an image id; empty when the store does not hold it.
-    const wxMemoryBuffer& Stored(const wxString& id)
+    // The signature of the stored image with this id; none when the store
+    // does not hold it.
+    const std::optional<ImageSignature>& Stored(const wxString& id)
     {
         auto it = storedImages.find(id);
         if (it == storedImages.end())
-            it = storedImages.emplace(id, store ? store->LoadMarkdownImage(id) : wxMemoryBuffer()).first;
+        {
+            std::optional<ImageSignature> signature;
+            if (store)
+                if (const wxMemoryBuffer bytes = store->LoadMarkdownImage(id); bytes.GetDataLen() > 0)
+                    signature = SignatureOf(bytes);
+            it = storedImages.emplace(id, signature).first;
+        }
         return it->second;
     }
 };
@@ -145,7 +147,7 @@ void AddImage(ImportContext& ctx, const wxString& file, wxString& text, const wx
     };
     if (::lstat(fs.c_str(), &st) != 0)
     {
-        if ((errno != ENOENT && errno != ENOTDIR) || ctx.Stored(id).GetDataLen() == 0)
+        if ((errno != ENOENT && errno != ENOTDIR) || !ctx.Stored(id))
             unreadable();
         return;
     }
@@ -161,20 +163,23 @@ void AddImage(ImportContext& ctx, const wxString& file, wxString& text, const wx
         finalId = seen->second;
     else
     {
+        // Only a regular file: a pipe or device would block or never end.
+        if (::stat(real->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return unreadable();
         const wxMemoryBuffer bytes = MarkdownImages::LoadImageFile(FromFsPath(*real));
         if (bytes.GetDataLen() == 0)
             return unreadable();
         const ImageSignature signature = SignatureOf(bytes);
         const auto taken = ctx.taken.find(id);
-        const wxMemoryBuffer& stored = ctx.Stored(id);
-        const bool clash = taken != ctx.taken.end() ? !(taken->second == signature)
-                                                    : stored.GetDataLen() > 0 && !SameBytes(stored, bytes);
+        const std::optional<ImageSignature>& stored = ctx.Stored(id);
+        const bool clash =
+            taken != ctx.taken.end() ? !(taken->second == signature) : stored && !(*stored == signature);
         if (clash)
             finalId = MarkdownImages::NewImageId();
         if (finalId.empty())
             return unreadable();
         ctx.idOfFile[*real] = finalId;
-        const bool known = ctx.taken.count(finalId) > 0 || (!clash && stored.GetDataLen() > 0);
+        const bool known = ctx.taken.count(finalId) > 0 || (!clash && stored);
         ctx.taken[finalId] = signature;
         if (!known)
         {
@@ -388,7 +393,12 @@ NoteFileImport ReadNoteFile(const wxString& chosenPath, MyDataProvider* store)
     ctx.store = store;
     ctx.keepBytes = true;
     result.name = NoteNameForFile(path);
-    if (IsMarkdownExtension(wxFileName(path).GetExt()))
+    struct stat st
+    {
+    };
+    if (::stat(ToFsPath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        ctx.Report(wxString::Format(_("Could not read the file \"%s\"."), path));
+    else if (IsMarkdownExtension(wxFileName(path).GetExt()))
     {
         result.type = 2;
         // Its images must lie in the folder of the chosen file.

@@ -5,6 +5,7 @@
 #include "unit/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace NoteFilesTest;
 using StoreTest::U;
@@ -169,14 +170,21 @@ TEST_F(ImportTest, NothingIsReadFromOutsideTheChosenFiles)
     std::filesystem::create_symlink(P(outside + "/x.png"), P(f + "/sub2/quillmark-images/" + kIdA + ".png"));
     Write(f + "/sub3/pic2.md", ("![q](" + ImageRef(kIdB) + ")").utf8_string());
     std::filesystem::create_directory_symlink(P(outside + "/imgs"), P(f + "/sub3/quillmark-images"));
+    // Pipes are never opened: reading one would block.
+    ASSERT_EQ(::mkfifo(ToFsPath(f + "/pipe.txt").c_str(), 0600), 0);
+    Write(f + "/sub4/pic3.md", ("![r](" + ImageRef(kIdA) + ")").utf8_string());
+    std::filesystem::create_directories(P(f + "/sub4/quillmark-images"));
+    ASSERT_EQ(::mkfifo(ToFsPath(f + "/sub4/quillmark-images/" + kIdA + ".png").c_str(), 0600), 0);
 
     const NoteFiles::FolderImport imported = NoteFiles::ReadFolder(f, nullptr);
     ASSERT_TRUE(imported.ok);
-    EXPECT_EQ(Outline(imported.root), "F(inside*,refs*,sub(real*),sub2(pic*),sub3(pic2*))");
+    EXPECT_EQ(Outline(imported.root), "F(inside*,refs*,sub(real*),sub2(pic*),sub3(pic2*),sub4(pic3*))");
     EXPECT_EQ(Child(imported.root, "refs")->text, refs);
     EXPECT_EQ(Child(imported.root, "inside")->text, "real");
     EXPECT_TRUE(imported.imageFiles.empty());
-    EXPECT_EQ(imported.problems.size(), 3u);
+    EXPECT_EQ(imported.problems.size(), 4u);
+    EXPECT_TRUE(
+        Mentions(imported.problems, "Could not read Markdown image: " + f + "/sub4/quillmark-images/"));
     EXPECT_TRUE(Mentions(imported.problems, "The file \"" + f + "/link.md\" lies outside the chosen folder"));
     EXPECT_TRUE(Mentions(imported.problems, f + "/sub2/quillmark-images/" + kIdA + ".png\" lies outside"));
     EXPECT_TRUE(Mentions(imported.problems, f + "/sub3/quillmark-images/" + kIdB + ".png\" lies outside"));
