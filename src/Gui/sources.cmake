@@ -19,6 +19,9 @@ list(APPEND QM_LOGIC_SOURCES
   # external images
   ${_dir}/ExternalImages.cpp
 
+  # Markdown export
+  ${_dir}/MarkdownExport.cpp
+
 )
 list(APPEND QM_GUI_SOURCES
   # appearance
