@@ -411,7 +411,7 @@ void NotePane::SetFontAndColours(const wxFont& font, const wxColour& background,
     const bool dark = IsDark(colours.background);
     const ScrollPosition scroll = GetScrollPosition();
 
-    m_editor->StyleSetFont(wxSTC_STYLE_DEFAULT, const_cast<wxFont&>(font));
+    m_editor->StyleSetFont(wxSTC_STYLE_DEFAULT, font);
     m_editor->StyleSetBackground(wxSTC_STYLE_DEFAULT, colours.background);
     m_editor->StyleSetForeground(wxSTC_STYLE_DEFAULT, colours.text);
     m_editor->StyleClearAll();
