@@ -80,9 +80,10 @@ NotePane::~NotePane()
 {
     m_linkTimer.Stop();
     CancelExternalImages();
-    // The editor outlives the pane's members only as a child window: stop
-    // listening before the position map goes.
-    m_editor->Unbind(wxEVT_STC_MODIFIED, &NotePane::OnEditorModified, this);
+    // The children's handlers use the pane's members: the children go first.
+    DestroyChildren();
+    m_editor = nullptr;
+    m_preview = nullptr;
 }
 
 void NotePane::ConfigureEditor()

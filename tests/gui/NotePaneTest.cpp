@@ -325,3 +325,34 @@ TEST_F(NotePaneTest, ContextMenuFollowsTheEditorState)
     EXPECT_FALSE(menu->IsEnabled(wxID_CUT));
     EXPECT_TRUE(menu->IsEnabled(wxID_COPY));
 }
+
+TEST_F(NotePaneTest, ColoursFollowTheBackground)
+{
+    const wxColour dark("#202020");
+    pane->SetFontAndColours(wxFont(wxFontInfo(11)), dark, *wxWHITE);
+    const MarkdownHtml::PageColours colours = NotePane::BuildPageColours(dark, *wxWHITE);
+    EXPECT_EQ(colours.link, wxColour(0xc6, 0xe3, 0xff));
+    EXPECT_EQ(colours.code, wxColour(0xfa, 0xe2, 0xbf));
+    wxStyledTextCtrl* editor = pane->GetEditor();
+    EXPECT_EQ(editor->StyleGetForeground(wxSTC_MARKDOWN_HEADER1), colours.link);
+    EXPECT_TRUE(editor->StyleGetBold(wxSTC_MARKDOWN_HEADER1));
+    EXPECT_EQ(editor->StyleGetBackground(wxSTC_STYLE_DEFAULT), dark);
+    EXPECT_EQ(editor->IndicatorGetForeground(9), wxColour("#ffa0a0"));
+    EXPECT_EQ(editor->IndicatorGetAlpha(10), 52);
+
+    const MarkdownHtml::PageColours light = NotePane::BuildPageColours(*wxWHITE, *wxBLACK);
+    EXPECT_EQ(light.link, wxColour(0x03, 0x23, 0x57));
+
+    // Word wrap keeps the top of a wrapped paragraph where it was.
+    wxString text;
+    for (int i = 0; i < 400; ++i)
+        text << "word" << i << ' ';
+    pane->SetNoteText(text + "\n" + Lines(50, "x"), 0, false, true, -1, false);
+    pane->SetWordWrap(true);
+    editor->SetFirstVisibleLine(5);
+    const NotePane::ScrollPosition scroll = pane->GetScrollPosition();
+    EXPECT_GT(scroll.position, 0);
+    pane->SetWordWrap(false);
+    pane->SetWordWrap(true);
+    EXPECT_EQ(editor->GetFirstVisibleLine(), 5);
+}
