@@ -356,3 +356,50 @@ TEST_F(NotePaneTest, ColoursFollowTheBackground)
     pane->SetWordWrap(true);
     EXPECT_EQ(editor->GetFirstVisibleLine(), 5);
 }
+
+TEST_F(NotePaneTest, CtrlClickHandsLinksToTheMainWindow)
+{
+    wxStyledTextCtrl* editor = pane->GetEditor();
+    const auto click = [&](wxEventType type, int position, bool ctrl, bool shift)
+    {
+        wxMouseEvent event(type);
+        event.SetPosition(editor->PointFromPosition(position) + wxPoint(1, 2));
+        event.SetControlDown(ctrl);
+        event.SetShiftDown(shift);
+        event.SetEventObject(editor);
+        editor->GetEventHandler()->ProcessEvent(event);
+    };
+    const auto pressAndRelease = [&](int position, bool ctrl, bool shift)
+    {
+        click(wxEVT_LEFT_DOWN, position, ctrl, shift);
+        click(wxEVT_LEFT_UP, position, ctrl, shift);
+    };
+
+    // Plain text: any address with a scheme, 300 ms after the press.
+    pane->SetNoteText("open https://example.com/x now", 0, false, true, -1, false);
+    pressAndRelease(8, true, true);
+    pressAndRelease(8, false, false);
+    pressAndRelease(2, true, false);
+    PumpFor(400);
+    EXPECT_TRUE(window->opened.empty());
+    pressAndRelease(8, true, false);
+    EXPECT_TRUE(window->opened.empty());
+    EXPECT_TRUE(PumpUntil([&] { return !window->opened.empty(); }, 2000));
+    EXPECT_EQ(window->opened, std::vector<wxString>{"https://example.com/x"});
+
+    // Loading another note drops a link still waiting.
+    window->opened.clear();
+    pressAndRelease(8, true, false);
+    pane->SetNoteText("other", 0, false, true, -1, false);
+    PumpFor(400);
+    EXPECT_TRUE(window->opened.empty());
+
+    // Markdown source: only note links, at once on release.
+    pane->SetNoteText("see https://example.com/ and qm://Target", 0, true, true, -1, false);
+    pressAndRelease(8, true, false);
+    PumpFor(20);
+    EXPECT_TRUE(window->opened.empty());
+    pressAndRelease(32, true, false);
+    PumpFor(20);
+    EXPECT_EQ(window->opened, std::vector<wxString>{"qm://Target"});
+}
