@@ -21,6 +21,12 @@ list(APPEND QM_LOGIC_SOURCES
   ${_dir}/InterfaceScale.cpp
   ${_dir}/ToolTipLayout.cpp
 
+  # external images
+  ${_dir}/ExternalImages.cpp
+
+  # Markdown export
+  ${_dir}/MarkdownExport.cpp
+
 )
 list(APPEND QM_GUI_SOURCES
   # appearance
@@ -42,6 +48,9 @@ list(APPEND QM_GUI_SOURCES
   ${_dir}/NotePaneEditing.cpp
   ${_dir}/NotePanePreview.cpp
   ${_dir}/PreviewLayoutHandler.cpp
+
+  # external images
+  ${_dir}/ExternalImageRaster.cpp
 
   # dialogs
 
