@@ -300,7 +300,7 @@ TEST_F(NotePaneTest, LinksUnderTheMouseAndTheCaret)
     EXPECT_TRUE(OpenLinkInMainWindow(pane->GetEditor(), "qm://Other"));
     PumpFor(10);
     EXPECT_EQ(window->opened, std::vector<wxString>{"qm://Other"});
-    wxFrame* stray = new wxFrame(nullptr, wxID_ANY, "other", wxPoint(760, 420), wxSize(100, 80));
+    wxFrame* stray = new wxFrame(nullptr, wxID_ANY, "other", wxPoint(10, 520), wxSize(100, 80));
     EXPECT_FALSE(OpenLinkInMainWindow(stray, "qm://Other"));
     stray->Destroy();
 }

@@ -10,10 +10,11 @@
 #include <vector>
 #include <wx/frame.h>
 
+// Placed where no other window test puts its windows.
 class FakeMainWindow : public wxFrame, public NotePaneHost
 {
 public:
-    FakeMainWindow() : wxFrame(nullptr, wxID_ANY, "note pane", wxPoint(760, 40), wxSize(480, 360))
+    FakeMainWindow() : wxFrame(nullptr, wxID_ANY, "note pane", wxPoint(10, 520), wxSize(380, 360))
     {
         pane = new NotePane(this);
         pane->SetFontAndColours(wxFont(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE)), *wxWHITE, *wxBLACK);
