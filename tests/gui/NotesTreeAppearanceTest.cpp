@@ -33,7 +33,6 @@ protected:
     void MakeVisibleTree()
     {
         MakeTree(wxPoint(4, 402), wxSize(190, 114));
-        m_frame->Raise();
         Pump(300);
     }
 
@@ -53,7 +52,6 @@ protected:
         for (int attempt = 0; attempt < 10; ++attempt)
         {
             m_tree->Refresh(false);
-            m_frame->Raise();
             Pump(attempt ? 200 : 250);
             if (hover)
             {

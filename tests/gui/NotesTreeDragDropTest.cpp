@@ -95,6 +95,7 @@ TEST_F(NotesTreeDrop, CopyMakesNewNotesWithTheCurrentTime)
     EXPECT_EQ(FileOrder(), "A(B(B1,B2)),B(B1,B2),C,D");
     wxTreeItemIdValue cookie;
     const wxTreeItemId copy = m_tree->GetFirstChild(Item("A"), cookie);
+    ASSERT_TRUE(copy.IsOk());
     const int copyId = m_tree->GetItemDataID(copy);
     EXPECT_NE(copyId, original);
     EXPECT_GE(m_tree->GetMyItemData(copy)->m_created, before);

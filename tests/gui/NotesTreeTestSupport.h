@@ -11,6 +11,7 @@
 #include "unit/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -96,13 +97,16 @@ inline std::string FileOutline(const wxString& path)
 class TreeFixture : public ::testing::Test
 {
 protected:
-    // Off the screen unless a test looks at it; those get a place of their own.
+    // Off the screen unless a test looks at it (those get a place of their
+    // own), and never taking the focus: other tests need their windows active.
     void MakeTree(const wxPoint& where = wxPoint(-1600, 20), const wxSize& size = wxSize(300, 320))
     {
         m_frame = new wxFrame(nullptr, wxID_ANY, "Notes tree", where, size);
         m_tree = new TestTree(m_frame, 10040);
         m_tree->SetDataProvider(&m_store.provider);
         m_tree->SetHost(&m_host);
+        gtk_window_set_accept_focus(GTK_WINDOW(m_frame->GetHandle()), FALSE);
+        gtk_window_set_focus_on_map(GTK_WINDOW(m_frame->GetHandle()), FALSE);
         m_frame->Show();
         Reload();
     }
