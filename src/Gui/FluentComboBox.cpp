@@ -1,0 +1,161 @@
+#include "Gui/FluentComboBox.h"
+
+#include "Gui/ThemeColours.h"
+#include "Platform/GtkAccessibility.h"
+#include "Utility/FluentIcons.h"
+
+#include <algorithm>
+#include <memory>
+#include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
+#include <wx/graphics.h>
+#include <wx/settings.h>
+
+FluentComboBox::FluentComboBox(wxWindow* parent, wxWindowID id, const wxArrayString& choices)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    wxOwnerDrawnComboBox::Create(parent, id, wxString(), wxDefaultPosition, wxDefaultSize, choices,
+                                 wxBORDER_NONE | wxCB_READONLY, wxDefaultValidator, "comboBox");
+    if (!choices.empty())
+        SetSelection(0);
+    GtkAccessibility::SetAccessibleRole(this, GtkAccessibility::Role::ComboBox);
+
+    Bind(wxEVT_PAINT, &FluentComboBox::OnPaint, this);
+    auto hover = [this](wxMouseEvent& event)
+    {
+        m_hovered = event.GetEventType() == wxEVT_ENTER_WINDOW;
+        Refresh(false);
+        event.Skip();
+    };
+    Bind(wxEVT_ENTER_WINDOW, hover);
+    Bind(wxEVT_LEAVE_WINDOW, hover);
+    auto refresh = [this](wxEvent& event)
+    {
+        Refresh(false);
+        event.Skip();
+    };
+    Bind(wxEVT_SET_FOCUS, refresh);
+    Bind(wxEVT_KILL_FOCUS, refresh);
+    Bind(wxEVT_COMBOBOX_DROPDOWN, refresh);
+    Bind(wxEVT_COMBOBOX_CLOSEUP, refresh);
+    Bind(wxEVT_COMBOBOX, refresh);
+    Bind(wxEVT_DPI_CHANGED,
+         [this](wxDPIChangedEvent& event)
+         {
+             ApplyStyle(GetFont(), GetBackgroundColour(), GetForegroundColour());
+             event.Skip();
+         });
+
+    const ThemeColours& colours = GetThemeColours();
+    ApplyStyle(GetFont(), colours.ControlBackground, colours.Text);
+}
+
+void FluentComboBox::ApplyStyle(const wxFont& font, const wxColour& background, const wxColour& foreground)
+{
+    SetFont(font);
+    SetBackgroundColour(background);
+    SetForegroundColour(foreground);
+    const ThemeColours& colours = GetThemeColours();
+    m_chevron = FluentIcons::Get(FLUENT_CHEVRON_DOWN_16_REGULAR, foreground.ChangeLightness(colours.dark ? 75 : 130),
+                                 wxSize(16, 16));
+    m_chevronDisabled = FluentIcons::Get(FLUENT_CHEVRON_DOWN_16_REGULAR, colours.SecondaryText, wxSize(16, 16));
+    InvalidateBestSize();
+
+    wxClientDC dc(this);
+    dc.SetFont(font);
+    int widest = 0;
+    for (unsigned int i = 0; i < GetCount(); ++i)
+        widest = std::max(widest, dc.GetTextExtent(GetString(i)).x);
+    const int scrollbar = std::max(0, wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this));
+    SetPopupMinWidth(widest + scrollbar + FromDIP(20));
+    Refresh();
+}
+
+void FluentComboBox::SetAccessibleName(const wxString& name)
+{
+    GtkAccessibility::SetAccessibleName(this, name);
+}
+
+wxSize FluentComboBox::DoGetBestSize() const
+{
+    return wxSize(FromDIP(160), std::max(FromDIP(32), FromDIP(12) + GetCharHeight()));
+}
+
+wxCoord FluentComboBox::OnMeasureItem(size_t) const
+{
+    return std::max(FromDIP(32), FromDIP(12) + GetCharHeight());
+}
+
+void FluentComboBox::OnDrawBackground(wxDC& dc, const wxRect& rect, int, int flags) const
+{
+    if (flags & wxODCB_PAINTING_CONTROL)
+        return;
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush((flags & wxODCB_PAINTING_SELECTED) ? GetThemeColours().Selection : GetBackgroundColour()));
+    dc.DrawRectangle(rect);
+}
+
+void FluentComboBox::OnDrawItem(wxDC& dc, const wxRect& rect, int item, int flags) const
+{
+    if ((flags & wxODCB_PAINTING_CONTROL) || item < 0 || static_cast<unsigned int>(item) >= GetCount())
+        return;
+    dc.SetFont(GetFont());
+    dc.SetTextForeground(IsEnabled() ? GetForegroundColour() : GetThemeColours().SecondaryText);
+    const int p = FromDIP(10);
+    const wxString text = wxControl::Ellipsize(GetString(item), dc, wxELLIPSIZE_END, std::max(0, rect.width - 2 * p),
+                                               wxELLIPSIZE_FLAGS_DEFAULT);
+    dc.DrawText(text, rect.x + p, rect.y + (rect.height - dc.GetCharHeight()) / 2);
+}
+
+void FluentComboBox::OnPaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(this);
+    const ThemeColours& colours = GetThemeColours();
+    const wxSize size = GetClientSize();
+    const wxColour parentBackground = GetParent() ? GetParent()->GetBackgroundColour() : GetBackgroundColour();
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(parentBackground));
+    dc.DrawRectangle(wxPoint(0, 0), size);
+    if (size.x < 2 || size.y < 2)
+        return;
+
+    const bool enabled = IsEnabled();
+    const bool open = IsPopupShown();
+    const bool active = HasFocus() || open;
+    wxColour fill = GetBackgroundColour();
+    if (m_hovered && enabled && !open)
+        fill = fill.ChangeLightness(colours.dark ? 115 : 97);
+    const int radius = FromDIP(4);
+    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+    if (gc)
+    {
+        gc->SetBrush(wxBrush(fill));
+        gc->SetPen(wxPen(colours.Border, 1));
+        gc->DrawRoundedRectangle(0.5, 0.5, size.x - 1, size.y - 1, radius);
+        gc.reset();
+    }
+    else
+    {
+        dc.SetBrush(wxBrush(fill));
+        dc.SetPen(wxPen(colours.Border, 1));
+        dc.DrawRoundedRectangle(wxPoint(0, 0), size, radius);
+    }
+    dc.SetPen(active && enabled ? wxPen(colours.Accent, FromDIP(2)) : wxPen(colours.Border, FromDIP(1)));
+    const int y = size.y - FromDIP(1);
+    dc.DrawLine(FromDIP(4), y, size.x - FromDIP(4), y);
+
+    dc.SetFont(GetFont());
+    dc.SetTextForeground(enabled ? GetForegroundColour() : colours.SecondaryText);
+    const int p = FromDIP(10);
+    const int c = FromDIP(36);
+    const wxString value =
+        wxControl::Ellipsize(GetValue(), dc, wxELLIPSIZE_END, std::max(0, size.x - c - p), wxELLIPSIZE_FLAGS_DEFAULT);
+    dc.DrawText(value, p, (size.y - dc.GetCharHeight()) / 2);
+
+    const wxBitmap chevron = (enabled ? m_chevron : m_chevronDisabled).GetBitmapFor(this);
+    if (chevron.IsOk())
+    {
+        const wxSize logical = chevron.GetLogicalSize();
+        dc.DrawBitmap(chevron, size.x - c + (c - logical.x) / 2, (size.y - logical.y) / 2, true);
+    }
+}
