@@ -10,6 +10,8 @@
 #include <wx/dcclient.h>
 #include <wx/graphics.h>
 #include <wx/settings.h>
+#include <wx/time.h>
+#include <wx/vlbox.h>
 
 FluentComboBox::FluentComboBox(wxWindow* parent, wxWindowID id, const wxArrayString& choices)
 {
@@ -36,7 +38,14 @@ FluentComboBox::FluentComboBox(wxWindow* parent, wxWindowID id, const wxArrayStr
     };
     Bind(wxEVT_SET_FOCUS, refresh);
     Bind(wxEVT_KILL_FOCUS, refresh);
-    Bind(wxEVT_COMBOBOX_DROPDOWN, refresh);
+    Bind(wxEVT_COMBOBOX_DROPDOWN,
+         [this](wxCommandEvent& event)
+         {
+             HookPopup();
+             m_typed.clear();
+             Refresh(false);
+             event.Skip();
+         });
     Bind(wxEVT_COMBOBOX_CLOSEUP, refresh);
     Bind(wxEVT_COMBOBOX, refresh);
     Bind(wxEVT_DPI_CHANGED,
@@ -56,9 +65,10 @@ void FluentComboBox::ApplyStyle(const wxFont& font, const wxColour& background, 
     SetBackgroundColour(background);
     SetForegroundColour(foreground);
     const ThemeColours& colours = GetThemeColours();
-    m_chevron = FluentIcons::Get(FLUENT_CHEVRON_DOWN_16_REGULAR, foreground.ChangeLightness(colours.dark ? 75 : 130),
-                                 wxSize(16, 16));
-    m_chevronDisabled = FluentIcons::Get(FLUENT_CHEVRON_DOWN_16_REGULAR, colours.SecondaryText, wxSize(16, 16));
+    m_chevron = FluentIcons::Get(FLUENT_CHEVRON_DOWN_16_REGULAR,
+                                 foreground.ChangeLightness(colours.dark ? 75 : 130), wxSize(16, 16));
+    m_chevronDisabled =
+        FluentIcons::Get(FLUENT_CHEVRON_DOWN_16_REGULAR, colours.SecondaryText, wxSize(16, 16));
     InvalidateBestSize();
 
     wxClientDC dc(this);
@@ -69,6 +79,118 @@ void FluentComboBox::ApplyStyle(const wxFont& font, const wxColour& background, 
     const int scrollbar = std::max(0, wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this));
     SetPopupMinWidth(widest + scrollbar + FromDIP(20));
     Refresh();
+}
+
+void FluentComboBox::HookPopup()
+{
+    if (m_popupHooked)
+        return;
+    wxComboPopup* popup = GetPopupControl();
+    wxWindow* list = popup ? popup->GetControl() : nullptr;
+    if (!list)
+        return;
+    m_popupHooked = true;
+    list->Bind(wxEVT_KEY_DOWN, &FluentComboBox::OnPopupKey, this);
+    list->Bind(wxEVT_CHAR, &FluentComboBox::OnPopupChar, this);
+}
+
+void FluentComboBox::Highlight(int item)
+{
+    auto* list = dynamic_cast<wxVListBox*>(GetPopupControl()->GetControl());
+    if (!list || item < 0 || static_cast<unsigned int>(item) >= GetCount())
+        return;
+    list->SetSelection(item);
+}
+
+void FluentComboBox::OnPopupKey(wxKeyEvent& event)
+{
+    auto* list = dynamic_cast<wxVListBox*>(GetPopupControl()->GetControl());
+    if (!list || !IsPopupShown())
+    {
+        event.Skip();
+        return;
+    }
+    const int count = static_cast<int>(GetCount());
+    const int current = list->GetSelection();
+    const int page =
+        std::max(1, static_cast<int>(list->GetVisibleRowsEnd() - list->GetVisibleRowsBegin()) - 1);
+    switch (event.GetKeyCode())
+    {
+    case WXK_ESCAPE:
+        m_typed.clear();
+        HidePopup(false);
+        return;
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+    {
+        m_typed.clear();
+        HidePopup(false);
+        if (current >= 0 && current != GetSelection())
+        {
+            SetSelection(current);
+            wxCommandEvent chosen(wxEVT_COMBOBOX, GetId());
+            chosen.SetEventObject(this);
+            chosen.SetInt(current);
+            chosen.SetString(GetString(static_cast<unsigned int>(current)));
+            ProcessWindowEvent(chosen);
+        }
+        Refresh(false);
+        return;
+    }
+    case WXK_UP:
+    case WXK_NUMPAD_UP:
+        Highlight(std::max(0, current - 1));
+        return;
+    case WXK_DOWN:
+    case WXK_NUMPAD_DOWN:
+        Highlight(std::min(count - 1, current + 1));
+        return;
+    case WXK_PAGEUP:
+        Highlight(std::max(0, current - page));
+        return;
+    case WXK_PAGEDOWN:
+        Highlight(std::min(count - 1, std::max(0, current) + page));
+        return;
+    case WXK_HOME:
+        Highlight(0);
+        return;
+    case WXK_END:
+        Highlight(count - 1);
+        return;
+    case WXK_BACK:
+        if (!m_typed.empty())
+            m_typed.RemoveLast();
+        return;
+    default:
+        break;
+    }
+    // Printable keys arrive as characters.
+    event.Skip();
+}
+
+void FluentComboBox::OnPopupChar(wxKeyEvent& event)
+{
+    const wxChar c = event.GetUnicodeKey();
+    if (!IsPopupShown() || c == WXK_NONE || c < ' ')
+    {
+        event.Skip();
+        return;
+    }
+    // A pause of a second starts a new search.
+    const wxLongLong now = wxGetLocalTimeMillis();
+    if (now - m_lastTyped > 1000)
+        m_typed.clear();
+    m_lastTyped = now;
+    m_typed += c;
+    const wxString wanted = m_typed.Lower();
+    int found = -1;
+    for (unsigned int i = 0; i < GetCount() && found < 0; ++i)
+        if (GetString(i).Lower().StartsWith(wanted))
+            found = static_cast<int>(i);
+    for (unsigned int i = 0; i < GetCount() && found < 0; ++i)
+        if (GetString(i).Lower().Contains(wanted))
+            found = static_cast<int>(i);
+    Highlight(found);
 }
 
 void FluentComboBox::SetAccessibleName(const wxString& name)
@@ -91,7 +213,8 @@ void FluentComboBox::OnDrawBackground(wxDC& dc, const wxRect& rect, int, int fla
     if (flags & wxODCB_PAINTING_CONTROL)
         return;
     dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush((flags & wxODCB_PAINTING_SELECTED) ? GetThemeColours().Selection : GetBackgroundColour()));
+    dc.SetBrush(
+        wxBrush((flags & wxODCB_PAINTING_SELECTED) ? GetThemeColours().Selection : GetBackgroundColour()));
     dc.DrawRectangle(rect);
 }
 
@@ -102,8 +225,8 @@ void FluentComboBox::OnDrawItem(wxDC& dc, const wxRect& rect, int item, int flag
     dc.SetFont(GetFont());
     dc.SetTextForeground(IsEnabled() ? GetForegroundColour() : GetThemeColours().SecondaryText);
     const int p = FromDIP(10);
-    const wxString text = wxControl::Ellipsize(GetString(item), dc, wxELLIPSIZE_END, std::max(0, rect.width - 2 * p),
-                                               wxELLIPSIZE_FLAGS_DEFAULT);
+    const wxString text = wxControl::Ellipsize(GetString(item), dc, wxELLIPSIZE_END,
+                                               std::max(0, rect.width - 2 * p), wxELLIPSIZE_FLAGS_DEFAULT);
     dc.DrawText(text, rect.x + p, rect.y + (rect.height - dc.GetCharHeight()) / 2);
 }
 
@@ -112,7 +235,8 @@ void FluentComboBox::OnPaint(wxPaintEvent&)
     wxAutoBufferedPaintDC dc(this);
     const ThemeColours& colours = GetThemeColours();
     const wxSize size = GetClientSize();
-    const wxColour parentBackground = GetParent() ? GetParent()->GetBackgroundColour() : GetBackgroundColour();
+    const wxColour parentBackground =
+        GetParent() ? GetParent()->GetBackgroundColour() : GetBackgroundColour();
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(parentBackground));
     dc.DrawRectangle(wxPoint(0, 0), size);
@@ -148,8 +272,8 @@ void FluentComboBox::OnPaint(wxPaintEvent&)
     dc.SetTextForeground(enabled ? GetForegroundColour() : colours.SecondaryText);
     const int p = FromDIP(10);
     const int c = FromDIP(36);
-    const wxString value =
-        wxControl::Ellipsize(GetValue(), dc, wxELLIPSIZE_END, std::max(0, size.x - c - p), wxELLIPSIZE_FLAGS_DEFAULT);
+    const wxString value = wxControl::Ellipsize(GetValue(), dc, wxELLIPSIZE_END, std::max(0, size.x - c - p),
+                                                wxELLIPSIZE_FLAGS_DEFAULT);
     dc.DrawText(value, p, (size.y - dc.GetCharHeight()) / 2);
 
     const wxBitmap chevron = (enabled ? m_chevron : m_chevronDisabled).GetBitmapFor(this);

@@ -1,12 +1,13 @@
 // The flat read-only drop-down list: the closed control is painted by the
 // program (rounded field, value, chevron, accent line while active), the list
 // items in the theme colours. Keyboard use is the list control's own: arrows
-// change the choice, Alt+Down or F4 opens the list, typing in the open list
-// jumps to the first entry that starts with the typed text, Enter picks and
-// Esc closes.
+// change the choice, Alt+Down or F4 opens the list; in the open list typing
+// moves to the first entry that starts with the typed text (else contains
+// it), arrows move, Enter picks and Esc closes without changing the choice.
 #pragma once
 
 #include <wx/bmpbndl.h>
+#include <wx/longlong.h>
 #include <wx/odcombo.h>
 
 class FluentComboBox : public wxOwnerDrawnComboBox
@@ -27,8 +28,16 @@ protected:
 
 private:
     void OnPaint(wxPaintEvent& event);
+    void HookPopup();
+    void OnPopupKey(wxKeyEvent& event);
+    void OnPopupChar(wxKeyEvent& event);
+    // Highlights the list entry; -1 is ignored.
+    void Highlight(int item);
 
     wxBitmapBundle m_chevron;
     wxBitmapBundle m_chevronDisabled;
     bool m_hovered = false;
+    bool m_popupHooked = false;
+    wxString m_typed;
+    wxLongLong m_lastTyped = 0;
 };

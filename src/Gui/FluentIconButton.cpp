@@ -153,7 +153,8 @@ void FluentIconButton::OnPaint(wxPaintEvent&)
     const bool enabled = IsEnabled();
     const bool focused = enabled && HasFocus();
     const wxSize size = GetClientSize();
-    const wxColour parentBackground = GetParent() ? GetParent()->GetBackgroundColour() : GetBackgroundColour();
+    const wxColour parentBackground =
+        GetParent() ? GetParent()->GetBackgroundColour() : GetBackgroundColour();
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(parentBackground));
     dc.DrawRectangle(wxPoint(0, 0), size);
@@ -169,7 +170,8 @@ void FluentIconButton::OnPaint(wxPaintEvent&)
         if (normal.IsOk())
         {
             const double luminance = RelativeLuminance(GetBackgroundColour());
-            bitmap = wxBitmap(normal.ConvertToImage().ConvertToDisabled(static_cast<unsigned char>(luminance * 255)));
+            bitmap = wxBitmap(
+                normal.ConvertToImage().ConvertToDisabled(static_cast<unsigned char>(luminance * 255)));
             bitmap.SetScaleFactor(normal.GetScaleFactor());
         }
     }

@@ -24,8 +24,8 @@ void FluentSearchBox::SetIcons()
 {
     const wxColour colour = GetIconColour();
     if (m_withSearchButton)
-        SetLeadingButton(FluentIcons::Get(FLUENT_SEARCH_16_REGULAR, colour, wxSize(16, 16)), _("Search all notes"),
-                         [this] { Search(); });
+        SetLeadingButton(FluentIcons::Get(FLUENT_SEARCH_16_REGULAR, colour, wxSize(16, 16)),
+                         _("Search all notes"), [this] { Search(); });
     SetTrailingButton(FluentIcons::Get(FLUENT_DISMISS_16_REGULAR, colour, wxSize(16, 16)), _("Clear text"),
                       [this] { ClearSearch(); });
 }

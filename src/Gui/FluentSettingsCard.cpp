@@ -10,7 +10,8 @@
 FluentSettingsCard::FluentSettingsCard(wxWindow* parent)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    wxPanel::Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
+    wxPanel::Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE,
+                    "panel");
     const ThemeColours& colours = GetThemeColours();
     SetBackgroundColour(colours.SurfaceBackground);
     SetForegroundColour(colours.Text);
@@ -49,7 +50,8 @@ void FluentSettingsCard::OnPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
     const ThemeColours& colours = GetThemeColours();
-    const wxColour parentBackground = GetParent() ? GetParent()->GetBackgroundColour() : GetBackgroundColour();
+    const wxColour parentBackground =
+        GetParent() ? GetParent()->GetBackgroundColour() : GetBackgroundColour();
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(parentBackground));
     const wxSize size = GetClientSize();

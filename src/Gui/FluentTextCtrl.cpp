@@ -26,7 +26,8 @@ void FluentTextEditor::ChangeValue(const wxString& value)
 FluentTextCtrl::FluentTextCtrl(wxWindow* parent, wxWindowID id, const wxString& hint, long textStyle)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    wxPanel::Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    wxPanel::Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
+                    "panel");
     wxASSERT_MSG(!(textStyle & wxTE_MULTILINE), "FluentTextCtrl supports single-line editors");
 
     m_editor = new FluentTextEditor(this);
@@ -166,6 +167,11 @@ void FluentTextCtrl::UpdateButtonVisibility(ButtonSlot& slot)
     if (!show && slot.button->HasFocus())
         m_editor->SetFocus();
     slot.button->Show(show);
+    // The keyboard's focus chain is rebuilt from the shown windows.
+    if (&slot == &m_leading)
+        slot.button->MoveBeforeInTabOrder(m_editor);
+    else
+        slot.button->MoveAfterInTabOrder(m_editor);
     LayoutChildren();
     Refresh(false);
 }
@@ -231,7 +237,8 @@ void FluentTextCtrl::OnPaint(wxPaintEvent&)
     wxAutoBufferedPaintDC dc(this);
     const ThemeColours& colours = GetThemeColours();
     const wxSize size = GetClientSize();
-    const wxColour parentBackground = GetParent() ? GetParent()->GetBackgroundColour() : GetBackgroundColour();
+    const wxColour parentBackground =
+        GetParent() ? GetParent()->GetBackgroundColour() : GetBackgroundColour();
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(parentBackground));
     dc.DrawRectangle(wxPoint(0, 0), size);

@@ -40,8 +40,6 @@ public:
     FluentIconButton* GetTrailingButton() const { return m_trailing.button; }
 
     void SetFocus() override;
-    bool AcceptsFocus() const override { return false; }
-    bool AcceptsFocusFromKeyboard() const override { return false; }
 
     // Called whenever the entry's text changes (also by ChangeValue).
     virtual void OnTextChanged();

@@ -47,7 +47,8 @@ std::vector<wxString> WrapLines(wxDC& dc, const wxString& text, int width)
 FluentToggle::FluentToggle(wxWindow* parent, wxWindowID id, const wxString& label)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    wxControl::Create(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, wxDefaultValidator, "check");
+    wxControl::Create(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, wxDefaultValidator,
+                      "check");
     SetLabel(label);
     SetBackgroundColour(parent->GetBackgroundColour());
     SetForegroundColour(parent->GetForegroundColour());
@@ -217,8 +218,9 @@ void FluentToggle::OnPaint(wxPaintEvent&)
             trackColour = trackColour.ChangeLightness(85);
         else if (hover)
             trackColour = trackColour.ChangeLightness(m_value ? 110 : 115);
-        const wxColour knobColour =
-            !enabled ? colours.SecondaryText : (m_value ? GetContrastingTextColour(colours) : colours.ToggleKnob);
+        const wxColour knobColour = !enabled
+                                        ? colours.SecondaryText
+                                        : (m_value ? GetContrastingTextColour(colours) : colours.ToggleKnob);
         const int k = S(3);
         const int d = track.height - 2 * k;
         wxRect knob(m_value ? track.x + track.width - d - k : track.x + k, track.y + k, d, d);

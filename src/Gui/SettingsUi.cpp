@@ -101,13 +101,15 @@ FluentSettingsCard* AddCard(wxWindow* parent, wxSizer* sizer, const wxString& ti
     return card;
 }
 
-SettingRow AddRow(FluentSettingsCard* card, wxWindow* page, const wxString& label, const wxString& description)
+SettingRow AddRow(FluentSettingsCard* card, wxWindow* page, const wxString& label,
+                  const wxString& description)
 {
     wxSizer* cardSizer = card->GetSizer();
     if (cardSizer->GetItemCount() == 0)
         cardSizer->AddSpacer(FromScaledDIP(card, 8));
 
-    auto* row = new wxPanel(card, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE);
+    auto* row =
+        new wxPanel(card, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE);
     row->SetFont(card->GetFont());
     row->SetBackgroundColour(card->GetBackgroundColour());
     auto* rowSizer = new wxBoxSizer(wxHORIZONTAL);
@@ -127,9 +129,9 @@ SettingRow AddRow(FluentSettingsCard* card, wxWindow* page, const wxString& labe
                   hasDescription ? wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM | wxRIGHT
                                  : wxALIGN_CENTER_VERTICAL | wxRIGHT,
                   FromScaledDIP(card, 12));
-    const int minHeight = hasDescription
-                              ? FromScaledDIP(card, 44)
-                              : std::max(FromScaledDIP(card, 12) + text->CalcMin().y, FromScaledDIP(card, 44));
+    const int minHeight =
+        hasDescription ? FromScaledDIP(card, 44)
+                       : std::max(FromScaledDIP(card, 12) + text->CalcMin().y, FromScaledDIP(card, 44));
     row->SetMinSize(wxSize(-1, minHeight));
     cardSizer->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT, FromScaledDIP(card, 16));
     card->RegisterRow(row);
@@ -169,8 +171,8 @@ FluentToggle* AddToggle(FluentSettingsCard* card, int id, const wxString& label,
     return toggle;
 }
 
-FluentTextCtrl* CreateTextField(wxWindow* parent, int id, const wxString& accessibleName, const wxString& name,
-                                long style)
+FluentTextCtrl* CreateTextField(wxWindow* parent, int id, const wxString& accessibleName,
+                                const wxString& name, long style)
 {
     auto* field = new FluentTextCtrl(parent, id, wxString(), style);
     const ThemeColours& colours = GetThemeColours();
@@ -181,8 +183,8 @@ FluentTextCtrl* CreateTextField(wxWindow* parent, int id, const wxString& access
     return field;
 }
 
-FluentTextCtrl* CreateNumberField(wxWindow* parent, int id, const wxString& accessibleName, unsigned long maximum,
-                                  const wxString& name)
+FluentTextCtrl* CreateNumberField(wxWindow* parent, int id, const wxString& accessibleName,
+                                  unsigned long maximum, const wxString& name)
 {
     FluentTextCtrl* field = CreateTextField(parent, id, accessibleName, name, wxTE_CENTER);
     field->SetMinSize(wxSize(FromScaledDIP(parent, 72), -1));

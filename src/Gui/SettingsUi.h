@@ -40,12 +40,12 @@ SettingRow AddRow(FluentSettingsCard* card, wxWindow* page, const wxString& labe
 FluentComboBox* AddChoice(FluentSettingsCard* card, wxWindow* page, const wxString& label,
                           const wxArrayString& choices, const wxString& name,
                           const wxString& description = wxString());
-FluentToggle* AddToggle(FluentSettingsCard* card, int id, const wxString& label, const wxString& name = wxString(),
-                        const wxString& tooltip = wxString());
+FluentToggle* AddToggle(FluentSettingsCard* card, int id, const wxString& label,
+                        const wxString& name = wxString(), const wxString& tooltip = wxString());
 FluentTextCtrl* CreateTextField(wxWindow* parent, int id, const wxString& accessibleName,
                                 const wxString& name = wxString(), long style = 0);
 // A field for 1 .. maximum that takes digits only.
-FluentTextCtrl* CreateNumberField(wxWindow* parent, int id, const wxString& accessibleName, unsigned long maximum,
-                                  const wxString& name = wxString());
+FluentTextCtrl* CreateNumberField(wxWindow* parent, int id, const wxString& accessibleName,
+                                  unsigned long maximum, const wxString& name = wxString());
 wxButton* CreateIconButton(wxWindow* parent, int id, const wxString& label, FluentIconId icon);
 } // namespace SettingsUi

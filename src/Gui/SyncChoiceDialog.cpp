@@ -32,22 +32,23 @@ SyncChoiceDialog::SyncChoiceDialog(wxWindow* parent, const wxArrayString& rows, 
     sizer->Add(title, 0, wxEXPAND | wxALL, b);
 
     const wxString explanation =
-        conflict ? _("Changes were made on more than one computer. Choose the database you want to use on all "
-                     "computers.")
-                 : _("Choose the database you want to use for synchronization.");
+        conflict
+            ? _("Changes were made on more than one computer. Choose the database you want to use on all "
+                "computers.")
+            : _("Choose the database you want to use for synchronization.");
     sizer->Add(new WorkflowDialogLayout::WrappedLabel(content, content, explanation, false), 0,
                wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, b);
 
     FluentSettingsCard* card = SettingsUi::AddCard(content, sizer, _("Available databases"), 0);
-    m_list = new wxListBox(card, wxID_ANY, wxDefaultPosition, wxDefaultSize, rows, wxLB_SINGLE, wxDefaultValidator,
-                           "listBox");
+    m_list = new wxListBox(card, wxID_ANY, wxDefaultPosition, wxDefaultSize, rows, wxLB_SINGLE,
+                           wxDefaultValidator, "listBox");
     m_list->SetName("SyncDatabaseChoices");
     m_list->SetMinSize(wxSize(1, FromScaledDIP(100, this)));
     card->GetSizer()->Add(m_list, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, FromScaledDIP(16, this));
 
     sizer->Add(new WorkflowDialogLayout::WrappedLabel(
-                   content, content, _("Changes in the other versions will not be merged. Backup copies will be saved."),
-                   true),
+                   content, content,
+                   _("Changes in the other versions will not be merged. Backup copies will be saved."), true),
                0, wxEXPAND | wxALL, b);
 
     buttons->AddStretchSpacer(1);

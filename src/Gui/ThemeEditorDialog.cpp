@@ -53,10 +53,11 @@ ThemeEditor::ThemeEditor(wxWindow* parent, const UserTheme& theme, const std::ve
 
     auto* top = new wxBoxSizer(wxHORIZONTAL);
     top->Add(new wxStaticText(this, wxID_ANY, _("Name")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(8));
-    m_name = new wxTextCtrl(this, wxID_ANY, m_theme.name, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                            "ThemeName");
+    m_name = new wxTextCtrl(this, wxID_ANY, m_theme.name, wxDefaultPosition, wxDefaultSize, 0,
+                            wxDefaultValidator, "ThemeName");
     top->Add(m_name, 1, wxRIGHT, FromDIP(16));
-    top->Add(new wxStaticText(this, wxID_ANY, _("Appearance")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(8));
+    top->Add(new wxStaticText(this, wxID_ANY, _("Appearance")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
+             FromDIP(8));
     const wxString appearances[] = {_("Light"), _("Dark")};
     m_appearance = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 2, appearances);
     m_appearance->SetSelection(m_theme.colours.dark ? 1 : 0);
@@ -101,9 +102,11 @@ ThemeEditor::ThemeEditor(wxWindow* parent, const UserTheme& theme, const std::ve
             listSizer->Add(header, 0, wxTOP | wxBOTTOM, FromDIP(7));
         }
         auto* row = new wxBoxSizer(wxHORIZONTAL);
-        row->Add(new wxStaticText(list, wxID_ANY, role.label), 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(8));
-        auto* picker = new wxColourPickerCtrl(list, wxID_ANY, m_theme.colours.*role.member, wxDefaultPosition,
-                                              wxDefaultSize, wxCLRP_DEFAULT_STYLE, wxDefaultValidator, role.key);
+        row->Add(new wxStaticText(list, wxID_ANY, role.label), 1, wxALIGN_CENTER_VERTICAL | wxRIGHT,
+                 FromDIP(8));
+        auto* picker =
+            new wxColourPickerCtrl(list, wxID_ANY, m_theme.colours.*role.member, wxDefaultPosition,
+                                   wxDefaultSize, wxCLRP_DEFAULT_STYLE, wxDefaultValidator, role.key);
         picker->SetToolTip(role.label);
         row->Add(picker, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(5));
         auto* reset = new wxButton(list, wxID_ANY, _("Reset"));
@@ -118,7 +121,8 @@ ThemeEditor::ThemeEditor(wxWindow* parent, const UserTheme& theme, const std::ve
 
     resetAll->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ResetAll(); });
     m_appearance->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { SetDark(m_appearance->GetSelection() == 1); });
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSave(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnSave(); }, wxID_OK);
 
     SetSizer(main);
     FitDialogToDisplay(this, wxSize(860, 680), wxSize(700, 480));
@@ -183,8 +187,8 @@ void ThemeEditor::OnSave()
 
 void ThemeEditor::UpdateContrastWarning()
 {
-    m_warning->SetLabelText(HasWeakContrast(m_theme.colours) ? _("Text and background may be hard to distinguish.")
-                                                             : wxString());
+    m_warning->SetLabelText(
+        HasWeakContrast(m_theme.colours) ? _("Text and background may be hard to distinguish.") : wxString());
     m_warning->Wrap(FromDIP(250));
     m_preview->Refresh(true);
 }

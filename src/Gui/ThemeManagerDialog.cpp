@@ -21,14 +21,15 @@ ThemeManager::ThemeManager(wxWindow* parent, const std::vector<UserTheme>& theme
 {
     SetFont(GetInterfaceFont());
     auto* main = new wxBoxSizer(wxVERTICAL);
-    main->Add(new wxStaticText(this, wxID_ANY, _("Select a theme to edit or use as the basis for a new theme.")), 0,
-              wxALL, FromDIP(10));
+    main->Add(
+        new wxStaticText(this, wxID_ANY, _("Select a theme to edit or use as the basis for a new theme.")), 0,
+        wxALL, FromDIP(10));
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     m_list = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE);
     row->Add(m_list, 1, wxEXPAND | wxRIGHT, FromDIP(10));
     auto* column = new wxBoxSizer(wxVERTICAL);
-    auto* create = new wxButton(this, wxID_ANY, _("Create from selected"), wxDefaultPosition, wxDefaultSize, 0,
-                                wxDefaultValidator, "CreateTheme");
+    auto* create = new wxButton(this, wxID_ANY, _("Create from selected"), wxDefaultPosition, wxDefaultSize,
+                                0, wxDefaultValidator, "CreateTheme");
     auto* edit = new wxButton(this, wxID_ANY, _("Edit"));
     auto* remove = new wxButton(this, wxID_ANY, _("Delete"));
     for (wxButton* button : {create, edit, remove})
@@ -142,8 +143,8 @@ void ThemeManager::OnDelete()
     PopulateList(wxString(), 0);
 }
 
-bool ShowThemeManager(wxWindow* parent, std::vector<UserTheme>& themes, int appearance, const wxString& selectedId,
-                      wxString& id, bool& selectionChanged, bool& applyNow)
+bool ShowThemeManager(wxWindow* parent, std::vector<UserTheme>& themes, int appearance,
+                      const wxString& selectedId, wxString& id, bool& selectionChanged, bool& applyNow)
 {
     ThemeManager manager(parent, themes, appearance, selectedId);
     if (manager.ShowModal() != wxID_OK)

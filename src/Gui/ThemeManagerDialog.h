@@ -15,7 +15,8 @@ class wxListBox;
 class ThemeManager : public wxDialog
 {
 public:
-    ThemeManager(wxWindow* parent, const std::vector<UserTheme>& themes, int appearance, const wxString& selectedId);
+    ThemeManager(wxWindow* parent, const std::vector<UserTheme>& themes, int appearance,
+                 const wxString& selectedId);
 
     // The list's selected entry minus the three built-in ones, when that is a
     // theme of the working copy; else -1.
@@ -46,5 +47,5 @@ private:
 // chosen theme (empty: the built-in "System"), and the two flags tell whether
 // to select it and to apply the settings at once; returns true. Otherwise
 // returns false and changes nothing.
-bool ShowThemeManager(wxWindow* parent, std::vector<UserTheme>& themes, int appearance, const wxString& selectedId,
-                      wxString& id, bool& selectionChanged, bool& applyNow);
+bool ShowThemeManager(wxWindow* parent, std::vector<UserTheme>& themes, int appearance,
+                      const wxString& selectedId, wxString& id, bool& selectionChanged, bool& applyNow);

@@ -31,8 +31,9 @@ wxScrolledWindow* CreateContentPanel(wxDialog* dialog, wxBoxSizer*& buttons)
     content->SetSizer(new wxBoxSizer(wxVERTICAL));
     main->Add(content, 1, wxEXPAND | wxALL, FromScaledDIP(12, dialog));
 
-    main->Add(new wxStaticLine(dialog, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL, "staticLine"), 0,
-              wxEXPAND, 0);
+    main->Add(
+        new wxStaticLine(dialog, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL, "staticLine"),
+        0, wxEXPAND, 0);
     buttons = new wxBoxSizer(wxHORIZONTAL);
     main->Add(buttons, 0, wxEXPAND | wxALL, FromScaledDIP(16, dialog));
     return content;
@@ -151,8 +152,10 @@ void ScrollFocusedChildIntoView(wxScrolledWindow* content)
         content->Scroll(viewX, std::max(0, (unscrolled.y + height - clientHeight + unit - 1) / unit));
 }
 
-WrappedLabel::WrappedLabel(wxWindow* parent, wxScrolledWindow* relayoutOwner, const wxString& text, bool secondary)
-    : wxStaticText(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE, "staticText"),
+WrappedLabel::WrappedLabel(wxWindow* parent, wxScrolledWindow* relayoutOwner, const wxString& text,
+                           bool secondary)
+    : wxStaticText(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE,
+                   "staticText"),
       m_owner(relayoutOwner), m_text(text)
 {
     SetFont(parent->GetFont());
