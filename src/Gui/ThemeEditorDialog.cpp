@@ -131,7 +131,9 @@ ThemeEditor::ThemeEditor(wxWindow* parent, const UserTheme& theme, const std::ve
 
 wxString ThemeEditor::GetWarningText() const
 {
-    return m_warning->GetLabelText();
+    wxString text = m_warning->GetLabelText();
+    text.Replace("\n", " ");
+    return text;
 }
 
 void ThemeEditor::SetRoleColour(size_t role, const wxColour& colour)
