@@ -1,14 +1,13 @@
 #include "Gui/FluentComboBox.h"
 
+#include "Gui/FluentFieldPainting.h"
 #include "Gui/ThemeColours.h"
 #include "Platform/GtkAccessibility.h"
 #include "Utility/FluentIcons.h"
 
 #include <algorithm>
-#include <memory>
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
-#include <wx/graphics.h>
 #include <wx/settings.h>
 #include <wx/time.h>
 #include <wx/vlbox.h>
@@ -235,38 +234,14 @@ void FluentComboBox::OnPaint(wxPaintEvent&)
     wxAutoBufferedPaintDC dc(this);
     const ThemeColours& colours = GetThemeColours();
     const wxSize size = GetClientSize();
-    const wxColour parentBackground =
-        GetParent() ? GetParent()->GetBackgroundColour() : GetBackgroundColour();
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(parentBackground));
-    dc.DrawRectangle(wxPoint(0, 0), size);
-    if (size.x < 2 || size.y < 2)
-        return;
-
     const bool enabled = IsEnabled();
     const bool open = IsPopupShown();
     const bool active = HasFocus() || open;
     wxColour fill = GetBackgroundColour();
     if (m_hovered && enabled && !open)
         fill = fill.ChangeLightness(colours.dark ? 115 : 97);
-    const int radius = FromDIP(4);
-    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
-    if (gc)
-    {
-        gc->SetBrush(wxBrush(fill));
-        gc->SetPen(wxPen(colours.Border, 1));
-        gc->DrawRoundedRectangle(0.5, 0.5, size.x - 1, size.y - 1, radius);
-        gc.reset();
-    }
-    else
-    {
-        dc.SetBrush(wxBrush(fill));
-        dc.SetPen(wxPen(colours.Border, 1));
-        dc.DrawRoundedRectangle(wxPoint(0, 0), size, radius);
-    }
-    dc.SetPen(active && enabled ? wxPen(colours.Accent, FromDIP(2)) : wxPen(colours.Border, FromDIP(1)));
-    const int y = size.y - FromDIP(1);
-    dc.DrawLine(FromDIP(4), y, size.x - FromDIP(4), y);
+    if (!PaintFlatField(dc, this, fill, active && enabled))
+        return;
 
     dc.SetFont(GetFont());
     dc.SetTextForeground(enabled ? GetForegroundColour() : colours.SecondaryText);

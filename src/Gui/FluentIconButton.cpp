@@ -1,5 +1,6 @@
 #include "Gui/FluentIconButton.h"
 
+#include "Gui/FluentFieldPainting.h"
 #include "Gui/FluentToolTip.h"
 #include "Gui/ThemeColours.h"
 #include "Platform/GtkAccessibility.h"
@@ -11,32 +12,12 @@
 FluentIconButton::FluentIconButton(wxWindow* parent, wxWindowID id, const wxBitmapBundle& bitmap,
                                    const wxString& tooltip, const wxSize& size)
 {
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
-    wxControl::Create(parent, id, wxDefaultPosition, size, wxBORDER_NONE, wxDefaultValidator, "button");
+    CreateClickable(parent, id, size, "button");
     m_bitmap = bitmap;
     SetText(tooltip);
     SetBackgroundColour(GetThemeColours().ControlBackground);
     GtkAccessibility::SetAccessibleRole(this, GtkAccessibility::Role::PushButton);
-
     Bind(wxEVT_PAINT, &FluentIconButton::OnPaint, this);
-    Bind(wxEVT_KEY_DOWN, &FluentIconButton::OnKeyDown, this);
-    Bind(wxEVT_LEFT_DOWN, &FluentIconButton::OnLeftDown, this);
-    Bind(wxEVT_LEFT_DCLICK, &FluentIconButton::OnLeftDown, this);
-    Bind(wxEVT_LEFT_UP, &FluentIconButton::OnLeftUp, this);
-    Bind(wxEVT_MOUSE_CAPTURE_LOST, &FluentIconButton::OnCaptureLost, this);
-    auto refresh = [this](wxEvent& event)
-    {
-        if (event.GetEventType() == wxEVT_ENTER_WINDOW)
-            m_hovered = true;
-        else if (event.GetEventType() == wxEVT_LEAVE_WINDOW)
-            m_hovered = false;
-        Refresh(false);
-        event.Skip();
-    };
-    Bind(wxEVT_SET_FOCUS, refresh);
-    Bind(wxEVT_KILL_FOCUS, refresh);
-    Bind(wxEVT_ENTER_WINDOW, refresh);
-    Bind(wxEVT_LEAVE_WINDOW, refresh);
     Refresh();
 }
 
@@ -83,11 +64,6 @@ wxSize FluentIconButton::DoGetBestSize() const
     return FromDIP(wxSize(36, 32));
 }
 
-bool FluentIconButton::IsHovered() const
-{
-    return IsEnabled() && (HasCapture() || m_hovered);
-}
-
 wxColour FluentIconButton::GetFillColour() const
 {
     const bool dark = GetThemeColours().dark;
@@ -99,51 +75,17 @@ wxColour FluentIconButton::GetFillColour() const
     return background;
 }
 
-void FluentIconButton::Click()
+void FluentIconButton::OnClick()
 {
     wxCommandEvent click(wxEVT_BUTTON, GetId());
     click.SetEventObject(this);
     ProcessWindowEvent(click);
 }
 
-void FluentIconButton::OnKeyDown(wxKeyEvent& event)
+bool FluentIconButton::IsClickKey(const wxKeyEvent& event) const
 {
     const int key = event.GetKeyCode();
-    if (IsEnabled() && (key == WXK_RETURN || key == WXK_NUMPAD_ENTER || key == WXK_SPACE) &&
-        !event.HasAnyModifiers())
-    {
-        Click();
-        return;
-    }
-    event.Skip();
-}
-
-void FluentIconButton::OnLeftDown(wxMouseEvent& event)
-{
-    if (!IsEnabled())
-        return;
-    m_pressed = true;
-    if (!HasCapture())
-        CaptureMouse();
-    Refresh(false);
-    event.Skip();
-}
-
-void FluentIconButton::OnLeftUp(wxMouseEvent& event)
-{
-    const bool wasPressed = m_pressed;
-    m_pressed = false;
-    if (HasCapture())
-        ReleaseMouse();
-    Refresh(false);
-    if (wasPressed && IsEnabled() && GetClientRect().Contains(event.GetPosition()))
-        Click();
-}
-
-void FluentIconButton::OnCaptureLost(wxMouseCaptureLostEvent&)
-{
-    m_pressed = false;
-    Refresh(false);
+    return key == WXK_RETURN || key == WXK_NUMPAD_ENTER || key == WXK_SPACE;
 }
 
 void FluentIconButton::OnPaint(wxPaintEvent&)

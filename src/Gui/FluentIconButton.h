@@ -4,9 +4,9 @@
 #pragma once
 
 #include <wx/bmpbndl.h>
-#include <wx/control.h>
+#include "Gui/FluentClickable.h"
 
-class FluentIconButton : public wxControl
+class FluentIconButton : public FluentClickable
 {
 public:
     FluentIconButton(wxWindow* parent, wxWindowID id, const wxBitmapBundle& bitmap, const wxString& tooltip,
@@ -23,29 +23,20 @@ public:
     void SetBorderVisible(bool visible);
     bool IsBorderVisible() const { return m_borderVisible; }
 
-    bool AcceptsFocus() const override { return IsEnabled() && IsShown(); }
-    bool HasTransparentBackground() override { return false; }
-
-    // States as painted: what the mouse and the keyboard focus do to the button.
-    bool IsHovered() const;
-    bool IsPressed() const { return m_pressed && IsEnabled(); }
     // The fill colour for the current state.
     wxColour GetFillColour() const;
 
 protected:
     wxSize DoGetBestSize() const override;
+    // Sends wxEVT_BUTTON.
+    void OnClick() override;
+    // Enter, keypad Enter and Space.
+    bool IsClickKey(const wxKeyEvent& event) const override;
 
 private:
     void OnPaint(wxPaintEvent& event);
-    void OnKeyDown(wxKeyEvent& event);
-    void OnLeftDown(wxMouseEvent& event);
-    void OnLeftUp(wxMouseEvent& event);
-    void OnCaptureLost(wxMouseCaptureLostEvent& event);
-    void Click();
 
     wxBitmapBundle m_bitmap;
     wxBitmapBundle m_disabledBitmap;
     bool m_borderVisible = false;
-    bool m_pressed = false;
-    bool m_hovered = false;
 };

@@ -1,14 +1,13 @@
 #include "Gui/FluentTextCtrl.h"
 
+#include "Gui/FluentFieldPainting.h"
 #include "Gui/FluentIconButton.h"
 #include "Gui/ThemeColours.h"
 #include "Platform/GtkAccessibility.h"
 
 #include <algorithm>
-#include <memory>
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
-#include <wx/graphics.h>
 
 void FluentTextEditor::SetName(const wxString& name)
 {
@@ -235,38 +234,9 @@ void FluentTextCtrl::OnFocusChange(wxFocusEvent& event)
 void FluentTextCtrl::OnPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
-    const ThemeColours& colours = GetThemeColours();
-    const wxSize size = GetClientSize();
-    const wxColour parentBackground =
-        GetParent() ? GetParent()->GetBackgroundColour() : GetBackgroundColour();
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(parentBackground));
-    dc.DrawRectangle(wxPoint(0, 0), size);
-    if (size.x < 2 || size.y < 2)
+    if (!PaintFlatField(dc, this, m_editor->GetBackgroundColour(), IsFocusInside()))
         return;
-
-    const int radius = FromDIP(4);
-    const wxBrush fill(m_editor->GetBackgroundColour());
-    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
-    if (gc)
-    {
-        gc->SetBrush(fill);
-        gc->SetPen(wxPen(colours.Border, 1));
-        gc->DrawRoundedRectangle(0.5, 0.5, size.x - 1, size.y - 1, radius);
-        gc.reset();
-    }
-    else
-    {
-        dc.SetBrush(fill);
-        dc.SetPen(wxPen(colours.Border, 1));
-        dc.DrawRoundedRectangle(wxPoint(0, 0), size, radius);
-    }
-
-    const bool focused = IsFocusInside();
-    dc.SetPen(focused ? wxPen(colours.Accent, FromDIP(2)) : wxPen(colours.Border, FromDIP(1)));
-    const int y = size.y - FromDIP(1);
-    dc.DrawLine(FromDIP(4), y, size.x - FromDIP(4), y);
-
+    const int height = GetClientSize().y;
     for (const ButtonSlot* slot : {&m_leading, &m_trailing})
     {
         if (!slot->allowed || !slot->icon.IsOk() || slot->action)
@@ -276,6 +246,6 @@ void FluentTextCtrl::OnPaint(wxPaintEvent&)
             continue;
         const wxRect rect = slot->button->GetRect();
         const wxSize logical = bitmap.GetLogicalSize();
-        dc.DrawBitmap(bitmap, rect.x + (rect.width - logical.x) / 2, (size.y - logical.y) / 2, true);
+        dc.DrawBitmap(bitmap, rect.x + (rect.width - logical.x) / 2, (height - logical.y) / 2, true);
     }
 }

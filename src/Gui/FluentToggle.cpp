@@ -46,40 +46,12 @@ std::vector<wxString> WrapLines(wxDC& dc, const wxString& text, int width)
 
 FluentToggle::FluentToggle(wxWindow* parent, wxWindowID id, const wxString& label)
 {
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
-    wxControl::Create(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, wxDefaultValidator,
-                      "check");
+    CreateClickable(parent, id, wxDefaultSize, "check");
     SetLabel(label);
     SetBackgroundColour(parent->GetBackgroundColour());
     SetForegroundColour(parent->GetForegroundColour());
     GtkAccessibility::SetAccessibleRole(this, GtkAccessibility::Role::ToggleSwitch);
-
     Bind(wxEVT_PAINT, &FluentToggle::OnPaint, this);
-    Bind(wxEVT_KEY_DOWN, &FluentToggle::OnKeyDown, this);
-    Bind(wxEVT_LEFT_DOWN, &FluentToggle::OnLeftDown, this);
-    Bind(wxEVT_LEFT_DCLICK, &FluentToggle::OnLeftDown, this);
-    Bind(wxEVT_LEFT_UP, &FluentToggle::OnLeftUp, this);
-    Bind(wxEVT_MOUSE_CAPTURE_LOST,
-         [this](wxMouseCaptureLostEvent&)
-         {
-             m_pressed = false;
-             Refresh(false);
-         });
-    auto hover = [this](wxMouseEvent& event)
-    {
-        m_hovered = event.GetEventType() == wxEVT_ENTER_WINDOW;
-        Refresh(false);
-        event.Skip();
-    };
-    Bind(wxEVT_ENTER_WINDOW, hover);
-    Bind(wxEVT_LEAVE_WINDOW, hover);
-    auto refresh = [this](wxFocusEvent& event)
-    {
-        Refresh(false);
-        event.Skip();
-    };
-    Bind(wxEVT_SET_FOCUS, refresh);
-    Bind(wxEVT_KILL_FOCUS, refresh);
     Bind(wxEVT_DPI_CHANGED,
          [this](wxDPIChangedEvent& event)
          {
@@ -138,7 +110,7 @@ wxRect FluentToggle::GetTrackRect() const
     return wxRect(size.x - tw - S(4) - 1, (size.y - th) / 2, tw, th);
 }
 
-void FluentToggle::Flip()
+void FluentToggle::OnClick()
 {
     m_value = !m_value;
     Refresh(false);
@@ -148,37 +120,9 @@ void FluentToggle::Flip()
     ProcessWindowEvent(event);
 }
 
-void FluentToggle::OnKeyDown(wxKeyEvent& event)
+bool FluentToggle::IsClickKey(const wxKeyEvent& event) const
 {
-    if (IsEnabled() && event.GetKeyCode() == WXK_SPACE && !event.HasAnyModifiers())
-    {
-        Flip();
-        return;
-    }
-    event.Skip();
-}
-
-void FluentToggle::OnLeftDown(wxMouseEvent& event)
-{
-    if (!IsEnabled())
-        return;
-    SetFocus();
-    m_pressed = true;
-    if (!HasCapture())
-        CaptureMouse();
-    Refresh(false);
-    event.Skip();
-}
-
-void FluentToggle::OnLeftUp(wxMouseEvent& event)
-{
-    const bool wasPressed = m_pressed;
-    m_pressed = false;
-    if (HasCapture())
-        ReleaseMouse();
-    Refresh(false);
-    if (wasPressed && IsEnabled() && GetClientRect().Contains(event.GetPosition()))
-        Flip();
+    return event.GetKeyCode() == WXK_SPACE;
 }
 
 void FluentToggle::OnPaint(wxPaintEvent&)
@@ -187,8 +131,8 @@ void FluentToggle::OnPaint(wxPaintEvent&)
     const ThemeColours& colours = GetThemeColours();
     const bool highContrast = GtkTheme::IsHighContrast();
     const bool enabled = IsEnabled();
-    const bool pressed = enabled && m_pressed;
-    const bool hover = enabled && m_hovered;
+    const bool pressed = IsPressed();
+    const bool hover = IsHovered();
     const wxSize size = GetClientSize();
 
     const wxColour background =

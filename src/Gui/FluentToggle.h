@@ -5,9 +5,9 @@
 // theme gets a plain check box square instead of the switch.
 #pragma once
 
-#include <wx/control.h>
+#include "Gui/FluentClickable.h"
 
-class FluentToggle : public wxControl
+class FluentToggle : public FluentClickable
 {
 public:
     FluentToggle(wxWindow* parent, wxWindowID id, const wxString& label);
@@ -16,26 +16,21 @@ public:
     bool IsChecked() const { return m_value; }
     void SetValue(bool value);
 
-    bool AcceptsFocus() const override { return IsEnabled() && IsShown(); }
-    bool HasTransparentBackground() override { return false; }
     void SetLabel(const wxString& label) override;
 
     // The rectangle of the track in client coordinates.
     wxRect GetTrackRect() const;
-    bool IsHovered() const { return m_hovered && IsEnabled(); }
 
 protected:
     wxSize DoGetBestClientSize() const override;
+    // Flips the value and sends wxEVT_CHECKBOX.
+    void OnClick() override;
+    // Space.
+    bool IsClickKey(const wxKeyEvent& event) const override;
 
 private:
     int S(int length) const;
-    void Flip();
     void OnPaint(wxPaintEvent& event);
-    void OnKeyDown(wxKeyEvent& event);
-    void OnLeftDown(wxMouseEvent& event);
-    void OnLeftUp(wxMouseEvent& event);
 
     bool m_value = false;
-    bool m_hovered = false;
-    bool m_pressed = false;
 };

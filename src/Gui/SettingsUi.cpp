@@ -4,6 +4,7 @@
 #include "Gui/FluentSettingsCard.h"
 #include "Gui/FluentTextCtrl.h"
 #include "Gui/FluentToggle.h"
+#include "Gui/FluentToolTip.h"
 #include "Gui/InterfaceFont.h"
 #include "Gui/InterfaceScale.h"
 #include "Gui/SettingsPageLayout.h"
@@ -164,7 +165,7 @@ FluentToggle* AddToggle(FluentSettingsCard* card, int id, const wxString& label,
     if (!name.empty())
         toggle->SetName(name);
     if (!tooltip.empty())
-        toggle->SetToolTip(tooltip);
+        SetFluentToolTip(toggle, tooltip);
     cardSizer->Add(toggle, 0, wxEXPAND | wxLEFT | wxRIGHT, FromScaledDIP(card, 16));
     card->RegisterRow(toggle);
     cardSizer->AddSpacer(1);

@@ -27,7 +27,9 @@ list(APPEND QM_GUI_SOURCES
   ${_dir}/UserThemes.cpp
 
   # controls and layout kit
+  ${_dir}/FluentClickable.cpp
   ${_dir}/FluentComboBox.cpp
+  ${_dir}/FluentFieldPainting.cpp
   ${_dir}/FluentIconButton.cpp
   ${_dir}/FluentSearchBox.cpp
   ${_dir}/FluentSettingsCard.cpp

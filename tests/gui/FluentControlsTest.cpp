@@ -97,7 +97,9 @@ protected:
         UpdateThemeColours();
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         const int slot = static_cast<int>(std::hash<std::string>()(name) % 4);
-        frame = new ControlsFrame(wxPoint(660 + 90 * slot, 40 + 60 * slot));
+        // No screenshots here: the frames keep off the visible screen, out of the
+        // way of the window tests that take them.
+        frame = new ControlsFrame(wxPoint(1300 + 40 * slot, 40 + 60 * slot));
         frame->Show();
         frame->Layout();
         Pump(200);
@@ -119,8 +121,7 @@ TEST_F(FluentControlsTest, TextFieldEventsCarryTheEditorsIdAndKeepNativeEditing)
     EXPECT_NE(frame->text->GetId(), ID_TEXT);
     EXPECT_EQ(GtkAccessibility::GetAccessibleName(editor), "Note name");
 
-    frame->text->SetFocus();
-    Pump(50);
+    GtkKeyInput::Focus(frame->text);
     GtkKeyInput::Type(editor, "ab");
     GtkKeyInput::Press(editor, GDK_KEY_Return);
     EXPECT_EQ(editor->GetValue(), "ab");
@@ -135,11 +136,11 @@ TEST_F(FluentControlsTest, TextFieldEventsCarryTheEditorsIdAndKeepNativeEditing)
     EXPECT_EQ(editor->GetValue(), "abab");
 
     // A click on the field's margin puts the caret in the editor.
-    frame->button->SetFocus();
+    GtkKeyInput::Focus(frame->button);
     wxMouseEvent click(wxEVT_LEFT_DOWN);
     click.SetEventObject(frame->text);
     frame->text->ProcessWindowEvent(click);
-    Pump(50);
+    GtkKeyInput::Activate(frame);
     EXPECT_EQ(wxWindow::FindFocus(), editor);
 }
 
@@ -171,12 +172,13 @@ TEST_F(FluentControlsTest, TextFieldButtonsFollowTheVisibilityRule)
     EXPECT_FALSE(field->GetLeadingButton()->IsShown());
     EXPECT_EQ(field->GetTextCtrl()->GetPosition().x, field->FromDIP(36));
 
-    // Hiding the focused button gives the focus to the editor.
+    // Hiding the focused button gives the focus to the editor. (Other tests
+    // may take the screen's focus: the frame is told it holds it.)
     field->ShowTrailingButton(true);
-    field->GetTrailingButton()->SetFocus();
-    Pump(50);
+    GtkKeyInput::Focus(field->GetTrailingButton());
+    ASSERT_TRUE(field->GetTrailingButton()->HasFocus());
     field->ShowTrailingButton(false);
-    Pump(50);
+    GtkKeyInput::Activate(frame);
     EXPECT_EQ(wxWindow::FindFocus(), field->GetTextCtrl());
 
     wxCommandEvent press(wxEVT_BUTTON, field->GetTrailingButton()->GetId());
@@ -193,8 +195,7 @@ TEST_F(FluentControlsTest, SearchBoxSearchesAndClears)
     FluentSearchBox* search = frame->search;
     wxTextCtrl* editor = search->GetTextCtrl();
     EXPECT_FALSE(search->GetTrailingButton()->IsShown());
-    search->SetFocus();
-    Pump(50);
+    GtkKeyInput::Focus(search);
     GtkKeyInput::Type(editor, "q");
     EXPECT_TRUE(search->GetTrailingButton()->IsShown());
     editor->ChangeValue("");
@@ -214,10 +215,10 @@ TEST_F(FluentControlsTest, SearchBoxSearchesAndClears)
 
     frame->events.clear();
     FluentIconButton* clear = search->GetTrailingButton();
-    clear->SetFocus();
-    Pump(50);
-    GtkKeyInput::Press(clear, GDK_KEY_Return);
-    Pump(50);
+    wxCommandEvent clearClick(wxEVT_BUTTON, clear->GetId());
+    clearClick.SetEventObject(clear);
+    clear->ProcessWindowEvent(clearClick);
+    GtkKeyInput::Activate(frame);
     const std::vector<wxString> cleared = {wxString::Format("text:%d", ID_SEARCH),
                                            wxString::Format("cancel:%d", ID_SEARCH)};
     EXPECT_EQ(frame->events, cleared);
@@ -239,8 +240,7 @@ TEST_F(FluentControlsTest, IconButtonAndToggleAnswerKeysAndClicks)
 {
     FluentIconButton* button = frame->button;
     EXPECT_EQ(GtkAccessibility::GetAccessibleName(button), "Add");
-    button->SetFocus();
-    Pump(50);
+    GtkKeyInput::Focus(button);
     GtkKeyInput::Press(button, GDK_KEY_Return);
     GtkKeyInput::Press(button, GDK_KEY_KP_Enter);
     EXPECT_EQ(
@@ -293,8 +293,7 @@ TEST_F(FluentControlsTest, ToggleGeometryGrowsWithTheFontScale)
 
 TEST_F(FluentControlsTest, KeyboardOnlyUseOfEveryControl)
 {
-    frame->text->SetFocus();
-    Pump(50);
+    GtkKeyInput::Focus(frame->text);
     wxTextCtrl* text = frame->text->GetTextCtrl();
     ASSERT_EQ(wxWindow::FindFocus(), text);
     GtkKeyInput::Type(text, "hi");
@@ -333,8 +332,7 @@ TEST_F(FluentControlsTest, ComboListOpensFindsTypedEntryAndClosesWithEscape)
 {
     FluentComboBox* combo = frame->combo;
     EXPECT_EQ(combo->GetSelection(), 0);
-    combo->SetFocus();
-    Pump(50);
+    GtkKeyInput::Focus(combo);
     GtkKeyInput::Press(combo, GDK_KEY_Down, GDK_MOD1_MASK);
     Pump(100);
     ASSERT_TRUE(combo->IsPopupShown());

@@ -30,6 +30,15 @@ inline void Activate(wxWindow* window)
     gdk_event_free(event);
 }
 
+// Gives the window the focus inside its top-level window, which is told that
+// it holds the keyboard focus.
+inline void Focus(wxWindow* window)
+{
+    Activate(window);
+    window->SetFocus();
+    Activate(window);
+}
+
 // Presses and releases a key (GDK key value) with modifiers in the window's top-level window.
 inline void Press(wxWindow* window, guint keyval, guint state = 0)
 {

@@ -11,6 +11,7 @@
 #include "gui/AppearanceTestSupport.h"
 #include "gui/GtkKeyInput.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/frame.h>
@@ -31,7 +32,7 @@ protected:
         UpdateThemeColours();
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         const int slot = static_cast<int>(std::hash<std::string>()(name) % 4);
-        frame = new wxFrame(nullptr, wxID_ANY, "Settings", wxPoint(40 + 100 * slot, 420 + 30 * slot),
+        frame = new wxFrame(nullptr, wxID_ANY, "Settings", wxPoint(10 + 25 * slot, 330 + 25 * slot),
                             wxSize(520, 480));
         ApplyWindowTheme(frame);
         page = new wxPanel(frame);
@@ -49,6 +50,21 @@ protected:
         frame->Show();
         frame->Layout();
         Pump(200);
+    }
+    // Other window tests share the screen: the frame is raised before each
+    // capture, and the capture is taken again (up to five times) until good() holds.
+    wxImage Capture(const wxRect& rect, const std::function<bool(const wxImage&)>& good)
+    {
+        wxImage shot;
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            frame->Raise();
+            Pump(150);
+            shot = CaptureScreen(rect);
+            if (good(shot))
+                break;
+        }
+        return shot;
     }
 
     wxFrame* frame = nullptr;
@@ -103,9 +119,10 @@ TEST_F(SettingsUiTest, CardsSpaceTheirFirstRowAndSeparateShownRows)
     // The lines are painted on the pixel below each row.
     ShowPage();
     const wxRect rowOnScreen(a.panel->GetScreenPosition(), a.panel->GetSize());
-    const wxImage shot =
-        CaptureScreen(wxRect(rowOnScreen.x, rowOnScreen.GetBottom() + 1, rowOnScreen.width, 1));
-    EXPECT_GT(CountPixels(shot, GetThemeColours().Border), rowOnScreen.width / 2);
+    auto lined = [&rowOnScreen](const wxImage& shot)
+    { return CountPixels(shot, GetThemeColours().Border) > rowOnScreen.width / 2; };
+    EXPECT_TRUE(
+        lined(Capture(wxRect(rowOnScreen.x, rowOnScreen.GetBottom() + 1, rowOnScreen.width, 1), lined)));
 }
 
 TEST_F(SettingsUiTest, LengthsFollowTheFontScaleExceptTheCardsBorder)
@@ -137,8 +154,7 @@ TEST_F(SettingsUiTest, NumberFieldTakesDigitsOnly)
         SettingsUi::CreateNumberField(row.panel, wxID_ANY, "Backups to keep", 500, "Backups");
     row.sizer->Add(number);
     ShowPage();
-    number->SetFocus();
-    Pump(50);
+    GtkKeyInput::Focus(number);
     GtkKeyInput::Type(number->GetTextCtrl(), "a1-b2 3");
     EXPECT_EQ(number->GetTextCtrl()->GetValue(), "123");
     EXPECT_EQ(number->GetName(), "Backups");
@@ -233,18 +249,17 @@ TEST_F(SettingsUiTest, PagesAtSmallAndLargeScaleShowEveryTextUnclipped)
         FluentTextCtrl* field = SettingsUi::CreateTextField(row.panel, wxID_ANY, "Note name");
         field->GetTextCtrl()->ChangeValue("Shopping list");
         row.sizer->Add(field, 0, wxALIGN_CENTER_VERTICAL);
-        frame->SetClientSize(page->GetSizer()->CalcMin() + wxSize(0, 20));
+        frame->SetClientSize(wxSize(390, page->GetSizer()->CalcMin().y + 20));
         ShowPage();
         // Descriptions re-wrap to their real width once shown; the page then fits again.
         SettingsUi::PageLayout::For(page)->LayoutNow();
         Pump(100);
-        frame->SetClientSize(page->GetSizer()->CalcMin() + wxSize(0, 20));
+        frame->SetClientSize(wxSize(390, page->GetSizer()->CalcMin().y + 20));
         SettingsUi::PageLayout::For(page)->LayoutNow();
         Pump(200);
 
         const ThemeColours& colours = GetThemeColours();
         const wxRect cardRect(card->GetScreenPosition(), card->GetSize());
-        const wxImage shot = CaptureScreen(cardRect);
         std::vector<wxWindow*> texts;
         for (wxWindow* child : card->GetChildren())
             for (wxWindow* grandChild : child->GetChildren())
@@ -254,31 +269,45 @@ TEST_F(SettingsUiTest, PagesAtSmallAndLargeScaleShowEveryTextUnclipped)
             if (dynamic_cast<wxStaticText*>(child))
                 texts.push_back(child);
         ASSERT_EQ(texts.size(), 4u);
-        for (wxWindow* text : texts)
-        {
-            SCOPED_TRACE(static_cast<wxStaticText*>(text)->GetLabel().utf8_string());
-            const wxRect rect(text->GetScreenPosition() - cardRect.GetPosition(), text->GetSize());
-            EXPECT_TRUE(wxRect(card->GetClientSize()).Contains(rect));
-            EXPECT_GE(rect.height, text->GetBestSize().y) << "lower than its lines";
-            EXPECT_GT(InkPixels(shot, rect, colours.SurfaceBackground), 10);
-            // Glyphs cut by the label's edge would leave ink on its last row of pixels.
-            EXPECT_EQ(
-                InkPixels(shot, wxRect(rect.x, rect.GetBottom(), rect.width, 1), colours.SurfaceBackground),
-                0);
-        }
-        // The switch's label stays left of its track, the combo box shows its value.
         const wxRect toggleRect(toggle->GetScreenPosition() - cardRect.GetPosition(), toggle->GetSize());
         const wxRect track = toggle->GetTrackRect();
-        EXPECT_GT(InkPixels(shot,
-                            wxRect(toggleRect.x, toggleRect.y, track.x - FromScaledDIP(16, toggle),
-                                   toggleRect.height),
-                            colours.SurfaceBackground),
-                  10);
-        EXPECT_EQ(InkPixels(shot,
-                            wxRect(toggleRect.x + track.x - FromScaledDIP(16, toggle), toggleRect.y,
-                                   FromScaledDIP(16, toggle) - 1, toggleRect.height),
-                            colours.SurfaceBackground),
-                  0);
+        const int gap = FromScaledDIP(16, toggle);
+        const wxRect toggleText(toggleRect.x, toggleRect.y, track.x - gap, toggleRect.height);
+        const wxRect toggleGap(toggleRect.x + track.x - gap, toggleRect.y, gap - 1, toggleRect.height);
+
+        // Every text shows ink, none is cut at its lower edge (glyphs cut by the
+        // label's edge leave ink on its last row of pixels), the switch's label
+        // stays left of its track.
+        auto check = [&](const wxImage& shot, bool report)
+        {
+            bool good = true;
+            for (wxWindow* text : texts)
+            {
+                SCOPED_TRACE(static_cast<wxStaticText*>(text)->GetLabel().utf8_string());
+                const wxRect rect(text->GetScreenPosition() - cardRect.GetPosition(), text->GetSize());
+                const int ink = InkPixels(shot, rect, colours.SurfaceBackground);
+                const int cut = InkPixels(shot, wxRect(rect.x, rect.GetBottom(), rect.width, 1),
+                                          colours.SurfaceBackground);
+                good = good && ink > 10 && cut == 0;
+                if (report)
+                {
+                    EXPECT_TRUE(wxRect(card->GetClientSize()).Contains(rect));
+                    EXPECT_GE(rect.height, text->GetBestSize().y) << "lower than its lines";
+                    EXPECT_GT(ink, 10);
+                    EXPECT_EQ(cut, 0);
+                }
+            }
+            const int labelInk = InkPixels(shot, toggleText, colours.SurfaceBackground);
+            const int gapInk = InkPixels(shot, toggleGap, colours.SurfaceBackground);
+            good = good && labelInk > 10 && gapInk == 0;
+            if (report)
+            {
+                EXPECT_GT(labelInk, 10);
+                EXPECT_EQ(gapInk, 0);
+            }
+            return good;
+        };
+        check(Capture(cardRect, [&check](const wxImage& shot) { return check(shot, false); }), true);
         EXPECT_GE(theme->GetSize().x, theme->GetMinSize().x);
         EXPECT_GE(field->GetSize().y, field->GetTextCtrl()->GetBestSize().y);
         frame->Hide();

@@ -51,8 +51,11 @@ template <class T> void WhenModal(std::function<void(T*)> steps)
                         return;
                     timer->Stop();
                     wxTheApp->CallAfter([timer] { delete timer; });
-                    if (dialog)
-                        steps(dialog);
+                    if (!dialog)
+                        return;
+                    // Out of the way of tests that take screenshots.
+                    dialog->Move(1300, 0);
+                    steps(dialog);
                 });
     timer->Start(20);
 }

@@ -21,10 +21,12 @@ using WorkflowDialogLayout::WrappedLabel;
 
 namespace
 {
-// Runs the dialog modally while the steps act on it; a dialog still open
+// Runs the dialog modally (off the visible screen) while the steps act on it; a dialog still open
 // after five seconds ends with wxID_ABORT so that no test hangs.
 int RunModal(wxDialog& dialog, std::function<void()> steps)
 {
+    // Off the visible screen, out of the way of tests that take screenshots.
+    dialog.Move(1300, 100);
     wxTimer guard;
     guard.Bind(wxEVT_TIMER,
                [&dialog](wxTimerEvent&)
@@ -79,7 +81,7 @@ TEST(WorkflowDialogLayoutTest, TallContentStaysInsideASmallWorkAreaAndScrolls)
 {
     TestDialog t(wxPoint(900, 900));
     t.AddLabels(40, kSentence);
-    const wxRect area(700, 100, 520, 380);
+    const wxRect area(1300, 100, 520, 380);
     WorkflowDialogLayout::FitDialog(t.dialog, t.content, area);
     t.dialog->Show();
     Pump(200);
@@ -125,7 +127,7 @@ TEST(WorkflowDialogLayoutTest, FocusScrollsTheWholeFieldIntoView)
     auto* field = new FluentTextCtrl(t.content, wxID_ANY, "Folder");
     t.content->GetSizer()->Add(field, 0, wxEXPAND | wxALL, 4);
     t.AddLabels(2, "End.");
-    WorkflowDialogLayout::FitDialog(t.dialog, t.content, wxRect(0, 500, 700, 420));
+    WorkflowDialogLayout::FitDialog(t.dialog, t.content, wxRect(1300, 500, 700, 420));
     t.dialog->Show();
     Pump(200);
     field->GetTextCtrl()->SetFocus();
