@@ -103,7 +103,12 @@ void ThemeManager::OnCreate()
     if (!RunEditor(theme))
         return;
     m_themes.push_back(theme);
-    m_resultId = theme.id;
+    ChooseSavedTheme(theme.id);
+}
+
+void ThemeManager::ChooseSavedTheme(const wxString& id)
+{
+    m_resultId = id;
     m_selectionChanged = true;
     m_applyNow = true;
     EndModal(wxID_OK);
@@ -118,10 +123,7 @@ void ThemeManager::OnEdit()
     if (!RunEditor(theme))
         return;
     m_themes[static_cast<size_t>(index)] = theme;
-    m_resultId = theme.id;
-    m_selectionChanged = true;
-    m_applyNow = true;
-    EndModal(wxID_OK);
+    ChooseSavedTheme(theme.id);
 }
 
 void ThemeManager::OnDelete()

@@ -35,6 +35,8 @@ public:
 private:
     // Runs the editor on the theme; true with the edited theme after "Save and apply".
     bool RunEditor(UserTheme& theme);
+    // Ends the manager after a saved theme: select it and apply at once.
+    void ChooseSavedTheme(const wxString& id);
 
     std::vector<UserTheme> m_themes;
     wxString m_resultId;
