@@ -12,9 +12,20 @@ list(APPEND QM_LOGIC_SOURCES
   ${_dir}/MarkdownSpelling.cpp
   ${_dir}/MarkdownUtf8.cpp
 
+  # note pane and preview
+  ${_dir}/EditorPositions.cpp
+  ${_dir}/LinkTargets.cpp
+  ${_dir}/MarkdownEditCommands.cpp
+
   # appearance
   ${_dir}/InterfaceScale.cpp
   ${_dir}/ToolTipLayout.cpp
+
+  # external images
+  ${_dir}/ExternalImages.cpp
+
+  # Markdown export
+  ${_dir}/MarkdownExport.cpp
 
 )
 list(APPEND QM_GUI_SOURCES
@@ -42,7 +53,16 @@ list(APPEND QM_GUI_SOURCES
 
   # note pane and preview
   ${_dir}/MarkdownClipboard.cpp
+  ${_dir}/MarkdownPreview.cpp
+  ${_dir}/NoteLinkOpener.cpp
+  ${_dir}/NotePane.cpp
+  ${_dir}/NotePaneContextMenu.cpp
+  ${_dir}/NotePaneEditing.cpp
+  ${_dir}/NotePanePreview.cpp
   ${_dir}/PreviewLayoutHandler.cpp
+
+  # external images
+  ${_dir}/ExternalImageRaster.cpp
 
   # dialogs
   ${_dir}/SyncChoiceDialog.cpp
