@@ -119,10 +119,12 @@ TEST_F(SettingsUiTest, CardsSpaceTheirFirstRowAndSeparateShownRows)
     // The lines are painted on the pixel below each row.
     ShowPage();
     const wxRect rowOnScreen(a.panel->GetScreenPosition(), a.panel->GetSize());
-    auto lined = [&rowOnScreen](const wxImage& shot)
-    { return CountPixels(shot, GetThemeColours().Border) > rowOnScreen.width / 2; };
-    EXPECT_TRUE(
-        lined(Capture(wxRect(rowOnScreen.x, rowOnScreen.GetBottom() + 1, rowOnScreen.width, 1), lined)));
+    // (The right half of it: other tests' small windows come and go near the screen's left edge.)
+    const wxRect line(rowOnScreen.x + rowOnScreen.width / 2, rowOnScreen.GetBottom() + 1,
+                      rowOnScreen.width / 2, 1);
+    auto lined = [&line](const wxImage& shot)
+    { return CountPixels(shot, GetThemeColours().Border) > line.width / 2; };
+    EXPECT_TRUE(lined(Capture(line, lined)));
 }
 
 TEST_F(SettingsUiTest, LengthsFollowTheFontScaleExceptTheCardsBorder)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <wx/app.h>
 #include <wx/clrpicker.h>
+#include <wx/eventfilter.h>
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -51,11 +52,8 @@ template <class T> void WhenModal(std::function<void(T*)> steps)
                         return;
                     timer->Stop();
                     wxTheApp->CallAfter([timer] { delete timer; });
-                    if (!dialog)
-                        return;
-                    // Out of the way of tests that take screenshots.
-                    dialog->Move(1300, 0);
-                    steps(dialog);
+                    if (dialog)
+                        steps(dialog);
                 });
     timer->Start(20);
 }
@@ -67,9 +65,30 @@ void Press(wxDialog* dialog, int id)
     dialog->GetEventHandler()->ProcessEvent(click);
 }
 
+// Moves the theme dialogs off the visible screen as they are realised, before
+// they first appear, out of the way of window tests that take screenshots or
+// rest the pointer.
+class OffScreenDialogs : public wxEventFilter
+{
+public:
+    OffScreenDialogs() { wxEvtHandler::AddFilter(this); }
+    ~OffScreenDialogs() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_CREATE)
+            if (auto* window = dynamic_cast<wxWindow*>(event.GetEventObject()))
+                if (wxWindow* top = wxGetTopLevelParent(window))
+                    if (dynamic_cast<ThemeManager*>(top) || dynamic_cast<ThemeEditor*>(top))
+                        top->Move(1300, 0);
+        return Event_Skip;
+    }
+};
+
 class ThemeDialogsTest : public ::testing::Test
 {
 protected:
+    OffScreenDialogs offScreen;
+
     void SetUp() override
     {
         m_previous = SetThemeMessageFunction(
@@ -192,9 +211,11 @@ TEST_F(ThemeDialogsTest, CreateEditDuplicateAndDeleteRoundTripThroughTheConfigur
         [this](ThemeManager* manager)
         {
             manager->GetList()->SetSelection(2);
+            EXPECT_GE(manager->GetScreenPosition().x, 1280) << "kept off the visible screen";
             WhenModal<ThemeEditor>(
                 [this](ThemeEditor* editor)
                 {
+                    EXPECT_GE(editor->GetScreenPosition().x, 1280);
                     auto* name = dynamic_cast<wxTextCtrl*>(editor->FindWindow("ThemeName"));
                     EXPECT_EQ(name->GetValue(), "New theme");
                     name->SetValue("night");
