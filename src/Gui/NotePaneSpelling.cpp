@@ -40,10 +40,10 @@ void NotePane::RestartSpellCheck()
     if (m_spellingCancel)
         m_spellingCancel->exchange(true);
     ClearSpellingMarks();
-    if (m_spellingLanguages.empty())
-        return;
-    if (CanEdit() && m_editor->GetLength() > 0)
+    if (!m_spellingLanguages.empty() && CanEdit() && m_editor->GetLength() > 0)
         m_spellingTimer.StartOnce(350);
+    else
+        m_spellingTask.reset(); // no new check follows to collect it; it ends by its flag
 }
 
 void NotePane::OnSpellingTimer(wxTimerEvent&)

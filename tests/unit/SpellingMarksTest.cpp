@@ -40,7 +40,7 @@ TEST(SpellingMarks, BackgroundCheckOwnsItsCopiesAndStopsWhenCancelled)
     while (big.size() < 4'000'000)
         big += "Wrds wthout vowls r hrd t chck qckly. ";
     cancel = std::make_shared<std::atomic<bool>>(false);
-    check = MarkdownSpelling::BackgroundCheck::Start(big, {L"en-US", L"de-DE"}, true, cancel);
+    check = MarkdownSpelling::BackgroundCheck::Start(big, {L"en-US", L"de-DE"}, false, cancel);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(check->IsReady());
     const auto before = std::chrono::steady_clock::now();
