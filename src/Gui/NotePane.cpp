@@ -1,10 +1,13 @@
 #include "Gui/NotePane.h"
 
+#include "Gui/ExternalImageRaster.h"
+#include "Gui/ExternalImages.h"
 #include "Gui/MarkdownEditCommands.h"
 #include "Gui/MarkdownImages.h"
 #include "Gui/MarkdownPreview.h"
 #include "Gui/MarkdownSource.h"
 #include "Platform/GtkTheme.h"
+#include "Gui/SpellingMarks.h"
 #include "Utility/Utf16.h"
 
 #include <algorithm>
@@ -38,8 +41,6 @@ private:
 namespace
 {
 constexpr int kCodeIndicator = 8;
-constexpr int kSpellingIndicator = 9;
-constexpr int kSpellingBoxIndicator = 10;
 
 wxColour Mix(const wxColour& a, const wxColour& b)
 {
@@ -54,11 +55,13 @@ bool IsDark(const wxColour& background)
 
 NotePane::NotePane(wxWindow* parent)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE),
-      m_linkTimer(this)
+      m_linkTimer(this), m_externalImagesTimer(this), m_externalImagesCheckTimer(this), m_spellingTimer(this)
 {
     m_editor =
         new wxStyledTextCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxWANTS_CHARS);
     m_source = std::make_unique<NotePaneEditorSource>(m_editor);
+    m_downloads =
+        std::make_unique<MarkdownImages::ExternalImageDownloads>(&MarkdownImages::RasteriseExternalSvg);
     m_positions = std::make_unique<EditorPositions::EditorPositionMap>(*m_source);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_editor, 1, wxEXPAND, 0);
@@ -72,6 +75,9 @@ NotePane::NotePane(wxWindow* parent)
     m_editor->Bind(wxEVT_STC_MODIFIED, &NotePane::OnEditorModified, this);
     m_editor->Bind(wxEVT_STC_UPDATEUI, &NotePane::OnEditorUpdateUi, this);
     Bind(wxEVT_TIMER, &NotePane::OnLinkTimer, this, m_linkTimer.GetId());
+    Bind(wxEVT_TIMER, &NotePane::OnExternalImagesTimer, this, m_externalImagesTimer.GetId());
+    Bind(wxEVT_TIMER, &NotePane::OnExternalImagesCheckTimer, this, m_externalImagesCheckTimer.GetId());
+    Bind(wxEVT_TIMER, &NotePane::OnSpellingTimer, this, m_spellingTimer.GetId());
     Bind(wxEVT_SYS_COLOUR_CHANGED, &NotePane::OnSysColourChanged, this);
     m_positions->Reset();
 }
@@ -80,6 +86,12 @@ NotePane::~NotePane()
 {
     m_linkTimer.Stop();
     CancelExternalImages();
+    // A running check is never waited for: it stops at its next chunk and
+    // drops its result with its own share of the state.
+    m_spellingTimer.Stop();
+    if (m_spellingCancel)
+        m_spellingCancel->exchange(true);
+    m_spellingTask.reset();
     // The children's handlers use the pane's members: the children go first.
     DestroyChildren();
     m_editor = nullptr;
@@ -437,6 +449,8 @@ void NotePane::SetFontAndColours(const wxFont& font, const wxColour& background,
     m_editor->IndicatorSetForeground(kSpellingIndicator, spelling);
     m_editor->IndicatorSetForeground(kSpellingBoxIndicator, spelling);
     m_editor->IndicatorSetAlpha(kSpellingBoxIndicator, highContrast ? 24 : dark ? 52 : 26);
+    m_editor->IndicatorSetStyle(kSpellingBoxIndicator,
+                                m_spellingBackground ? wxSTC_INDIC_STRAIGHTBOX : wxSTC_INDIC_HIDDEN);
     m_editor->SetCaretForeground(colours.text);
     m_editor->SetSelForeground(true, wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT));
     m_editor->SetSelBackground(true, wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT));
@@ -484,7 +498,11 @@ void NotePane::OnEditorModified(wxStyledTextEvent& event)
     {
         m_positions->OnTextChanged(event.GetPosition(), event.GetLinesAdded());
         if (!m_loading && !m_savingExternalImages && m_markdown)
+        {
+            if ((type & wxSTC_PERFORMED_UNDO) && MarkdownImages::GetExternalImagesMode() == 2)
+                m_undoSeen = true;
             ScheduleExternalImagesCheck();
+        }
         if (m_markdown && !m_codeMarksPending)
         {
             m_codeMarksPending = true;
@@ -515,6 +533,11 @@ void NotePane::RefreshCodeBlockMarks()
 
 void NotePane::OnEditorUpdateUi(wxStyledTextEvent& event)
 {
+    if (m_saveDeferred && !HasRectangularSelection())
+    {
+        m_saveDeferred = false;
+        ScheduleExternalImagesCheck();
+    }
     event.Skip();
 }
 
@@ -567,22 +590,3 @@ void NotePane::RemovePendingImages(const MarkdownImageMap& images)
     for (const auto& entry : images)
         m_pendingImages.erase(entry.first);
 }
-
-// External images and spell checking join here; until they do, an external
-// image shows the renderer's own placeholder text.
-
-wxMemoryBuffer NotePane::GetExternalImage(const wxString&)
-{
-    return wxMemoryBuffer();
-}
-
-wxString NotePane::GetExternalImageStatus(const wxString&) const
-{
-    return _("(External image)");
-}
-
-void NotePane::CancelExternalImages() {}
-
-void NotePane::ScheduleExternalImagesCheck() {}
-
-void NotePane::RestartSpellCheck() {}

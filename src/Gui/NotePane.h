@@ -7,11 +7,16 @@
 #include "Gui/EditorPositions.h"
 #include "Gui/HtmlToMarkdown.h"
 #include "Gui/MarkdownHtml.h"
+#include "Gui/MarkdownSpelling.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
+#include <vector>
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -20,6 +25,15 @@
 
 class MarkdownPreview;
 class NotePaneEditorSource;
+namespace MarkdownImages
+{
+class ExternalImageDownloads;
+struct ExternalImageLimits;
+} // namespace MarkdownImages
+namespace MarkdownSpelling
+{
+class BackgroundCheck;
+}
 
 // What the note pane needs of the main window, which implements it and is the
 // pane's top-level parent.
@@ -46,6 +60,9 @@ public:
         int xOffset = 0;
     };
     using ImageProvider = std::function<std::optional<wxMemoryBuffer>(const wxString& id, uint64_t maximum)>;
+    // Editor indicators of misspellings: the squiggle and the optional box.
+    static constexpr int kSpellingIndicator = 9;
+    static constexpr int kSpellingBoxIndicator = 10;
 
     explicit NotePane(wxWindow* parent);
     ~NotePane() override;
@@ -128,16 +145,32 @@ public:
     void SetRenderOptionsOverride(const MarkdownHtml::RenderOptions* options);
     wxMemoryBuffer FetchPreviewImage(const wxString& reference);
 
-    // External images and spell checking: the places where those join the pane.
+    // External images: downloads of the Markdown note's web images, and
+    // saving them into the note.
     wxMemoryBuffer GetExternalImage(const wxString& url);
     wxString GetExternalImageStatus(const wxString& url) const;
+    MarkdownImageMap GetDownloadedExternalImages() const;
     void CancelExternalImages();
+    // After the external-images mode changed.
+    void ReloadExternalImages();
     void ScheduleExternalImagesCheck();
+    bool CanSaveExternalImages() const;
+    void SaveExternalImagesIntoNote(bool automatic);
+    void SetExternalImageLimits(const MarkdownImages::ExternalImageLimits& limits);
+
+    // Spell checking; an empty language list switches it off.
+    void SetSpellingLanguages(const std::vector<std::wstring>& languages);
+    const std::vector<std::wstring>& GetSpellingLanguages() const { return m_spellingLanguages; }
+    void SetSpellingBackground(bool background);
     void RestartSpellCheck();
+    // The marked misspellings as UTF-16 start and length.
+    std::vector<MarkdownSpelling::Range> GetSpellingMarks() const;
+    bool IsSpellCheckRunning() const { return m_spellingTask != nullptr; }
 
     void RefreshCodeBlockMarks();
-    // The editor's context menu for the caret's state (shown by a right click).
-    std::unique_ptr<wxMenu> CreateEditorContextMenu();
+    // The editor's context menu for the state at an editor byte position
+    // (the caret when negative), shown by a right click.
+    std::unique_ptr<wxMenu> CreateEditorContextMenu(int position = -1);
 
 private:
     void ConfigureEditor();
@@ -157,6 +190,12 @@ private:
     void OnPreviewResized(wxEvent& event);
     void RerenderAfterResize();
     int PositionNearMouse(const wxPoint& point) const;
+    void OnExternalImagesTimer(wxTimerEvent& event);
+    void OnExternalImagesCheckTimer(wxTimerEvent& event);
+    void StartExternalImagesPump();
+    void OnSpellingTimer(wxTimerEvent& event);
+    void ClearSpellingMarks();
+    void AddSpellingSuggestions(wxMenu* menu, int position);
 
     wxStyledTextCtrl* m_editor = nullptr;
     MarkdownPreview* m_preview = nullptr;
@@ -180,4 +219,19 @@ private:
     wxColour m_text;
     std::unique_ptr<NotePaneEditorSource> m_source;
     mutable std::unique_ptr<EditorPositions::EditorPositionMap> m_positions;
+
+    std::unique_ptr<MarkdownImages::ExternalImageDownloads> m_downloads;
+    wxTimer m_externalImagesTimer;
+    wxTimer m_externalImagesCheckTimer;
+    std::set<wxString> m_autoSavedUrls;
+    std::set<wxString> m_suppressedUrls;
+    bool m_undoSeen = false;
+    bool m_saveDeferred = false;
+
+    std::vector<std::wstring> m_spellingLanguages;
+    wxTimer m_spellingTimer;
+    std::shared_ptr<MarkdownSpelling::BackgroundCheck> m_spellingTask;
+    std::shared_ptr<std::atomic<bool>> m_spellingCancel;
+    std::vector<MarkdownSpelling::Range> m_spellingRanges;
+    bool m_spellingBackground = false;
 };

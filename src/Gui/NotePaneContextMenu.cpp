@@ -19,10 +19,10 @@ bool OpenLinkInMainWindow(wxWindow* window, const wxString& link)
     return true;
 }
 
-std::unique_ptr<wxMenu> NotePane::CreateEditorContextMenu()
+std::unique_ptr<wxMenu> NotePane::CreateEditorContextMenu(int position)
 {
     auto menu = std::make_unique<wxMenu>();
-    // Spelling suggestions for the position join at the top.
+    AddSpellingSuggestions(menu.get(), position < 0 ? m_editor->GetCurrentPos() : position);
     const bool writable = !m_editor->GetReadOnly();
     menu->Append(wxID_UNDO);
     menu->Enable(wxID_UNDO, writable && m_editor->CanUndo());
@@ -71,11 +71,15 @@ std::unique_ptr<wxMenu> NotePane::CreateEditorContextMenu()
 void NotePane::OnEditorContextMenu(wxContextMenuEvent& event)
 {
     wxPoint point;
+    int position = m_editor->GetCurrentPos();
     if (event.GetPosition() == wxDefaultPosition)
-        point = m_editor->PointFromPosition(m_editor->GetCurrentPos());
+        point = m_editor->PointFromPosition(position);
     else
+    {
         point = m_editor->ScreenToClient(event.GetPosition());
-    std::unique_ptr<wxMenu> menu = CreateEditorContextMenu();
+        position = m_editor->PositionFromPoint(point);
+    }
+    std::unique_ptr<wxMenu> menu = CreateEditorContextMenu(position);
     ApplyMenuTheme(menu.get());
     m_editor->PopupMenu(menu.get(), point);
 }

@@ -25,8 +25,8 @@ void NotePane::SetPreviewMode(bool preview)
     if (preview && !m_preview)
     {
         m_preview = new MarkdownPreview(this);
-        // Saving external images into the note joins here.
-        m_preview->SetExternalImageActions([] { return false; }, [] {});
+        m_preview->SetExternalImageActions([this] { return CanSaveExternalImages(); },
+                                           [this] { SaveExternalImagesIntoNote(false); });
         m_preview->SetRenderOptionsOverride(m_renderOptionsOverride);
         m_preview->SetNoteFont(m_noteFont);
         m_preview->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) { OnPreviewResized(event); });

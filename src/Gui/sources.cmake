@@ -14,8 +14,10 @@ list(APPEND QM_LOGIC_SOURCES
 
   # note pane and preview
   ${_dir}/EditorPositions.cpp
+  ${_dir}/ExternalImageSaving.cpp
   ${_dir}/LinkTargets.cpp
   ${_dir}/MarkdownEditCommands.cpp
+  ${_dir}/SpellingMarks.cpp
 
   # appearance
   ${_dir}/InterfaceScale.cpp
@@ -58,7 +60,9 @@ list(APPEND QM_GUI_SOURCES
   ${_dir}/NotePane.cpp
   ${_dir}/NotePaneContextMenu.cpp
   ${_dir}/NotePaneEditing.cpp
+  ${_dir}/NotePaneExternalImages.cpp
   ${_dir}/NotePanePreview.cpp
+  ${_dir}/NotePaneSpelling.cpp
   ${_dir}/PreviewLayoutHandler.cpp
 
   # external images

@@ -10,11 +10,13 @@
 #include <vector>
 #include <wx/frame.h>
 
-// Placed where no other window test puts its windows.
+// Placed where no other window test puts its windows; each test file of the
+// note pane takes an area of its own.
 class FakeMainWindow : public wxFrame, public NotePaneHost
 {
 public:
-    FakeMainWindow() : wxFrame(nullptr, wxID_ANY, "note pane", wxPoint(10, 520), wxSize(380, 360))
+    explicit FakeMainWindow(const wxPoint& position = wxPoint(10, 520), const wxSize& size = wxSize(380, 360))
+        : wxFrame(nullptr, wxID_ANY, "note pane", position, size)
     {
         pane = new NotePane(this);
         pane->SetFontAndColours(wxFont(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE)), *wxWHITE, *wxBLACK);
@@ -65,7 +67,11 @@ private:
 class NotePaneFixture : public ::testing::Test
 {
 protected:
-    NotePaneFixture() : window(new FakeMainWindow), pane(window->pane) {}
+    explicit NotePaneFixture(const wxPoint& position = wxPoint(10, 520),
+                             const wxSize& size = wxSize(380, 360))
+        : window(new FakeMainWindow(position, size)), pane(window->pane)
+    {
+    }
     ~NotePaneFixture() override { window->Destroy(); }
 
     TestSupport::ScopedMemoryConfig config;

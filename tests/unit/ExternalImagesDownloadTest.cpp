@@ -1,5 +1,5 @@
 // Downloads of external images against local HTTP and HTTPS servers.
-#include "ExternalImagesTestServer.h"
+#include "support/ExternalImagesTestServer.h"
 #include "UpdateTestServer.h"
 #include "Gui/ExternalImages.h"
 #include "Gui/MarkdownImageDecoding.h"

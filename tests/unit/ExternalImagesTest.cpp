@@ -1,6 +1,6 @@
 // SVG checks and sizes, status texts, and the download bookkeeping of a note
 // pane: budget, thread limit, collection, cancellation.
-#include "ExternalImagesTestServer.h"
+#include "support/ExternalImagesTestServer.h"
 #include "Gui/ExternalImages.h"
 #include "Gui/MarkdownImages.h"
 
