@@ -135,6 +135,8 @@ TEST_F(NotePaneSpellingTest, AKeystrokeCancelsTheRunningCheck)
     wxString text;
     while (text.length() < 1000000)
         text << "Wrds wthout vowls r hrd t chck. ";
+    // Dictionaries load once per process and a check cannot stop while one loads: load them first.
+    MarkdownSpelling::GetSuggestions(L"wrd", kEnglishGerman);
     pane->SetSpellingLanguages(kEnglishGerman);
     pane->SetNoteText(text, 0, false, true, -1, false);
     ASSERT_TRUE(PumpUntil([&] { return pane->IsSpellCheckRunning(); }, 2000));
