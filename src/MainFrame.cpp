@@ -1,0 +1,384 @@
+#include "MainFrame.h"
+
+#include "AppContext.h"
+#include "ConfigFile.h"
+#include "Core/MyDataProvider.h"
+#include "Gui/InterfaceFont.h"
+#include "Gui/ThemeColours.h"
+#include "HotKeyAppsFilter.h"
+#include "TrayIcon.h"
+#include "Utility/ToolbarIcons.h"
+#include "Utility/Utf16.h"
+#include "Utility/WindowHelpers.h"
+#include "WindowManagerHelper.h"
+
+#include <algorithm>
+#include <wx/app.h>
+#include <wx/config.h>
+#include <wx/dcbuffer.h>
+#include <wx/fileconf.h>
+#include <wx/log.h>
+#include <wx/menu.h>
+#include <wx/srchctrl.h>
+#include <wx/textctrl.h>
+#include <wx/treectrl.h>
+
+MainFrame* g_mainFrame = nullptr;
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
+    EVT_CLOSE(MainFrame::OnClose)
+    EVT_ICONIZE(MainFrame::OnIconize)
+    EVT_MENU(MainFrame::ID_MINIMIZE_TO_TRAY, MainFrame::OnMinimizeToTrayClick)
+    EVT_MENU(wxID_EXIT, MainFrame::OnExitClick)
+    EVT_BUTTON(MainFrame::ID_FORCED_EXIT, MainFrame::OnForcedExit)
+    EVT_MENU(MainFrame::ID_ALWAYS_ON_TOP, MainFrame::OnAlwaysOnTopClick)
+    EVT_TIMER(MainFrame::ID_AUTOSAVE_TIMER, MainFrame::OnAutoSaveTimer)
+    EVT_TIMER(MainFrame::ID_SAVE_RETRY_TIMER, MainFrame::OnAutoSaveTimer)
+    EVT_AUI_PANE_CLOSE(MainFrame::OnPaneClose)
+wxEND_EVENT_TABLE()
+    // clang-format on
+
+    MainFrame::MainFrame()
+{
+    m_backupTimer = new wxTimer(this, ID_BACKUP_TIMER);
+    m_autoSaveTimer = new wxTimer(this, ID_AUTOSAVE_TIMER);
+    m_noteLoadTimer.SetOwner(this, ID_NOTE_LOAD_TIMER);
+    m_saveRetryTimer.SetOwner(this, ID_SAVE_RETRY_TIMER);
+    m_syncCheckTimer.SetOwner(this, ID_SYNC_CHECK_TIMER);
+    m_syncPublishTimer.SetOwner(this, ID_SYNC_PUBLISH_TIMER);
+    Bind(QM_EVT_GLOBAL_HOTKEY, &MainFrame::OnHotKey, this);
+}
+
+bool MainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+                       const wxSize& size, long style)
+{
+    m_windowHelper = std::make_unique<WindowManagerHelper>(this, "SelDlg");
+    wxPoint position = pos;
+    wxSize windowSize = size;
+    m_windowHelper->LoadPosition(position, windowSize);
+
+    bool minimizeOnRun = wxConfigBase::Get()->ReadBool("/Options/MinimizeOnRun", true);
+    const AppContext& context = GetAppContext();
+    // A restart comes back into view, and so does the very first start.
+    if (context.restarted || context.firstRun)
+        minimizeOnRun = false;
+    if (m_windowHelper->IsMaximised())
+        style |= wxMAXIMIZE;
+    SetExtraStyle(0);
+    wxFrame::Create(parent, id, title, position, windowSize, style, "frame");
+    m_windowHelper->Attach();
+    SetMinSize(wxSize(600, 600));
+    ApplyWindowTheme(this);
+
+    CreatePanes();
+    InitDialog();
+    m_windowCreated = true;
+    LoadLayout();
+    if (m_windowHelper->IsMaximised())
+        Maximize();
+
+    if (m_passwordDialogPending)
+    {
+        Show(false);
+        return true;
+    }
+    if (!minimizeOnRun)
+    {
+        Show(true);
+        return true;
+    }
+    // Kept out of sight; without a tray that is the taskbar, so it stays reachable.
+    if (!CanHideToTray())
+    {
+        Iconize(true);
+        Show(true);
+    }
+    return true;
+}
+
+void MainFrame::CreatePanes()
+{
+    m_paneManager.SetManagedWindow(this);
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &MainFrame::OnPaint, this);
+
+    CreateMenus();
+
+    int storedWidth = -1;
+    {
+        wxLogNull quiet;
+        wxFileConfig layout(wxTheApp->GetAppName(), wxTheApp->GetVendorName(),
+                            GetAppContext().dataFolder + "perspective.layout", wxEmptyString,
+                            wxCONFIG_USE_LOCAL_FILE);
+        storedWidth = static_cast<int>(layout.ReadLong("NotesTreeWidth", FromDIP(170)));
+    }
+    const int lower = FromDIP(50);
+    const int upper = std::max(GetClientSize().GetWidth() - FromDIP(200), lower);
+    const int width = std::clamp(storedWidth, lower, upper);
+
+    // Stand-in until the notes tree control arrives.
+    auto* tree = new wxTreeCtrl(this, ID_NOTES_TREE, wxDefaultPosition, wxSize(width, 300),
+                                wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT);
+    tree->AddRoot(wxEmptyString);
+    m_notesTree = tree;
+
+    wxAuiPaneInfo info;
+    info.Name("NotesTree")
+        .Caption(_("Notes tree"))
+        .CaptionVisible(false)
+        .BestSize(width, 300)
+        .MinSize(FromDIP(50), 300)
+        .FloatingSize(150, 300)
+        .TopDockable(false)
+        .BottomDockable(false)
+        .DestroyOnClose(false)
+        .Resizable(true)
+        .CloseButton(false)
+        .Floatable(false)
+        .Layer(5);
+    if (wxConfigBase::Get()->ReadBool("/Options/NotesTreeOnRight", false))
+        info.Right();
+    else
+        info.Left();
+    m_paneManager.AddPane(m_notesTree, info);
+    const int border = m_paneManager.GetArtProvider()->GetMetric(wxAUI_DOCKART_PANE_BORDER_SIZE);
+    wxAuiPaneInfo& added = m_paneManager.GetPane("NotesTree");
+    added.BestSize(width + 2 * border, 300);
+
+    CreateSearchPanel();
+    m_paneManager.Update();
+}
+
+void MainFrame::CreateMenus()
+{
+    m_toolbarSetting = ToolbarIcons::ReadToolbarSetting();
+    auto* file = new wxMenu;
+    AppendMenuItem(file, ID_MINIMIZE_TO_TRAY, _("&Minimize to tray") + "\tEsc", wxEmptyString,
+                   wxBitmapBundle(), wxBitmapBundle());
+    AppendMenuItem(file, ID_ALWAYS_ON_TOP, _("&Always on top"), wxEmptyString, wxBitmapBundle(),
+                   wxBitmapBundle(), wxITEM_CHECK);
+    file->AppendSeparator();
+    AppendMenuItem(file, wxID_EXIT, _("E&xit") + "\tAlt-x", wxEmptyString,
+                   ToolbarIcons::MenuBitmap("power", m_toolbarSetting), wxBitmapBundle());
+    auto* bar = new wxMenuBar;
+    bar->Append(file, _("&File"));
+    SetMenuBar(bar);
+}
+
+void MainFrame::CreateSearchPanel()
+{
+    auto* panel = new wxPanel(this, ID_SEARCH_PANEL);
+    m_searchBox = new wxSearchCtrl(panel, ID_SEARCH_BOX);
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    sizer->Add(m_searchBox, 1, wxEXPAND | wxALL, FromDIP(6));
+    panel->SetSizer(sizer);
+    m_searchPanel = panel;
+    m_paneManager.AddPane(panel, wxAuiPaneInfo()
+                                     .Name("SearchPanel")
+                                     .Caption(_("Search"))
+                                     .Bottom()
+                                     .Layer(0)
+                                     .CloseButton(true)
+                                     .Floatable(false)
+                                     .DestroyOnClose(false)
+                                     .BestSize(FromDIP(10), sizer->GetMinSize().GetHeight())
+                                     .MinSize(FromDIP(10), sizer->GetMinSize().GetHeight())
+                                     .Hide());
+}
+
+void MainFrame::CreateNotePane(bool wordWrap)
+{
+    if (!m_notePane)
+    {
+        // Stand-in until the note pane arrives.
+        m_notePane = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                    wxTE_MULTILINE | wxTE_RICH2 | (wordWrap ? 0 : wxHSCROLL));
+        m_notePane->SetEditable(false);
+        m_paneManager.AddPane(m_notePane, wxAuiPaneInfo()
+                                              .Name("Notes")
+                                              .CaptionVisible(false)
+                                              .CenterPane()
+                                              .Layer(0)
+                                              .Row(0)
+                                              .Position(0)
+                                              .Dockable(false)
+                                              .DestroyOnClose(false)
+                                              .Resizable(true)
+                                              .Floatable(false)
+                                              .CloseButton(false));
+    }
+}
+
+void MainFrame::InitDialog()
+{
+    SetIcon(CTrayIcon::GetAppIcon(32));
+    InitOptions();
+    LoadDatabase(wxEmptyString);
+}
+
+void MainFrame::InitOptions()
+{
+    wxConfigBase* config = wxConfigBase::Get();
+    m_minimizeOnClose = config->ReadBool("/Options/MinimizeOnClose", true);
+    m_minimizeToTaskBar = config->ReadBool("/Options/MinimizeToTaskBar", false);
+    m_confirmExit = config->ReadBool("/Options/ConfirmationExit", true);
+    m_saveIntervalMinutes =
+        std::clamp(static_cast<int>(config->ReadLong("/Options/SaveDBInterval", 1)), 1, 20);
+    m_uses = config->ReadLong("/Stat/Uses", 0);
+    CreateNotePane(config->ReadBool("/Options/WordWrap", true));
+    m_appsFilter = MakeHotKeyAppsFilter(config->Read("/Options/HotKeyAppsFilter", wxString()));
+    if (!m_hotKeys.Register(this, HotKey::Load()))
+        wxLogError(_("Could not register the global hotkey.\nPlease choose another combination in Options."));
+    if (config->ReadBool("/Options/AlwaysOnTop", false))
+    {
+        SetWindowStyleFlag(GetWindowStyleFlag() | wxSTAY_ON_TOP);
+        GetMenuBar()->Check(ID_ALWAYS_ON_TOP, true);
+    }
+    UpdateTrayIcon(true, true);
+}
+
+void MainFrame::LoadDatabase(const wxString& password)
+{
+    const wxString& path = GetAppContext().databasePath;
+    if (!m_store)
+        m_store = std::make_unique<MyDataProvider>();
+    const int rc = m_store->OpenDatabase(path, password, true, true);
+    if (rc != OpenConnectionOk)
+    {
+        // The password dialog arrives with the database work; until then the
+        // window shows an empty tree and says why.
+        wxLogError(_("Could not open the database %s."), path);
+        return;
+    }
+    std::vector<int> ids;
+    m_store->GetNoteTreeOrder(ids);
+    const int last = static_cast<int>(wxConfigBase::Get()->ReadLong("/Options/LastSelectedNote", 0));
+    m_currentNoteId =
+        std::find(ids.begin(), ids.end(), last) != ids.end() ? last : (ids.empty() ? 0 : ids[0]);
+    LoadSelectedNote(0);
+    m_autoSaveTimer->Start(m_saveIntervalMinutes * 60000);
+}
+
+void MainFrame::LoadSelectedNote(int)
+{
+    if (!m_notePane || !m_store || !m_store->IsOpen())
+        return;
+    wxString text;
+    int pos = 0;
+    int64_t type = 1;
+    if (m_currentNoteId <= 0 || !m_store->LoadNote(m_currentNoteId, text, pos, &type))
+    {
+        m_currentNoteId = 0;
+        m_currentNoteType = 1;
+        m_notePane->ChangeValue(wxEmptyString);
+        m_notePane->SetEditable(false);
+        return;
+    }
+    m_currentNoteType = type == 2 ? 2 : 1;
+    m_notePane->ChangeValue(text);
+    m_notePane->SetEditable(true);
+    m_notePane->SetInsertionPoint(static_cast<long>(Utf16ToCodePointIndex(text, std::max(pos, 0))));
+    m_notePane->DiscardEdits();
+}
+
+int MainFrame::SaveCurrentNote(bool quietWhenBusy)
+{
+    if (!m_store || !m_store->IsOpen() || !m_notePane || m_currentNoteId <= 0 || !m_notePane->IsModified())
+        return SaveNoteOk;
+    const wxString text = m_notePane->GetValue();
+    const long caret = std::min<long>(m_notePane->GetInsertionPoint(), static_cast<long>(text.length()));
+    const int pos = static_cast<int>(CodePointToUtf16Index(text, static_cast<size_t>(std::max(caret, 0L))));
+    const SaveNoteResult rc =
+        m_store->TrySaveNote(m_currentNoteId, text, pos, wxDateTime::Now(), std::nullopt, quietWhenBusy);
+    if (rc == SaveNoteOk)
+        m_notePane->DiscardEdits();
+    else if (rc == SaveNoteChanged)
+        wxLogError(_("The database file changed on disk."));
+    return rc;
+}
+
+bool MainFrame::SaveNote()
+{
+    const int rc = SaveCurrentNote(false);
+    if (rc == SaveNoteOk && m_saveRetryTimer.IsRunning())
+    {
+        m_saveRetryTimer.Stop();
+        m_autoSaveTimer->Start(m_saveIntervalMinutes * 60000);
+    }
+    return rc == SaveNoteOk;
+}
+
+bool MainFrame::SaveAll(bool force)
+{
+    if (m_busyExiting || m_busyReloading || m_busyDatabaseFile)
+        return false;
+    if (SaveNote())
+        return true;
+    if (force)
+        AskUser(_("Could not save the notes. Quillmark will remain open."), wxTheApp->GetAppDisplayName(),
+                wxOK | wxICON_ERROR);
+    return false;
+}
+
+int MainFrame::SaveDatabaseNow()
+{
+    if (m_busyExiting || m_busyReloading || m_busyDatabaseFile)
+        return SaveNoteBusy;
+    const int rc = SaveCurrentNote(true);
+    if (rc == SaveNoteOk)
+    {
+        m_saveRetryTimer.Stop();
+        if (m_store && m_store->IsOpen())
+            m_autoSaveTimer->Start(m_saveIntervalMinutes * 60000);
+    }
+    else if (rc == SaveNoteBusy)
+    {
+        if (!m_saveRetryTimer.IsRunning())
+            m_saveRetryTimer.StartOnce(2000);
+    }
+    else
+        m_saveRetryTimer.Stop();
+    return rc;
+}
+
+void MainFrame::OnAutoSaveTimer(wxTimerEvent&)
+{
+    SaveDatabaseNow();
+}
+
+void MainFrame::OnPaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(this);
+    dc.SetBackground(wxBrush(m_paneManager.GetArtProvider()->GetColour(wxAUI_DOCKART_BACKGROUND_COLOUR)));
+    dc.Clear();
+    m_paneManager.Repaint(&dc);
+}
+
+MainFrame::~MainFrame()
+{
+    m_saveRetryTimer.Stop();
+    m_syncCheckTimer.Stop();
+    m_syncPublishTimer.Stop();
+    m_windowCreated = false;
+    m_noteLoadTimer.Stop();
+    // Whatever is still unsaved goes to the store before the window goes.
+    SaveCurrentNote(false);
+    if (wxConfigBase::Get(false))
+    {
+        if (m_windowHelper)
+            m_windowHelper->SavePosition();
+        SaveLayout();
+        SaveOptions();
+    }
+    m_hotKeys.Unregister(this);
+    delete m_backupTimer;
+    delete m_autoSaveTimer;
+    m_backupTimer = m_autoSaveTimer = nullptr;
+    m_paneManager.UnInit();
+    if (m_windowHelper)
+        m_windowHelper->Detach();
+    m_trayIcon.reset();
+    if (g_mainFrame == this)
+        g_mainFrame = nullptr;
+}
