@@ -14,6 +14,7 @@ struct AppContext
     bool portable = false;
     bool restarted = false;
     bool firstRun = false;
+    bool handedOver = false; // a running instance took over this start
     // Saves everything and ends the program, which then starts again; false
     // when the restart cannot be made now.
     std::function<bool(bool resumeQuickStart)> requestRestart;

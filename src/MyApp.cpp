@@ -101,7 +101,10 @@ bool MyApp::OnInit()
 
     m_instance = std::make_unique<SingleInstance>(context.dataFolder);
     if (!m_instance->CheckSingleInstance(context.databasePath))
+    {
+        context.handedOver = true;
         return false;
+    }
     m_instance->SetRequestHandler([](HandOverRequest request)
                                   { return g_mainFrame && g_mainFrame->HandleHandOverRequest(request); });
 

@@ -1,5 +1,6 @@
 // Entry point: the engine self-check, the portable-update helper mode, then
 // the application.
+#include "AppContext.h"
 #include "AppStartup.h"
 #include "Core/SqlCipherDatabase.h"
 #include "MyApp.h"
@@ -84,5 +85,7 @@ int main(int argc, char** argv)
         return RunHelper(argc, argv);
     wxDisableAsserts();
     wxLog::SetLogLevel(wxLOG_Info);
-    return wxEntry(argc, argv);
+    const int rc = wxEntry(argc, argv);
+    // Handing over to the running instance is a normal end.
+    return GetAppContext().handedOver ? 0 : rc;
 }
