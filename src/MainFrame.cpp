@@ -142,10 +142,6 @@ void MainFrame::CreatePanes()
     else
         info.Left();
     m_paneManager.AddPane(m_notesTree, info);
-    const int border = m_paneManager.GetArtProvider()->GetMetric(wxAUI_DOCKART_PANE_BORDER_SIZE);
-    wxAuiPaneInfo& added = m_paneManager.GetPane("NotesTree");
-    added.BestSize(width + 2 * border, 300);
-
     CreateSearchPanel();
     m_paneManager.Update();
 }

@@ -37,12 +37,9 @@ void MainFrame::SaveLayout()
     wxLogNull quiet;
     wxFileConfig layout(wxTheApp->GetAppName(), wxTheApp->GetVendorName(), LayoutPath(), wxEmptyString,
                         wxCONFIG_USE_LOCAL_FILE);
-    const wxAuiPaneInfo& tree = m_paneManager.GetPane("NotesTree");
-    if (tree.IsOk())
-    {
-        const int width = tree.rect.GetWidth() > 0 ? tree.rect.GetWidth() : tree.window->GetSize().GetWidth();
-        layout.Write("NotesTreeWidth", width);
-    }
+    // The tree window's own width, which is what the next start asks for.
+    if (m_notesTree)
+        layout.Write("NotesTreeWidth", m_notesTree->GetSize().GetWidth());
     layout.Write("SearchShow", m_paneManager.GetPane("SearchPanel").IsShown());
     layout.Flush();
 }

@@ -1,0 +1,297 @@
+// The main window's shell: hiding and minimising, the exit sequence, requests
+// of other processes, and the layout kept between runs.
+#include "AppContext.h"
+#include "Core/MyDataProvider.h"
+#include "MainFrame.h"
+#include "PrivateXServer.h"
+#include "TrayIcon.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <wx/fileconf.h>
+#include <wx/menu.h>
+#include <wx/textctrl.h>
+#include <wx/weakref.h>
+
+namespace
+{
+using TestSupport::TempDir;
+
+struct Question
+{
+    wxString message;
+    long style = 0;
+};
+
+class MainFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_savedContext = GetAppContext();
+        AppContext& context = GetAppContext();
+        context = AppContext();
+        context.dataFolder = m_dir.Path() + "/";
+        context.databasePath = m_dir.File("notes2.db");
+        m_config->Write("/Options/HotKey", 0);
+        m_config->Write("/Options/HotKeyVK", 0);
+        m_config->Write("/Options/MinimizeOnRun", false);
+        m_config->Write("/Options/ShowIconInSystray", false);
+        MainFrame::SetMessageBoxHook(
+            [this](const wxString& message, const wxString&, long style)
+            {
+                m_questions.push_back({message, style});
+                return m_answer;
+            });
+    }
+
+    void TearDown() override
+    {
+        if (m_frame)
+        {
+            m_frame->ExitApplication(true);
+            WaitUntilGone();
+        }
+        MainFrame::SetMessageBoxHook(nullptr);
+        MainFrame::SetTrayAvailableForTesting(std::nullopt);
+        GetAppContext() = m_savedContext;
+    }
+
+    void CreateFrame()
+    {
+        auto* frame = new MainFrame;
+        g_mainFrame = frame;
+        m_frame = frame;
+        frame->Create(nullptr, 10000, "Quillmark: a place for your quick notes", wxPoint(200, 200),
+                      wxSize(1000, 700), wxDEFAULT_FRAME_STYLE | wxWANTS_CHARS);
+        Pump(100);
+    }
+
+    static void Pump(int ms)
+    {
+        PumpUntil(
+            []
+            {
+                wxTheApp->ProcessIdle();
+                return false;
+            },
+            ms);
+    }
+
+    bool WaitUntilGone()
+    {
+        return PumpUntil(
+            [this]
+            {
+                wxTheApp->ProcessIdle();
+                return !m_frame;
+            },
+            3000);
+    }
+
+    void TypeIntoNote(const wxString& text)
+    {
+        wxTextCtrl* pane = m_frame->GetNotePane();
+        ASSERT_TRUE(pane && pane->IsEditable());
+        pane->ChangeValue(text);
+        pane->MarkDirty(); // as typing does
+    }
+
+    wxString StoredNoteText() const
+    {
+        MyDataProvider store;
+        EXPECT_EQ(store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, false, true),
+                  OpenConnectionOk);
+        std::vector<int> ids;
+        store.GetNoteTreeOrder(ids);
+        wxString text;
+        int pos = 0;
+        if (ids.empty() || !store.LoadNote(ids[0], text, pos))
+            return "(no note)";
+        return text;
+    }
+
+    AppContext m_savedContext;
+    TempDir m_dir;
+    TestSupport::ScopedMemoryConfig m_config;
+    wxWeakRef<MainFrame> m_frame;
+    std::vector<Question> m_questions;
+    int m_answer = wxOK;
+};
+
+TEST_F(MainFrameTest, EscAndTheCloseBoxHideOrMinimiseAsTheOptionsSay)
+{
+    enum Action
+    {
+        Esc,
+        CloseBox
+    };
+    struct Case
+    {
+        const char* name;
+        bool trayAvailable;
+        bool minimizeToTaskBar;
+        bool minimizeOnClose;
+        Action action;
+        bool expectShown; // minimised windows stay shown
+        bool expectQuestion;
+    };
+    const Case cases[] = {
+        {"Esc hides to the tray", true, false, true, Esc, false, false},
+        {"Esc minimises without a tray", false, false, true, Esc, true, false},
+        {"Esc minimises to the taskbar", true, true, true, Esc, true, false},
+        {"close box hides to the tray", true, false, true, CloseBox, false, false},
+        {"close box without minimise-on-close asks to exit", true, false, false, CloseBox, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MainFrame::SetTrayAvailableForTesting(c.trayAvailable);
+        m_config->Write("/Options/MinimizeToTaskBar", c.minimizeToTaskBar);
+        m_config->Write("/Options/MinimizeOnClose", c.minimizeOnClose);
+        m_questions.clear();
+        m_answer = wxCANCEL;
+        CreateFrame();
+        ASSERT_TRUE(m_frame->IsShown());
+        const wxString text = wxString::Format("typed before: %s", c.name);
+        TypeIntoNote(text);
+        if (c.action == Esc)
+        {
+            const wxAcceleratorEntry* accel =
+                m_frame->GetMenuBar()->FindItem(MainFrame::ID_MINIMIZE_TO_TRAY)->GetAccel();
+            ASSERT_TRUE(accel);
+            EXPECT_EQ(accel->GetKeyCode(), WXK_ESCAPE);
+            delete accel;
+            wxCommandEvent esc(wxEVT_MENU, MainFrame::ID_MINIMIZE_TO_TRAY);
+            m_frame->ProcessWindowEvent(esc);
+        }
+        else
+            m_frame->Close();
+        Pump(50);
+        ASSERT_TRUE(m_frame) << "the window went away";
+        EXPECT_EQ(m_frame->IsShown(), c.expectShown);
+        EXPECT_EQ(m_questions.size(), c.expectQuestion ? 1u : 0u);
+        if (!c.expectQuestion)
+        {
+            EXPECT_EQ(StoredNoteText(), text) << "hiding did not save the note";
+        }
+        m_frame->ExitApplication(true);
+        ASSERT_TRUE(WaitUntilGone());
+    }
+}
+
+TEST_F(MainFrameTest, ExitAsksSavesAndEnds)
+{
+    CreateFrame();
+    TypeIntoNote("kept at exit");
+    m_answer = wxCANCEL;
+    EXPECT_FALSE(m_frame->ExitApplication(false));
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_EQ(m_questions[0].message, "Exit Quillmark?");
+    ASSERT_TRUE(m_frame);
+
+    m_answer = wxOK;
+    wxCommandEvent exit(wxEVT_MENU, wxID_EXIT);
+    m_frame->ProcessWindowEvent(exit);
+    EXPECT_EQ(m_questions.size(), 2u);
+    ASSERT_TRUE(WaitUntilGone());
+    EXPECT_EQ(StoredNoteText(), "kept at exit");
+}
+
+TEST_F(MainFrameTest, ExitWithoutConfirmationOrForcedAsksNothing)
+{
+    for (bool force : {false, true})
+    {
+        SCOPED_TRACE(force ? "forced" : "confirmation off");
+        m_config->Write("/Options/ConfirmationExit", force);
+        m_questions.clear();
+        CreateFrame();
+        TypeIntoNote(force ? "forced" : "unasked");
+        EXPECT_TRUE(m_frame->ExitApplication(force));
+        ASSERT_TRUE(WaitUntilGone());
+        EXPECT_TRUE(m_questions.empty());
+        EXPECT_EQ(StoredNoteText(), force ? "forced" : "unasked");
+    }
+}
+
+TEST_F(MainFrameTest, RequestsOfOtherProcesses)
+{
+    MainFrame::SetTrayAvailableForTesting(true);
+    CreateFrame();
+    m_frame->MinimizeToTray();
+    ASSERT_FALSE(m_frame->IsShown());
+    EXPECT_TRUE(m_frame->HandleHandOverRequest(HandOverRequest::Show));
+    Pump(50);
+    EXPECT_TRUE(m_frame->IsShown());
+
+    // Only an update helper that the updater started may ask for this.
+    EXPECT_FALSE(m_frame->HandleHandOverRequest(HandOverRequest::SaveAllAndExit));
+    Pump(50);
+    ASSERT_TRUE(m_frame);
+
+    EXPECT_TRUE(m_frame->HandleHandOverRequest(HandOverRequest::ExitWithoutAsking));
+    EXPECT_TRUE(WaitUntilGone());
+    EXPECT_TRUE(m_questions.empty());
+}
+
+TEST_F(MainFrameTest, MinimizeOnRunKeepsTheWindowHiddenExceptAfterARestart)
+{
+    MainFrame::SetTrayAvailableForTesting(true);
+    m_config->Write("/Options/MinimizeOnRun", true);
+    for (bool restarted : {false, true})
+    {
+        SCOPED_TRACE(restarted ? "restarted" : "normal start");
+        GetAppContext().restarted = restarted;
+        CreateFrame();
+        EXPECT_EQ(m_frame->IsShown(), restarted);
+        m_frame->ExitApplication(true);
+        ASSERT_TRUE(WaitUntilGone());
+    }
+}
+
+TEST_F(MainFrameTest, TreeWidthAndSearchPanelSurviveARestart)
+{
+    {
+        wxFileConfig layout("Quillmark", "", m_dir.File("perspective.layout"), wxEmptyString,
+                            wxCONFIG_USE_LOCAL_FILE);
+        layout.Write("NotesTreeWidth", 260);
+        layout.Write("SearchShow", true);
+    }
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(run);
+        CreateFrame();
+        EXPECT_TRUE(m_frame->GetPaneManager().GetPane("SearchPanel").IsShown());
+        EXPECT_EQ(m_frame->GetNotesTree()->GetSize().GetWidth(), 260);
+        m_frame->ExitApplication(true);
+        ASSERT_TRUE(WaitUntilGone());
+        wxFileConfig layout("Quillmark", "", m_dir.File("perspective.layout"), wxEmptyString,
+                            wxCONFIG_USE_LOCAL_FILE);
+        EXPECT_EQ(layout.ReadLong("NotesTreeWidth", 0), 260);
+        EXPECT_TRUE(layout.ReadBool("SearchShow", false));
+    }
+
+    // Out-of-range widths are brought within bounds; no file gives the defaults.
+    {
+        wxFileConfig layout("Quillmark", "", m_dir.File("perspective.layout"), wxEmptyString,
+                            wxCONFIG_USE_LOCAL_FILE);
+        layout.Write("NotesTreeWidth", 10);
+        layout.Write("SearchShow", false);
+    }
+    CreateFrame();
+    EXPECT_EQ(m_frame->GetNotesTree()->GetSize().GetWidth(), m_frame->FromDIP(50));
+    EXPECT_FALSE(m_frame->GetPaneManager().GetPane("SearchPanel").IsShown());
+}
+
+TEST(TrayIconTest, RetriesOnATimerOnlyWhileNoTrayTakesTheIcon)
+{
+    for (bool available : {true, false})
+    {
+        SCOPED_TRACE(available);
+        MainFrame::SetTrayAvailableForTesting(available);
+        CTrayIcon icon(CTrayIcon::GetAppIcon(16), "Quillmark");
+        EXPECT_EQ(icon.IsRetrying(), !available);
+    }
+    MainFrame::SetTrayAvailableForTesting(std::nullopt);
+}
+} // namespace
