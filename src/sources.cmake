@@ -14,6 +14,16 @@ list(APPEND QM_LOGIC_SOURCES
   # window geometry
   ${_dir}/WindowGeometry.cpp
 
+  # synchronisation
+  ${_dir}/SyncVersions.cpp
+  ${_dir}/SyncReplicas.cpp
+  ${_dir}/SyncLegacy.cpp
+  ${_dir}/SyncState.cpp
+  ${_dir}/SyncScan.cpp
+  ${_dir}/SyncDecision.cpp
+  ${_dir}/SyncPublish.cpp
+  ${_dir}/SyncOnLoad.cpp
+
 )
 list(APPEND QM_GUI_SOURCES
   # main window

@@ -1,0 +1,177 @@
+// Synchronisation folder: a scan of 50 replicas (plain and encrypted) against
+// bare SQLite reads of the same files' tables, and the publication of a
+// ~100 MB database against a plain copy of the same file.
+#include "BenchSupport.h"
+
+#include "Core/MyDataProvider.h"
+#include "SyncPublish.h"
+#include "SyncReplicas.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sqlite3.h>
+#include <vector>
+
+namespace
+{
+const int kReplicas = 50;
+const wxString kKey = "bench key";
+
+bool CopyWhole(const wxString& source, const wxString& target)
+{
+    return CopyFileIfUnchanged(source, target, GetFileIdentityWithHash(source));
+}
+
+// A folder of replicas of a small note database, built once per key.
+const wxString& ReplicaFolder(const wxString& key)
+{
+    static std::map<wxString, wxString> built;
+    auto it = built.find(key);
+    if (it != built.end())
+        return it->second;
+    const wxString base = BenchSupport::TempFolder() + (key.empty() ? "/plain" : "/keyed");
+    EnsureDirectoryExists(base);
+    const SyncFolders folders = GetSyncFolders(base);
+    EnsureDirectoryExists(folders.sync);
+    wxString source = BenchSupport::NoteDatabase("replica-source.db", 200, 200);
+    if (!key.empty())
+    {
+        const wxString keyed = base + "/keyed-source.db";
+        CopyWhole(source, keyed);
+        MyDataProvider store;
+        if (store.OpenDatabase(keyed, wxEmptyString, false, false) != OpenConnectionOk || !store.ReKey(key))
+            std::abort();
+        source = keyed;
+    }
+    for (int i = 0; i < kReplicas; ++i)
+    {
+        ReplicaInfo info;
+        info.device = NewDeviceId();
+        info.sender = wxString::Format("host%d/user", i);
+        info.password = key;
+        info.versions = {{info.device, i + 1}};
+        info.sourceSize = 4096;
+        info.sourceHash = 1;
+        const wxString target =
+            JoinSyncPath(folders.sync, wxString::Format("notes.host%d.", i) + info.device + ".db");
+        WriteReplicaFile(target, info, GetFileIdentityWithHash(target),
+                         [&](const wxString& temp) { return CopyWhole(source, temp); });
+    }
+    return built[key] = folders.sync;
+}
+
+void ScanOurs(benchmark::State& state, const wxString& key)
+{
+    const wxString& folder = ReplicaFolder(key);
+    for (auto _ : state)
+    {
+        const ReplicaScan scan = ScanReplicas(folder, key, {});
+        if (scan.replicas.size() != kReplicas)
+            state.SkipWithError("scan did not read every replica");
+    }
+}
+
+// Bare SQLite: open each file read-only and step through both tables.
+void ScanBaseline(benchmark::State& state, const wxString& key)
+{
+    const wxString& folder = ReplicaFolder(key);
+    std::vector<wxString> names;
+    ListSyncFolder(folder, names);
+    const std::string keyUtf8 = key.utf8_string();
+    for (auto _ : state)
+    {
+        for (const wxString& name : names)
+        {
+            sqlite3* db = nullptr;
+            const std::string path = ToFsPath(JoinSyncPath(folder, name));
+            sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+            if (!keyUtf8.empty())
+                sqlite3_key(db, keyUtf8.data(), static_cast<int>(keyUtf8.size()));
+            for (const char* sql :
+                 {"SELECT device, sender, source_size, source_hash FROM quillmark_sync_snapshot",
+                  "SELECT device, revision FROM quillmark_sync_versions"})
+            {
+                sqlite3_stmt* st = nullptr;
+                sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+                while (sqlite3_step(st) == SQLITE_ROW)
+                    benchmark::DoNotOptimize(sqlite3_column_text(st, 0));
+                sqlite3_finalize(st);
+            }
+            sqlite3_close(db);
+        }
+    }
+}
+
+void BM_ScanPlain(benchmark::State& state)
+{
+    ScanOurs(state, "");
+}
+void BM_ScanPlainBaseline(benchmark::State& state)
+{
+    ScanBaseline(state, "");
+}
+void BM_ScanEncrypted(benchmark::State& state)
+{
+    ScanOurs(state, kKey);
+}
+void BM_ScanEncryptedBaseline(benchmark::State& state)
+{
+    ScanBaseline(state, kKey);
+}
+BENCHMARK(BM_ScanPlain)->Name("SyncScan50Plain/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanPlainBaseline)->Name("SyncScan50Plain/baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanEncrypted)->Name("SyncScan50Encrypted/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanEncryptedBaseline)->Name("SyncScan50Encrypted/baseline")->Unit(benchmark::kMillisecond);
+
+const wxString& LargeDatabase()
+{
+    static const wxString path = BenchSupport::NoteDatabase("publish.db", 50000, 2000);
+    return path;
+}
+
+void BM_Publish100MB(benchmark::State& state)
+{
+    const wxString& source = LargeDatabase();
+    const SyncFolders folders = GetSyncFolders(BenchSupport::TempFolder() + "/publish");
+    EnsureDirectoryExists(folders.root);
+    const FileIdentity identity = GetFileIdentityWithHash(source);
+    PublishRequest request;
+    request.folders = folders;
+    request.ownFileName = "notes.bench." + NewDeviceId() + ".db";
+    request.fingerprint = FileFingerprint{identity.size, identity.hash};
+    request.sender = "bench/user";
+    MyDataProvider store;
+    if (store.OpenDatabase(source, wxEmptyString, false, false) != OpenConnectionOk)
+    {
+        state.SkipWithError("open failed");
+        return;
+    }
+    request.copy = [&](const wxString& temp) { return store.BackupDatabase(temp); };
+    for (auto _ : state)
+    {
+        const std::optional<PublishResult> result = PublishReplicaFile(request);
+        if (!result)
+        {
+            state.SkipWithError("publish failed");
+            break;
+        }
+        request.versions = result->versions;
+        request.published = SyncState{result->versions, result->replica.size, result->replica.hash};
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * identity.size));
+}
+BENCHMARK(BM_Publish100MB)->Name("SyncPublish100MB/ours")->Unit(benchmark::kMillisecond);
+
+void BM_Publish100MBBaseline(benchmark::State& state)
+{
+    const wxString& source = LargeDatabase();
+    const std::filesystem::path from = ToFsPath(source);
+    const std::filesystem::path to = ToFsPath(BenchSupport::TempFolder() + "/plain-copy.db");
+    for (auto _ : state)
+        std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * std::filesystem::file_size(from)));
+}
+BENCHMARK(BM_Publish100MBBaseline)->Name("SyncPublish100MB/baseline")->Unit(benchmark::kMillisecond);
+} // namespace

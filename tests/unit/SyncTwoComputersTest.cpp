@@ -1,0 +1,243 @@
+// Two computers, each with its own data folder, configuration and note store,
+// synchronising through one shared folder.
+#include "SyncDecision.h"
+#include "SyncLegacy.h"
+#include "SyncOnLoad.h"
+#include "SyncScan.h"
+#include "SyncTestSupport.h"
+
+#include <limits>
+#include <thread>
+
+using namespace SyncTest;
+using TestSupport::TempDir;
+
+namespace
+{
+class TwoComputers : public ::testing::TestWithParam<const char*>
+{
+protected:
+    TempDir shared{true};
+    Computer a{"pc-a", shared.Path(), GetParam()};
+    Computer b{"pc-b", shared.Path(), GetParam()};
+
+    static SyncDecision Decide(Computer& pc, const ReplicaScan& scan, SyncMode mode)
+    {
+        SyncDecisionInput input;
+        input.replicas = scan.replicas;
+        input.unreadableRemain = !scan.unreadable.empty();
+        input.current = pc.Current();
+        input.fingerprint = pc.Fingerprint();
+        input.mode = mode;
+        input.interactive = mode == SyncMode::SyncNow;
+        return DecideSync(input);
+    }
+
+    static int CountNotes(Computer& pc, const wxString& name)
+    {
+        wxSQLite3Statement st =
+            pc.store.GetConnection()->PrepareStatement("SELECT COUNT(*) FROM notes3 WHERE name=?");
+        st.Bind(1, name);
+        return st.ExecuteScalar();
+    }
+
+    // The first publication of a computer whose folder holds nothing yet.
+    static PublishResult FirstPublish(Computer& pc)
+    {
+        const ReplicaScan scan = pc.Scan();
+        EXPECT_TRUE(scan.valid);
+        EXPECT_EQ(Decide(pc, scan, SyncMode::SyncNow).action, SyncAction::FirstUse);
+        EXPECT_FALSE(HasManifestFiles(pc.folders));
+        std::optional<PublishResult> published = pc.Publish({}, scan.replicas);
+        EXPECT_TRUE(published);
+        return published.value_or(PublishResult{});
+    }
+
+    // Adoption as the main window does it: a checked copy of the replica replaces the working file.
+    static void Adopt(Computer& pc, const ReplicaInfo& replica)
+    {
+        const FileIdentity hashed = GetFileIdentityWithHash(replica.path);
+        ScopedTempFile copy(pc.databasePath + ".sync");
+        ASSERT_TRUE(CopyFileIfUnchanged(replica.path, copy.GetPath(), hashed));
+        ASSERT_TRUE(pc.store.ReplaceDatabaseFile(copy.GetPath(), replica.password,
+                                                 GetFileIdentityWithHash(pc.databasePath)));
+        copy.Disarm();
+        ASSERT_TRUE(MarkReplicaVerified(*pc.config, pc.folders, replica, hashed));
+        const FileFingerprint f = pc.Fingerprint();
+        ASSERT_TRUE(WriteSyncState(*pc.config, GetCurrentVersionsKey(pc.databasePath, pc.folders, pc.host),
+                                   replica.versions, f.size, f.hash));
+    }
+};
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(PlainAndEncrypted, TwoComputers, ::testing::Values("", "shared secret"));
+
+TEST_P(TwoComputers, FirstPublishWritesACompleteReplica)
+{
+    a.AddNote("from A");
+    const FileFingerprint fingerprint = a.Fingerprint();
+    const PublishResult published = FirstPublish(a);
+    const wxString device = a.OwnDevice();
+    ASSERT_TRUE(IsValidDeviceId(device));
+    EXPECT_EQ(published.versions, (VersionVector{{device, 1}}));
+    EXPECT_TRUE(wxFileName(published.path).GetFullName().StartsWith("notes.pc-a."));
+    EXPECT_EQ(wxFileName(published.path).GetPath(), a.folders.sync);
+
+    const std::optional<ReplicaInfo> replica = ReadReplica(published.path, a.key);
+    ASSERT_TRUE(replica);
+    EXPECT_EQ(replica->device, device);
+    EXPECT_EQ(replica->sender, "pc-a/tester");
+    EXPECT_EQ(replica->versions, published.versions);
+    EXPECT_EQ(replica->sourceSize, fingerprint.size);
+    EXPECT_EQ(replica->sourceHash, fingerprint.hash);
+    if (!a.key.empty())
+    {
+        EXPECT_FALSE(ReadReplica(published.path, ""));
+    }
+    SqlCipherDatabase copy;
+    copy.OpenWithKey(published.path, a.key, WXSQLITE_OPEN_READONLY);
+    EXPECT_EQ(copy.ExecuteScalar("SELECT COUNT(*) FROM notes3 WHERE name='from A'"), 1);
+
+    const FileIdentity file = GetFileIdentityWithHash(published.path);
+    ASSERT_TRUE(a.Published() && a.Current());
+    EXPECT_EQ(a.Published()->size, file.size);
+    EXPECT_EQ(a.Published()->hash, file.hash);
+    EXPECT_EQ(a.Current()->versions, published.versions);
+    EXPECT_EQ(a.Current()->hash, fingerprint.hash);
+
+    // Nothing changed: the next run has nothing to do.
+    EXPECT_EQ(Decide(a, a.Scan(), SyncMode::Publish).action, SyncAction::InStep);
+    EXPECT_EQ(Decide(a, a.Scan(), SyncMode::Background).action, SyncAction::ClearConflict);
+}
+
+TEST_P(TwoComputers, SecondComputerAdoptsNewerReplicasWhileUnchanged)
+{
+    a.AddNote("from A");
+    FirstPublish(a);
+
+    // B has no state: the choice is the user's; taking A's database adopts it with a backup, without
+    // publishing.
+    ReplicaScan scan = b.Scan();
+    ASSERT_EQ(scan.replicas.size(), 1u);
+    SyncDecision decision = Decide(b, scan, SyncMode::SyncNow);
+    ASSERT_EQ(decision.action, SyncAction::Conflict);
+    const ConflictResolution choice = ResolveSyncConflict(b.Current(), decision.candidates, 1);
+    ASSERT_TRUE(choice.adopt && choice.adoptWithBackup && !choice.publish);
+    Adopt(b, decision.candidates[*choice.adopt]);
+    EXPECT_EQ(CountNotes(b, "from A"), 1);
+
+    // A edits and publishes its change.
+    a.AddNote("second from A");
+    ReplicaScan scanA = a.Scan();
+    ASSERT_EQ(Decide(a, scanA, SyncMode::Publish).action, SyncAction::Publish);
+    ASSERT_TRUE(a.Publish(a.Current()->versions, scanA.replicas));
+    EXPECT_EQ(a.Current()->versions.at(a.OwnDevice()), 2);
+
+    // B, unchanged, is told to adopt by a background check, and the load swaps the replica in.
+    const FileIdentity before = GetFileIdentityWithHash(b.databasePath);
+    SyncScanResult result;
+    std::thread worker([&result, job = SyncScanJob{SyncCheckTimer, false, b.databasePath, b.key,
+                                                   shared.Path(), scan.replicas}]() mutable
+                       { result = RunSyncScan(std::move(job)); });
+    worker.join();
+    ASSERT_TRUE(IsSyncScanCurrent(result, true, b.databasePath, b.key, shared.Path()));
+    scan = result.scan;
+    ASSERT_TRUE(scan.valid);
+    decision = Decide(b, scan, SyncMode::Background);
+    ASSERT_EQ(decision.action, SyncAction::Adopt);
+    ASSERT_TRUE(b.store.CloseConnection());
+    int status = 0;
+    const std::optional<wxString> password =
+        SwapInNewerReplica(*b.config, b.databasePath, shared.Path(), b.host, b.key, b.cache, status);
+    ASSERT_TRUE(password);
+    EXPECT_EQ(*password, b.key);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(GetFileIdentityWithHash(b.databasePath).hash, before.hash);
+    b.Open();
+    EXPECT_EQ(CountNotes(b, "second from A"), 1);
+    EXPECT_EQ(b.Current()->versions, a.Current()->versions);
+    EXPECT_EQ(b.Current()->hash, b.Fingerprint().hash);
+    EXPECT_TRUE(SelectSyncCandidates(b.Scan().replicas, b.Current()).empty());
+}
+
+TEST_P(TwoComputers, BothChangedIsAConflictSettledByTheChoice)
+{
+    a.AddNote("from A");
+    FirstPublish(a);
+    ReplicaScan scan = b.Scan();
+    Adopt(b, scan.replicas.at(0));
+
+    b.AddNote("edited on B");
+    a.AddNote("edited on A");
+    ReplicaScan scanA = a.Scan();
+    ASSERT_TRUE(a.Publish(a.Current()->versions, scanA.replicas));
+
+    scan = b.Scan(scan.replicas);
+    SyncDecision decision = Decide(b, scan, SyncMode::Background);
+    ASSERT_EQ(decision.action, SyncAction::Conflict);
+    EXPECT_TRUE(decision.localChange);
+    // The load refuses to swap over a changed working file.
+    const FileIdentity working = GetFileIdentityWithHash(b.databasePath);
+    int status = 0;
+    EXPECT_FALSE(
+        SwapInNewerReplica(*b.config, b.databasePath, shared.Path(), b.host, b.key, b.cache, status));
+    EXPECT_EQ(GetFileIdentityWithHash(b.databasePath), working);
+
+    // Keeping B's database publishes the merged vector plus B's own edit.
+    const ConflictResolution keep = ResolveSyncConflict(b.Current(), decision.candidates, 0);
+    ASSERT_TRUE(keep.publish && keep.backupWorking && !keep.adopt);
+    const std::optional<PublishResult> fromB = b.Publish(keep.merged, scan.replicas);
+    ASSERT_TRUE(fromB);
+    EXPECT_EQ(fromB->versions, (VersionVector{{a.OwnDevice(), 2}, {b.OwnDevice(), 1}}));
+
+    // A, unchanged since its publication, now adopts B's choice.
+    scanA = a.Scan(scanA.replicas);
+    decision = Decide(a, scanA, SyncMode::Background);
+    ASSERT_EQ(decision.action, SyncAction::Adopt);
+    Adopt(a, decision.candidates.at(0));
+    EXPECT_EQ(CountNotes(a, "edited on B"), 1);
+    EXPECT_EQ(CountNotes(a, "edited on A"), 0);
+
+    // The other way round: A edits and B edits again; B takes A's database.
+    a.AddNote("A again");
+    scanA = a.Scan(scanA.replicas);
+    ASSERT_TRUE(a.Publish(a.Current()->versions, scanA.replicas));
+    b.AddNote("B again");
+    scan = b.Scan(scan.replicas);
+    decision = Decide(b, scan, SyncMode::SyncNow);
+    ASSERT_EQ(decision.action, SyncAction::Conflict);
+    const ConflictResolution take = ResolveSyncConflict(b.Current(), decision.candidates, 1);
+    ASSERT_TRUE(take.adopt && take.publish && !take.adoptWithBackup);
+    const ReplicaInfo& chosen = decision.candidates[*take.adopt];
+    EXPECT_EQ(chosen.device, a.OwnDevice());
+    Adopt(b, chosen);
+    ASSERT_TRUE(b.Publish(take.merged, scan.replicas));
+    EXPECT_EQ(CountNotes(b, "A again"), 1);
+    EXPECT_EQ(CountNotes(b, "B again"), 0);
+    EXPECT_EQ(b.Current()->versions, (VersionVector{{a.OwnDevice(), 3}, {b.OwnDevice(), 2}}));
+}
+
+TEST_P(TwoComputers, PublishingRefusesUnknownContentAndExhaustedRevisions)
+{
+    FirstPublish(b);
+    b.AddNote("change");
+    const VersionVector exhausted{{b.OwnDevice(), std::numeric_limits<int64_t>::max()}};
+    EXPECT_FALSE(b.Publish(exhausted, b.Scan().replicas));
+
+    // An invalid stored name draws a new device and forgets the published state.
+    const wxString oldDevice = b.OwnDevice();
+    b.config->Write(GetReplicaFileKey(b.databasePath, b.folders, b.host), "notes.bad.db");
+    ASSERT_TRUE(b.Publish(b.Current()->versions, b.Scan().replicas));
+    EXPECT_NE(b.OwnDevice(), oldDevice);
+    EXPECT_EQ(b.Current()->versions.size(), 2u);
+
+    // Another process replaced A's replica: A does not overwrite it.
+    ASSERT_TRUE(a.Publish({}, a.Scan().replicas));
+    const wxString target =
+        JoinSyncPath(a.folders.sync,
+                     ReadConfigString(*a.config, GetReplicaFileKey(a.databasePath, a.folders, a.host), ""));
+    ASSERT_TRUE(TestSupport::WriteBinary(target, "written by someone else"));
+    a.AddNote("change");
+    EXPECT_FALSE(a.Publish(a.Current()->versions, a.Scan().replicas));
+    EXPECT_EQ(TestSupport::ReadBinary(target), "written by someone else");
+}
