@@ -1,3 +1,7 @@
+#include <wx/notifmsg.h> // before the generic one
+
+#include <wx/generic/notifmsg.h>
+
 #include "MainFrame.h"
 
 #include "AppContext.h"
@@ -343,6 +347,28 @@ void MainFrame::OnAutoSaveTimer(wxTimerEvent&)
     SaveDatabaseNow();
 }
 
+void MainFrame::ShowNotification(int slot, const wxString& message, int flags)
+{
+    if (slot < 0 || slot > 1)
+        return;
+    if (m_notifications[slot])
+        m_notifications[slot]->Close();
+    auto notification =
+        std::make_unique<wxNotificationMessage>(wxTheApp->GetAppDisplayName(), message, this, flags);
+    notification->Bind(wxEVT_NOTIFICATION_MESSAGE_CLICK, [this](wxCommandEvent&) { ShowMainWindow(); });
+    if (notification->Show())
+    {
+        m_notifications[slot] = std::move(notification);
+        return;
+    }
+    // No notification service on this desktop: the program's own.
+    auto generic =
+        std::make_unique<wxGenericNotificationMessage>(wxTheApp->GetAppDisplayName(), message, this, flags);
+    generic->Bind(wxEVT_NOTIFICATION_MESSAGE_CLICK, [this](wxCommandEvent&) { ShowMainWindow(); });
+    generic->Show();
+    m_notifications[slot] = std::move(generic);
+}
+
 void MainFrame::OnPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
@@ -366,6 +392,12 @@ MainFrame::~MainFrame()
             m_windowHelper->SavePosition();
         SaveLayout();
         SaveOptions();
+    }
+    for (auto& notification : m_notifications)
+    {
+        if (notification)
+            notification->Close();
+        notification.reset();
     }
     m_hotKeys.Unregister(this);
     delete m_backupTimer;

@@ -18,6 +18,7 @@ class CTrayIcon;
 class MyDataProvider;
 class NotePane;
 class WindowManagerHelper;
+class wxNotificationMessageBase;
 class wxTextCtrl;
 class wxTreeCtrl;
 class wxSearchCtrl;
@@ -83,6 +84,9 @@ public:
     void ShowFromTray();
     void UpdateTrayIcon(bool show, bool consultSetting);
     void ApplyMinimizeOnClose(bool value);
+    // A desktop notification in one of two slots, replacing the slot's earlier
+    // one; a click on it shows the main window.
+    void ShowNotification(int slot, const wxString& message, int flags);
     bool SaveAllForRestart();
     bool ExitForUpdate();
     // A request of a second start or of the update helper; false refuses it.
@@ -181,6 +185,8 @@ private:
     int m_toolbarSetting = 0;
     long m_uses = 0;
     wxString m_appsFilter;
+
+    std::unique_ptr<wxNotificationMessageBase> m_notifications[2];
 
     wxWindow* m_trayHoverWindow = nullptr;
     wxWindow* m_returnWindow = nullptr;

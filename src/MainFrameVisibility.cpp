@@ -3,7 +3,9 @@
 #include "AppContext.h"
 #include "ConfigFile.h"
 #include "Core/MyDataProvider.h"
+#include "HotKeyAppsFilter.h"
 #include "MainFrame.h"
+#include "Platform/X11ActiveWindow.h"
 #include "TrayIcon.h"
 
 #include <wx/app.h>
@@ -85,6 +87,10 @@ wxWindow* GetActiveModalDialog()
 void MainFrame::ToggleMainWindow(int)
 {
     if (m_busyExitForUpdate || m_busyCommand)
+        return;
+    // The user may have excluded the program in front.
+    const wxString program = X11ActiveWindow::GetActiveWindowProgram();
+    if (!program.empty() && IsProgramInHotKeyAppsFilter(m_appsFilter, program))
         return;
     if (m_passwordDialogPending || GetActiveModalDialog() || !IsShown() || IsIconized())
     {

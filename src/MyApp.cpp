@@ -16,6 +16,7 @@
 #include "Utility/SingleInstance.h"
 #include "Utility/ToolbarIcons.h"
 
+#include <csignal>
 #include <ctime>
 #include <wx/config.h>
 #include <wx/debugrpt.h>
@@ -120,6 +121,10 @@ bool MyApp::OnInit()
     if (!g_mainFrame)
         return false;
     SetTopWindow(g_mainFrame);
+    // The end of the X session reaches us as SIGTERM or SIGHUP: everything is
+    // saved and the program ends; when saving fails it stays open.
+    SetSignalHandler(SIGTERM, OnTerminationSignal);
+    SetSignalHandler(SIGHUP, OnTerminationSignal);
 
     if (context.firstRun)
     {
@@ -208,6 +213,12 @@ int MyApp::OnExit()
                 GetAppName(), wxOK | wxICON_ERROR);
     }
     return wxApp::OnExit();
+}
+
+void MyApp::OnTerminationSignal(int)
+{
+    if (g_mainFrame && g_mainFrame->IsWindowCreated())
+        g_mainFrame->ExitApplication(true);
 }
 
 void MyApp::OnQueryEndSession(wxCloseEvent& event)

@@ -40,6 +40,7 @@ private:
     void CopyInsertConfig();
     void ShowCrashReport();
     void OnQueryEndSession(wxCloseEvent& event);
+    static void OnTerminationSignal(int signal);
 
     wxString m_usageQuery;
     unsigned int m_startupAppearance = 0;

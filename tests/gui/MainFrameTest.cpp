@@ -214,10 +214,14 @@ TEST_F(MainFrameTest, ExitWithoutConfirmationOrForcedAsksNothing)
     }
 }
 
-TEST_F(MainFrameTest, RequestsOfOtherProcesses)
+TEST_F(MainFrameTest, HotKeyAndRequestsOfOtherProcesses)
 {
     MainFrame::SetTrayAvailableForTesting(true);
     CreateFrame();
+    m_frame->MinimizeToTray();
+    ASSERT_FALSE(m_frame->IsShown());
+    m_frame->ToggleMainWindow(0); // the hot key brings a hidden window back
+    EXPECT_TRUE(m_frame->IsShown());
     m_frame->MinimizeToTray();
     ASSERT_FALSE(m_frame->IsShown());
     EXPECT_TRUE(m_frame->HandleHandOverRequest(HandOverRequest::Show));

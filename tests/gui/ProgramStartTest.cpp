@@ -207,7 +207,8 @@ TEST_F(ProgramStartTest, FirstStartCreatesItsFilesAndASecondStartHandsOver)
     auto third = Start({QM_PROGRAM}, {{"XDG_DATA_HOME", Folder("home")}});
     EXPECT_TRUE(WaitForWindows(2, false)) << "a start for another database did not run";
 
-    EXPECT_TRUE(RequestExit(data + "notes2.db", data));
+    // The end of the session: everything is saved and the program ends.
+    ASSERT_EQ(kill(first->Pid(), SIGTERM), 0);
     EXPECT_EQ(first->Wait(15000), 0);
     EXPECT_TRUE(RequestExit(wxString::FromUTF8(Folder("home")) + "/Quillmark/notes2.db",
                             wxString::FromUTF8(Folder("home")) + "/Quillmark/"));
