@@ -126,6 +126,12 @@ bool MyApp::OnInit()
     SetSignalHandler(SIGTERM, OnTerminationSignal);
     SetSignalHandler(SIGHUP, OnTerminationSignal);
 
+    // Tests ask for one restart right after start; the restarted process
+    // carries "--restart" and does not ask again.
+    wxString testRestart;
+    if (!context.restarted && wxGetEnv("QUILLMARK_TEST_RESTART", &testRestart) && testRestart == "1")
+        CallAfter([this] { RequestRestart(false); });
+
     if (context.firstRun)
     {
         config->Write("/updates/WhatsNewVersion", wxString(kQuillmarkVersion));

@@ -57,14 +57,32 @@ protected:
         GetAppContext() = m_savedContext;
     }
 
+    // The window is made hidden, moved off the shared screen (other tests take
+    // screenshots there) and then shown when the options say so.
     void CreateFrame()
     {
+        const bool minimizeOnRun = m_config->ReadBool("/Options/MinimizeOnRun", false);
+        m_config->Write("/Options/MinimizeOnRun", true);
+        MainFrame::SetTrayAvailableForTesting(true);
         auto* frame = new MainFrame;
         g_mainFrame = frame;
         m_frame = frame;
         frame->Create(nullptr, 10000, "Quillmark: a place for your quick notes", wxPoint(200, 200),
                       wxSize(1000, 700), wxDEFAULT_FRAME_STYLE | wxWANTS_CHARS);
+        const bool hidden = !frame->IsShown();
+        frame->Move(4000, 0);
+        MainFrame::SetTrayAvailableForTesting(m_trayAvailable);
+        m_config->Write("/Options/MinimizeOnRun", minimizeOnRun);
+        EXPECT_TRUE(hidden) << "shown in spite of /Options/MinimizeOnRun";
+        if (!minimizeOnRun)
+            frame->Show();
         Pump(100);
+    }
+
+    void SetTrayAvailable(std::optional<bool> available)
+    {
+        m_trayAvailable = available;
+        MainFrame::SetTrayAvailableForTesting(available);
     }
 
     static void Pump(int ms)
@@ -117,6 +135,7 @@ protected:
     wxWeakRef<MainFrame> m_frame;
     std::vector<Question> m_questions;
     int m_answer = wxOK;
+    std::optional<bool> m_trayAvailable;
 };
 
 TEST_F(MainFrameTest, EscAndTheCloseBoxHideOrMinimiseAsTheOptionsSay)
@@ -146,7 +165,7 @@ TEST_F(MainFrameTest, EscAndTheCloseBoxHideOrMinimiseAsTheOptionsSay)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        MainFrame::SetTrayAvailableForTesting(c.trayAvailable);
+        SetTrayAvailable(c.trayAvailable);
         m_config->Write("/Options/MinimizeToTaskBar", c.minimizeToTaskBar);
         m_config->Write("/Options/MinimizeOnClose", c.minimizeOnClose);
         m_questions.clear();
@@ -216,7 +235,7 @@ TEST_F(MainFrameTest, ExitWithoutConfirmationOrForcedAsksNothing)
 
 TEST_F(MainFrameTest, HotKeyAndRequestsOfOtherProcesses)
 {
-    MainFrame::SetTrayAvailableForTesting(true);
+    SetTrayAvailable(true);
     CreateFrame();
     m_frame->MinimizeToTray();
     ASSERT_FALSE(m_frame->IsShown());
@@ -236,21 +255,6 @@ TEST_F(MainFrameTest, HotKeyAndRequestsOfOtherProcesses)
     EXPECT_TRUE(m_frame->HandleHandOverRequest(HandOverRequest::ExitWithoutAsking));
     EXPECT_TRUE(WaitUntilGone());
     EXPECT_TRUE(m_questions.empty());
-}
-
-TEST_F(MainFrameTest, MinimizeOnRunKeepsTheWindowHiddenExceptAfterARestart)
-{
-    MainFrame::SetTrayAvailableForTesting(true);
-    m_config->Write("/Options/MinimizeOnRun", true);
-    for (bool restarted : {false, true})
-    {
-        SCOPED_TRACE(restarted ? "restarted" : "normal start");
-        GetAppContext().restarted = restarted;
-        CreateFrame();
-        EXPECT_EQ(m_frame->IsShown(), restarted);
-        m_frame->ExitApplication(true);
-        ASSERT_TRUE(WaitUntilGone());
-    }
 }
 
 TEST_F(MainFrameTest, TreeWidthAndSearchPanelSurviveARestart)

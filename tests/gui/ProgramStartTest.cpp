@@ -272,4 +272,22 @@ TEST_F(ProgramStartTest, PortableModeKeepsEverythingInTheProgramFolder)
     }
 }
 
+TEST_F(ProgramStartTest, RestartBringsTheWindowBack)
+{
+    const wxString data = DataFolder();
+    // Not the first run, so the window would otherwise stay out of sight.
+    PrepareConfig(data, std::string(kNoHotKey) + "MinimizeOnRun=1\n[Stat]\nRuns=5\n");
+    auto program = Start({QM_PROGRAM}, {{"QUILLMARK_TEST_RESTART", "1"}});
+    EXPECT_EQ(program->Wait(15000), 0) << "the first process did not end for the restart";
+    ASSERT_TRUE(WaitForWindows(1, true)) << "the restarted program shows no window";
+    wxFileConfig config("Quillmark", "Quillmark", data + "quillmark3.cfg", wxEmptyString,
+                        wxCONFIG_USE_LOCAL_FILE);
+    EXPECT_EQ(config.ReadLong("/Stat/Runs", 0), 7);
+    EXPECT_TRUE(RequestExit(data + "notes2.db", data));
+    // The restarted process is not our child: wait for its window to go.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!FindWindows(false).empty() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(FindWindows(false).empty());
+}
 } // namespace
