@@ -24,6 +24,11 @@ list(APPEND QM_LOGIC_SOURCES
   ${_dir}/SyncPublish.cpp
   ${_dir}/SyncOnLoad.cpp
 
+  # note files and search
+  ${_dir}/NoteFiles.cpp
+  ${_dir}/NoteFilesExport.cpp
+  ${_dir}/NoteSearch.cpp
+
 )
 list(APPEND QM_GUI_SOURCES
   # main window

@@ -16,6 +16,12 @@ list(APPEND QM_LOGIC_SOURCES
   ${_dir}/InterfaceScale.cpp
   ${_dir}/ToolTipLayout.cpp
 
+  # external images
+  ${_dir}/ExternalImages.cpp
+
+  # Markdown export
+  ${_dir}/MarkdownExport.cpp
+
 )
 list(APPEND QM_GUI_SOURCES
   # appearance
@@ -31,6 +37,9 @@ list(APPEND QM_GUI_SOURCES
   # note pane and preview
   ${_dir}/MarkdownClipboard.cpp
   ${_dir}/PreviewLayoutHandler.cpp
+
+  # external images
+  ${_dir}/ExternalImageRaster.cpp
 
   # dialogs
 

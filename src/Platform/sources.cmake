@@ -14,6 +14,9 @@ list(APPEND QM_LOGIC_SOURCES
   ${_dir}/PeerCredentials.cpp
   ${_dir}/UnixSocketClient.cpp
 
+  # HTTP requests (updater, external images)
+  ${_dir}/CurlRequest.cpp
+
 )
 list(APPEND QM_GUI_SOURCES
   # global hot key
