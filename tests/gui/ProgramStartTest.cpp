@@ -5,6 +5,7 @@
 #include "Platform/UnixSocketClient.h"
 #include "Utility/DatabaseLockName.h"
 #include "Utility/HandOverProtocol.h"
+#include "updater/PortableUpdate.h"
 #include "support/TestSupport.h"
 
 #include <chrono>
@@ -289,5 +290,13 @@ TEST_F(ProgramStartTest, RestartBringsTheWindowBack)
     while (!FindWindows(false).empty() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(FindWindows(false).empty());
+}
+TEST(ProgramHelperModeTest, UpdateHelperModeRunsWithoutTheWindowsAndRefusesBadArguments)
+{
+    std::string out;
+    const int rc = TestSupport::RunCommand(
+        {"env", "-u", "DISPLAY", QM_PROGRAM, AppUpdate::kPortableUpdateSwitch, "-Archive", "x.zip"}, &out);
+    EXPECT_EQ(rc, 1) << out;
+    EXPECT_NE(out.find("Invalid helper arguments."), std::string::npos) << out;
 }
 } // namespace
