@@ -12,6 +12,11 @@ list(APPEND QM_LOGIC_SOURCES
   ${_dir}/MarkdownSpelling.cpp
   ${_dir}/MarkdownUtf8.cpp
 
+  # note pane and preview
+  ${_dir}/EditorPositions.cpp
+  ${_dir}/LinkTargets.cpp
+  ${_dir}/MarkdownEditCommands.cpp
+
   # appearance
   ${_dir}/InterfaceScale.cpp
   ${_dir}/ToolTipLayout.cpp
@@ -36,6 +41,12 @@ list(APPEND QM_GUI_SOURCES
 
   # note pane and preview
   ${_dir}/MarkdownClipboard.cpp
+  ${_dir}/MarkdownPreview.cpp
+  ${_dir}/NoteLinkOpener.cpp
+  ${_dir}/NotePane.cpp
+  ${_dir}/NotePaneContextMenu.cpp
+  ${_dir}/NotePaneEditing.cpp
+  ${_dir}/NotePanePreview.cpp
   ${_dir}/PreviewLayoutHandler.cpp
 
   # external images
