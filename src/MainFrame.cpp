@@ -12,7 +12,6 @@
 #include "HotKeyAppsFilter.h"
 #include "TrayIcon.h"
 #include "Utility/ToolbarIcons.h"
-#include "Utility/Utf16.h"
 #include "Utility/WindowHelpers.h"
 #include "WindowManagerHelper.h"
 
@@ -24,7 +23,6 @@
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/srchctrl.h>
-#include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
 MainFrame* g_mainFrame = nullptr;
@@ -191,10 +189,14 @@ void MainFrame::CreateNotePane(bool wordWrap)
 {
     if (!m_notePane)
     {
-        // Stand-in until the note pane arrives.
-        m_notePane = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                    wxTE_MULTILINE | wxTE_RICH2 | (wordWrap ? 0 : wxHSCROLL));
-        m_notePane->SetEditable(false);
+        m_notePane = new NotePane(this);
+        m_notePane->SetImageProvider(
+            [this](const wxString& id, uint64_t maximum) -> std::optional<wxMemoryBuffer>
+            {
+                if (!m_store || !m_store->IsOpen())
+                    return wxMemoryBuffer();
+                return m_store->LoadImageWithinLimit(id, static_cast<size_t>(maximum));
+            });
         m_paneManager.AddPane(m_notePane, wxAuiPaneInfo()
                                               .Name("Notes")
                                               .CaptionVisible(false)
@@ -207,7 +209,30 @@ void MainFrame::CreateNotePane(bool wordWrap)
                                               .Resizable(true)
                                               .Floatable(false)
                                               .CloseButton(false));
+        m_notePane->SetFontAndColours(
+            ReadFontFromConfig("/Options/Font2", GetDefaultNoteFont()),
+            UseThemeNoteColours()
+                ? GetThemeColours().ControlBackground
+                : ReadColourOption("/Options/BackgroundColour", GetThemeColours().ControlBackground),
+            UseThemeNoteColours() ? GetThemeColours().Text
+                                  : ReadColourOption("/Options/ForegroundColour", GetThemeColours().Text));
     }
+    m_notePane->SetWordWrap(wordWrap);
+}
+
+bool MainFrame::OpenInBrowser(const wxString& link)
+{
+    // Note links arrive with the note commands; web addresses open here.
+    const wxString lower = link.Lower();
+    if (!lower.StartsWith("https://") && !lower.StartsWith("http://"))
+        return false;
+    wxLaunchDefaultBrowser(link);
+    return true;
+}
+
+void MainFrame::ShowNoteStatus(const wxString& text)
+{
+    wxLogStatus(this, "%s", text);
 }
 
 void MainFrame::InitDialog()
@@ -271,28 +296,27 @@ void MainFrame::LoadSelectedNote(int)
     {
         m_currentNoteId = 0;
         m_currentNoteType = 1;
-        m_notePane->ChangeValue(wxEmptyString);
-        m_notePane->SetEditable(false);
+        m_notePane->Clear();
         return;
     }
     m_currentNoteType = type == 2 ? 2 : 1;
-    m_notePane->ChangeValue(text);
-    m_notePane->SetEditable(true);
-    m_notePane->SetInsertionPoint(static_cast<long>(Utf16ToCodePointIndex(text, std::max(pos, 0))));
-    m_notePane->DiscardEdits();
+    m_notePane->SetNoteText(text, pos, m_currentNoteType == 2, true, -1,
+                            wxConfigBase::Get()->ReadBool("/Options/MarkdownPreview", false));
 }
 
 int MainFrame::SaveCurrentNote(bool quietWhenBusy)
 {
     if (!m_store || !m_store->IsOpen() || !m_notePane || m_currentNoteId <= 0 || !m_notePane->IsModified())
         return SaveNoteOk;
-    const wxString text = m_notePane->GetValue();
-    const long caret = std::min<long>(m_notePane->GetInsertionPoint(), static_cast<long>(text.length()));
-    const int pos = static_cast<int>(CodePointToUtf16Index(text, static_cast<size_t>(std::max(caret, 0L))));
-    const SaveNoteResult rc =
-        m_store->TrySaveNote(m_currentNoteId, text, pos, wxDateTime::Now(), std::nullopt, quietWhenBusy);
+    const MarkdownImageMap images = m_notePane->GetPendingImages();
+    const SaveNoteResult rc = m_store->TrySaveNote(m_currentNoteId, m_notePane->GetValue(),
+                                                   static_cast<int>(m_notePane->GetInsertionPoint()),
+                                                   wxDateTime::Now(), std::nullopt, quietWhenBusy, images);
     if (rc == SaveNoteOk)
-        m_notePane->DiscardEdits();
+    {
+        m_notePane->RemovePendingImages(images);
+        m_notePane->SetSavePoint();
+    }
     else if (rc == SaveNoteChanged)
         wxLogError(_("The database file changed on disk."));
     return rc;

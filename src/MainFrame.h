@@ -3,6 +3,7 @@
 // its timers and the working note store. Mostly hidden; shown on demand.
 #pragma once
 
+#include "Gui/NotePane.h"
 #include "HotKeyManager.h"
 #include "Utility/HandOverProtocol.h"
 
@@ -16,7 +17,6 @@
 class AppUpdater;
 class CTrayIcon;
 class MyDataProvider;
-class NotePane;
 class WindowManagerHelper;
 class wxNotificationMessageBase;
 class wxTextCtrl;
@@ -37,7 +37,7 @@ private:
     bool* m_flag;
 };
 
-class MainFrame : public wxFrame
+class MainFrame : public wxFrame, public NotePaneHost
 {
 public:
     enum
@@ -112,10 +112,14 @@ public:
 
     PaneManager& GetPaneManager() { return m_paneManager; }
     wxWindow* GetNotesTree() const { return m_notesTree; }
-    wxTextCtrl* GetNotePane() const { return m_notePane; }
+    NotePane* GetNotePane() const { return m_notePane; }
     MyDataProvider* GetStore() const { return m_store.get(); }
     CTrayIcon* GetTrayIcon() const { return m_trayIcon.get(); }
     int GetCurrentNoteId() const { return m_currentNoteId; }
+
+    // The note pane's requests.
+    bool OpenInBrowser(const wxString& link) override;
+    void ShowNoteStatus(const wxString& text) override;
 
     // Questions and messages go through this when set (tests answer them).
     using MessageBoxHook = std::function<int(const wxString& message, const wxString& caption, long style)>;
@@ -156,7 +160,7 @@ private:
     PaneManager m_paneManager;
 
     wxWindow* m_notesTree = nullptr;
-    wxTextCtrl* m_notePane = nullptr;
+    NotePane* m_notePane = nullptr;
     wxWindow* m_searchPanel = nullptr;
     wxSearchCtrl* m_searchBox = nullptr;
 

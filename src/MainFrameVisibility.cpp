@@ -12,7 +12,6 @@
 #include <wx/config.h>
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
-#include <wx/textctrl.h>
 
 namespace
 {
@@ -171,7 +170,7 @@ bool MainFrame::ExitApplication(bool force)
         if (answer != wxYES || m_store.get() != storeBefore)
             return false;
         if (m_notePane)
-            m_notePane->DiscardEdits();
+            m_notePane->SetSavePoint();
     }
     if (!m_busyCommand)
     {

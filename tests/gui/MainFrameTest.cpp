@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 #include <wx/fileconf.h>
 #include <wx/menu.h>
-#include <wx/textctrl.h>
 #include <wx/weakref.h>
 
 namespace
@@ -109,10 +108,9 @@ protected:
 
     void TypeIntoNote(const wxString& text)
     {
-        wxTextCtrl* pane = m_frame->GetNotePane();
-        ASSERT_TRUE(pane && pane->IsEditable());
-        pane->ChangeValue(text);
-        pane->MarkDirty(); // as typing does
+        NotePane* pane = m_frame->GetNotePane();
+        ASSERT_TRUE(pane && pane->CanEdit());
+        pane->GetEditor()->SetText(text); // as typing does: the pane is modified
     }
 
     wxString StoredNoteText() const
