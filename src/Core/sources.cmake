@@ -17,5 +17,7 @@ list(APPEND QM_LOGIC_SOURCES
 )
 list(APPEND QM_GUI_SOURCES
   # notes tree
-
+  ${_dir}/MyQMTreeCtrl.cpp
+  ${_dir}/MyQMTreeDragDrop.cpp
+  ${_dir}/MyTreeBase.cpp
 )
