@@ -23,7 +23,6 @@
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/srchctrl.h>
-#include <wx/treectrl.h>
 
 MainFrame* g_mainFrame = nullptr;
 
@@ -119,11 +118,11 @@ void MainFrame::CreatePanes()
     const int upper = std::max(GetClientSize().GetWidth() - FromDIP(200), lower);
     const int width = std::clamp(storedWidth, lower, upper);
 
-    // Stand-in until the notes tree control arrives.
-    auto* tree = new wxTreeCtrl(this, ID_NOTES_TREE, wxDefaultPosition, wxSize(width, 300),
-                                wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT);
-    tree->AddRoot(wxEmptyString);
-    m_notesTree = tree;
+    m_notesTree = new CMyQMTreeCtrl(this, ID_NOTES_TREE, wxDefaultPosition, wxSize(width, 300),
+                                    wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT);
+    m_notesTree->SetHost(this);
+    m_notesTree->Bind(wxEVT_TREE_SEL_CHANGING, &MainFrame::OnTreeSelChanging, this);
+    m_notesTree->Bind(wxEVT_TREE_SEL_CHANGED, &MainFrame::OnTreeSelChanged, this);
 
     wxAuiPaneInfo info;
     info.Name("NotesTree")
@@ -276,11 +275,29 @@ void MainFrame::LoadDatabase(const wxString& password)
         wxLogError(_("Could not open the database %s."), path);
         return;
     }
-    std::vector<int> ids;
-    m_store->GetNoteTreeOrder(ids);
+    m_notesTree->SetDataProvider(m_store.get());
+    {
+        m_treeRebuild = true;
+        ScopedFlag rebuild(&m_treeRebuild);
+        m_notesTree->Freeze();
+        m_notesTree->DeleteAllItems();
+        m_store->FillTree(*m_notesTree, 0, NotesTreeItem());
+        m_notesTree->Thaw();
+    }
+    // The last selected note again, else the first one.
     const int last = static_cast<int>(wxConfigBase::Get()->ReadLong("/Options/LastSelectedNote", 0));
-    m_currentNoteId =
-        std::find(ids.begin(), ids.end(), last) != ids.end() ? last : (ids.empty() ? 0 : ids[0]);
+    wxTreeItemId item = last > 0 ? m_notesTree->FindItemByID(last) : wxTreeItemId();
+    if (!item.IsOk())
+    {
+        wxTreeItemIdValue cookie;
+        item = m_notesTree->GetFirstChild(m_notesTree->GetRootItem(), cookie);
+    }
+    if (item.IsOk())
+    {
+        m_notesTree->SelectItem(item);
+        m_notesTree->EnsureVisible(item);
+    }
+    m_currentNoteId = item.IsOk() ? m_notesTree->GetItemDataID(item) : 0;
     LoadSelectedNote(0);
     m_autoSaveTimer->Start(m_saveIntervalMinutes * 60000);
 }
@@ -393,6 +410,23 @@ void MainFrame::ShowNotification(int slot, const wxString& message, int flags)
     m_notifications[slot] = std::move(generic);
 }
 
+void MainFrame::OnTreeSelChanging(wxTreeEvent& event)
+{
+    if (m_treeRebuild)
+        return;
+    // The note being left is written first; it stays selected when that fails.
+    if (!SaveNote())
+        event.Veto();
+}
+
+void MainFrame::OnTreeSelChanged(wxTreeEvent& event)
+{
+    if (m_treeRebuild || !event.GetItem().IsOk())
+        return;
+    m_currentNoteId = m_notesTree->GetItemDataID(event.GetItem());
+    LoadSelectedNote(0);
+}
+
 void MainFrame::OnPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
@@ -428,6 +462,12 @@ MainFrame::~MainFrame()
     delete m_autoSaveTimer;
     m_backupTimer = m_autoSaveTimer = nullptr;
     m_paneManager.UnInit();
+    // The child windows outlive the members: nothing may reach back into them.
+    if (m_notesTree)
+    {
+        m_notesTree->SetDataProvider(nullptr);
+        m_notesTree->SetHost(nullptr);
+    }
     if (m_windowHelper)
         m_windowHelper->Detach();
     m_trayIcon.reset();

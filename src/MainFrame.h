@@ -3,6 +3,7 @@
 // its timers and the working note store. Mostly hidden; shown on demand.
 #pragma once
 
+#include "Core/MyQMTreeCtrl.h"
 #include "Gui/NotePane.h"
 #include "HotKeyManager.h"
 #include "Utility/HandOverProtocol.h"
@@ -20,7 +21,6 @@ class MyDataProvider;
 class WindowManagerHelper;
 class wxNotificationMessageBase;
 class wxTextCtrl;
-class wxTreeCtrl;
 class wxSearchCtrl;
 
 // Clears one of the main window's busy flags when it ends; the owner sets the
@@ -37,7 +37,7 @@ private:
     bool* m_flag;
 };
 
-class MainFrame : public wxFrame, public NotePaneHost
+class MainFrame : public wxFrame, public NotePaneHost, public NotesTreeHost
 {
 public:
     enum
@@ -95,7 +95,7 @@ public:
     // Notes.
     void LoadDatabase(const wxString& password);
     void LoadSelectedNote(int flag);
-    bool SaveNote();
+    bool SaveNote() override;
     bool SaveAll(bool force);
     int SaveDatabaseNow();
 
@@ -111,7 +111,7 @@ public:
     bool IsWindowCreated() const { return m_windowCreated; }
 
     PaneManager& GetPaneManager() { return m_paneManager; }
-    wxWindow* GetNotesTree() const { return m_notesTree; }
+    CMyQMTreeCtrl* GetNotesTree() const { return m_notesTree; }
     NotePane* GetNotePane() const { return m_notePane; }
     MyDataProvider* GetStore() const { return m_store.get(); }
     CTrayIcon* GetTrayIcon() const { return m_trayIcon.get(); }
@@ -150,6 +150,8 @@ private:
     void OnAutoSaveTimer(wxTimerEvent& event);
     void OnPaneClose(wxAuiManagerEvent& event);
     void OnPaint(wxPaintEvent& event);
+    void OnTreeSelChanging(wxTreeEvent& event);
+    void OnTreeSelChanged(wxTreeEvent& event);
 
     // Owned objects; the note store is released last.
     std::unique_ptr<MyDataProvider> m_store;
@@ -159,7 +161,7 @@ private:
     HotKeyManager m_hotKeys;
     PaneManager m_paneManager;
 
-    wxWindow* m_notesTree = nullptr;
+    CMyQMTreeCtrl* m_notesTree = nullptr;
     NotePane* m_notePane = nullptr;
     wxWindow* m_searchPanel = nullptr;
     wxSearchCtrl* m_searchBox = nullptr;
@@ -179,6 +181,7 @@ private:
     bool m_busyDatabaseFile = false;
     bool m_passwordDialogPending = false;
 
+    bool m_treeRebuild = false; // the tree is being emptied or filled
     int m_currentNoteId = 0;
     int m_currentNoteType = 1;
 

@@ -289,6 +289,38 @@ TEST_F(MainFrameTest, TreeWidthAndSearchPanelSurviveARestart)
     EXPECT_FALSE(m_frame->GetPaneManager().GetPane("SearchPanel").IsShown());
 }
 
+TEST_F(MainFrameTest, TreeShowsTheNotesAndChangingTheSelectionSavesTheNoteLeft)
+{
+    int second = 0;
+    {
+        MyDataProvider store;
+        ASSERT_EQ(store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, true, true),
+                  OpenConnectionOk);
+        second = store.AddNote(0, -1, "Second", "second text", 1);
+        ASSERT_GT(second, 0);
+    }
+    m_config->Write("/Options/LastSelectedNote", second);
+    CreateFrame();
+    CMyQMTreeCtrl* tree = m_frame->GetNotesTree();
+    EXPECT_EQ(tree->GetChildrenCount(tree->GetRootItem(), true), 2u);
+    EXPECT_EQ(m_frame->GetCurrentNoteId(), second) << "the last selected note is not selected again";
+    EXPECT_EQ(m_frame->GetNotePane()->GetValue(), "second text");
+
+    TypeIntoNote("second, edited");
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId first = tree->GetFirstChild(tree->GetRootItem(), cookie);
+    ASSERT_NE(tree->GetItemDataID(first), second);
+    tree->SelectItem(first);
+    Pump(50);
+    EXPECT_EQ(m_frame->GetCurrentNoteId(), tree->GetItemDataID(first));
+    MyDataProvider store;
+    ASSERT_EQ(store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, false, true), OpenConnectionOk);
+    wxString text;
+    int pos = 0;
+    ASSERT_TRUE(store.LoadNote(second, text, pos));
+    EXPECT_EQ(text, "second, edited");
+}
+
 TEST(TrayIconTest, RetriesOnATimerOnlyWhileNoTrayTakesTheIcon)
 {
     for (bool available : {true, false})
