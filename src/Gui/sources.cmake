@@ -38,6 +38,18 @@ list(APPEND QM_GUI_SOURCES
   ${_dir}/UserThemes.cpp
 
   # controls and layout kit
+  ${_dir}/FluentClickable.cpp
+  ${_dir}/FluentComboBox.cpp
+  ${_dir}/FluentFieldPainting.cpp
+  ${_dir}/FluentIconButton.cpp
+  ${_dir}/FluentSearchBox.cpp
+  ${_dir}/FluentSettingsCard.cpp
+  ${_dir}/FluentTextCtrl.cpp
+  ${_dir}/FluentToggle.cpp
+  ${_dir}/SettingsPageLayout.cpp
+  ${_dir}/SettingsUi.cpp
+  ${_dir}/ThemeEditing.cpp
+  ${_dir}/WorkflowDialogLayout.cpp
 
   # note pane and preview
   ${_dir}/MarkdownClipboard.cpp
@@ -53,5 +65,9 @@ list(APPEND QM_GUI_SOURCES
   ${_dir}/ExternalImageRaster.cpp
 
   # dialogs
+  ${_dir}/SyncChoiceDialog.cpp
+  ${_dir}/ThemeEditorDialog.cpp
+  ${_dir}/ThemeManagerDialog.cpp
+  ${_dir}/ThemePreview.cpp
 
 )

@@ -35,4 +35,7 @@ list(APPEND QM_GUI_SOURCES
   ${_dir}/GtkTheme.cpp
   ${_dir}/GtkWidgets.cpp
 
+  # controls and layout kit
+  ${_dir}/GtkAccessibility.cpp
+
 )
