@@ -32,6 +32,12 @@ list(APPEND QM_LOGIC_SOURCES
 )
 list(APPEND QM_GUI_SOURCES
   # main window
+  ${_dir}/AppContext.cpp
+  ${_dir}/MainFrame.cpp
+  ${_dir}/MainFrameLayout.cpp
+  ${_dir}/MainFrameVisibility.cpp
+  ${_dir}/MyApp.cpp
+  ${_dir}/TrayIcon.cpp
 
   # global hot key
   ${_dir}/CMyHotKeyControlWrapper.cpp

@@ -28,6 +28,9 @@ list(APPEND QM_GUI_SOURCES
   # hand-over socket
   ${_dir}/UnixSocketServer.cpp
 
+  # main window: the program of the active window
+  ${_dir}/X11ActiveWindow.cpp
+
   # appearance
   ${_dir}/GtkTheme.cpp
   ${_dir}/GtkWidgets.cpp

@@ -1,0 +1,7 @@
+#include "AppContext.h"
+
+AppContext& GetAppContext()
+{
+    static AppContext context;
+    return context;
+}

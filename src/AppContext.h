@@ -1,0 +1,24 @@
+// What the application object fixed at start-up and the main window reads:
+// folders, the working database, the start mode and the restart request.
+#pragma once
+
+#include <functional>
+#include <wx/string.h>
+
+struct AppContext
+{
+    wxString programPath;   // the program file as started (links not resolved)
+    wxString programFolder; // with a trailing separator
+    wxString dataFolder;    // with a trailing separator
+    wxString databasePath;  // absolute, normalised
+    bool portable = false;
+    bool restarted = false;
+    bool firstRun = false;
+    bool handedOver = false; // a running instance took over this start
+    // Saves everything and ends the program, which then starts again; false
+    // when the restart cannot be made now.
+    std::function<bool(bool resumeQuickStart)> requestRestart;
+};
+
+// The one context of the process, filled by the application object (or a test).
+AppContext& GetAppContext();

@@ -1,0 +1,476 @@
+#include <wx/notifmsg.h> // before the generic one
+
+#include <wx/generic/notifmsg.h>
+
+#include "MainFrame.h"
+
+#include "AppContext.h"
+#include "ConfigFile.h"
+#include "Core/MyDataProvider.h"
+#include "Gui/InterfaceFont.h"
+#include "Gui/ThemeColours.h"
+#include "HotKeyAppsFilter.h"
+#include "TrayIcon.h"
+#include "Utility/ToolbarIcons.h"
+#include "Utility/WindowHelpers.h"
+#include "WindowManagerHelper.h"
+
+#include <algorithm>
+#include <wx/app.h>
+#include <wx/config.h>
+#include <wx/dcbuffer.h>
+#include <wx/fileconf.h>
+#include <wx/log.h>
+#include <wx/menu.h>
+#include <wx/srchctrl.h>
+
+MainFrame* g_mainFrame = nullptr;
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
+    EVT_CLOSE(MainFrame::OnClose)
+    EVT_ICONIZE(MainFrame::OnIconize)
+    EVT_MENU(MainFrame::ID_MINIMIZE_TO_TRAY, MainFrame::OnMinimizeToTrayClick)
+    EVT_MENU(wxID_EXIT, MainFrame::OnExitClick)
+    EVT_BUTTON(MainFrame::ID_FORCED_EXIT, MainFrame::OnForcedExit)
+    EVT_MENU(MainFrame::ID_ALWAYS_ON_TOP, MainFrame::OnAlwaysOnTopClick)
+    EVT_TIMER(MainFrame::ID_AUTOSAVE_TIMER, MainFrame::OnAutoSaveTimer)
+    EVT_TIMER(MainFrame::ID_SAVE_RETRY_TIMER, MainFrame::OnAutoSaveTimer)
+    EVT_AUI_PANE_CLOSE(MainFrame::OnPaneClose)
+wxEND_EVENT_TABLE()
+    // clang-format on
+
+    MainFrame::MainFrame()
+{
+    m_backupTimer = new wxTimer(this, ID_BACKUP_TIMER);
+    m_autoSaveTimer = new wxTimer(this, ID_AUTOSAVE_TIMER);
+    m_noteLoadTimer.SetOwner(this, ID_NOTE_LOAD_TIMER);
+    m_saveRetryTimer.SetOwner(this, ID_SAVE_RETRY_TIMER);
+    m_syncCheckTimer.SetOwner(this, ID_SYNC_CHECK_TIMER);
+    m_syncPublishTimer.SetOwner(this, ID_SYNC_PUBLISH_TIMER);
+    Bind(QM_EVT_GLOBAL_HOTKEY, &MainFrame::OnHotKey, this);
+}
+
+bool MainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+                       const wxSize& size, long style)
+{
+    m_windowHelper = std::make_unique<WindowManagerHelper>(this, "SelDlg");
+    wxPoint position = pos;
+    wxSize windowSize = size;
+    m_windowHelper->LoadPosition(position, windowSize);
+
+    bool minimizeOnRun = wxConfigBase::Get()->ReadBool("/Options/MinimizeOnRun", true);
+    const AppContext& context = GetAppContext();
+    // A restart comes back into view, and so does the very first start.
+    if (context.restarted || context.firstRun)
+        minimizeOnRun = false;
+    if (m_windowHelper->IsMaximised())
+        style |= wxMAXIMIZE;
+    SetExtraStyle(0);
+    wxFrame::Create(parent, id, title, position, windowSize, style, "frame");
+    m_windowHelper->Attach();
+    SetMinSize(wxSize(600, 600));
+    ApplyWindowTheme(this);
+
+    CreatePanes();
+    InitDialog();
+    m_windowCreated = true;
+    LoadLayout();
+    if (m_windowHelper->IsMaximised())
+        Maximize();
+
+    if (m_passwordDialogPending)
+    {
+        Show(false);
+        return true;
+    }
+    if (!minimizeOnRun)
+    {
+        Show(true);
+        return true;
+    }
+    // Kept out of sight; without a tray that is the taskbar, so it stays reachable.
+    if (!CanHideToTray())
+    {
+        Iconize(true);
+        Show(true);
+    }
+    return true;
+}
+
+void MainFrame::CreatePanes()
+{
+    m_paneManager.SetManagedWindow(this);
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &MainFrame::OnPaint, this);
+
+    CreateMenus();
+
+    int storedWidth = -1;
+    {
+        wxLogNull quiet;
+        wxFileConfig layout(wxTheApp->GetAppName(), wxTheApp->GetVendorName(),
+                            GetAppContext().dataFolder + "perspective.layout", wxEmptyString,
+                            wxCONFIG_USE_LOCAL_FILE);
+        storedWidth = static_cast<int>(layout.ReadLong("NotesTreeWidth", FromDIP(170)));
+    }
+    const int lower = FromDIP(50);
+    const int upper = std::max(GetClientSize().GetWidth() - FromDIP(200), lower);
+    const int width = std::clamp(storedWidth, lower, upper);
+
+    m_notesTree = new CMyQMTreeCtrl(this, ID_NOTES_TREE, wxDefaultPosition, wxSize(width, 300),
+                                    wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT);
+    m_notesTree->SetHost(this);
+    m_notesTree->Bind(wxEVT_TREE_SEL_CHANGING, &MainFrame::OnTreeSelChanging, this);
+    m_notesTree->Bind(wxEVT_TREE_SEL_CHANGED, &MainFrame::OnTreeSelChanged, this);
+
+    wxAuiPaneInfo info;
+    info.Name("NotesTree")
+        .Caption(_("Notes tree"))
+        .CaptionVisible(false)
+        .BestSize(width, 300)
+        .MinSize(FromDIP(50), 300)
+        .FloatingSize(150, 300)
+        .TopDockable(false)
+        .BottomDockable(false)
+        .DestroyOnClose(false)
+        .Resizable(true)
+        .CloseButton(false)
+        .Floatable(false)
+        .Layer(5);
+    if (wxConfigBase::Get()->ReadBool("/Options/NotesTreeOnRight", false))
+        info.Right();
+    else
+        info.Left();
+    m_paneManager.AddPane(m_notesTree, info);
+    CreateSearchPanel();
+    m_paneManager.Update();
+}
+
+void MainFrame::CreateMenus()
+{
+    m_toolbarSetting = ToolbarIcons::ReadToolbarSetting();
+    auto* file = new wxMenu;
+    AppendMenuItem(file, ID_MINIMIZE_TO_TRAY, _("&Minimize to tray") + "\tEsc", wxEmptyString,
+                   wxBitmapBundle(), wxBitmapBundle());
+    AppendMenuItem(file, ID_ALWAYS_ON_TOP, _("&Always on top"), wxEmptyString, wxBitmapBundle(),
+                   wxBitmapBundle(), wxITEM_CHECK);
+    file->AppendSeparator();
+    AppendMenuItem(file, wxID_EXIT, _("E&xit") + "\tAlt-x", wxEmptyString,
+                   ToolbarIcons::MenuBitmap("power", m_toolbarSetting), wxBitmapBundle());
+    auto* bar = new wxMenuBar;
+    bar->Append(file, _("&File"));
+    SetMenuBar(bar);
+}
+
+void MainFrame::CreateSearchPanel()
+{
+    auto* panel = new wxPanel(this, ID_SEARCH_PANEL);
+    m_searchBox = new wxSearchCtrl(panel, ID_SEARCH_BOX);
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    sizer->Add(m_searchBox, 1, wxEXPAND | wxALL, FromDIP(6));
+    panel->SetSizer(sizer);
+    m_searchPanel = panel;
+    m_paneManager.AddPane(panel, wxAuiPaneInfo()
+                                     .Name("SearchPanel")
+                                     .Caption(_("Search"))
+                                     .Bottom()
+                                     .Layer(0)
+                                     .CloseButton(true)
+                                     .Floatable(false)
+                                     .DestroyOnClose(false)
+                                     .BestSize(FromDIP(10), sizer->GetMinSize().GetHeight())
+                                     .MinSize(FromDIP(10), sizer->GetMinSize().GetHeight())
+                                     .Hide());
+}
+
+void MainFrame::CreateNotePane(bool wordWrap)
+{
+    if (!m_notePane)
+    {
+        m_notePane = new NotePane(this);
+        m_notePane->SetImageProvider(
+            [this](const wxString& id, uint64_t maximum) -> std::optional<wxMemoryBuffer>
+            {
+                if (!m_store || !m_store->IsOpen())
+                    return wxMemoryBuffer();
+                return m_store->LoadImageWithinLimit(id, static_cast<size_t>(maximum));
+            });
+        m_paneManager.AddPane(m_notePane, wxAuiPaneInfo()
+                                              .Name("Notes")
+                                              .CaptionVisible(false)
+                                              .CenterPane()
+                                              .Layer(0)
+                                              .Row(0)
+                                              .Position(0)
+                                              .Dockable(false)
+                                              .DestroyOnClose(false)
+                                              .Resizable(true)
+                                              .Floatable(false)
+                                              .CloseButton(false));
+        m_notePane->SetFontAndColours(
+            ReadFontFromConfig("/Options/Font2", GetDefaultNoteFont()),
+            UseThemeNoteColours()
+                ? GetThemeColours().ControlBackground
+                : ReadColourOption("/Options/BackgroundColour", GetThemeColours().ControlBackground),
+            UseThemeNoteColours() ? GetThemeColours().Text
+                                  : ReadColourOption("/Options/ForegroundColour", GetThemeColours().Text));
+    }
+    m_notePane->SetWordWrap(wordWrap);
+}
+
+bool MainFrame::OpenInBrowser(const wxString& link)
+{
+    // Note links arrive with the note commands; web addresses open here.
+    const wxString lower = link.Lower();
+    if (!lower.StartsWith("https://") && !lower.StartsWith("http://"))
+        return false;
+    wxLaunchDefaultBrowser(link);
+    return true;
+}
+
+void MainFrame::ShowNoteStatus(const wxString& text)
+{
+    wxLogStatus(this, "%s", text);
+}
+
+void MainFrame::InitDialog()
+{
+    SetIcon(CTrayIcon::GetAppIcon(32));
+    InitOptions();
+    LoadDatabase(wxEmptyString);
+}
+
+void MainFrame::InitOptions()
+{
+    wxConfigBase* config = wxConfigBase::Get();
+    m_minimizeOnClose = config->ReadBool("/Options/MinimizeOnClose", true);
+    m_minimizeToTaskBar = config->ReadBool("/Options/MinimizeToTaskBar", false);
+    m_confirmExit = config->ReadBool("/Options/ConfirmationExit", true);
+    m_saveIntervalMinutes =
+        std::clamp(static_cast<int>(config->ReadLong("/Options/SaveDBInterval", 1)), 1, 20);
+    m_uses = config->ReadLong("/Stat/Uses", 0);
+    CreateNotePane(config->ReadBool("/Options/WordWrap", true));
+    m_appsFilter = MakeHotKeyAppsFilter(config->Read("/Options/HotKeyAppsFilter", wxString()));
+    if (!m_hotKeys.Register(this, HotKey::Load()))
+        wxLogError(_("Could not register the global hotkey.\nPlease choose another combination in Options."));
+    if (config->ReadBool("/Options/AlwaysOnTop", false))
+    {
+        SetWindowStyleFlag(GetWindowStyleFlag() | wxSTAY_ON_TOP);
+        GetMenuBar()->Check(ID_ALWAYS_ON_TOP, true);
+    }
+    UpdateTrayIcon(true, true);
+}
+
+void MainFrame::LoadDatabase(const wxString& password)
+{
+    const wxString& path = GetAppContext().databasePath;
+    if (!m_store)
+        m_store = std::make_unique<MyDataProvider>();
+    const int rc = m_store->OpenDatabase(path, password, true, true);
+    if (rc != OpenConnectionOk)
+    {
+        // The password dialog arrives with the database work; until then the
+        // window shows an empty tree and says why.
+        wxLogError(_("Could not open the database %s."), path);
+        return;
+    }
+    m_notesTree->SetDataProvider(m_store.get());
+    {
+        m_treeRebuild = true;
+        ScopedFlag rebuild(&m_treeRebuild);
+        m_notesTree->Freeze();
+        m_notesTree->DeleteAllItems();
+        m_store->FillTree(*m_notesTree, 0, NotesTreeItem());
+        m_notesTree->Thaw();
+    }
+    // The last selected note again, else the first one.
+    const int last = static_cast<int>(wxConfigBase::Get()->ReadLong("/Options/LastSelectedNote", 0));
+    wxTreeItemId item = last > 0 ? m_notesTree->FindItemByID(last) : wxTreeItemId();
+    if (!item.IsOk())
+    {
+        wxTreeItemIdValue cookie;
+        item = m_notesTree->GetFirstChild(m_notesTree->GetRootItem(), cookie);
+    }
+    if (item.IsOk())
+    {
+        m_notesTree->SelectItem(item);
+        m_notesTree->EnsureVisible(item);
+    }
+    m_currentNoteId = item.IsOk() ? m_notesTree->GetItemDataID(item) : 0;
+    LoadSelectedNote(0);
+    m_autoSaveTimer->Start(m_saveIntervalMinutes * 60000);
+}
+
+void MainFrame::LoadSelectedNote(int)
+{
+    if (!m_notePane || !m_store || !m_store->IsOpen())
+        return;
+    wxString text;
+    int pos = 0;
+    int64_t type = 1;
+    if (m_currentNoteId <= 0 || !m_store->LoadNote(m_currentNoteId, text, pos, &type))
+    {
+        m_currentNoteId = 0;
+        m_currentNoteType = 1;
+        m_notePane->Clear();
+        return;
+    }
+    m_currentNoteType = type == 2 ? 2 : 1;
+    m_notePane->SetNoteText(text, pos, m_currentNoteType == 2, true, -1,
+                            wxConfigBase::Get()->ReadBool("/Options/MarkdownPreview", false));
+}
+
+int MainFrame::SaveCurrentNote(bool quietWhenBusy)
+{
+    if (!m_store || !m_store->IsOpen() || !m_notePane || m_currentNoteId <= 0 || !m_notePane->IsModified())
+        return SaveNoteOk;
+    const MarkdownImageMap images = m_notePane->GetPendingImages();
+    const SaveNoteResult rc = m_store->TrySaveNote(m_currentNoteId, m_notePane->GetValue(),
+                                                   static_cast<int>(m_notePane->GetInsertionPoint()),
+                                                   wxDateTime::Now(), std::nullopt, quietWhenBusy, images);
+    if (rc == SaveNoteOk)
+    {
+        m_notePane->RemovePendingImages(images);
+        m_notePane->SetSavePoint();
+    }
+    else if (rc == SaveNoteChanged)
+        wxLogError(_("The database file changed on disk."));
+    return rc;
+}
+
+bool MainFrame::SaveNote()
+{
+    const int rc = SaveCurrentNote(false);
+    if (rc == SaveNoteOk && m_saveRetryTimer.IsRunning())
+    {
+        m_saveRetryTimer.Stop();
+        m_autoSaveTimer->Start(m_saveIntervalMinutes * 60000);
+    }
+    return rc == SaveNoteOk;
+}
+
+bool MainFrame::SaveAll(bool force)
+{
+    if (m_busyExiting || m_busyReloading || m_busyDatabaseFile)
+        return false;
+    if (SaveNote())
+        return true;
+    if (force)
+        AskUser(_("Could not save the notes. Quillmark will remain open."), wxTheApp->GetAppDisplayName(),
+                wxOK | wxICON_ERROR);
+    return false;
+}
+
+int MainFrame::SaveDatabaseNow()
+{
+    if (m_busyExiting || m_busyReloading || m_busyDatabaseFile)
+        return SaveNoteBusy;
+    const int rc = SaveCurrentNote(true);
+    if (rc == SaveNoteOk)
+    {
+        m_saveRetryTimer.Stop();
+        if (m_store && m_store->IsOpen())
+            m_autoSaveTimer->Start(m_saveIntervalMinutes * 60000);
+    }
+    else if (rc == SaveNoteBusy)
+    {
+        if (!m_saveRetryTimer.IsRunning())
+            m_saveRetryTimer.StartOnce(2000);
+    }
+    else
+        m_saveRetryTimer.Stop();
+    return rc;
+}
+
+void MainFrame::OnAutoSaveTimer(wxTimerEvent&)
+{
+    SaveDatabaseNow();
+}
+
+void MainFrame::ShowNotification(int slot, const wxString& message, int flags)
+{
+    if (slot < 0 || slot > 1)
+        return;
+    if (m_notifications[slot])
+        m_notifications[slot]->Close();
+    auto notification =
+        std::make_unique<wxNotificationMessage>(wxTheApp->GetAppDisplayName(), message, this, flags);
+    notification->Bind(wxEVT_NOTIFICATION_MESSAGE_CLICK, [this](wxCommandEvent&) { ShowMainWindow(); });
+    if (notification->Show())
+    {
+        m_notifications[slot] = std::move(notification);
+        return;
+    }
+    // No notification service on this desktop: the program's own.
+    auto generic =
+        std::make_unique<wxGenericNotificationMessage>(wxTheApp->GetAppDisplayName(), message, this, flags);
+    generic->Bind(wxEVT_NOTIFICATION_MESSAGE_CLICK, [this](wxCommandEvent&) { ShowMainWindow(); });
+    generic->Show();
+    m_notifications[slot] = std::move(generic);
+}
+
+void MainFrame::OnTreeSelChanging(wxTreeEvent& event)
+{
+    if (m_treeRebuild)
+        return;
+    // The note being left is written first; it stays selected when that fails.
+    if (!SaveNote())
+        event.Veto();
+}
+
+void MainFrame::OnTreeSelChanged(wxTreeEvent& event)
+{
+    if (m_treeRebuild || !event.GetItem().IsOk())
+        return;
+    m_currentNoteId = m_notesTree->GetItemDataID(event.GetItem());
+    LoadSelectedNote(0);
+}
+
+void MainFrame::OnPaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(this);
+    dc.SetBackground(wxBrush(m_paneManager.GetArtProvider()->GetColour(wxAUI_DOCKART_BACKGROUND_COLOUR)));
+    dc.Clear();
+    m_paneManager.Repaint(&dc);
+}
+
+MainFrame::~MainFrame()
+{
+    m_saveRetryTimer.Stop();
+    m_syncCheckTimer.Stop();
+    m_syncPublishTimer.Stop();
+    m_windowCreated = false;
+    m_noteLoadTimer.Stop();
+    // Whatever is still unsaved goes to the store before the window goes.
+    SaveCurrentNote(false);
+    if (wxConfigBase::Get(false))
+    {
+        if (m_windowHelper)
+            m_windowHelper->SavePosition();
+        SaveLayout();
+        SaveOptions();
+    }
+    for (auto& notification : m_notifications)
+    {
+        if (notification)
+            notification->Close();
+        notification.reset();
+    }
+    m_hotKeys.Unregister(this);
+    delete m_backupTimer;
+    delete m_autoSaveTimer;
+    m_backupTimer = m_autoSaveTimer = nullptr;
+    m_paneManager.UnInit();
+    // The child windows outlive the members: nothing may reach back into them.
+    if (m_notesTree)
+    {
+        m_notesTree->SetDataProvider(nullptr);
+        m_notesTree->SetHost(nullptr);
+    }
+    if (m_windowHelper)
+        m_windowHelper->Detach();
+    m_trayIcon.reset();
+    if (g_mainFrame == this)
+        g_mainFrame = nullptr;
+}

@@ -1,0 +1,335 @@
+// The main window's shell: hiding and minimising, the exit sequence, requests
+// of other processes, and the layout kept between runs.
+#include "AppContext.h"
+#include "Core/MyDataProvider.h"
+#include "MainFrame.h"
+#include "PrivateXServer.h"
+#include "TrayIcon.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <wx/fileconf.h>
+#include <wx/menu.h>
+#include <wx/weakref.h>
+
+namespace
+{
+using TestSupport::TempDir;
+
+struct Question
+{
+    wxString message;
+    long style = 0;
+};
+
+class MainFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_savedContext = GetAppContext();
+        AppContext& context = GetAppContext();
+        context = AppContext();
+        context.dataFolder = m_dir.Path() + "/";
+        context.databasePath = m_dir.File("notes2.db");
+        m_config->Write("/Options/HotKey", 0);
+        m_config->Write("/Options/HotKeyVK", 0);
+        m_config->Write("/Options/MinimizeOnRun", false);
+        m_config->Write("/Options/ShowIconInSystray", false);
+        MainFrame::SetMessageBoxHook(
+            [this](const wxString& message, const wxString&, long style)
+            {
+                m_questions.push_back({message, style});
+                return m_answer;
+            });
+    }
+
+    void TearDown() override
+    {
+        if (m_frame)
+        {
+            m_frame->ExitApplication(true);
+            WaitUntilGone();
+        }
+        MainFrame::SetMessageBoxHook(nullptr);
+        MainFrame::SetTrayAvailableForTesting(std::nullopt);
+        GetAppContext() = m_savedContext;
+    }
+
+    // The window is made hidden, moved off the shared screen (other tests take
+    // screenshots there) and then shown when the options say so.
+    void CreateFrame()
+    {
+        const bool minimizeOnRun = m_config->ReadBool("/Options/MinimizeOnRun", false);
+        m_config->Write("/Options/MinimizeOnRun", true);
+        MainFrame::SetTrayAvailableForTesting(true);
+        auto* frame = new MainFrame;
+        g_mainFrame = frame;
+        m_frame = frame;
+        frame->Create(nullptr, 10000, "Quillmark: a place for your quick notes", wxPoint(200, 200),
+                      wxSize(1000, 700), wxDEFAULT_FRAME_STYLE | wxWANTS_CHARS);
+        const bool hidden = !frame->IsShown();
+        frame->Move(4000, 0);
+        MainFrame::SetTrayAvailableForTesting(m_trayAvailable);
+        m_config->Write("/Options/MinimizeOnRun", minimizeOnRun);
+        EXPECT_TRUE(hidden) << "shown in spite of /Options/MinimizeOnRun";
+        if (!minimizeOnRun)
+            frame->Show();
+        Pump(100);
+    }
+
+    void SetTrayAvailable(std::optional<bool> available)
+    {
+        m_trayAvailable = available;
+        MainFrame::SetTrayAvailableForTesting(available);
+    }
+
+    static void Pump(int ms)
+    {
+        PumpUntil(
+            []
+            {
+                wxTheApp->ProcessIdle();
+                return false;
+            },
+            ms);
+    }
+
+    bool WaitUntilGone()
+    {
+        return PumpUntil(
+            [this]
+            {
+                wxTheApp->ProcessIdle();
+                return !m_frame;
+            },
+            3000);
+    }
+
+    void TypeIntoNote(const wxString& text)
+    {
+        NotePane* pane = m_frame->GetNotePane();
+        ASSERT_TRUE(pane && pane->CanEdit());
+        pane->GetEditor()->SetText(text); // as typing does: the pane is modified
+    }
+
+    wxString StoredNoteText() const
+    {
+        MyDataProvider store;
+        EXPECT_EQ(store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, false, true),
+                  OpenConnectionOk);
+        std::vector<int> ids;
+        store.GetNoteTreeOrder(ids);
+        wxString text;
+        int pos = 0;
+        if (ids.empty() || !store.LoadNote(ids[0], text, pos))
+            return "(no note)";
+        return text;
+    }
+
+    AppContext m_savedContext;
+    TempDir m_dir;
+    TestSupport::ScopedMemoryConfig m_config;
+    wxWeakRef<MainFrame> m_frame;
+    std::vector<Question> m_questions;
+    int m_answer = wxOK;
+    std::optional<bool> m_trayAvailable;
+};
+
+TEST_F(MainFrameTest, EscAndTheCloseBoxHideOrMinimiseAsTheOptionsSay)
+{
+    enum Action
+    {
+        Esc,
+        CloseBox
+    };
+    struct Case
+    {
+        const char* name;
+        bool trayAvailable;
+        bool minimizeToTaskBar;
+        bool minimizeOnClose;
+        Action action;
+        bool expectShown; // minimised windows stay shown
+        bool expectQuestion;
+    };
+    const Case cases[] = {
+        {"Esc hides to the tray", true, false, true, Esc, false, false},
+        {"Esc minimises without a tray", false, false, true, Esc, true, false},
+        {"Esc minimises to the taskbar", true, true, true, Esc, true, false},
+        {"close box hides to the tray", true, false, true, CloseBox, false, false},
+        {"close box without minimise-on-close asks to exit", true, false, false, CloseBox, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetTrayAvailable(c.trayAvailable);
+        m_config->Write("/Options/MinimizeToTaskBar", c.minimizeToTaskBar);
+        m_config->Write("/Options/MinimizeOnClose", c.minimizeOnClose);
+        m_questions.clear();
+        m_answer = wxCANCEL;
+        CreateFrame();
+        ASSERT_TRUE(m_frame->IsShown());
+        const wxString text = wxString::Format("typed before: %s", c.name);
+        TypeIntoNote(text);
+        if (c.action == Esc)
+        {
+            const wxAcceleratorEntry* accel =
+                m_frame->GetMenuBar()->FindItem(MainFrame::ID_MINIMIZE_TO_TRAY)->GetAccel();
+            ASSERT_TRUE(accel);
+            EXPECT_EQ(accel->GetKeyCode(), WXK_ESCAPE);
+            delete accel;
+            wxCommandEvent esc(wxEVT_MENU, MainFrame::ID_MINIMIZE_TO_TRAY);
+            m_frame->ProcessWindowEvent(esc);
+        }
+        else
+            m_frame->Close();
+        Pump(50);
+        ASSERT_TRUE(m_frame) << "the window went away";
+        EXPECT_EQ(m_frame->IsShown(), c.expectShown);
+        EXPECT_EQ(m_questions.size(), c.expectQuestion ? 1u : 0u);
+        if (!c.expectQuestion)
+        {
+            EXPECT_EQ(StoredNoteText(), text) << "hiding did not save the note";
+        }
+        m_frame->ExitApplication(true);
+        ASSERT_TRUE(WaitUntilGone());
+    }
+}
+
+TEST_F(MainFrameTest, ExitAsksSavesAndEnds)
+{
+    CreateFrame();
+    TypeIntoNote("kept at exit");
+    m_answer = wxCANCEL;
+    EXPECT_FALSE(m_frame->ExitApplication(false));
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_EQ(m_questions[0].message, "Exit Quillmark?");
+    ASSERT_TRUE(m_frame);
+
+    m_answer = wxOK;
+    wxCommandEvent exit(wxEVT_MENU, wxID_EXIT);
+    m_frame->ProcessWindowEvent(exit);
+    EXPECT_EQ(m_questions.size(), 2u);
+    ASSERT_TRUE(WaitUntilGone());
+    EXPECT_EQ(StoredNoteText(), "kept at exit");
+}
+
+TEST_F(MainFrameTest, ExitWithoutConfirmationOrForcedAsksNothing)
+{
+    for (bool force : {false, true})
+    {
+        SCOPED_TRACE(force ? "forced" : "confirmation off");
+        m_config->Write("/Options/ConfirmationExit", force);
+        m_questions.clear();
+        CreateFrame();
+        TypeIntoNote(force ? "forced" : "unasked");
+        EXPECT_TRUE(m_frame->ExitApplication(force));
+        ASSERT_TRUE(WaitUntilGone());
+        EXPECT_TRUE(m_questions.empty());
+        EXPECT_EQ(StoredNoteText(), force ? "forced" : "unasked");
+    }
+}
+
+TEST_F(MainFrameTest, HotKeyAndRequestsOfOtherProcesses)
+{
+    SetTrayAvailable(true);
+    CreateFrame();
+    m_frame->MinimizeToTray();
+    ASSERT_FALSE(m_frame->IsShown());
+    m_frame->ToggleMainWindow(0); // the hot key brings a hidden window back
+    EXPECT_TRUE(m_frame->IsShown());
+    m_frame->MinimizeToTray();
+    ASSERT_FALSE(m_frame->IsShown());
+    EXPECT_TRUE(m_frame->HandleHandOverRequest(HandOverRequest::Show));
+    Pump(50);
+    EXPECT_TRUE(m_frame->IsShown());
+
+    // Only an update helper that the updater started may ask for this.
+    EXPECT_FALSE(m_frame->HandleHandOverRequest(HandOverRequest::SaveAllAndExit));
+    Pump(50);
+    ASSERT_TRUE(m_frame);
+
+    EXPECT_TRUE(m_frame->HandleHandOverRequest(HandOverRequest::ExitWithoutAsking));
+    EXPECT_TRUE(WaitUntilGone());
+    EXPECT_TRUE(m_questions.empty());
+}
+
+TEST_F(MainFrameTest, TreeWidthAndSearchPanelSurviveARestart)
+{
+    {
+        wxFileConfig layout("Quillmark", "", m_dir.File("perspective.layout"), wxEmptyString,
+                            wxCONFIG_USE_LOCAL_FILE);
+        layout.Write("NotesTreeWidth", 260);
+        layout.Write("SearchShow", true);
+    }
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(run);
+        CreateFrame();
+        EXPECT_TRUE(m_frame->GetPaneManager().GetPane("SearchPanel").IsShown());
+        EXPECT_EQ(m_frame->GetNotesTree()->GetSize().GetWidth(), 260);
+        m_frame->ExitApplication(true);
+        ASSERT_TRUE(WaitUntilGone());
+        wxFileConfig layout("Quillmark", "", m_dir.File("perspective.layout"), wxEmptyString,
+                            wxCONFIG_USE_LOCAL_FILE);
+        EXPECT_EQ(layout.ReadLong("NotesTreeWidth", 0), 260);
+        EXPECT_TRUE(layout.ReadBool("SearchShow", false));
+    }
+
+    // Out-of-range widths are brought within bounds; no file gives the defaults.
+    {
+        wxFileConfig layout("Quillmark", "", m_dir.File("perspective.layout"), wxEmptyString,
+                            wxCONFIG_USE_LOCAL_FILE);
+        layout.Write("NotesTreeWidth", 10);
+        layout.Write("SearchShow", false);
+    }
+    CreateFrame();
+    EXPECT_EQ(m_frame->GetNotesTree()->GetSize().GetWidth(), m_frame->FromDIP(50));
+    EXPECT_FALSE(m_frame->GetPaneManager().GetPane("SearchPanel").IsShown());
+}
+
+TEST_F(MainFrameTest, TreeShowsTheNotesAndChangingTheSelectionSavesTheNoteLeft)
+{
+    int second = 0;
+    {
+        MyDataProvider store;
+        ASSERT_EQ(store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, true, true),
+                  OpenConnectionOk);
+        second = store.AddNote(0, -1, "Second", "second text", 1);
+        ASSERT_GT(second, 0);
+    }
+    m_config->Write("/Options/LastSelectedNote", second);
+    CreateFrame();
+    CMyQMTreeCtrl* tree = m_frame->GetNotesTree();
+    EXPECT_EQ(tree->GetChildrenCount(tree->GetRootItem(), true), 2u);
+    EXPECT_EQ(m_frame->GetCurrentNoteId(), second) << "the last selected note is not selected again";
+    EXPECT_EQ(m_frame->GetNotePane()->GetValue(), "second text");
+
+    TypeIntoNote("second, edited");
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId first = tree->GetFirstChild(tree->GetRootItem(), cookie);
+    ASSERT_NE(tree->GetItemDataID(first), second);
+    tree->SelectItem(first);
+    Pump(50);
+    EXPECT_EQ(m_frame->GetCurrentNoteId(), tree->GetItemDataID(first));
+    MyDataProvider store;
+    ASSERT_EQ(store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, false, true), OpenConnectionOk);
+    wxString text;
+    int pos = 0;
+    ASSERT_TRUE(store.LoadNote(second, text, pos));
+    EXPECT_EQ(text, "second, edited");
+}
+
+TEST(TrayIconTest, RetriesOnATimerOnlyWhileNoTrayTakesTheIcon)
+{
+    for (bool available : {true, false})
+    {
+        SCOPED_TRACE(available);
+        MainFrame::SetTrayAvailableForTesting(available);
+        CTrayIcon icon(CTrayIcon::GetAppIcon(16), "Quillmark");
+        EXPECT_EQ(icon.IsRetrying(), !available);
+    }
+    MainFrame::SetTrayAvailableForTesting(std::nullopt);
+}
+} // namespace

@@ -1,0 +1,302 @@
+// The real program started as a child process on a private X server, with
+// its own HOME and XDG folders.
+#include "Core/MyDataProvider.h"
+#include "PrivateXServer.h"
+#include "Platform/UnixSocketClient.h"
+#include "Utility/DatabaseLockName.h"
+#include "Utility/HandOverProtocol.h"
+#include "updater/PortableUpdate.h"
+#include "support/TestSupport.h"
+
+#include <chrono>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <map>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+
+extern char** environ;
+
+namespace
+{
+using TestSupport::TempDir;
+
+// Keeps the child's global hot key away from anything else on the display.
+const char kNoHotKey[] = "[Options]\nConfigOK=1\nHotKey=0\nHotKeyVK=0\n";
+
+class Program
+{
+public:
+    explicit Program(pid_t pid) : m_pid(pid) {}
+    ~Program()
+    {
+        if (m_pid > 0)
+        {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    pid_t Pid() const { return m_pid; }
+    // The exit status, or -1 when it still runs after timeoutMs.
+    int Wait(int timeoutMs)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (m_pid > 0)
+        {
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid)
+            {
+                m_pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            if (std::chrono::steady_clock::now() > end)
+                return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+
+private:
+    pid_t m_pid;
+};
+
+class ProgramStartTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_x.IsOk());
+        for (const char* sub : {"home", "data", "config", "runtime"})
+            ASSERT_TRUE(wxFileName::Mkdir(m_root.Path() + "/" + sub, 0700));
+        m_env["HOME"] = Folder("home");
+        m_env["XDG_DATA_HOME"] = Folder("data");
+        m_env["XDG_CONFIG_HOME"] = Folder("config");
+        m_env["XDG_RUNTIME_DIR"] = Folder("runtime");
+        m_env["DISPLAY"] = m_x.Name();
+        m_env["NO_AT_BRIDGE"] = "1";
+    }
+
+    std::string Folder(const char* sub) const { return (m_root.Path() + "/" + sub).utf8_string(); }
+    wxString DataFolder() const { return wxString::FromUTF8(Folder("data")) + "/Quillmark/"; }
+
+    void PrepareConfig(const wxString& folder, const std::string& content)
+    {
+        ASSERT_TRUE(wxFileName::Mkdir(folder, 0700, wxPATH_MKDIR_FULL));
+        ASSERT_TRUE(TestSupport::WriteBinary(folder + "quillmark3.cfg", content));
+    }
+
+    std::unique_ptr<Program> Start(const std::vector<std::string>& args,
+                                   const std::map<std::string, std::string>& extraEnv = {})
+    {
+        std::map<std::string, std::string> env = m_env;
+        for (const auto& [k, v] : extraEnv)
+            env[k] = v;
+        std::vector<std::string> entries;
+        for (char** e = environ; *e; ++e)
+        {
+            const std::string entry = *e;
+            if (env.find(entry.substr(0, entry.find('='))) == env.end())
+                entries.push_back(entry);
+        }
+        for (const auto& [k, v] : env)
+            entries.push_back(k + "=" + v);
+        std::vector<char*> envp, argv;
+        for (std::string& e : entries)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> argCopy = args;
+        for (std::string& a : argCopy)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        return std::make_unique<Program>(pid);
+    }
+
+    // Window ids of the program's main windows (visible ones only when asked).
+    std::vector<std::string> FindWindows(bool onlyVisible)
+    {
+        std::vector<std::string> argv = {"env", "DISPLAY=" + std::string(m_x.Name()), "xdotool", "search"};
+        if (onlyVisible)
+            argv.push_back("--onlyvisible");
+        argv.insert(argv.end(), {"--name", "Quillmark: a place for your quick notes"});
+        std::string out;
+        TestSupport::RunCommand(argv, &out);
+        std::vector<std::string> ids;
+        size_t start = 0;
+        while (start < out.size())
+        {
+            const size_t end = out.find('\n', start);
+            const std::string line =
+                out.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+                ids.push_back(line);
+            start = end == std::string::npos ? out.size() : end + 1;
+        }
+        return ids;
+    }
+
+    bool WaitForWindows(size_t count, bool onlyVisible, int timeoutMs = 20000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            if (FindWindows(onlyVisible).size() >= count)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+    // Asks the instance serving databasePath to end without a question.
+    bool RequestExit(const wxString& databasePath, const wxString& dataFolder)
+    {
+        // The lock and socket are named after the program.
+        const wxString appName = wxTheApp->GetAppName();
+        wxTheApp->SetAppName("Quillmark");
+        const wxString lockFile = GetDatabaseLockFileName(databasePath);
+        wxTheApp->SetAppName(appName);
+        const wxString socket = ChooseRuntimeFolder(wxString::FromUTF8(Folder("runtime")), dataFolder) + "/" +
+                                lockFile + "_server";
+        std::string reply;
+        return UnixSocketClient::Request(socket.utf8_string(),
+                                         HandOverProtocol::FormatRequest(HandOverRequest::ExitWithoutAsking),
+                                         reply, 5000, HandOverProtocol::kMaxLine) &&
+               HandOverProtocol::ParseReply(reply) == HandOverReply::Done;
+    }
+
+    static int CountNotes(const wxString& databasePath)
+    {
+        MyDataProvider store;
+        if (store.OpenDatabase(databasePath, wxEmptyString, false, true) != OpenConnectionOk)
+            return -1;
+        return static_cast<int>(store.GetNoteCount().value_or(-1));
+    }
+
+    PrivateXServer m_x;
+    TempDir m_root;
+    std::map<std::string, std::string> m_env;
+};
+
+TEST_F(ProgramStartTest, FirstStartCreatesItsFilesAndASecondStartHandsOver)
+{
+    auto first = Start({QM_PROGRAM});
+    ASSERT_TRUE(WaitForWindows(1, true)) << "the main window is not shown";
+    const wxString data = DataFolder();
+    EXPECT_TRUE(wxFileExists(data + "quillmark3.cfg"));
+    EXPECT_TRUE(wxFileExists(data + "quillmark3.cfg.bak"));
+    struct stat st;
+    ASSERT_EQ(stat((data + "quillmark3.cfg").fn_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(CountNotes(data + "notes2.db"), 1);
+
+    // The same database: the running instance is asked and the new one ends.
+    auto second = Start({QM_PROGRAM});
+    EXPECT_EQ(second->Wait(15000), 0);
+    EXPECT_EQ(FindWindows(false).size(), 1u);
+
+    // Another database runs beside it.
+    PrepareConfig(wxString::FromUTF8(Folder("home")) + "/Quillmark/", kNoHotKey);
+    auto third = Start({QM_PROGRAM}, {{"XDG_DATA_HOME", Folder("home")}});
+    EXPECT_TRUE(WaitForWindows(2, false)) << "a start for another database did not run";
+
+    // The end of the session: everything is saved and the program ends.
+    ASSERT_EQ(kill(first->Pid(), SIGTERM), 0);
+    EXPECT_EQ(first->Wait(15000), 0);
+    EXPECT_TRUE(RequestExit(wxString::FromUTF8(Folder("home")) + "/Quillmark/notes2.db",
+                            wxString::FromUTF8(Folder("home")) + "/Quillmark/"));
+    EXPECT_EQ(third->Wait(15000), 0);
+    EXPECT_TRUE(wxFileExists(data + "perspective.layout"));
+}
+
+TEST_F(ProgramStartTest, DamagedConfigurationIsReplacedByItsGuardCopy)
+{
+    const wxString data = DataFolder();
+    const std::string good = std::string(kNoHotKey) + "MinimizeOnRun=0\nSearchString=kept\n";
+    PrepareConfig(data, "\x01\x02 not a configuration [[[");
+    ASSERT_TRUE(TestSupport::WriteBinary(data + "quillmark3.cfg.bak", good));
+    auto program = Start({QM_PROGRAM});
+    ASSERT_TRUE(WaitForWindows(1, true));
+    ASSERT_TRUE(RequestExit(data + "notes2.db", data));
+    EXPECT_EQ(program->Wait(15000), 0);
+    wxFileConfig config("Quillmark", "Quillmark", data + "quillmark3.cfg", wxEmptyString,
+                        wxCONFIG_USE_LOCAL_FILE);
+    EXPECT_EQ(config.Read("/Options/SearchString", wxString()), "kept");
+}
+
+TEST_F(ProgramStartTest, PortableModeKeepsEverythingInTheProgramFolder)
+{
+    struct Case
+    {
+        const char* linkName;
+        std::vector<std::string> switches;
+        const char* databaseSetting; // PortableDBPath, or nothing for the default
+        const char* databaseFile;
+    };
+    const Case cases[] = {
+        {"quillmark-portable", {}, nullptr, "notes2.db"},
+        {"quillmark", {"-p"}, "mine.db", "mine.db"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.linkName);
+        TempDir folder;
+        const wxString programFolder = folder.Path() + "/";
+        const std::string link = (programFolder + c.linkName).utf8_string();
+        ASSERT_EQ(symlink(QM_PROGRAM, link.c_str()), 0);
+        std::string cfg = kNoHotKey;
+        if (c.databaseSetting)
+            cfg += std::string("PortableDBPath=") + c.databaseSetting + "\n";
+        PrepareConfig(programFolder, cfg);
+        std::vector<std::string> args = {link};
+        args.insert(args.end(), c.switches.begin(), c.switches.end());
+        auto program = Start(args);
+        ASSERT_TRUE(WaitForWindows(1, true));
+        EXPECT_EQ(CountNotes(programFolder + c.databaseFile), 1);
+        EXPECT_TRUE(wxFileExists(programFolder + "quillmark3.cfg.bak"));
+        EXPECT_FALSE(wxDirExists(DataFolder())) << "portable mode used the XDG data folder";
+        ASSERT_TRUE(RequestExit(programFolder + c.databaseFile, programFolder));
+        EXPECT_EQ(program->Wait(15000), 0);
+        wxFileConfig config("Quillmark", "Quillmark", programFolder + "quillmark3.cfg", wxEmptyString,
+                            wxCONFIG_USE_LOCAL_FILE);
+        const wxString stored = config.Read("/Options/PortableDBPath", wxString());
+        EXPECT_FALSE(stored.StartsWith("/")) << stored;
+        ASSERT_EQ(unlink(link.c_str()), 0);
+    }
+}
+
+TEST_F(ProgramStartTest, RestartBringsTheWindowBack)
+{
+    const wxString data = DataFolder();
+    // Not the first run, so the window would otherwise stay out of sight.
+    PrepareConfig(data, std::string(kNoHotKey) + "MinimizeOnRun=1\n[Stat]\nRuns=5\n");
+    auto program = Start({QM_PROGRAM}, {{"QUILLMARK_TEST_RESTART", "1"}});
+    EXPECT_EQ(program->Wait(15000), 0) << "the first process did not end for the restart";
+    ASSERT_TRUE(WaitForWindows(1, true)) << "the restarted program shows no window";
+    wxFileConfig config("Quillmark", "Quillmark", data + "quillmark3.cfg", wxEmptyString,
+                        wxCONFIG_USE_LOCAL_FILE);
+    EXPECT_EQ(config.ReadLong("/Stat/Runs", 0), 7);
+    EXPECT_TRUE(RequestExit(data + "notes2.db", data));
+    // The restarted process is not our child: wait for its window to go.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!FindWindows(false).empty() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(FindWindows(false).empty());
+}
+TEST(ProgramHelperModeTest, UpdateHelperModeRunsWithoutTheWindowsAndRefusesBadArguments)
+{
+    std::string out;
+    const int rc = TestSupport::RunCommand(
+        {"env", "-u", "DISPLAY", QM_PROGRAM, AppUpdate::kPortableUpdateSwitch, "-Archive", "x.zip"}, &out);
+    EXPECT_EQ(rc, 1) << out;
+    EXPECT_NE(out.find("Invalid helper arguments."), std::string::npos) << out;
+}
+} // namespace
