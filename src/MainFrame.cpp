@@ -4,6 +4,8 @@
 
 #include "MainFrame.h"
 
+#include "Utility/begutils.h"
+
 #include "AppContext.h"
 #include "ConfigFile.h"
 #include "Core/MyDataProvider.h"
@@ -251,6 +253,7 @@ void MainFrame::InitOptions()
         std::clamp(static_cast<int>(config->ReadLong("/Options/SaveDBInterval", 1)), 1, 20);
     m_uses = config->ReadLong("/Stat/Uses", 0);
     CreateNotePane(config->ReadBool("/Options/WordWrap", true));
+    ApplySpellingOptions();
     m_appsFilter = MakeHotKeyAppsFilter(config->Read("/Options/HotKeyAppsFilter", wxString()));
     if (!m_hotKeys.Register(this, HotKey::Load()))
         wxLogError(_("Could not register the global hotkey.\nPlease choose another combination in Options."));
@@ -260,6 +263,20 @@ void MainFrame::InitOptions()
         GetMenuBar()->Check(ID_ALWAYS_ON_TOP, true);
     }
     UpdateTrayIcon(true, true);
+}
+
+void MainFrame::ApplySpellingOptions()
+{
+    if (!m_notePane)
+        return;
+    wxConfigBase* config = wxConfigBase::Get();
+    m_notePane->SetSpellingBackground(config->ReadBool("/Options/MarkdownSpellingBackground", false));
+    std::vector<std::wstring> tags;
+    if (config->ReadBool("/Options/MarkdownSpelling", false))
+        for (const wxString& tag :
+             SplitString(config->Read("/Options/MarkdownSpellingLanguages", wxString()), ";", false))
+            tags.push_back(std::wstring(tag.wc_str()));
+    m_notePane->SetSpellingLanguages(tags);
 }
 
 void MainFrame::LoadDatabase(const wxString& password)

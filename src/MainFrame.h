@@ -131,6 +131,8 @@ public:
 private:
     void CreatePanes();
     void CreateNotePane(bool wordWrap);
+    // Hands the spelling settings to the note pane.
+    void ApplySpellingOptions();
     void CreateMenus();
     void CreateSearchPanel();
     void InitOptions();

@@ -1,5 +1,8 @@
 #include "MyApp.h"
 
+#include "Gui/ExternalImages.h"
+#include "Gui/SpellingMarks.h"
+
 #include "AppContext.h"
 #include "AppStartup.h"
 #include "ConfigFile.h"
@@ -200,6 +203,9 @@ void MyApp::CopyInsertConfig()
 
 int MyApp::OnExit()
 {
+    // Download and spell-check threads were cancelled with the note pane; they end within seconds.
+    MarkdownImages::WaitForExternalImageThreads(std::chrono::seconds(6));
+    MarkdownSpelling::WaitForSpellCheckThreads(std::chrono::milliseconds(6000));
     delete wxConfigBase::Set(nullptr);
     if (m_instance)
         m_instance->Release();
