@@ -2,7 +2,7 @@
 #include "NoteFiles.h"
 
 #include "Core/FileIdentity.h"
-#include "Core/NotesTreeItems.h"
+#include "Core/MemoryNotesTree.h"
 #include "Gui/MarkdownImages.h"
 #include "Gui/MarkdownSource.h"
 #include "Utility/begutils.h"
@@ -20,67 +20,6 @@ namespace
 // File names are kept well below the usual 255-byte limit, leaving room for
 // a suffix and the extension.
 constexpr size_t kMaxNameBytes = 200;
-
-// The shape of a branch as the store fills a tree.
-class BranchShape : public NotesTreeSink
-{
-public:
-    struct Node
-    {
-        Node(const wxString& text, int id, bool md)
-            : name(text), data(id, wxDateTime(), wxDateTime()), markdown(md)
-        {
-        }
-        wxString name;
-        NoteItemData data;
-        bool markdown;
-        std::vector<Node*> children;
-    };
-
-    Node* NewNode(const wxString& text, int id, bool markdown)
-    {
-        m_nodes.push_back(std::make_unique<Node>(text, id, markdown));
-        return m_nodes.back().get();
-    }
-    NotesTreeItem AddRootItem(const wxString& text, int noteId) override
-    {
-        m_root = NewNode(text, noteId, false);
-        return NotesTreeItem(m_root);
-    }
-    NotesTreeItem InsertNoteItem(const wxString& text, int noteId, const wxDateTime&, const wxDateTime&,
-                                 NotesTreeItem parent, int position, bool markdown) override
-    {
-        Node* node = NewNode(text, noteId, markdown);
-        std::vector<Node*>& siblings = At(parent)->children;
-        if (position < 0 || static_cast<size_t>(position) >= siblings.size())
-            siblings.push_back(node);
-        else
-            siblings.insert(siblings.begin() + position, node);
-        return NotesTreeItem(node);
-    }
-    NoteItemData* GetNoteItemData(NotesTreeItem item) override { return &At(item)->data; }
-    std::vector<NotesTreeItem> GetChildItems(NotesTreeItem parent) override
-    {
-        std::vector<NotesTreeItem> items;
-        for (Node* child : At(parent)->children)
-            items.emplace_back(child);
-        return items;
-    }
-    NotesTreeItem GetRootNoteItem() override { return NotesTreeItem(m_root); }
-    bool ItemHasChildren(NotesTreeItem item) override { return !At(item)->children.empty(); }
-    void Delete(NotesTreeItem item) override
-    {
-        for (const auto& node : m_nodes)
-            std::erase(node->children, At(item));
-    }
-    void SetRoot(Node* root) { m_root = root; }
-
-    static Node* At(NotesTreeItem item) { return static_cast<Node*>(item.GetID()); }
-
-private:
-    std::vector<std::unique_ptr<Node>> m_nodes;
-    Node* m_root = nullptr;
-};
 
 wxString LimitLength(const wxString& name)
 {
@@ -167,7 +106,7 @@ struct BranchWriter
         return path;
     }
 
-    wxString Write(const BranchShape::Node& node, const wxString& folder)
+    wxString Write(const MemoryNotesTree::Node& node, const wxString& folder)
     {
         const int id = node.data.m_noteId;
         const wxString idText = wxString::Format("%d", id);
@@ -178,24 +117,24 @@ struct BranchWriter
             int pos = 0;
             if (!store.LoadNote(id, text, pos, &type))
             {
-                Problem(wxString::Format(_("Could not load the note \"%s\"."), node.name));
+                Problem(wxString::Format(_("Could not load the note \"%s\"."), node.text));
                 return wxString();
             }
         }
         wxString written;
         if (id > 0 && (node.children.empty() || !text.empty()))
-            written = WriteFile(folder, node.name, idText, text, type == 2);
+            written = WriteFile(folder, node.text, idText, text, type == 2);
         if (node.children.empty())
             return written;
         const wxString sub =
-            CreateUniqueFolder(folder + "/" + FolderBaseName(node.name, idText), wxString(), idText);
+            CreateUniqueFolder(folder + "/" + FolderBaseName(node.text, idText), wxString(), idText);
         if (sub.empty())
         {
-            Problem(wxString::Format(_("Could not create a folder for the note \"%s\" in \"%s\"."), node.name,
+            Problem(wxString::Format(_("Could not create a folder for the note \"%s\" in \"%s\"."), node.text,
                                      folder));
             return written;
         }
-        for (const BranchShape::Node* child : node.children)
+        for (const MemoryNotesTree::Node* child : node.children)
             Write(*child, sub);
         return sub;
     }
@@ -229,9 +168,8 @@ BranchExport ExportBranch(MyDataProvider& store, int noteId, const wxString& not
 {
     BranchExport result;
     result.ok = true;
-    BranchShape shape;
-    BranchShape::Node* root = shape.NewNode(noteName, noteId, false);
-    shape.SetRoot(root);
+    MemoryNotesTree shape;
+    MemoryNotesTree::Node* root = shape.SetRoot(noteName, noteId);
     if (!store.IsOpen() || !store.FillTree(shape, noteId, NotesTreeItem(root)))
     {
         result.ok = false;

@@ -7,6 +7,7 @@ list(APPEND QM_LOGIC_SOURCES
   ${_dir}/SqlCipherDatabase.cpp
 
   # note store operations
+  ${_dir}/MemoryNotesTree.cpp
   ${_dir}/MyDataProviderExport.cpp
   ${_dir}/MyDataProviderFile.cpp
   ${_dir}/MyDataProviderImages.cpp

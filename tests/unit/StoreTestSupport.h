@@ -2,6 +2,7 @@
 // database queries.
 #pragma once
 
+#include "Core/MemoryNotesTree.h"
 #include "Core/MyDataProvider.h"
 #include "Core/SqlCipherDatabase.h"
 #include "support/TestSupport.h"
@@ -31,57 +32,9 @@ struct ServicesScope
     StoreMarkdownServices saved;
 };
 
-class FakeTree : public NotesTreeSink
+class FakeTree : public MemoryNotesTree
 {
 public:
-    struct Node
-    {
-        wxString text;
-        NoteItemData data{0, wxDateTime(), wxDateTime()};
-        bool markdown = false;
-        Node* parent = nullptr;
-        std::vector<Node*> children;
-    };
-
-    NotesTreeItem AddRootItem(const wxString& text, int noteId) override
-    {
-        m_root = NewNode(text, noteId, GetRootItemTime(), GetRootItemTime(), false);
-        return NotesTreeItem(m_root);
-    }
-    NotesTreeItem InsertNoteItem(const wxString& text, int noteId, const wxDateTime& created,
-                                 const wxDateTime& modified, NotesTreeItem parent, int position,
-                                 bool markdown) override
-    {
-        Node* node = NewNode(text, noteId, created, modified, markdown);
-        Node* p = At(parent);
-        node->parent = p;
-        if (position < 0 || static_cast<size_t>(position) >= p->children.size())
-            p->children.push_back(node);
-        else
-            p->children.insert(p->children.begin() + position, node);
-        return NotesTreeItem(node);
-    }
-    NoteItemData* GetNoteItemData(NotesTreeItem item) override { return &At(item)->data; }
-    std::vector<NotesTreeItem> GetChildItems(NotesTreeItem parent) override
-    {
-        std::vector<NotesTreeItem> items;
-        for (Node* child : At(parent)->children)
-            items.emplace_back(child);
-        return items;
-    }
-    NotesTreeItem GetRootNoteItem() override { return NotesTreeItem(m_root); }
-    bool ItemHasChildren(NotesTreeItem item) override { return !At(item)->children.empty(); }
-    void Delete(NotesTreeItem item) override
-    {
-        Node* node = At(item);
-        if (node->parent)
-            std::erase(node->parent->children, node);
-    }
-
-    Node* Root() const { return m_root; }
-    static Node* At(NotesTreeItem item) { return static_cast<Node*>(item.GetID()); }
-    size_t Size() const { return m_nodes.size(); }
-
     // "name(child,child),name" below a node, names as shown.
     static std::string Outline(const Node* node)
     {
@@ -99,22 +52,7 @@ public:
         }
         return out;
     }
-    std::string Outline() const { return m_root ? Outline(m_root) : std::string(); }
-
-private:
-    Node* NewNode(const wxString& text, int id, const wxDateTime& created, const wxDateTime& modified,
-                  bool md)
-    {
-        auto node = std::make_unique<Node>();
-        node->text = text;
-        node->data = NoteItemData(id, created, modified);
-        node->markdown = md;
-        m_nodes.push_back(std::move(node));
-        return m_nodes.back().get();
-    }
-
-    std::vector<std::unique_ptr<Node>> m_nodes;
-    Node* m_root = nullptr;
+    std::string Outline() const { return Root() ? Outline(Root()) : std::string(); }
 };
 
 // A provider open on a new database in a temporary folder. empty removes the
