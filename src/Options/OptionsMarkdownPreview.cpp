@@ -13,6 +13,7 @@ namespace
 struct Layout
 {
     const char* key;
+    const char* label;
     int32_t MarkdownHtml::RenderOptions::*field;
     long defaultValue;
     long high;
@@ -20,12 +21,18 @@ struct Layout
 };
 
 const Layout kLayouts[] = {
-    {"/Options/MarkdownParagraphSpacing", &MarkdownHtml::RenderOptions::paragraphSpacing, 100, 200, 25},
-    {"/Options/MarkdownListSpacing", &MarkdownHtml::RenderOptions::listSpacing, 0, 100, 10},
-    {"/Options/MarkdownListIndentWidth", &MarkdownHtml::RenderOptions::listIndentWidth, 100, 400, 50},
-    {"/Options/MarkdownPreviewMargin", &MarkdownHtml::RenderOptions::previewMargin, 10, 40, 2},
-    {"/Options/MarkdownQuoteIndent", &MarkdownHtml::RenderOptions::quoteIndent, 500, 800, 50},
-    {"/Options/MarkdownTablePadding", &MarkdownHtml::RenderOptions::tablePadding, 4, 12, 1},
+    {"/Options/MarkdownParagraphSpacing", wxTRANSLATE("Paragraph spacing"),
+     &MarkdownHtml::RenderOptions::paragraphSpacing, 100, 200, 25},
+    {"/Options/MarkdownListSpacing", wxTRANSLATE("Space between list items"),
+     &MarkdownHtml::RenderOptions::listSpacing, 0, 100, 10},
+    {"/Options/MarkdownListIndentWidth", wxTRANSLATE("List indentation"),
+     &MarkdownHtml::RenderOptions::listIndentWidth, 100, 400, 50},
+    {"/Options/MarkdownPreviewMargin", wxTRANSLATE("Preview margins"),
+     &MarkdownHtml::RenderOptions::previewMargin, 10, 40, 2},
+    {"/Options/MarkdownQuoteIndent", wxTRANSLATE("Quote indentation"),
+     &MarkdownHtml::RenderOptions::quoteIndent, 500, 800, 50},
+    {"/Options/MarkdownTablePadding", wxTRANSLATE("Table cell padding"),
+     &MarkdownHtml::RenderOptions::tablePadding, 4, 12, 1},
 };
 const char kTableBordersKey[] = "/Options/MarkdownTableBorders";
 const char kExternalImagesKey[] = "/Options/MarkdownExternalImages";
@@ -55,7 +62,7 @@ wxArrayString ValidateMarkdownPreviewSettings(const MarkdownPreviewSettings& s)
         const long value = s.layout.*l.field;
         if (value < 0 || value > l.high || value % l.step != 0)
             errors.push_back(wxString::Format(_("%s must be from 0 to %ld in steps of %ld."),
-                                              wxString(l.key).AfterLast('/'), l.high, l.step));
+                                              wxGetTranslation(l.label), l.high, l.step));
     }
     if (s.externalImages < 0 || s.externalImages > 2)
         errors.push_back(_("Choose how internet images are loaded from the list."));

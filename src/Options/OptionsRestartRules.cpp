@@ -17,8 +17,8 @@ RestartSnapshot ReadRestartSnapshot(const wxConfigBase& config)
     return s;
 }
 
-bool NeedsRestart(const RestartSnapshot& before, const RestartSnapshot& after)
+bool NeedsRestart(const RestartSnapshot& before, const RestartSnapshot& after, bool activeThemeColoursEdited)
 {
-    return !(before == after);
+    return activeThemeColoursEdited || !(before == after);
 }
 } // namespace Options

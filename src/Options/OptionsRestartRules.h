@@ -17,6 +17,8 @@ struct RestartSnapshot
 
 // Read before and after the pages are saved.
 RestartSnapshot ReadRestartSnapshot(const wxConfigBase& config);
-// A changed theme (built-in or user theme) or language; compared exactly.
-bool NeedsRestart(const RestartSnapshot& before, const RestartSnapshot& after);
+// A changed theme (built-in or user theme) or language, compared exactly, or
+// edited colours of the user theme in use.
+bool NeedsRestart(const RestartSnapshot& before, const RestartSnapshot& after,
+                  bool activeThemeColoursEdited = false);
 } // namespace Options

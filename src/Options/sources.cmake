@@ -7,6 +7,7 @@ list(APPEND QM_LOGIC_SOURCES
   ${_dir}/OptionsBackup.cpp
   ${_dir}/OptionsConfig.cpp
   ${_dir}/OptionsDatabase.cpp
+  ${_dir}/OptionsDialogClose.cpp
   ${_dir}/OptionsGeneral.cpp
   ${_dir}/OptionsHotkey.cpp
   ${_dir}/OptionsInterface.cpp

@@ -1,11 +1,15 @@
 #include "OptionsTestSupport.h"
+#include "ConfigFile.h"
+#include "Options/OptionsDialogClose.h"
 #include "Options/OptionsGeneral.h"
 #include "Options/OptionsRestartRules.h"
 #include "support/TestSupport.h"
 #include "Utility/begutils.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <wx/ffile.h>
+#include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/utils.h>
 
@@ -107,4 +111,34 @@ TEST(OptionsGeneralTest, OnlyThemeOrLanguageNeedsRestart)
         config->Write(c.key, c.value);
         EXPECT_EQ(NeedsRestart(before, ReadRestartSnapshot(*config)), c.restart) << c.key << "=" << c.value;
     }
+}
+
+TEST(OptionsGeneralTest, EditedColoursOfTheActiveUserThemeNeedRestart)
+{
+    const RestartSnapshot same{1, "mine", "de"};
+    EXPECT_FALSE(NeedsRestart(same, same));
+    EXPECT_TRUE(NeedsRestart(same, same, true));
+}
+
+TEST(OptionsGeneralTest, ClosingRemembersThePageAndRefreshesTheGuardOnlyAfterAGoodFlush)
+{
+    TestSupport::TempDir dir;
+    const wxString path = dir.Path() + "/quillmark3.cfg";
+    std::unique_ptr<wxFileConfig> config(CreateGuardedConfig(path, "Quillmark", "Quillmark"));
+    ASSERT_TRUE(config);
+    EXPECT_EQ(ReadRememberedPage(*config), "");
+    ASSERT_TRUE(CloseOptionsDialog(config.get(), "Backup", path));
+    EXPECT_EQ(ReadRememberedPage(*config), "Backup");
+    wxString saved, guard;
+    ASSERT_TRUE(wxFFile(path).ReadAll(&saved));
+    ASSERT_TRUE(wxFFile(path + ".bak").ReadAll(&guard));
+    EXPECT_EQ(guard, saved);
+    EXPECT_NE(guard.Find("OptionsPage=Backup"), wxNOT_FOUND);
+
+    const wxString orphanPath = dir.Path() + "/no-folder/quillmark3.cfg";
+    wxFileConfig orphan("Quillmark", "Quillmark", orphanPath, "", wxCONFIG_USE_LOCAL_FILE);
+    TestSupport::LogCapture log;
+    EXPECT_FALSE(CloseOptionsDialog(&orphan, "General", orphanPath));
+    EXPECT_FALSE(wxFileName::FileExists(orphanPath + ".bak"));
+    orphan.DisableAutoSave();
 }
