@@ -33,6 +33,14 @@ std::optional<long> ParseSyncInterval(const wxString& text)
     return ParseIntegerInRange(text, 1, 300);
 }
 
+void ApplySyncIntervalTexts(SyncSettings& settings, const wxString& checkText, const wxString& publishText)
+{
+    if (!settings.automatic)
+        return;
+    settings.checkMinutes = ParseSyncInterval(checkText).value_or(settings.checkMinutes);
+    settings.publishMinutes = ParseSyncInterval(publishText).value_or(settings.publishMinutes);
+}
+
 SyncChanges SaveSyncSettings(const SyncSettings& s, wxConfigBase& config,
                              const wxString& portableDatabasePath)
 {

@@ -28,6 +28,9 @@ struct SyncSettings
 SyncSettings LoadSyncSettings(const wxConfigBase& config, const wxString& portableDatabasePath);
 // An interval field's text as minutes, or nothing when it is not 1 to 300.
 std::optional<long> ParseSyncInterval(const wxString& text);
+// Takes the typed intervals only while automatic synchronization is on; an
+// unusable text keeps the interval in force.
+void ApplySyncIntervalTexts(SyncSettings& settings, const wxString& checkText, const wxString& publishText);
 
 struct SyncChanges
 {

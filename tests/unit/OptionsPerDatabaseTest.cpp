@@ -97,6 +97,18 @@ TEST(OptionsPerDatabaseTest, SyncKeysRoundTripAndDisconnectRemovesThem)
     for (const char* text : {"0", "301", "", "ten"})
         EXPECT_FALSE(ParseSyncInterval(text)) << text;
     EXPECT_EQ(ParseSyncInterval("300"), 300);
+    SyncSettings typed = again;
+    ApplySyncIntervalTexts(typed, "0", "301"); // automatic off: ignored anyway
+    typed.automatic = true;
+    ApplySyncIntervalTexts(typed, "0", "301");
+    EXPECT_EQ(typed.checkMinutes, 7);
+    EXPECT_EQ(typed.publishMinutes, 300);
+    ApplySyncIntervalTexts(typed, "9", "1");
+    EXPECT_EQ(typed.checkMinutes, 9);
+    EXPECT_EQ(typed.publishMinutes, 1);
+    typed.automatic = false;
+    ApplySyncIntervalTexts(typed, "20", "20");
+    EXPECT_EQ(typed.checkMinutes, 9);
 
     s.folder.clear();
     EXPECT_TRUE(SaveSyncSettings(s, *config, db).folder);
