@@ -164,6 +164,17 @@ void MainFrame::CreateMenus()
                    ToolbarIcons::MenuBitmap("power", m_toolbarSetting), wxBitmapBundle());
     auto* bar = new wxMenuBar;
     bar->Append(file, _("&File"));
+    auto* help = new wxMenu;
+    AppendMenuItem(help, 10008, _("Check for &updates"), wxEmptyString, wxBitmapBundle(), wxBitmapBundle());
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&)
+        {
+            if (m_updater)
+                m_updater->CheckNow();
+        },
+        10008);
+    bar->Append(help, _("&Help"));
     SetMenuBar(bar);
 }
 

@@ -94,7 +94,8 @@ void MainFrame::ToggleMainWindow(int)
         return;
     if (m_passwordDialogPending || GetActiveModalDialog() || !IsShown() || IsIconized())
     {
-        if (!m_passwordDialogPending && !GetActiveModalDialog() && m_updater && m_updater->ShowPendingUpdate())
+        if (!m_passwordDialogPending && !GetActiveModalDialog() && m_updater &&
+            m_updater->ShowPendingUpdate())
             return;
         ShowMainWindow();
         return;

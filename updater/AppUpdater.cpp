@@ -10,6 +10,8 @@
 #include <wx/generic/notifmsg.h>
 
 #include <ctime>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/config.h>
 #include <wx/msgdlg.h>
@@ -23,6 +25,14 @@ namespace
 wxConfigBase& Config()
 {
     return *wxConfigBase::Get();
+}
+
+// The X window id of a shown window, 0 when it has none.
+uint64_t XWindowId(wxWindow* window)
+{
+    GtkWidget* widget = window ? static_cast<GtkWidget*>(window->GetHandle()) : nullptr;
+    GdkWindow* gdkWindow = widget ? gtk_widget_get_window(widget) : nullptr;
+    return gdkWindow && GDK_IS_X11_WINDOW(gdkWindow) ? uint64_t(gdk_x11_window_get_xid(gdkWindow)) : 0;
 }
 } // namespace
 
@@ -115,7 +125,8 @@ void AppUpdater::StartCheck()
 
 void AppUpdater::OnPollTimer(wxTimerEvent&)
 {
-    if (HasUpdateProcess() && (!m_processHandle || !m_processHandle->IsOpen() || m_processHandle->WaitForExit(0)))
+    if (HasUpdateProcess() &&
+        (!m_processHandle || !m_processHandle->IsOpen() || m_processHandle->WaitForExit(0)))
     {
         // The installer or helper ended while the program still runs.
         ReleaseUpdateProcess();
@@ -260,7 +271,10 @@ bool AppUpdater::LaunchUpdate(const std::shared_ptr<Job>& job)
 {
     if (!job || HasUpdateProcess())
         return false;
-    const pid_t pid = HandOverPackage(*job, m_services.handOver, m_services.spawn);
+    HandOverContext context = m_services.handOver;
+    if (context.window == 0)
+        context.window = XWindowId(m_owner);
+    const pid_t pid = HandOverPackage(*job, context, m_services.spawn);
     if (pid <= 0)
         return false;
     m_updateProcess = pid;
