@@ -252,8 +252,10 @@ void AppUpdater::ShowUpdateDialog(std::shared_ptr<Job> job)
             const wxString message = _("Could not start the update. Quillmark will keep running.");
             if (m_services.showError)
                 m_services.showError(message, _("Quillmark updates"));
+            else if (m_owner)
+                m_owner->ShowMessageBox(message, _("Quillmark updates"), wxOK | wxICON_ERROR);
             else
-                wxMessageBox(message, _("Quillmark updates"), wxOK | wxICON_ERROR, m_owner);
+                wxMessageBox(message, _("Quillmark updates"), wxOK | wxICON_ERROR);
         }
     }
     m_dialogOpen = false;
