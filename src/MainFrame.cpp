@@ -16,6 +16,7 @@
 #include "Utility/ToolbarIcons.h"
 #include "Utility/WindowHelpers.h"
 #include "WindowManagerHelper.h"
+#include "updater/AppUpdater.h"
 
 #include <algorithm>
 #include <wx/app.h>
@@ -77,6 +78,7 @@ bool MainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title, c
     CreatePanes();
     InitDialog();
     m_windowCreated = true;
+    m_updater = new AppUpdater(this);
     LoadLayout();
     if (m_windowHelper->IsMaximised())
         Maximize();
@@ -162,6 +164,17 @@ void MainFrame::CreateMenus()
                    ToolbarIcons::MenuBitmap("power", m_toolbarSetting), wxBitmapBundle());
     auto* bar = new wxMenuBar;
     bar->Append(file, _("&File"));
+    auto* help = new wxMenu;
+    AppendMenuItem(help, 10008, _("Check for &updates"), wxEmptyString, wxBitmapBundle(), wxBitmapBundle());
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&)
+        {
+            if (m_updater)
+                m_updater->CheckNow();
+        },
+        10008);
+    bar->Append(help, _("&Help"));
     SetMenuBar(bar);
 }
 
@@ -454,6 +467,8 @@ void MainFrame::OnPaint(wxPaintEvent&)
 
 MainFrame::~MainFrame()
 {
+    delete m_updater;
+    m_updater = nullptr;
     m_saveRetryTimer.Stop();
     m_syncCheckTimer.Stop();
     m_syncPublishTimer.Stop();

@@ -124,6 +124,11 @@ public:
     // Questions and messages go through this when set (tests answer them).
     using MessageBoxHook = std::function<int(const wxString& message, const wxString& caption, long style)>;
     static void SetMessageBoxHook(MessageBoxHook hook);
+    // A message box of the main window, through the hook when one is set.
+    int ShowMessageBox(const wxString& message, const wxString& caption, long style)
+    {
+        return AskUser(message, caption, style);
+    }
     // Whether the desktop shows tray icons; tests may decide it.
     static void SetTrayAvailableForTesting(std::optional<bool> available);
     static bool IsTrayAvailable();

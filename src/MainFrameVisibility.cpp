@@ -7,6 +7,7 @@
 #include "MainFrame.h"
 #include "Platform/X11ActiveWindow.h"
 #include "TrayIcon.h"
+#include "updater/AppUpdater.h"
 
 #include <wx/app.h>
 #include <wx/config.h>
@@ -93,6 +94,9 @@ void MainFrame::ToggleMainWindow(int)
         return;
     if (m_passwordDialogPending || GetActiveModalDialog() || !IsShown() || IsIconized())
     {
+        if (!m_passwordDialogPending && !GetActiveModalDialog() && m_updater &&
+            m_updater->ShowPendingUpdate())
+            return;
         ShowMainWindow();
         return;
     }
@@ -182,6 +186,8 @@ bool MainFrame::ExitApplication(bool force)
             Hide();
         }
     }
+    if (m_updater)
+        m_updater->Shutdown();
     m_backupTimer->Stop();
     m_autoSaveTimer->Stop();
     m_saveRetryTimer.Stop();
@@ -270,7 +276,7 @@ bool MainFrame::SaveAllForRestart()
 bool MainFrame::ExitForUpdate()
 {
     // Only an update helper that the updater itself started may end the program.
-    if (!m_updater || !IsIdle())
+    if (!m_updater || !m_updater->HasUpdateProcess() || !IsIdle())
         return false;
     m_busyExitForUpdate = true;
     if (!SaveAll(true))
@@ -301,6 +307,8 @@ bool MainFrame::HandleHandOverRequest(HandOverRequest request)
         return true;
     case HandOverRequest::ExitWithoutAsking:
     {
+        if (m_updater && m_updater->IsDialogOpen())
+            return false;
         // Posted, so the exit runs after the answer has gone out.
         wxCommandEvent event(wxEVT_BUTTON, ID_FORCED_EXIT);
         wxPostEvent(this, event);

@@ -12,4 +12,7 @@ list(APPEND QM_LOGIC_SOURCES
   ${_dir}/UpdateHandOver.cpp
 )
 list(APPEND QM_GUI_SOURCES
+  # updater object and dialog
+  ${_dir}/AppUpdater.cpp
+  ${_dir}/UpdateDialog.cpp
 )

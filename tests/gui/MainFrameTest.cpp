@@ -6,9 +6,13 @@
 #include "PrivateXServer.h"
 #include "TrayIcon.h"
 #include "support/TestSupport.h"
+#include "unit/UpdateTestServer.h"
+#include "updater/AppUpdater.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <wx/fileconf.h>
+#include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/weakref.h>
 
@@ -253,6 +257,43 @@ TEST_F(MainFrameTest, HotKeyAndRequestsOfOtherProcesses)
     EXPECT_TRUE(m_frame->HandleHandOverRequest(HandOverRequest::ExitWithoutAsking));
     EXPECT_TRUE(WaitUntilGone());
     EXPECT_TRUE(m_questions.empty());
+}
+
+TEST_F(MainFrameTest, OnlyAnUpdateHelperStartedByTheUpdaterMaySaveAndEndTheProgram)
+{
+    GetAppContext().programFolder = m_dir.Path() + "/program/";
+    ASSERT_TRUE(wxFileName::Mkdir(GetAppContext().programFolder, 0700, wxPATH_MKDIR_FULL));
+    CreateFrame();
+    AppUpdater* updater = m_frame->GetUpdater();
+    ASSERT_NE(nullptr, updater);
+    EXPECT_FALSE(m_frame->HandleHandOverRequest(HandOverRequest::SaveAllAndExit));
+    ASSERT_TRUE(m_frame);
+
+    // A downloaded, signed installer: a real program that ends at once.
+    UpdateTest::SigningKey key;
+    const std::string program = TestSupport::ReadBinary("/bin/true");
+    ASSERT_FALSE(program.empty());
+    const wxString updates = m_dir.Path() + "/Updates";
+    ASSERT_TRUE(wxFileName::Mkdir(updates, 0700, wxPATH_MKDIR_FULL));
+    auto job = std::make_shared<AppUpdate::Job>();
+    job->isDownload = true;
+    job->architecture = "x64";
+    job->updatesFolder = updates.ToStdWstring();
+    job->server.publicKey = key.PublicKey();
+    job->info.installerSize = uint32_t(program.size());
+    job->packagePath = (updates + "/qmu00AF.tmp.exe").ToStdWstring();
+    ASSERT_TRUE(TestSupport::WriteBinary(wxString(job->packagePath), program));
+    ASSERT_EQ(0, ::chmod(wxString(job->packagePath).utf8_str(), 0700)); // as the download leaves it
+    ASSERT_TRUE(TestSupport::WriteBinary(wxString(job->packagePath) + ".sig", key.Sign(program)));
+    job->succeeded = true;
+    job->done.store(true);
+    ASSERT_TRUE(updater->LaunchUpdate(job));
+    EXPECT_TRUE(updater->HasUpdateProcess());
+
+    TypeIntoNote("saved for the update");
+    EXPECT_TRUE(m_frame->HandleHandOverRequest(HandOverRequest::SaveAllAndExit));
+    EXPECT_TRUE(WaitUntilGone());
+    EXPECT_EQ("saved for the update", StoredNoteText());
 }
 
 TEST_F(MainFrameTest, TreeWidthAndSearchPanelSurviveARestart)
