@@ -15,6 +15,7 @@ struct AppContext
     bool restarted = false;
     bool firstRun = false;
     bool handedOver = false; // a running instance took over this start
+    wxString usageQuery;     // appended to the web links and the update metadata address
     // Saves everything and ends the program, which then starts again; false
     // when the restart cannot be made now.
     std::function<bool(bool resumeQuickStart)> requestRestart;

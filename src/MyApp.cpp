@@ -115,6 +115,7 @@ bool MyApp::OnInit()
     wxConfigBase* config = wxConfigBase::Get();
     const UsageStatistics stats = UpdateStatistics(*config, std::time(nullptr));
     m_usageQuery = stats.query;
+    context.usageQuery = stats.query;
     context.firstRun = stats.runs == 1;
     context.requestRestart = [this](bool resume) { return RequestRestart(resume); };
 

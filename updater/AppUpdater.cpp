@@ -42,7 +42,8 @@ AppUpdaterServices AppUpdaterServices::FromApplication()
     const AppContext& context = GetAppContext();
     services.environment.server = LoadUpdateServerSettings(Config());
     services.environment.metadataUrl =
-        L"https://" + services.environment.server.host + L"/download/quillmark-update.json";
+        L"https://" + services.environment.server.host + L"/download/quillmark-update.json" +
+        (context.usageQuery.empty() ? std::wstring() : L"?" + context.usageQuery.ToStdWstring());
     services.environment.portable = context.portable;
     services.environment.baseFolder =
         (context.portable ? context.programFolder : context.dataFolder).ToStdWstring();
