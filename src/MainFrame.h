@@ -94,10 +94,19 @@ public:
 
     // Notes.
     void LoadDatabase(const wxString& password);
-    void LoadSelectedNote(int flag);
+    void LoadSelectedNote(bool reload);
     bool SaveNote() override;
     bool SaveAll(bool force);
     int SaveDatabaseNow();
+    // Saving (MainFrameSaving.cpp).
+    int AutoSave(bool quiet);
+    bool SaveCurrentNoteTo(MyDataProvider& target);
+    void ApplySaveInterval(int minutes);
+    int GetSaveIntervalMinutes() const { return m_saveIntervalMinutes; }
+    bool IsSaveRetryPending() const { return m_saveRetryTimer.IsRunning(); }
+    // Selection (MainFrameSelection.cpp).
+    void FlushPendingNoteLoad();
+    bool IsNoteLoadPending() const { return m_loadPending; }
 
     // Layout and state.
     void LoadLayout();
@@ -150,6 +159,9 @@ private:
     void OnForcedExit(wxCommandEvent& event);
     void OnAlwaysOnTopClick(wxCommandEvent& event);
     void OnAutoSaveTimer(wxTimerEvent& event);
+    void OnDelayedSaveTimer(wxTimerEvent& event);
+    void OnNoteLoadTimer(wxTimerEvent& event);
+    void OnTreeKeyDown(wxKeyEvent& event);
     void OnPaneClose(wxAuiManagerEvent& event);
     void OnPaint(wxPaintEvent& event);
     void OnTreeSelChanging(wxTreeEvent& event);
@@ -186,6 +198,11 @@ private:
     bool m_treeRebuild = false; // the tree is being emptied or filled
     int m_currentNoteId = 0;
     int m_currentNoteType = 1;
+    bool m_loadPending = false;
+    bool m_savedEditable = true;
+    bool m_keyboardSelection = false;
+    wxLongLong m_lastSelectionChange = 0;
+    wxTreeItemId m_previousNoteItem;
 
     bool m_minimizeOnClose = true;
     bool m_minimizeToTaskBar = false;

@@ -35,6 +35,8 @@ list(APPEND QM_GUI_SOURCES
   ${_dir}/AppContext.cpp
   ${_dir}/MainFrame.cpp
   ${_dir}/MainFrameLayout.cpp
+  ${_dir}/MainFrameSaving.cpp
+  ${_dir}/MainFrameSelection.cpp
   ${_dir}/MainFrameVisibility.cpp
   ${_dir}/MyApp.cpp
   ${_dir}/TrayIcon.cpp

@@ -321,6 +321,132 @@ TEST_F(MainFrameTest, TreeShowsTheNotesAndChangingTheSelectionSavesTheNoteLeft)
     EXPECT_EQ(text, "second, edited");
 }
 
+int StoredText(int noteId, wxString& text)
+{
+    MyDataProvider store;
+    if (store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, false, true) != OpenConnectionOk)
+        return -1;
+    int pos = 0;
+    return store.LoadNote(noteId, text, pos) ? 1 : 0;
+}
+
+TEST_F(MainFrameTest, ABusyDatabaseIsRetriedOnceAndTheTextSurvives)
+{
+    CreateFrame();
+    const int note = m_frame->GetCurrentNoteId();
+    ASSERT_GT(note, 0);
+    TypeIntoNote("typed while another program holds the file");
+    {
+        wxSQLite3Database other;
+        other.Open(GetAppContext().databasePath);
+        other.ExecuteUpdate("BEGIN EXCLUSIVE;");
+        EXPECT_EQ(m_frame->SaveDatabaseNow(), SaveNoteBusy);
+        EXPECT_TRUE(m_frame->IsSaveRetryPending());
+        EXPECT_TRUE(m_frame->GetNotePane()->IsModified());
+        EXPECT_FALSE(m_frame->SaveNote()) << "a busy save reported success";
+        EXPECT_EQ(m_frame->GetNotePane()->GetValue(), "typed while another program holds the file");
+        other.ExecuteUpdate("COMMIT;");
+    }
+    // The one retry, 2 s later, writes it.
+    EXPECT_TRUE(PumpUntil(
+        [this]
+        {
+            wxTheApp->ProcessIdle();
+            return !m_frame->GetNotePane()->IsModified();
+        },
+        4000));
+    EXPECT_FALSE(m_frame->IsSaveRetryPending());
+    wxString text;
+    ASSERT_EQ(StoredText(note, text), 1);
+    EXPECT_EQ(text, "typed while another program holds the file");
+}
+
+TEST_F(MainFrameTest, AFileRewrittenByAnotherProgramIsDetectedAndNothingIsLost)
+{
+    int second = 0;
+    {
+        MyDataProvider store;
+        ASSERT_EQ(store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, true, true),
+                  OpenConnectionOk);
+        second = store.AddNote(0, -1, "Second", "second text", 1);
+    }
+    CreateFrame();
+    const int note = m_frame->GetCurrentNoteId();
+    ASSERT_GT(note, 0);
+    TypeIntoNote("ours");
+    {
+        MyDataProvider other;
+        ASSERT_EQ(other.OpenDatabase(GetAppContext().databasePath, wxEmptyString, false, true),
+                  OpenConnectionOk);
+        ASSERT_TRUE(other.SaveNote(second, "theirs", 0, wxDateTime::Now(), std::nullopt));
+    }
+    EXPECT_FALSE(m_frame->SaveNote());
+    EXPECT_EQ(m_frame->SaveDatabaseNow(), SaveNoteChanged);
+    EXPECT_FALSE(m_frame->IsSaveRetryPending());
+    EXPECT_TRUE(m_frame->GetNotePane()->IsModified());
+    EXPECT_EQ(m_frame->GetNotePane()->GetValue(), "ours");
+    // The tree keeps the note whose text could not be written.
+    CMyQMTreeCtrl* tree = m_frame->GetNotesTree();
+    tree->SelectItem(tree->FindItemByID(second));
+    Pump(20);
+    EXPECT_EQ(m_frame->GetCurrentNoteId(), note);
+    EXPECT_EQ(tree->GetItemDataID(tree->GetSelection()), note);
+    wxString text;
+    ASSERT_EQ(StoredText(second, text), 1);
+    EXPECT_EQ(text, "theirs");
+}
+
+TEST_F(MainFrameTest, AKeyboardMoveLoadsAfterAPauseAClickAtOnce)
+{
+    int second = 0;
+    int third = 0;
+    {
+        MyDataProvider store;
+        ASSERT_EQ(store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, true, true),
+                  OpenConnectionOk);
+        second = store.AddNote(0, -1, "Second", "second text", 1);
+        third = store.AddNote(0, -1, "Third", "third text", 1);
+    }
+    CreateFrame();
+    CMyQMTreeCtrl* tree = m_frame->GetNotesTree();
+    wxTreeItemIdValue cookie;
+    tree->SelectItem(tree->GetFirstChild(tree->GetRootItem(), cookie));
+    Pump(20);
+    const int first = m_frame->GetCurrentNoteId();
+    ASSERT_GT(first, 0);
+    TypeIntoNote("first, edited");
+
+    wxKeyEvent down(wxEVT_KEY_DOWN);
+    down.m_keyCode = WXK_DOWN;
+    down.SetEventObject(tree);
+    tree->ProcessWindowEvent(down);
+    wxKeyEvent key(down);
+    key.SetEventType(wxEVT_CHAR);
+    tree->ProcessWindowEvent(key);
+    ASSERT_NE(tree->GetItemDataID(tree->GetSelection()), first) << "the key did not move the selection";
+    EXPECT_TRUE(m_frame->IsNoteLoadPending());
+    EXPECT_EQ(m_frame->GetCurrentNoteId(), first) << "loaded before the pause";
+    EXPECT_FALSE(m_frame->GetNotePane()->CanEdit()) << "the note left stays writable during the walk";
+    wxString text;
+    ASSERT_EQ(StoredText(first, text), 1);
+    EXPECT_EQ(text, "first, edited") << "the note left was not saved first";
+    EXPECT_TRUE(PumpUntil(
+        [this]
+        {
+            wxTheApp->ProcessIdle();
+            return !m_frame->IsNoteLoadPending();
+        },
+        1000));
+    EXPECT_EQ(m_frame->GetCurrentNoteId(), second);
+    EXPECT_EQ(m_frame->GetNotePane()->GetValue(), "second text");
+    EXPECT_TRUE(m_frame->GetNotePane()->CanEdit());
+
+    tree->SelectItem(tree->FindItemByID(third));
+    EXPECT_FALSE(m_frame->IsNoteLoadPending());
+    EXPECT_EQ(m_frame->GetCurrentNoteId(), third) << "a click did not load at once";
+    EXPECT_EQ(m_frame->GetNotePane()->GetValue(), "third text");
+}
+
 TEST(TrayIconTest, RetriesOnATimerOnlyWhileNoTrayTakesTheIcon)
 {
     for (bool available : {true, false})
