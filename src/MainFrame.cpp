@@ -281,46 +281,6 @@ void MainFrame::ApplySpellingOptions()
     m_notePane->SetSpellingLanguages(tags);
 }
 
-void MainFrame::LoadDatabase(const wxString& password)
-{
-    const wxString& path = GetAppContext().databasePath;
-    if (!m_store)
-        m_store = std::make_unique<MyDataProvider>();
-    const int rc = m_store->OpenDatabase(path, password, true, true);
-    if (rc != OpenConnectionOk)
-    {
-        // The password dialog arrives with the database work; until then the
-        // window shows an empty tree and says why.
-        wxLogError(_("Could not open the database %s."), path);
-        return;
-    }
-    m_notesTree->SetDataProvider(m_store.get());
-    {
-        m_treeRebuild = true;
-        ScopedFlag rebuild(&m_treeRebuild);
-        m_notesTree->Freeze();
-        m_notesTree->DeleteAllItems();
-        m_store->FillTree(*m_notesTree, 0, NotesTreeItem());
-        m_notesTree->Thaw();
-    }
-    // The last selected note again, else the first one.
-    const int last = static_cast<int>(wxConfigBase::Get()->ReadLong("/Options/LastSelectedNote", 0));
-    wxTreeItemId item = last > 0 ? m_notesTree->FindItemByID(last) : wxTreeItemId();
-    if (!item.IsOk())
-    {
-        wxTreeItemIdValue cookie;
-        item = m_notesTree->GetFirstChild(m_notesTree->GetRootItem(), cookie);
-    }
-    if (item.IsOk())
-    {
-        m_notesTree->SelectItem(item);
-        m_notesTree->EnsureVisible(item);
-    }
-    m_currentNoteId = item.IsOk() ? m_notesTree->GetItemDataID(item) : 0;
-    LoadSelectedNote(0);
-    m_autoSaveTimer->Start(m_saveIntervalMinutes * 60000);
-}
-
 void MainFrame::ShowNotification(int slot, const wxString& message, int flags)
 {
     if (slot < 0 || slot > 1)

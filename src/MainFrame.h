@@ -16,6 +16,8 @@
 #include <wx/timer.h>
 
 class AppUpdater;
+class PasswordDlg;
+struct FileIdentity;
 class CTrayIcon;
 class MyDataProvider;
 class WindowManagerHelper;
@@ -104,6 +106,18 @@ public:
     void ApplySaveInterval(int minutes);
     int GetSaveIntervalMinutes() const { return m_saveIntervalMinutes; }
     bool IsSaveRetryPending() const { return m_saveRetryTimer.IsRunning(); }
+    // The working database (MainFrameDatabase.cpp) and its backups (MainFrameBackup.cpp).
+    bool CloseDatabase();
+    void ClearNotesView();
+    void SelectAfterLoad(bool noShow);
+    void FinishDatabaseLoad(bool noShow);
+    void ReplaceDataProvider(std::unique_ptr<MyDataProvider> store, bool noShow);
+    std::unique_ptr<MyDataProvider> OpenDatabaseSnapshot(const wxString& path, bool createIfMissing,
+                                                         bool interactive);
+    void ReloadDatabase();
+    bool BackupDatabaseFile(bool showMessage);
+    bool BackupExternalDatabase(const wxString& path, const FileIdentity& expected);
+    PasswordDlg* GetPasswordDialog() const { return m_passwordDialog; }
     // Selection (MainFrameSelection.cpp).
     void FlushPendingNoteLoad();
     bool IsNoteLoadPending() const { return m_loadPending; }
@@ -203,6 +217,9 @@ private:
     bool m_keyboardSelection = false;
     wxLongLong m_lastSelectionChange = 0;
     wxTreeItemId m_previousNoteItem;
+    PasswordDlg* m_passwordDialog = nullptr;
+    bool m_syncOnFirstLoad = true;
+    void ReleasePasswordDialog();
 
     bool m_minimizeOnClose = true;
     bool m_minimizeToTaskBar = false;
