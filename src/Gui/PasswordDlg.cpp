@@ -103,9 +103,10 @@ void PasswordDlg::OnOkClick(wxCommandEvent&)
 
 void PasswordDlg::SubmitPassword()
 {
-    Destroy();
+    // The owner releases this dialog when it tries the password: nothing here
+    // after the call.
+    Hide();
     const wxString password = m_password->GetValue();
-    // The owner may release this dialog meanwhile: nothing here after the call.
     if (m_actions.tryPassword)
     {
         const auto tryPassword = m_actions.tryPassword;

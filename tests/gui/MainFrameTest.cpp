@@ -5,10 +5,14 @@
 #include "MainFrame.h"
 #include "PrivateXServer.h"
 #include "TrayIcon.h"
+#include "Gui/PasswordDlg.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <wx/dir.h>
+#include <wx/ffile.h>
 #include <wx/fileconf.h>
+#include <wx/textctrl.h>
 #include <wx/menu.h>
 #include <wx/weakref.h>
 
@@ -445,6 +449,126 @@ TEST_F(MainFrameTest, AKeyboardMoveLoadsAfterAPauseAClickAtOnce)
     EXPECT_FALSE(m_frame->IsNoteLoadPending());
     EXPECT_EQ(m_frame->GetCurrentNoteId(), third) << "a click did not load at once";
     EXPECT_EQ(m_frame->GetNotePane()->GetValue(), "third text");
+}
+
+std::vector<wxString> BackupFiles(const wxString& folder)
+{
+    wxArrayString files;
+    if (wxDir::Exists(folder))
+        wxDir::GetAllFiles(folder, &files, "*.db", wxDIR_FILES);
+    return std::vector<wxString>(files.begin(), files.end());
+}
+
+wxString FileBytes(const wxString& path)
+{
+    wxFFile file(path, "rb");
+    wxString bytes;
+    file.ReadAll(&bytes, wxConvISO8859_1);
+    return bytes;
+}
+
+TEST_F(MainFrameTest, ReloadAfterAnOutsideChangeKeepsBothSides)
+{
+    int second = 0;
+    {
+        MyDataProvider store;
+        ASSERT_EQ(store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, true, true),
+                  OpenConnectionOk);
+        second = store.AddNote(0, -1, "Second", "second text", 1);
+    }
+    CreateFrame();
+    const int note = m_frame->GetCurrentNoteId();
+    TypeIntoNote("ours");
+    {
+        MyDataProvider other;
+        ASSERT_EQ(other.OpenDatabase(GetAppContext().databasePath, wxEmptyString, false, true),
+                  OpenConnectionOk);
+        ASSERT_TRUE(other.SaveNote(second, "theirs", 0, wxDateTime::Now(), std::nullopt));
+    }
+    m_answer = wxNO; // back up the file and write the edits into it
+    m_frame->ReloadDatabase();
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_FALSE(m_frame->GetNotePane()->IsModified());
+    EXPECT_EQ(m_frame->GetCurrentNoteId(), note);
+    EXPECT_EQ(m_frame->GetNotePane()->GetValue(), "ours");
+    wxString text;
+    ASSERT_EQ(StoredText(note, text), 1);
+    EXPECT_EQ(text, "ours");
+    ASSERT_EQ(StoredText(second, text), 1);
+    EXPECT_EQ(text, "theirs");
+    EXPECT_EQ(BackupFiles(m_dir.Path() + "/backup").size(), 1u);
+    // Saving works again on the reloaded file.
+    TypeIntoNote("ours, later");
+    EXPECT_TRUE(m_frame->SaveNote());
+}
+
+TEST_F(MainFrameTest, ABackupOpensAndEqualsTheWorkingFileOrCarriesTheUnsavedText)
+{
+    CreateFrame();
+    const int note = m_frame->GetCurrentNoteId();
+    const wxString folder = m_dir.Path() + "/backup";
+    ASSERT_TRUE(m_frame->BackupDatabaseFile(false));
+    std::vector<wxString> files = BackupFiles(folder);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(FileBytes(files[0]), FileBytes(GetAppContext().databasePath));
+    {
+        MyDataProvider copy;
+        EXPECT_EQ(copy.OpenDatabase(files[0], wxEmptyString, false, true), OpenConnectionOk);
+    }
+
+    TypeIntoNote("unsaved, into the backup");
+    ASSERT_TRUE(m_frame->BackupDatabaseFile(false)) << "a second backup in the same second must get (2)";
+    files = BackupFiles(folder);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_TRUE(m_frame->GetNotePane()->IsModified());
+    wxString text;
+    ASSERT_EQ(StoredText(note, text), 1);
+    EXPECT_NE(text, "unsaved, into the backup") << "the backup wrote into the working file";
+    int found = 0;
+    for (const wxString& file : files)
+    {
+        MyDataProvider copy;
+        ASSERT_EQ(copy.OpenDatabase(file, wxEmptyString, false, true), OpenConnectionOk);
+        int pos = 0;
+        found += copy.LoadNote(note, text, pos) && text == "unsaved, into the backup";
+    }
+    EXPECT_EQ(found, 1);
+}
+
+TEST_F(MainFrameTest, AnEncryptedDatabaseAsksForItsPasswordAgainUntilItIsRight)
+{
+    {
+        MyDataProvider store;
+        ASSERT_EQ(store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, true, true),
+                  OpenConnectionOk);
+        ASSERT_GT(store.AddNote(0, -1, "Locked", "locked text", 1), 0);
+        ASSERT_TRUE(store.ReKey("s3cret"));
+    }
+    m_config->Write("/Options/MinimizeOnRun", true);
+    CreateFrame();
+    PasswordDlg* dialog = m_frame->GetPasswordDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(m_frame->IsShown());
+    EXPECT_FALSE(dialog->IsShown()) << "shown at start-up in spite of /Options/MinimizeOnRun";
+    m_frame->ShowMainWindow();
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_FALSE(m_frame->IsShown());
+
+    dialog->GetPasswordField()->ChangeValue("wrong");
+    dialog->SubmitPassword();
+    Pump(50);
+    dialog = m_frame->GetPasswordDialog();
+    ASSERT_TRUE(dialog) << "a wrong password did not bring the dialog back";
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_TRUE(dialog->GetPasswordField()->GetValue().empty());
+
+    dialog->GetPasswordField()->ChangeValue("s3cret");
+    dialog->SubmitPassword();
+    Pump(50);
+    EXPECT_FALSE(m_frame->GetPasswordDialog());
+    ASSERT_TRUE(m_frame->GetStore()->IsOpen());
+    EXPECT_TRUE(m_frame->IsShown());
+    EXPECT_EQ(m_frame->GetNotesTree()->GetChildrenCount(m_frame->GetNotesTree()->GetRootItem(), true), 2u);
 }
 
 TEST(TrayIconTest, RetriesOnATimerOnlyWhileNoTrayTakesTheIcon)
