@@ -117,6 +117,7 @@ public:
     void ReloadDatabase();
     bool BackupDatabaseFile(bool showMessage);
     bool BackupExternalDatabase(const wxString& path, const FileIdentity& expected);
+    bool CompactDatabase(bool contentChanged, wxString& errorText);
     PasswordDlg* GetPasswordDialog() const { return m_passwordDialog; }
     // Selection (MainFrameSelection.cpp).
     void FlushPendingNoteLoad();

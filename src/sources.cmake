@@ -39,6 +39,7 @@ list(APPEND QM_GUI_SOURCES
   ${_dir}/MainFrame.cpp
   ${_dir}/MainFrameLayout.cpp
   ${_dir}/MainFrameBackup.cpp
+  ${_dir}/MainFrameCompaction.cpp
   ${_dir}/MainFrameDatabase.cpp
   ${_dir}/MainFrameSaving.cpp
   ${_dir}/MainFrameSelection.cpp

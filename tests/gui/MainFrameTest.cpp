@@ -5,6 +5,7 @@
 #include "MainFrame.h"
 #include "PrivateXServer.h"
 #include "TrayIcon.h"
+#include "Gui/MarkdownImages.h"
 #include "Gui/PasswordDlg.h"
 #include "support/TestSupport.h"
 
@@ -569,6 +570,48 @@ TEST_F(MainFrameTest, AnEncryptedDatabaseAsksForItsPasswordAgainUntilItIsRight)
     ASSERT_TRUE(m_frame->GetStore()->IsOpen());
     EXPECT_TRUE(m_frame->IsShown());
     EXPECT_EQ(m_frame->GetNotesTree()->GetChildrenCount(m_frame->GetNotesTree()->GetRootItem(), true), 2u);
+}
+
+TEST_F(MainFrameTest, CompactionKeepsEveryNoteAndImage)
+{
+    wxMemoryBuffer png;
+    png.AppendData("\x89PNG\r\n\x1a\n", 8);
+    std::vector<int> ids;
+    const wxString imageId = MarkdownImages::NewImageId();
+    {
+        MyDataProvider store;
+        ASSERT_EQ(store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, true, true),
+                  OpenConnectionOk);
+        MarkdownImageMap images;
+        images[imageId] = png;
+        for (int i = 0; i < 20; ++i)
+            ids.push_back(store.AddNote(0, -1, wxString::Format("n%d", i), wxString(wxUniChar('a' + i), 5000),
+                                        2, i == 0 ? images : MarkdownImageMap()));
+        for (size_t i = 10; i < ids.size(); ++i)
+            ASSERT_TRUE(store.DeleteNote(ids[i]));
+        ids.resize(10);
+    }
+    CreateFrame();
+    wxString error;
+    ASSERT_TRUE(m_frame->CompactDatabase(false, error)) << error.utf8_string();
+    EXPECT_TRUE(m_frame->GetStore()->IsOpen());
+    TypeIntoNote("after compaction");
+    EXPECT_TRUE(m_frame->SaveNote()) << "the store lost its file";
+    MyDataProvider store;
+    ASSERT_EQ(store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, false, true), OpenConnectionOk);
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        wxString text;
+        int pos = 0;
+        ASSERT_TRUE(store.LoadNote(ids[i], text, pos)) << i;
+        if (ids[i] != m_frame->GetCurrentNoteId())
+        {
+            EXPECT_EQ(text, wxString(wxUniChar('a' + i), 5000));
+        }
+    }
+    const wxMemoryBuffer stored = store.LoadMarkdownImage(imageId);
+    ASSERT_EQ(stored.GetDataLen(), png.GetDataLen());
+    EXPECT_EQ(memcmp(stored.GetData(), png.GetData(), png.GetDataLen()), 0);
 }
 
 TEST(TrayIconTest, RetriesOnATimerOnlyWhileNoTrayTakesTheIcon)
