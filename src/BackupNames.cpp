@@ -36,4 +36,20 @@ int DiskNameState(const wxString& path)
         return errno == ENOENT ? 0 : 2;
     return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) ? 1 : 2;
 }
+
+bool IsBackupDue(int64_t nowMs, int64_t lastSeconds, long periodicityDays)
+{
+    const int64_t last = lastSeconds * 1000;
+    return last > nowMs || nowMs - last >= static_cast<int64_t>(periodicityDays) * 24 * 3600000;
+}
+
+bool IsFolderCheckDue(int64_t nowMs, int64_t lastCheckSeconds)
+{
+    return nowMs - lastCheckSeconds * 1000 >= 5184000000LL;
+}
+
+bool IsFolderOverLimit(std::optional<uint64_t> sizeBytes, long limitMiB)
+{
+    return sizeBytes && limitMiB >= 0 && *sizeBytes > static_cast<uint64_t>(limitMiB) * 1048576u;
+}
 } // namespace BackupNames

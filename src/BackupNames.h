@@ -2,7 +2,9 @@
 // " (n)" from 2 upwards while the name is taken. Window-free.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <wx/datetime.h>
 #include <wx/string.h>
 
@@ -19,4 +21,12 @@ wxString MakeBackupFileName(const wxString& folder, const wxString& databasePath
                             const NameState& state);
 // The state of a path on disk, as MakeBackupFileName wants it.
 int DiskNameState(const wxString& path);
+
+// Scheduled backup due: the last one lies in the future (the clock went
+// back) or a whole period ago. nowMs in ms, lastSeconds in s since 1970.
+bool IsBackupDue(int64_t nowMs, int64_t lastSeconds, long periodicityDays);
+// The backup folder is measured every 60 days.
+bool IsFolderCheckDue(int64_t nowMs, int64_t lastCheckSeconds);
+// A known folder size above the limit (MiB).
+bool IsFolderOverLimit(std::optional<uint64_t> sizeBytes, long limitMiB);
 } // namespace BackupNames

@@ -39,6 +39,7 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_TIMER(MainFrame::ID_AUTOSAVE_TIMER, MainFrame::OnAutoSaveTimer)
     EVT_TIMER(MainFrame::ID_SAVE_RETRY_TIMER, MainFrame::OnDelayedSaveTimer)
     EVT_TIMER(MainFrame::ID_NOTE_LOAD_TIMER, MainFrame::OnNoteLoadTimer)
+    EVT_TIMER(MainFrame::ID_BACKUP_TIMER, MainFrame::OnBackupTimer)
     EVT_AUI_PANE_CLOSE(MainFrame::OnPaneClose)
 wxEND_EVENT_TABLE()
     // clang-format on

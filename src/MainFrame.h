@@ -118,6 +118,7 @@ public:
     bool BackupDatabaseFile(bool showMessage);
     bool BackupExternalDatabase(const wxString& path, const FileIdentity& expected);
     bool CompactDatabase(bool contentChanged, wxString& errorText);
+    bool IsBackupFolderOverLimit() const { return m_backupFolderOverLimit; }
     PasswordDlg* GetPasswordDialog() const { return m_passwordDialog; }
     // Selection (MainFrameSelection.cpp).
     void FlushPendingNoteLoad();
@@ -176,6 +177,7 @@ private:
     void OnAutoSaveTimer(wxTimerEvent& event);
     void OnDelayedSaveTimer(wxTimerEvent& event);
     void OnNoteLoadTimer(wxTimerEvent& event);
+    void OnBackupTimer(wxTimerEvent& event);
     void OnTreeKeyDown(wxKeyEvent& event);
     void OnPaneClose(wxAuiManagerEvent& event);
     void OnPaint(wxPaintEvent& event);
@@ -220,6 +222,7 @@ private:
     wxTreeItemId m_previousNoteItem;
     PasswordDlg* m_passwordDialog = nullptr;
     bool m_syncOnFirstLoad = true;
+    bool m_backupFolderOverLimit = false;
     void ReleasePasswordDialog();
 
     bool m_minimizeOnClose = true;

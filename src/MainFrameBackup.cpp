@@ -6,6 +6,8 @@
 #include "Core/FileIdentity.h"
 #include "Core/MyDataProvider.h"
 #include <wx/config.h>
+#include <wx/dir.h>
+#include <wx/time.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 
@@ -83,4 +85,32 @@ bool MainFrame::BackupExternalDatabase(const wxString& path, const FileIdentity&
         return false;
     const FileIdentity missing = MissingFile();
     return !HasDatabaseSidecarFiles(target) && ReplaceFileIfUnchanged(temporary.GetPath(), target, &missing);
+}
+
+void MainFrame::OnBackupTimer(wxTimerEvent&)
+{
+    const int64_t now = wxGetUTCTimeMillis().GetValue();
+    wxConfigBase* config = wxConfigBase::Get();
+    if (m_store && m_store->IsOpen() && !m_busyDatabaseFile && !m_busyReloading && !m_busyExiting &&
+        config->ReadBool("/Options/Backup/EnableBackup", true) &&
+        BackupNames::IsBackupDue(now, config->ReadLongLong("/Options/Backup/LastBackup", 0),
+                                 config->ReadLong("/Options/Backup/Periodicity", 1)) &&
+        BackupDatabaseFile(false))
+        config->Write("/Options/Backup/LastBackup", static_cast<wxLongLong_t>(now / 1000));
+    if (BackupNames::IsFolderCheckDue(now, config->ReadLongLong("/Options/Backup/LastCheckSize", 0)))
+    {
+        const wxString folder = BackupNames::BackupFolder(config->Read("/Options/Backup/Path", wxString()),
+                                                          GetAppContext().databasePath);
+        std::optional<uint64_t> size;
+        if (wxDir::Exists(folder))
+        {
+            const wxULongLong total = wxDir::GetTotalSize(folder);
+            if (total != wxInvalidSize)
+                size = total.GetValue();
+        }
+        m_backupFolderOverLimit =
+            BackupNames::IsFolderOverLimit(size, config->ReadLong("/Options/Backup/LimitFolderSize", 100));
+        config->Write("/Options/Backup/LastCheckSize", static_cast<wxLongLong_t>(now / 1000));
+    }
+    m_backupTimer->StartOnce(86460000);
 }
