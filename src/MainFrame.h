@@ -47,6 +47,10 @@ public:
         ID_FORCED_EXIT = 10001,
         ID_NOTE_TOOLBAR = 10002,
         ID_BACKUP_TIMER = 10003,
+        ID_RELOAD_DATABASE = 10013,
+        ID_SAVE_DATABASE = 10014,
+        ID_LOCK_DATABASE = 10016,
+        ID_BACKUP_NOW = 10020,
         ID_AUTOSAVE_TIMER = 10004,
         ID_ALWAYS_ON_TOP = 10006,
         ID_MINIMIZE_TO_TRAY = 10012,
@@ -178,6 +182,11 @@ private:
     void OnDelayedSaveTimer(wxTimerEvent& event);
     void OnNoteLoadTimer(wxTimerEvent& event);
     void OnBackupTimer(wxTimerEvent& event);
+    void OnSaveDBClick(wxCommandEvent& event);
+    void OnUpdateSaveDB(wxUpdateUIEvent& event);
+    void OnReloadDBClick(wxCommandEvent& event);
+    void OnLockDBClick(wxCommandEvent& event);
+    void OnBackupNowClick(wxCommandEvent& event);
     void OnTreeKeyDown(wxKeyEvent& event);
     void OnPaneClose(wxAuiManagerEvent& event);
     void OnPaint(wxPaintEvent& event);

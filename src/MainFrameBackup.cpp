@@ -114,3 +114,8 @@ void MainFrame::OnBackupTimer(wxTimerEvent&)
     }
     m_backupTimer->StartOnce(86460000);
 }
+
+void MainFrame::OnBackupNowClick(wxCommandEvent&)
+{
+    BackupDatabaseFile(true);
+}

@@ -244,3 +244,13 @@ void MainFrame::ReloadDatabase()
     if (!IsDatabaseChangedSafe(*incoming))
         ReplaceDataProvider(std::move(incoming), true);
 }
+
+void MainFrame::OnReloadDBClick(wxCommandEvent&)
+{
+    ReloadDatabase();
+}
+
+void MainFrame::OnLockDBClick(wxCommandEvent&)
+{
+    LoadDatabase(wxEmptyString);
+}

@@ -139,3 +139,15 @@ void MainFrame::ApplySaveInterval(int minutes)
     wxConfigBase::Get()->Write("/Options/SaveDBInterval", minutes);
     m_autoSaveTimer->Start(minutes * 60000);
 }
+
+void MainFrame::OnSaveDBClick(wxCommandEvent&)
+{
+    if (SaveDatabaseNow() == SaveNoteChanged)
+        wxLogWarning(_("The working database changed on disk. Use Reload database to resolve the conflict."));
+}
+
+void MainFrame::OnUpdateSaveDB(wxUpdateUIEvent& event)
+{
+    event.Enable(m_notePane && m_store && !m_busyDatabaseFile && !m_busyReloading &&
+                 (m_store->HasPendingRollback() || (m_store->IsOpen() && m_notePane->IsModified())));
+}
