@@ -326,6 +326,18 @@ TEST_F(MainFrameTest, TreeShowsTheNotesAndChangingTheSelectionSavesTheNoteLeft)
     EXPECT_EQ(text, "second, edited");
 }
 
+// Notes named as given, with the text "<lower-case name> text".
+std::vector<int> AddNotes(const std::vector<wxString>& names)
+{
+    std::vector<int> ids;
+    MyDataProvider store;
+    if (store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, true, true) != OpenConnectionOk)
+        return std::vector<int>(names.size(), 0);
+    for (const wxString& name : names)
+        ids.push_back(store.AddNote(0, -1, name, name.Lower() + " text", 1));
+    return ids;
+}
+
 int StoredText(int noteId, wxString& text)
 {
     MyDataProvider store;
@@ -368,13 +380,8 @@ TEST_F(MainFrameTest, ABusyDatabaseIsRetriedOnceAndTheTextSurvives)
 
 TEST_F(MainFrameTest, AFileRewrittenByAnotherProgramIsDetectedAndNothingIsLost)
 {
-    int second = 0;
-    {
-        MyDataProvider store;
-        ASSERT_EQ(store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, true, true),
-                  OpenConnectionOk);
-        second = store.AddNote(0, -1, "Second", "second text", 1);
-    }
+    const int second = AddNotes({"Second"})[0];
+    ASSERT_GT(second, 0);
     CreateFrame();
     const int note = m_frame->GetCurrentNoteId();
     ASSERT_GT(note, 0);
@@ -403,15 +410,10 @@ TEST_F(MainFrameTest, AFileRewrittenByAnotherProgramIsDetectedAndNothingIsLost)
 
 TEST_F(MainFrameTest, AKeyboardMoveLoadsAfterAPauseAClickAtOnce)
 {
-    int second = 0;
-    int third = 0;
-    {
-        MyDataProvider store;
-        ASSERT_EQ(store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, true, true),
-                  OpenConnectionOk);
-        second = store.AddNote(0, -1, "Second", "second text", 1);
-        third = store.AddNote(0, -1, "Third", "third text", 1);
-    }
+    const std::vector<int> added = AddNotes({"Second", "Third"});
+    const int second = added[0];
+    const int third = added[1];
+    ASSERT_GT(third, 0);
     CreateFrame();
     CMyQMTreeCtrl* tree = m_frame->GetNotesTree();
     wxTreeItemIdValue cookie;
@@ -470,13 +472,8 @@ wxString FileBytes(const wxString& path)
 
 TEST_F(MainFrameTest, ReloadAfterAnOutsideChangeKeepsBothSides)
 {
-    int second = 0;
-    {
-        MyDataProvider store;
-        ASSERT_EQ(store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, true, true),
-                  OpenConnectionOk);
-        second = store.AddNote(0, -1, "Second", "second text", 1);
-    }
+    const int second = AddNotes({"Second"})[0];
+    ASSERT_GT(second, 0);
     CreateFrame();
     const int note = m_frame->GetCurrentNoteId();
     TypeIntoNote("ours");
