@@ -38,7 +38,14 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_BUTTON(MainFrame::ID_FORCED_EXIT, MainFrame::OnForcedExit)
     EVT_MENU(MainFrame::ID_ALWAYS_ON_TOP, MainFrame::OnAlwaysOnTopClick)
     EVT_TIMER(MainFrame::ID_AUTOSAVE_TIMER, MainFrame::OnAutoSaveTimer)
-    EVT_TIMER(MainFrame::ID_SAVE_RETRY_TIMER, MainFrame::OnAutoSaveTimer)
+    EVT_TIMER(MainFrame::ID_SAVE_RETRY_TIMER, MainFrame::OnDelayedSaveTimer)
+    EVT_TIMER(MainFrame::ID_NOTE_LOAD_TIMER, MainFrame::OnNoteLoadTimer)
+    EVT_TIMER(MainFrame::ID_BACKUP_TIMER, MainFrame::OnBackupTimer)
+    EVT_MENU(MainFrame::ID_SAVE_DATABASE, MainFrame::OnSaveDBClick)
+    EVT_UPDATE_UI(MainFrame::ID_SAVE_DATABASE, MainFrame::OnUpdateSaveDB)
+    EVT_MENU(MainFrame::ID_RELOAD_DATABASE, MainFrame::OnReloadDBClick)
+    EVT_MENU(MainFrame::ID_LOCK_DATABASE, MainFrame::OnLockDBClick)
+    EVT_MENU(MainFrame::ID_BACKUP_NOW, MainFrame::OnBackupNowClick)
     EVT_AUI_PANE_CLOSE(MainFrame::OnPaneClose)
 wxEND_EVENT_TABLE()
     // clang-format on
@@ -127,6 +134,7 @@ void MainFrame::CreatePanes()
     m_notesTree->SetHost(this);
     m_notesTree->Bind(wxEVT_TREE_SEL_CHANGING, &MainFrame::OnTreeSelChanging, this);
     m_notesTree->Bind(wxEVT_TREE_SEL_CHANGED, &MainFrame::OnTreeSelChanged, this);
+    m_notesTree->Bind(wxEVT_KEY_DOWN, &MainFrame::OnTreeKeyDown, this);
 
     wxAuiPaneInfo info;
     info.Name("NotesTree")
@@ -292,132 +300,6 @@ void MainFrame::ApplySpellingOptions()
     m_notePane->SetSpellingLanguages(tags);
 }
 
-void MainFrame::LoadDatabase(const wxString& password)
-{
-    const wxString& path = GetAppContext().databasePath;
-    if (!m_store)
-        m_store = std::make_unique<MyDataProvider>();
-    const int rc = m_store->OpenDatabase(path, password, true, true);
-    if (rc != OpenConnectionOk)
-    {
-        // The password dialog arrives with the database work; until then the
-        // window shows an empty tree and says why.
-        wxLogError(_("Could not open the database %s."), path);
-        return;
-    }
-    m_notesTree->SetDataProvider(m_store.get());
-    {
-        m_treeRebuild = true;
-        ScopedFlag rebuild(&m_treeRebuild);
-        m_notesTree->Freeze();
-        m_notesTree->DeleteAllItems();
-        m_store->FillTree(*m_notesTree, 0, NotesTreeItem());
-        m_notesTree->Thaw();
-    }
-    // The last selected note again, else the first one.
-    const int last = static_cast<int>(wxConfigBase::Get()->ReadLong("/Options/LastSelectedNote", 0));
-    wxTreeItemId item = last > 0 ? m_notesTree->FindItemByID(last) : wxTreeItemId();
-    if (!item.IsOk())
-    {
-        wxTreeItemIdValue cookie;
-        item = m_notesTree->GetFirstChild(m_notesTree->GetRootItem(), cookie);
-    }
-    if (item.IsOk())
-    {
-        m_notesTree->SelectItem(item);
-        m_notesTree->EnsureVisible(item);
-    }
-    m_currentNoteId = item.IsOk() ? m_notesTree->GetItemDataID(item) : 0;
-    LoadSelectedNote(0);
-    m_autoSaveTimer->Start(m_saveIntervalMinutes * 60000);
-}
-
-void MainFrame::LoadSelectedNote(int)
-{
-    if (!m_notePane || !m_store || !m_store->IsOpen())
-        return;
-    wxString text;
-    int pos = 0;
-    int64_t type = 1;
-    if (m_currentNoteId <= 0 || !m_store->LoadNote(m_currentNoteId, text, pos, &type))
-    {
-        m_currentNoteId = 0;
-        m_currentNoteType = 1;
-        m_notePane->Clear();
-        return;
-    }
-    m_currentNoteType = type == 2 ? 2 : 1;
-    m_notePane->SetNoteText(text, pos, m_currentNoteType == 2, true, -1,
-                            wxConfigBase::Get()->ReadBool("/Options/MarkdownPreview", false));
-}
-
-int MainFrame::SaveCurrentNote(bool quietWhenBusy)
-{
-    if (!m_store || !m_store->IsOpen() || !m_notePane || m_currentNoteId <= 0 || !m_notePane->IsModified())
-        return SaveNoteOk;
-    const MarkdownImageMap images = m_notePane->GetPendingImages();
-    const SaveNoteResult rc = m_store->TrySaveNote(m_currentNoteId, m_notePane->GetValue(),
-                                                   static_cast<int>(m_notePane->GetInsertionPoint()),
-                                                   wxDateTime::Now(), std::nullopt, quietWhenBusy, images);
-    if (rc == SaveNoteOk)
-    {
-        m_notePane->RemovePendingImages(images);
-        m_notePane->SetSavePoint();
-    }
-    else if (rc == SaveNoteChanged)
-        wxLogError(_("The database file changed on disk."));
-    return rc;
-}
-
-bool MainFrame::SaveNote()
-{
-    const int rc = SaveCurrentNote(false);
-    if (rc == SaveNoteOk && m_saveRetryTimer.IsRunning())
-    {
-        m_saveRetryTimer.Stop();
-        m_autoSaveTimer->Start(m_saveIntervalMinutes * 60000);
-    }
-    return rc == SaveNoteOk;
-}
-
-bool MainFrame::SaveAll(bool force)
-{
-    if (m_busyExiting || m_busyReloading || m_busyDatabaseFile)
-        return false;
-    if (SaveNote())
-        return true;
-    if (force)
-        AskUser(_("Could not save the notes. Quillmark will remain open."), wxTheApp->GetAppDisplayName(),
-                wxOK | wxICON_ERROR);
-    return false;
-}
-
-int MainFrame::SaveDatabaseNow()
-{
-    if (m_busyExiting || m_busyReloading || m_busyDatabaseFile)
-        return SaveNoteBusy;
-    const int rc = SaveCurrentNote(true);
-    if (rc == SaveNoteOk)
-    {
-        m_saveRetryTimer.Stop();
-        if (m_store && m_store->IsOpen())
-            m_autoSaveTimer->Start(m_saveIntervalMinutes * 60000);
-    }
-    else if (rc == SaveNoteBusy)
-    {
-        if (!m_saveRetryTimer.IsRunning())
-            m_saveRetryTimer.StartOnce(2000);
-    }
-    else
-        m_saveRetryTimer.Stop();
-    return rc;
-}
-
-void MainFrame::OnAutoSaveTimer(wxTimerEvent&)
-{
-    SaveDatabaseNow();
-}
-
 void MainFrame::ShowNotification(int slot, const wxString& message, int flags)
 {
     if (slot < 0 || slot > 1)
@@ -438,23 +320,6 @@ void MainFrame::ShowNotification(int slot, const wxString& message, int flags)
     generic->Bind(wxEVT_NOTIFICATION_MESSAGE_CLICK, [this](wxCommandEvent&) { ShowMainWindow(); });
     generic->Show();
     m_notifications[slot] = std::move(generic);
-}
-
-void MainFrame::OnTreeSelChanging(wxTreeEvent& event)
-{
-    if (m_treeRebuild)
-        return;
-    // The note being left is written first; it stays selected when that fails.
-    if (!SaveNote())
-        event.Veto();
-}
-
-void MainFrame::OnTreeSelChanged(wxTreeEvent& event)
-{
-    if (m_treeRebuild || !event.GetItem().IsOk())
-        return;
-    m_currentNoteId = m_notesTree->GetItemDataID(event.GetItem());
-    LoadSelectedNote(0);
 }
 
 void MainFrame::OnPaint(wxPaintEvent&)

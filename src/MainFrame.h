@@ -16,6 +16,8 @@
 #include <wx/timer.h>
 
 class AppUpdater;
+class PasswordDlg;
+struct FileIdentity;
 class CTrayIcon;
 class MyDataProvider;
 class WindowManagerHelper;
@@ -45,6 +47,10 @@ public:
         ID_FORCED_EXIT = 10001,
         ID_NOTE_TOOLBAR = 10002,
         ID_BACKUP_TIMER = 10003,
+        ID_RELOAD_DATABASE = 10013,
+        ID_SAVE_DATABASE = 10014,
+        ID_LOCK_DATABASE = 10016,
+        ID_BACKUP_NOW = 10020,
         ID_AUTOSAVE_TIMER = 10004,
         ID_ALWAYS_ON_TOP = 10006,
         ID_MINIMIZE_TO_TRAY = 10012,
@@ -94,10 +100,33 @@ public:
 
     // Notes.
     void LoadDatabase(const wxString& password);
-    void LoadSelectedNote(int flag);
+    void LoadSelectedNote(bool reload);
     bool SaveNote() override;
     bool SaveAll(bool force);
     int SaveDatabaseNow();
+    // Saving (MainFrameSaving.cpp).
+    int AutoSave(bool quiet);
+    bool SaveCurrentNoteTo(MyDataProvider& target);
+    void ApplySaveInterval(int minutes);
+    int GetSaveIntervalMinutes() const { return m_saveIntervalMinutes; }
+    bool IsSaveRetryPending() const { return m_saveRetryTimer.IsRunning(); }
+    // The working database (MainFrameDatabase.cpp) and its backups (MainFrameBackup.cpp).
+    bool CloseDatabase();
+    void ClearNotesView();
+    void SelectAfterLoad(bool noShow);
+    void FinishDatabaseLoad(bool noShow);
+    void ReplaceDataProvider(std::unique_ptr<MyDataProvider> store, bool noShow);
+    std::unique_ptr<MyDataProvider> OpenDatabaseSnapshot(const wxString& path, bool createIfMissing,
+                                                         bool interactive);
+    void ReloadDatabase();
+    bool BackupDatabaseFile(bool showMessage);
+    bool BackupExternalDatabase(const wxString& path, const FileIdentity& expected);
+    bool CompactDatabase(bool contentChanged, wxString& errorText);
+    bool IsBackupFolderOverLimit() const { return m_backupFolderOverLimit; }
+    PasswordDlg* GetPasswordDialog() const { return m_passwordDialog; }
+    // Selection (MainFrameSelection.cpp).
+    void FlushPendingNoteLoad();
+    bool IsNoteLoadPending() const { return m_loadPending; }
 
     // Layout and state.
     void LoadLayout();
@@ -155,6 +184,15 @@ private:
     void OnForcedExit(wxCommandEvent& event);
     void OnAlwaysOnTopClick(wxCommandEvent& event);
     void OnAutoSaveTimer(wxTimerEvent& event);
+    void OnDelayedSaveTimer(wxTimerEvent& event);
+    void OnNoteLoadTimer(wxTimerEvent& event);
+    void OnBackupTimer(wxTimerEvent& event);
+    void OnSaveDBClick(wxCommandEvent& event);
+    void OnUpdateSaveDB(wxUpdateUIEvent& event);
+    void OnReloadDBClick(wxCommandEvent& event);
+    void OnLockDBClick(wxCommandEvent& event);
+    void OnBackupNowClick(wxCommandEvent& event);
+    void OnTreeKeyDown(wxKeyEvent& event);
     void OnPaneClose(wxAuiManagerEvent& event);
     void OnPaint(wxPaintEvent& event);
     void OnTreeSelChanging(wxTreeEvent& event);
@@ -191,6 +229,15 @@ private:
     bool m_treeRebuild = false; // the tree is being emptied or filled
     int m_currentNoteId = 0;
     int m_currentNoteType = 1;
+    bool m_loadPending = false;
+    bool m_savedEditable = true;
+    bool m_keyboardSelection = false;
+    wxLongLong m_lastSelectionChange = 0;
+    wxTreeItemId m_previousNoteItem;
+    PasswordDlg* m_passwordDialog = nullptr;
+    bool m_syncOnFirstLoad = true;
+    bool m_backupFolderOverLimit = false;
+    void ReleasePasswordDialog();
 
     bool m_minimizeOnClose = true;
     bool m_minimizeToTaskBar = false;

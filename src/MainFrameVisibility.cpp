@@ -5,6 +5,7 @@
 #include "Core/MyDataProvider.h"
 #include "HotKeyAppsFilter.h"
 #include "MainFrame.h"
+#include "Gui/PasswordDlg.h"
 #include "Platform/X11ActiveWindow.h"
 #include "TrayIcon.h"
 #include "updater/AppUpdater.h"
@@ -198,6 +199,13 @@ bool MainFrame::ExitApplication(bool force)
 
 void MainFrame::ShowMainWindow()
 {
+    // While the database waits for its password, that dialog stands in.
+    if (m_passwordDialog)
+    {
+        m_passwordDialog->Show();
+        m_passwordDialog->Raise();
+        return;
+    }
     if (wxWindow* dialog = GetActiveModalDialog())
     {
         if (!m_passwordDialogPending)

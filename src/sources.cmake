@@ -1,6 +1,9 @@
 # Sources of src: window-free ones in QM_LOGIC_SOURCES, the rest in QM_GUI_SOURCES.
 set(_dir ${CMAKE_CURRENT_LIST_DIR})
 list(APPEND QM_LOGIC_SOURCES
+  # saving and backups
+  ${_dir}/BackupNames.cpp
+
   # application start-up and configuration
   ${_dir}/AppStartup.cpp
   ${_dir}/ConfigFile.cpp
@@ -35,6 +38,11 @@ list(APPEND QM_GUI_SOURCES
   ${_dir}/AppContext.cpp
   ${_dir}/MainFrame.cpp
   ${_dir}/MainFrameLayout.cpp
+  ${_dir}/MainFrameBackup.cpp
+  ${_dir}/MainFrameCompaction.cpp
+  ${_dir}/MainFrameDatabase.cpp
+  ${_dir}/MainFrameSaving.cpp
+  ${_dir}/MainFrameSelection.cpp
   ${_dir}/MainFrameVisibility.cpp
   ${_dir}/MyApp.cpp
   ${_dir}/TrayIcon.cpp

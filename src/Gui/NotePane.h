@@ -99,6 +99,7 @@ public:
     void SetFontAndColours(const wxFont& font, const wxColour& background, const wxColour& text);
     void SetEditable(bool editable);
     bool CanEdit() const;
+    bool IsEditable() const { return m_editable; }
     bool IsMarkdown() const { return m_markdown; }
     bool IsPreviewMode() const { return m_previewMode; }
     wxWindow* GetActiveControl() const;

@@ -69,6 +69,7 @@ list(APPEND QM_GUI_SOURCES
   ${_dir}/ExternalImageRaster.cpp
 
   # dialogs
+  ${_dir}/PasswordDlg.cpp
   ${_dir}/SyncChoiceDialog.cpp
   ${_dir}/ThemeEditorDialog.cpp
   ${_dir}/ThemeManagerDialog.cpp

@@ -5,14 +5,19 @@
 #include "MainFrame.h"
 #include "PrivateXServer.h"
 #include "TrayIcon.h"
+#include "Gui/MarkdownImages.h"
+#include "Gui/PasswordDlg.h"
 #include "support/TestSupport.h"
 #include "unit/UpdateTestServer.h"
 #include "updater/AppUpdater.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <wx/dir.h>
+#include <wx/ffile.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
+#include <wx/textctrl.h>
 #include <wx/menu.h>
 #include <wx/weakref.h>
 
@@ -360,6 +365,291 @@ TEST_F(MainFrameTest, TreeShowsTheNotesAndChangingTheSelectionSavesTheNoteLeft)
     int pos = 0;
     ASSERT_TRUE(store.LoadNote(second, text, pos));
     EXPECT_EQ(text, "second, edited");
+}
+
+// Notes named as given, with the text "<lower-case name> text".
+std::vector<int> AddNotes(const std::vector<wxString>& names)
+{
+    std::vector<int> ids;
+    MyDataProvider store;
+    if (store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, true, true) != OpenConnectionOk)
+        return std::vector<int>(names.size(), 0);
+    for (const wxString& name : names)
+        ids.push_back(store.AddNote(0, -1, name, name.Lower() + " text", 1));
+    return ids;
+}
+
+int StoredText(int noteId, wxString& text)
+{
+    MyDataProvider store;
+    if (store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, false, true) != OpenConnectionOk)
+        return -1;
+    int pos = 0;
+    return store.LoadNote(noteId, text, pos) ? 1 : 0;
+}
+
+TEST_F(MainFrameTest, ABusyDatabaseIsRetriedOnceAndTheTextSurvives)
+{
+    CreateFrame();
+    const int note = m_frame->GetCurrentNoteId();
+    ASSERT_GT(note, 0);
+    TypeIntoNote("typed while another program holds the file");
+    {
+        wxSQLite3Database other;
+        other.Open(GetAppContext().databasePath);
+        other.ExecuteUpdate("BEGIN EXCLUSIVE;");
+        EXPECT_EQ(m_frame->SaveDatabaseNow(), SaveNoteBusy);
+        EXPECT_TRUE(m_frame->IsSaveRetryPending());
+        EXPECT_TRUE(m_frame->GetNotePane()->IsModified());
+        EXPECT_FALSE(m_frame->SaveNote()) << "a busy save reported success";
+        EXPECT_EQ(m_frame->GetNotePane()->GetValue(), "typed while another program holds the file");
+        other.ExecuteUpdate("COMMIT;");
+    }
+    // The one retry, 2 s later, writes it.
+    EXPECT_TRUE(PumpUntil(
+        [this]
+        {
+            wxTheApp->ProcessIdle();
+            return !m_frame->GetNotePane()->IsModified();
+        },
+        4000));
+    EXPECT_FALSE(m_frame->IsSaveRetryPending());
+    wxString text;
+    ASSERT_EQ(StoredText(note, text), 1);
+    EXPECT_EQ(text, "typed while another program holds the file");
+}
+
+TEST_F(MainFrameTest, AFileRewrittenByAnotherProgramIsDetectedAndNothingIsLost)
+{
+    const int second = AddNotes({"Second"})[0];
+    ASSERT_GT(second, 0);
+    CreateFrame();
+    const int note = m_frame->GetCurrentNoteId();
+    ASSERT_GT(note, 0);
+    TypeIntoNote("ours");
+    {
+        MyDataProvider other;
+        ASSERT_EQ(other.OpenDatabase(GetAppContext().databasePath, wxEmptyString, false, true),
+                  OpenConnectionOk);
+        ASSERT_TRUE(other.SaveNote(second, "theirs", 0, wxDateTime::Now(), std::nullopt));
+    }
+    EXPECT_FALSE(m_frame->SaveNote());
+    EXPECT_EQ(m_frame->SaveDatabaseNow(), SaveNoteChanged);
+    EXPECT_FALSE(m_frame->IsSaveRetryPending());
+    EXPECT_TRUE(m_frame->GetNotePane()->IsModified());
+    EXPECT_EQ(m_frame->GetNotePane()->GetValue(), "ours");
+    // The tree keeps the note whose text could not be written.
+    CMyQMTreeCtrl* tree = m_frame->GetNotesTree();
+    tree->SelectItem(tree->FindItemByID(second));
+    Pump(20);
+    EXPECT_EQ(m_frame->GetCurrentNoteId(), note);
+    EXPECT_EQ(tree->GetItemDataID(tree->GetSelection()), note);
+    wxString text;
+    ASSERT_EQ(StoredText(second, text), 1);
+    EXPECT_EQ(text, "theirs");
+}
+
+TEST_F(MainFrameTest, AKeyboardMoveLoadsAfterAPauseAClickAtOnce)
+{
+    const std::vector<int> added = AddNotes({"Second", "Third"});
+    const int second = added[0];
+    const int third = added[1];
+    ASSERT_GT(third, 0);
+    CreateFrame();
+    CMyQMTreeCtrl* tree = m_frame->GetNotesTree();
+    wxTreeItemIdValue cookie;
+    tree->SelectItem(tree->GetFirstChild(tree->GetRootItem(), cookie));
+    Pump(20);
+    const int first = m_frame->GetCurrentNoteId();
+    ASSERT_GT(first, 0);
+    TypeIntoNote("first, edited");
+
+    wxKeyEvent down(wxEVT_KEY_DOWN);
+    down.m_keyCode = WXK_DOWN;
+    down.SetEventObject(tree);
+    tree->ProcessWindowEvent(down);
+    wxKeyEvent key(down);
+    key.SetEventType(wxEVT_CHAR);
+    tree->ProcessWindowEvent(key);
+    ASSERT_NE(tree->GetItemDataID(tree->GetSelection()), first) << "the key did not move the selection";
+    EXPECT_TRUE(m_frame->IsNoteLoadPending());
+    EXPECT_EQ(m_frame->GetCurrentNoteId(), first) << "loaded before the pause";
+    EXPECT_FALSE(m_frame->GetNotePane()->CanEdit()) << "the note left stays writable during the walk";
+    wxString text;
+    ASSERT_EQ(StoredText(first, text), 1);
+    EXPECT_EQ(text, "first, edited") << "the note left was not saved first";
+    EXPECT_TRUE(PumpUntil(
+        [this]
+        {
+            wxTheApp->ProcessIdle();
+            return !m_frame->IsNoteLoadPending();
+        },
+        1000));
+    EXPECT_EQ(m_frame->GetCurrentNoteId(), second);
+    EXPECT_EQ(m_frame->GetNotePane()->GetValue(), "second text");
+    EXPECT_TRUE(m_frame->GetNotePane()->CanEdit());
+
+    tree->SelectItem(tree->FindItemByID(third));
+    EXPECT_FALSE(m_frame->IsNoteLoadPending());
+    EXPECT_EQ(m_frame->GetCurrentNoteId(), third) << "a click did not load at once";
+    EXPECT_EQ(m_frame->GetNotePane()->GetValue(), "third text");
+}
+
+std::vector<wxString> BackupFiles(const wxString& folder)
+{
+    wxArrayString files;
+    if (wxDir::Exists(folder))
+        wxDir::GetAllFiles(folder, &files, "*.db", wxDIR_FILES);
+    return std::vector<wxString>(files.begin(), files.end());
+}
+
+wxString FileBytes(const wxString& path)
+{
+    wxFFile file(path, "rb");
+    wxString bytes;
+    file.ReadAll(&bytes, wxConvISO8859_1);
+    return bytes;
+}
+
+TEST_F(MainFrameTest, ReloadAfterAnOutsideChangeKeepsBothSides)
+{
+    const int second = AddNotes({"Second"})[0];
+    ASSERT_GT(second, 0);
+    CreateFrame();
+    const int note = m_frame->GetCurrentNoteId();
+    TypeIntoNote("ours");
+    {
+        MyDataProvider other;
+        ASSERT_EQ(other.OpenDatabase(GetAppContext().databasePath, wxEmptyString, false, true),
+                  OpenConnectionOk);
+        ASSERT_TRUE(other.SaveNote(second, "theirs", 0, wxDateTime::Now(), std::nullopt));
+    }
+    m_answer = wxNO; // back up the file and write the edits into it
+    m_frame->ReloadDatabase();
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_FALSE(m_frame->GetNotePane()->IsModified());
+    EXPECT_EQ(m_frame->GetCurrentNoteId(), note);
+    EXPECT_EQ(m_frame->GetNotePane()->GetValue(), "ours");
+    wxString text;
+    ASSERT_EQ(StoredText(note, text), 1);
+    EXPECT_EQ(text, "ours");
+    ASSERT_EQ(StoredText(second, text), 1);
+    EXPECT_EQ(text, "theirs");
+    EXPECT_EQ(BackupFiles(m_dir.Path() + "/backup").size(), 1u);
+    // Saving works again on the reloaded file.
+    TypeIntoNote("ours, later");
+    EXPECT_TRUE(m_frame->SaveNote());
+}
+
+TEST_F(MainFrameTest, ABackupOpensAndEqualsTheWorkingFileOrCarriesTheUnsavedText)
+{
+    CreateFrame();
+    const int note = m_frame->GetCurrentNoteId();
+    const wxString folder = m_dir.Path() + "/backup";
+    ASSERT_TRUE(m_frame->BackupDatabaseFile(false));
+    std::vector<wxString> files = BackupFiles(folder);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(FileBytes(files[0]), FileBytes(GetAppContext().databasePath));
+    {
+        MyDataProvider copy;
+        EXPECT_EQ(copy.OpenDatabase(files[0], wxEmptyString, false, true), OpenConnectionOk);
+    }
+
+    TypeIntoNote("unsaved, into the backup");
+    ASSERT_TRUE(m_frame->BackupDatabaseFile(false)) << "a second backup in the same second must get (2)";
+    files = BackupFiles(folder);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_TRUE(m_frame->GetNotePane()->IsModified());
+    wxString text;
+    ASSERT_EQ(StoredText(note, text), 1);
+    EXPECT_NE(text, "unsaved, into the backup") << "the backup wrote into the working file";
+    int found = 0;
+    for (const wxString& file : files)
+    {
+        MyDataProvider copy;
+        ASSERT_EQ(copy.OpenDatabase(file, wxEmptyString, false, true), OpenConnectionOk);
+        int pos = 0;
+        found += copy.LoadNote(note, text, pos) && text == "unsaved, into the backup";
+    }
+    EXPECT_EQ(found, 1);
+}
+
+TEST_F(MainFrameTest, AnEncryptedDatabaseAsksForItsPasswordAgainUntilItIsRight)
+{
+    {
+        MyDataProvider store;
+        ASSERT_EQ(store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, true, true),
+                  OpenConnectionOk);
+        ASSERT_GT(store.AddNote(0, -1, "Locked", "locked text", 1), 0);
+        ASSERT_TRUE(store.ReKey("s3cret"));
+    }
+    m_config->Write("/Options/MinimizeOnRun", true);
+    CreateFrame();
+    PasswordDlg* dialog = m_frame->GetPasswordDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(m_frame->IsShown());
+    EXPECT_FALSE(dialog->IsShown()) << "shown at start-up in spite of /Options/MinimizeOnRun";
+    m_frame->ShowMainWindow();
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_FALSE(m_frame->IsShown());
+
+    dialog->GetPasswordField()->ChangeValue("wrong");
+    dialog->SubmitPassword();
+    Pump(50);
+    dialog = m_frame->GetPasswordDialog();
+    ASSERT_TRUE(dialog) << "a wrong password did not bring the dialog back";
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_TRUE(dialog->GetPasswordField()->GetValue().empty());
+
+    dialog->GetPasswordField()->ChangeValue("s3cret");
+    dialog->SubmitPassword();
+    Pump(50);
+    EXPECT_FALSE(m_frame->GetPasswordDialog());
+    ASSERT_TRUE(m_frame->GetStore()->IsOpen());
+    EXPECT_TRUE(m_frame->IsShown());
+    EXPECT_EQ(m_frame->GetNotesTree()->GetChildrenCount(m_frame->GetNotesTree()->GetRootItem(), true), 2u);
+}
+
+TEST_F(MainFrameTest, CompactionKeepsEveryNoteAndImage)
+{
+    wxMemoryBuffer png;
+    png.AppendData("\x89PNG\r\n\x1a\n", 8);
+    std::vector<int> ids;
+    const wxString imageId = MarkdownImages::NewImageId();
+    {
+        MyDataProvider store;
+        ASSERT_EQ(store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, true, true),
+                  OpenConnectionOk);
+        MarkdownImageMap images;
+        images[imageId] = png;
+        for (int i = 0; i < 20; ++i)
+            ids.push_back(store.AddNote(0, -1, wxString::Format("n%d", i), wxString(wxUniChar('a' + i), 5000),
+                                        2, i == 0 ? images : MarkdownImageMap()));
+        for (size_t i = 10; i < ids.size(); ++i)
+            ASSERT_TRUE(store.DeleteNote(ids[i]));
+        ids.resize(10);
+    }
+    CreateFrame();
+    wxString error;
+    ASSERT_TRUE(m_frame->CompactDatabase(false, error)) << error.utf8_string();
+    EXPECT_TRUE(m_frame->GetStore()->IsOpen());
+    TypeIntoNote("after compaction");
+    EXPECT_TRUE(m_frame->SaveNote()) << "the store lost its file";
+    MyDataProvider store;
+    ASSERT_EQ(store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, false, true), OpenConnectionOk);
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        wxString text;
+        int pos = 0;
+        ASSERT_TRUE(store.LoadNote(ids[i], text, pos)) << i;
+        if (ids[i] != m_frame->GetCurrentNoteId())
+        {
+            EXPECT_EQ(text, wxString(wxUniChar('a' + i), 5000));
+        }
+    }
+    const wxMemoryBuffer stored = store.LoadMarkdownImage(imageId);
+    ASSERT_EQ(stored.GetDataLen(), png.GetDataLen());
+    EXPECT_EQ(memcmp(stored.GetData(), png.GetData(), png.GetDataLen()), 0);
 }
 
 TEST(TrayIconTest, RetriesOnATimerOnlyWhileNoTrayTakesTheIcon)
