@@ -22,6 +22,7 @@
 #include <wx/app.h>
 #include <wx/config.h>
 #include <wx/dcbuffer.h>
+#include <wx/fdrepdlg.h>
 #include <wx/fileconf.h>
 #include <wx/log.h>
 #include <wx/menu.h>
@@ -47,6 +48,105 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_MENU(MainFrame::ID_LOCK_DATABASE, MainFrame::OnLockDBClick)
     EVT_MENU(MainFrame::ID_BACKUP_NOW, MainFrame::OnBackupNowClick)
     EVT_AUI_PANE_CLOSE(MainFrame::OnPaneClose)
+    // Commands; their handlers live in the MainFrame*.cpp file of their topic.
+    EVT_MENU(wxID_OPEN, MainFrame::OnLoadFromFileClick)
+    EVT_UPDATE_UI(wxID_OPEN, MainFrame::OnUpdateLoadFromFile)
+    EVT_MENU(wxID_SAVE, MainFrame::OnSaveToFileClick)
+    EVT_UPDATE_UI(wxID_SAVE, MainFrame::OnUpdateNeedsNote)
+    EVT_MENU(wxID_PRINT, MainFrame::OnPrintClick)
+    EVT_MENU(wxID_PAGE_SETUP, MainFrame::OnPageSetupClick)
+    EVT_MENU(wxID_PREVIEW, MainFrame::OnPrintPreviewClick)
+    EVT_MENU(wxID_ABOUT, MainFrame::OnAboutClick)
+    EVT_MENU(wxID_PREFERENCES, MainFrame::OnOptionsClick)
+    EVT_MENU(wxID_CUT, MainFrame::OnCutClick)
+    EVT_UPDATE_UI(wxID_CUT, MainFrame::OnUpdateCut)
+    EVT_MENU(wxID_COPY, MainFrame::OnCopyClick)
+    EVT_UPDATE_UI(wxID_COPY, MainFrame::OnUpdateCopy)
+    EVT_MENU(wxID_PASTE, MainFrame::OnPasteClick)
+    EVT_UPDATE_UI(wxID_PASTE, MainFrame::OnUpdatePaste)
+    EVT_MENU(wxID_FIND, MainFrame::OnFindClick)
+    EVT_MENU(wxID_REPLACE, MainFrame::OnReplaceClick)
+    EVT_UPDATE_UI(wxID_REPLACE, MainFrame::OnUpdateNeedsEditor)
+    EVT_MENU(wxID_HOME, MainFrame::OnHomepageClick)
+    EVT_MENU(MainFrame::ID_FEEDBACK, MainFrame::OnFeedbackClick)
+    EVT_MENU(MainFrame::ID_CHECK_FOR_UPDATES, MainFrame::OnCheckForUpdatesClick)
+    EVT_MENU(MainFrame::ID_COPY_VERSION_INFO, MainFrame::OnCopyVersionInfoClick)
+    EVT_MENU(MainFrame::ID_SET_PASSWORD, MainFrame::OnSetPasswordClick)
+    EVT_MENU(MainFrame::ID_EXPORT_DATABASE, MainFrame::OnExportClick)
+    EVT_MENU(MainFrame::ID_CHECK_IMAGES, MainFrame::OnCheckImagesClick)
+    EVT_UPDATE_UI(MainFrame::ID_CHECK_IMAGES, MainFrame::OnUpdateCheckImages)
+    EVT_MENU(MainFrame::ID_RESTORE_BACKUP, MainFrame::OnRestoreBackupClick)
+    EVT_MENU(MainFrame::ID_BACKUP_OPTIONS, MainFrame::OnBackupOptionsClick)
+    EVT_MENU(MainFrame::ID_OPEN_BACKUP_FOLDER, MainFrame::OnOpenBackupFolderClick)
+    EVT_MENU(MainFrame::ID_SYNC_OPTIONS, MainFrame::OnSyncOptionsClick)
+    EVT_MENU(MainFrame::ID_SEARCH_ALL, MainFrame::OnSearchAllClick)
+    EVT_MENU(MainFrame::ID_FIND_NEXT, MainFrame::OnFindNextClick)
+    EVT_MENU(MainFrame::ID_FIND_PREVIOUS, MainFrame::OnFindNextClick)
+    EVT_MENU(MainFrame::ID_NEW_NOTE, MainFrame::OnNewNoteClick)
+    EVT_MENU(MainFrame::ID_NEW_CHILD_NOTE, MainFrame::OnNewNoteClick)
+    EVT_UPDATE_UI_RANGE(MainFrame::ID_NEW_NOTE, MainFrame::ID_SORT_NOTES, MainFrame::OnUpdateNeedsDatabase)
+    EVT_MENU(MainFrame::ID_SORT_NOTES, MainFrame::OnSortNotesClick)
+    EVT_MENU(MainFrame::ID_RENAME_NOTE, MainFrame::OnRenameNoteClick)
+    EVT_UPDATE_UI_RANGE(MainFrame::ID_RENAME_NOTE, MainFrame::ID_RELOAD_NOTE, MainFrame::OnUpdateNeedsNote)
+    EVT_MENU(MainFrame::ID_DELETE_NOTE, MainFrame::OnDeleteNoteClick)
+    EVT_MENU(MainFrame::ID_RELOAD_NOTE, MainFrame::OnReloadNoteClick)
+    EVT_MENU(MainFrame::ID_CAPTURE_CLIPBOARD, MainFrame::OnCaptureClipboardClick)
+    EVT_UPDATE_UI(MainFrame::ID_CAPTURE_CLIPBOARD, MainFrame::OnUpdateNeedsEditor)
+    EVT_MENU(MainFrame::ID_WORD_WRAP, MainFrame::OnWordWrapClick)
+    EVT_MENU(MainFrame::ID_SOCIAL_PAGE, MainFrame::OnSocialPageClick)
+    EVT_MENU(MainFrame::ID_MOVE_UP, MainFrame::OnMoveUpClick)
+    EVT_UPDATE_UI(MainFrame::ID_MOVE_UP, MainFrame::OnUpdateMoveUp)
+    EVT_MENU(MainFrame::ID_MOVE_DOWN, MainFrame::OnMoveDownClick)
+    EVT_UPDATE_UI(MainFrame::ID_MOVE_DOWN, MainFrame::OnUpdateMoveDown)
+    EVT_MENU(MainFrame::ID_OPEN_IN_BROWSER, MainFrame::OnOpenInBrowserClick)
+    EVT_UPDATE_UI(MainFrame::ID_OPEN_IN_BROWSER, MainFrame::OnUpdateOpenInBrowser)
+    EVT_BUTTON(MainFrame::ID_SEARCH_PREVIOUS, MainFrame::OnSearchPrevious)
+    EVT_BUTTON(MainFrame::ID_SEARCH_NEXT, MainFrame::OnSearchNext)
+    EVT_TEXT(MainFrame::ID_SEARCH_BOX, MainFrame::OnSearchTextChanged)
+    EVT_TEXT_ENTER(MainFrame::ID_SEARCH_BOX, MainFrame::OnSearchNext)
+    EVT_SEARCH(MainFrame::ID_SEARCH_BOX, MainFrame::OnSearchNext)
+    EVT_SEARCH_CANCEL(MainFrame::ID_SEARCH_BOX, MainFrame::OnSearchCancel)
+    EVT_BUTTON(MainFrame::ID_SEARCH_BOX, MainFrame::OnSearchCancel)
+    EVT_CHECKBOX(MainFrame::ID_MATCH_CASE, MainFrame::OnMatchCaseClick)
+    EVT_CHECKBOX(MainFrame::ID_FILTER_TREE, MainFrame::OnFilterTreeClick)
+    EVT_MENU(MainFrame::ID_EDIT_INSERT_MENU, MainFrame::OnEditInsertMenuClick)
+    EVT_MENU(MainFrame::ID_RECREATE_INSERT_MENU, MainFrame::OnRecreateInsertMenuClick)
+    EVT_MENU(MainFrame::ID_SELECTION_LENGTH, MainFrame::OnSelectionLengthClick)
+    EVT_UPDATE_UI(MainFrame::ID_SELECTION_LENGTH, MainFrame::OnUpdateSelectionLength)
+    EVT_MENU(MainFrame::ID_LOWERCASE, MainFrame::OnLowercaseClick)
+    EVT_UPDATE_UI(MainFrame::ID_LOWERCASE, MainFrame::OnUpdateLowercase)
+    EVT_MENU(MainFrame::ID_UPPERCASE, MainFrame::OnUppercaseClick)
+    EVT_UPDATE_UI(MainFrame::ID_UPPERCASE, MainFrame::OnUpdateUppercase)
+    EVT_MENU(MainFrame::ID_CHOOSE_DATABASE, MainFrame::OnChooseDatabaseClick)
+    EVT_MENU_RANGE(MainFrame::ID_RECENT_DATABASE_FIRST, MainFrame::ID_RECENT_DATABASE_LAST,
+                   MainFrame::OnRecentDatabaseClick)
+    EVT_MENU(MainFrame::ID_LOAD_FOLDER, MainFrame::OnLoadFolderClick)
+    EVT_UPDATE_UI(MainFrame::ID_LOAD_FOLDER, MainFrame::OnUpdateNeedsDatabase)
+    EVT_MENU_RANGE(MainFrame::ID_FORMAT_PLAIN_TEXT, MainFrame::ID_FORMAT_MARKDOWN, MainFrame::OnNoteFormat)
+    EVT_UPDATE_UI_RANGE(MainFrame::ID_FORMAT_PLAIN_TEXT, MainFrame::ID_FORMAT_MARKDOWN,
+                        MainFrame::OnUpdateNoteFormat)
+    EVT_MENU(MainFrame::ID_MARKDOWN_MENU, MainFrame::OnMarkdownMenuClick)
+    EVT_TOOL_DROPDOWN(MainFrame::ID_MARKDOWN_MENU, MainFrame::OnMarkdownMenuClick)
+    EVT_UPDATE_UI(MainFrame::ID_MARKDOWN_MENU, MainFrame::OnUpdateMarkdownCommands)
+    EVT_MENU(MainFrame::ID_MARKDOWN_PREVIEW, MainFrame::OnMarkdownPreviewClick)
+    EVT_UPDATE_UI_RANGE(MainFrame::ID_MARKDOWN_PREVIEW, MainFrame::ID_MARKDOWN_IMAGE,
+                        MainFrame::OnUpdateMarkdownCommands)
+    EVT_MENU_RANGE(MainFrame::ID_MARKDOWN_BOLD, MainFrame::ID_MARKDOWN_IMAGE, MainFrame::OnMarkdownCommandClick)
+    EVT_MENU(MainFrame::ID_SPELL_CHECK, MainFrame::OnSpellCheckClick)
+    EVT_UPDATE_UI(MainFrame::ID_SPELL_CHECK, MainFrame::OnUpdateSpelling)
+    EVT_MENU(MainFrame::ID_SPELLING_LANGUAGES, MainFrame::OnSpellingLanguagesClick)
+    EVT_MENU(MainFrame::ID_SPELLING_BACKGROUND, MainFrame::OnSpellingBackgroundClick)
+    EVT_UPDATE_UI(MainFrame::ID_SPELLING_BACKGROUND, MainFrame::OnUpdateSpelling)
+    EVT_MENU(MainFrame::ID_PREVIOUS_NOTE, MainFrame::OnPreviousNoteClick)
+    EVT_TIMER(MainFrame::ID_SYNC_CHECK_TIMER, MainFrame::OnSyncCheckTimer)
+    EVT_TIMER(MainFrame::ID_SYNC_PUBLISH_TIMER, MainFrame::OnSyncPublishTimer)
+    EVT_MENU(MainFrame::ID_SYNC_NOW, MainFrame::OnSyncNowClick)
+    EVT_UPDATE_UI(MainFrame::ID_SYNC_NOW, MainFrame::OnUpdateSyncNow)
+    EVT_FIND(wxID_ANY, MainFrame::OnFindDialogFind)
+    EVT_FIND_NEXT(wxID_ANY, MainFrame::OnFindDialogFind)
+    EVT_FIND_CLOSE(wxID_ANY, MainFrame::OnFindDialogClose)
+    EVT_FIND_REPLACE(wxID_ANY, MainFrame::OnFindDialogReplace)
+    EVT_FIND_REPLACE_ALL(wxID_ANY, MainFrame::OnFindDialogReplaceAll)
 wxEND_EVENT_TABLE()
     // clang-format on
 
@@ -134,6 +234,7 @@ void MainFrame::CreatePanes()
     m_notesTree->SetHost(this);
     m_notesTree->Bind(wxEVT_TREE_SEL_CHANGING, &MainFrame::OnTreeSelChanging, this);
     m_notesTree->Bind(wxEVT_TREE_SEL_CHANGED, &MainFrame::OnTreeSelChanged, this);
+    m_notesTree->Bind(wxEVT_TREE_ITEM_MENU, &MainFrame::OnTreeItemMenu, this);
     m_notesTree->Bind(wxEVT_KEY_DOWN, &MainFrame::OnTreeKeyDown, this);
 
     wxAuiPaneInfo info;
@@ -173,15 +274,8 @@ void MainFrame::CreateMenus()
     auto* bar = new wxMenuBar;
     bar->Append(file, _("&File"));
     auto* help = new wxMenu;
-    AppendMenuItem(help, 10008, _("Check for &updates"), wxEmptyString, wxBitmapBundle(), wxBitmapBundle());
-    Bind(
-        wxEVT_MENU,
-        [this](wxCommandEvent&)
-        {
-            if (m_updater)
-                m_updater->CheckNow();
-        },
-        10008);
+    AppendMenuItem(help, ID_CHECK_FOR_UPDATES, _("Check for &updates"), wxEmptyString, wxBitmapBundle(),
+                   wxBitmapBundle());
     bar->Append(help, _("&Help"));
     SetMenuBar(bar);
 }
@@ -250,6 +344,12 @@ bool MainFrame::OpenInBrowser(const wxString& link)
         return false;
     wxLaunchDefaultBrowser(link);
     return true;
+}
+
+void MainFrame::OnCheckForUpdatesClick(wxCommandEvent&)
+{
+    if (m_updater)
+        m_updater->CheckNow();
 }
 
 void MainFrame::ShowNoteStatus(const wxString& text)

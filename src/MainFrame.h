@@ -24,6 +24,8 @@ class WindowManagerHelper;
 class wxNotificationMessageBase;
 class wxTextCtrl;
 class wxSearchCtrl;
+class wxFindDialogEvent;
+class wxMenu;
 
 // Clears one of the main window's busy flags when it ends; the owner sets the
 // flag when it takes the guard.
@@ -44,23 +46,88 @@ class MainFrame : public wxFrame, public NotePaneHost, public NotesTreeHost
 public:
     enum
     {
+        ID_MAIN_WINDOW = 10000,
         ID_FORCED_EXIT = 10001,
         ID_NOTE_TOOLBAR = 10002,
         ID_BACKUP_TIMER = 10003,
-        ID_RELOAD_DATABASE = 10013,
-        ID_SAVE_DATABASE = 10014,
-        ID_LOCK_DATABASE = 10016,
-        ID_BACKUP_NOW = 10020,
         ID_AUTOSAVE_TIMER = 10004,
         ID_ALWAYS_ON_TOP = 10006,
+        ID_FEEDBACK = 10007,
+        ID_CHECK_FOR_UPDATES = 10008,
+        ID_COPY_VERSION_INFO = 10009,
+        ID_QUICK_START = 10010,
+        ID_WHATS_NEW = 10011,
         ID_MINIMIZE_TO_TRAY = 10012,
+        ID_RELOAD_DATABASE = 10013,
+        ID_SAVE_DATABASE = 10014,
+        ID_SET_PASSWORD = 10015,
+        ID_LOCK_DATABASE = 10016,
+        ID_EXPORT_DATABASE = 10017,
+        ID_CHECK_IMAGES = 10018,
+        ID_RESTORE_BACKUP = 10019,
+        ID_BACKUP_NOW = 10020,
+        ID_BACKUP_OPTIONS = 10021,
+        ID_OPEN_BACKUP_FOLDER = 10022,
+        ID_SYNC_OPTIONS = 10023,
+        ID_SEARCH_ALL = 10024,
+        ID_FIND_NEXT = 10025,
+        ID_FIND_PREVIOUS = 10026,
+        ID_NEW_NOTE = 10027,
+        ID_NEW_CHILD_NOTE = 10028,
+        ID_SORT_NOTES = 10029,
+        ID_RENAME_NOTE = 10030,
+        ID_DELETE_NOTE = 10031,
+        ID_RELOAD_NOTE = 10032,
+        ID_CAPTURE_CLIPBOARD = 10033,
+        ID_WORD_WRAP = 10034,
+        ID_SOCIAL_PAGE = 10035,
+        ID_MOVE_UP = 10036,
+        ID_MOVE_DOWN = 10037,
+        ID_OPEN_IN_BROWSER = 10038,
         ID_NOTES_TREE = 10040,
         ID_SEARCH_PANEL = 10041,
+        ID_SEARCH_PREVIOUS = 10042,
+        ID_SEARCH_NEXT = 10043,
         ID_SEARCH_BOX = 10044,
+        ID_MATCH_CASE = 10045,
+        ID_FILTER_TREE = 10046,
+        ID_EDIT_INSERT_MENU = 10047,
+        ID_RECREATE_INSERT_MENU = 10048,
+        ID_SELECTION_LENGTH = 10049,
+        ID_LOWERCASE = 10050,
+        ID_UPPERCASE = 10051,
+        ID_CHOOSE_DATABASE = 10052,
+        ID_RECENT_DATABASE_FIRST = 10053,
+        ID_RECENT_DATABASE_LAST = 10057,
         ID_NOTE_LOAD_TIMER = 10058,
+        ID_LOAD_FOLDER = 10059,
+        ID_FORMAT_PLAIN_TEXT = 10060,
+        ID_FORMAT_MARKDOWN = 10061,
+        ID_MARKDOWN_MENU = 10062,
+        ID_MARKDOWN_PREVIEW = 10063,
+        ID_MARKDOWN_BOLD = 10064,
+        ID_MARKDOWN_ITALIC = 10065,
+        ID_MARKDOWN_LINK = 10066,
+        ID_MARKDOWN_HEADING = 10067,
+        ID_MARKDOWN_INLINE_CODE = 10068,
+        ID_MARKDOWN_CODE_BLOCK = 10069,
+        ID_MARKDOWN_QUOTE = 10070,
+        ID_MARKDOWN_BULLETED_LIST = 10071,
+        ID_MARKDOWN_NUMBERED_LIST = 10072,
+        ID_MARKDOWN_IMAGE = 10073,
+        ID_SPELL_CHECK = 10074,
+        ID_SPELLING_LANGUAGES = 10075,
+        ID_SPELLING_BACKGROUND = 10076,
+        ID_PREVIOUS_NOTE = 10077,
         ID_SAVE_RETRY_TIMER = 10078,
         ID_SYNC_CHECK_TIMER = 10079,
         ID_SYNC_PUBLISH_TIMER = 10080,
+        ID_SYNC_NOW = 10081,
+        ID_MOVE_ITEM_UP = 10082,
+        ID_MOVE_ITEM_DOWN = 10083,
+        ID_MOVE_LINES_UP = 10084,
+        ID_MOVE_LINES_DOWN = 10085,
+        ID_EDITOR_SHORTCUTS = 10086,
     };
 
     class PaneManager : public wxAuiManager
@@ -183,6 +250,7 @@ private:
     void OnExitClick(wxCommandEvent& event);
     void OnForcedExit(wxCommandEvent& event);
     void OnAlwaysOnTopClick(wxCommandEvent& event);
+    void OnCheckForUpdatesClick(wxCommandEvent& event);
     void OnAutoSaveTimer(wxTimerEvent& event);
     void OnDelayedSaveTimer(wxTimerEvent& event);
     void OnNoteLoadTimer(wxTimerEvent& event);
@@ -251,6 +319,163 @@ private:
 
     wxWindow* m_trayHoverWindow = nullptr;
     wxWindow* m_returnWindow = nullptr;
+
+    // Modal dialogs of the commands: while one runs the window is not idle.
+public:
+    bool IsModalDialogOpen() const { return m_modalDialogOpen; }
+    void SetModalDialogOpen(bool open) { m_modalDialogOpen = open; }
+
+private:
+    bool m_modalDialogOpen = false;
+
+    // Menus, accelerators, toolbar, search panel, appearance, options and keys
+    // (MainFrameCommands.cpp).
+public:
+    wxMenu* CreateMarkdownMenu();
+    void OnTreeItemMenu(wxTreeEvent& event);
+    void OnAcceleratorKey(wxCommandEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnKeyUp(wxKeyEvent& event);
+    void OnWordWrapClick(wxCommandEvent& event);
+
+private:
+    // (members of the commands, menus and appearance)
+
+    // Note commands (MainFrameNoteCommands.cpp).
+public:
+    void AppendNoteFormatMenu(wxMenu* menu);
+    void OnNewNoteClick(wxCommandEvent& event);
+    void OnSortNotesClick(wxCommandEvent& event);
+    void OnRenameNoteClick(wxCommandEvent& event);
+    void OnDeleteNoteClick(wxCommandEvent& event);
+    void OnReloadNoteClick(wxCommandEvent& event);
+    void OnMoveUpClick(wxCommandEvent& event);
+    void OnMoveDownClick(wxCommandEvent& event);
+    void OnUpdateMoveUp(wxUpdateUIEvent& event);
+    void OnUpdateMoveDown(wxUpdateUIEvent& event);
+    void OnMoveItemClick(wxCommandEvent& event);
+    void OnNoteFormat(wxCommandEvent& event);
+    void OnUpdateNoteFormat(wxUpdateUIEvent& event);
+    void OnPreviousNoteClick(wxCommandEvent& event);
+    void ShowEditorShortcuts(wxCommandEvent& event);
+    void OnUpdateNeedsDatabase(wxUpdateUIEvent& event);
+    void OnUpdateNeedsNote(wxUpdateUIEvent& event);
+    void OnUpdateNeedsEditor(wxUpdateUIEvent& event);
+
+private:
+    // (members of the note commands)
+
+    // Search, find and replace, editing, Markdown, spelling, links and the
+    // Insert menu (MainFrameEditing.cpp).
+public:
+    wxMenu* CreateInsertMenu();
+    void OnFindClick(wxCommandEvent& event);
+    void OnReplaceClick(wxCommandEvent& event);
+    void OnFindNextClick(wxCommandEvent& event);
+    void OnSearchAllClick(wxCommandEvent& event);
+    void OnSearchPrevious(wxCommandEvent& event);
+    void OnSearchNext(wxCommandEvent& event);
+    void OnSearchTextChanged(wxCommandEvent& event);
+    void OnSearchCancel(wxCommandEvent& event);
+    void OnMatchCaseClick(wxCommandEvent& event);
+    void OnFilterTreeClick(wxCommandEvent& event);
+    void OnFindDialogFind(wxFindDialogEvent& event);
+    void OnFindDialogClose(wxFindDialogEvent& event);
+    void OnFindDialogReplace(wxFindDialogEvent& event);
+    void OnFindDialogReplaceAll(wxFindDialogEvent& event);
+    void OnCutClick(wxCommandEvent& event);
+    void OnCopyClick(wxCommandEvent& event);
+    void OnPasteClick(wxCommandEvent& event);
+    void OnUpdateCut(wxUpdateUIEvent& event);
+    void OnUpdateCopy(wxUpdateUIEvent& event);
+    void OnUpdatePaste(wxUpdateUIEvent& event);
+    void OnMoveLinesClick(wxCommandEvent& event);
+    void OnUpdateMoveLines(wxUpdateUIEvent& event);
+    void OnSelectionLengthClick(wxCommandEvent& event);
+    void OnUpdateSelectionLength(wxUpdateUIEvent& event);
+    void OnLowercaseClick(wxCommandEvent& event);
+    void OnUpdateLowercase(wxUpdateUIEvent& event);
+    void OnUppercaseClick(wxCommandEvent& event);
+    void OnUpdateUppercase(wxUpdateUIEvent& event);
+    void OnMarkdownMenuClick(wxCommandEvent& event);
+    void OnMarkdownPreviewClick(wxCommandEvent& event);
+    void OnMarkdownCommandClick(wxCommandEvent& event);
+    void OnUpdateMarkdownCommands(wxUpdateUIEvent& event);
+    void OnSpellCheckClick(wxCommandEvent& event);
+    void OnSpellingLanguagesClick(wxCommandEvent& event);
+    void OnSpellingBackgroundClick(wxCommandEvent& event);
+    void OnUpdateSpelling(wxUpdateUIEvent& event);
+    void OnOpenInBrowserClick(wxCommandEvent& event);
+    void OnUpdateOpenInBrowser(wxUpdateUIEvent& event);
+    void OnHomepageClick(wxCommandEvent& event);
+    void OnFeedbackClick(wxCommandEvent& event);
+    void OnSocialPageClick(wxCommandEvent& event);
+    void OnInsertMenuClick(wxCommandEvent& event);
+    void OnEditInsertMenuClick(wxCommandEvent& event);
+    void OnRecreateInsertMenuClick(wxCommandEvent& event);
+
+private:
+    // (members of search, editing and the Insert menu)
+
+    // Note files, printing, capture clipboard and About (MainFrameNoteFiles.cpp).
+public:
+    void InsertCapturedText(const wxString& text);
+    void OnLoadFromFileClick(wxCommandEvent& event);
+    void OnUpdateLoadFromFile(wxUpdateUIEvent& event);
+    void OnSaveToFileClick(wxCommandEvent& event);
+    void OnLoadFolderClick(wxCommandEvent& event);
+    void OnPrintClick(wxCommandEvent& event);
+    void OnPageSetupClick(wxCommandEvent& event);
+    void OnPrintPreviewClick(wxCommandEvent& event);
+    void OnCaptureClipboardClick(wxCommandEvent& event);
+    void OnAboutClick(wxCommandEvent& event);
+    void OnCopyVersionInfoClick(wxCommandEvent& event);
+
+private:
+    // (members of note files and printing)
+
+    // Database commands: password, switching, unused images, backup folder
+    // (MainFrameDatabaseCommands.cpp).
+public:
+    wxMenu* CreateSwitchDatabaseMenu();
+    void OnSetPasswordClick(wxCommandEvent& event);
+    void OnChooseDatabaseClick(wxCommandEvent& event);
+    void OnRecentDatabaseClick(wxCommandEvent& event);
+    void OnCheckImagesClick(wxCommandEvent& event);
+    void OnUpdateCheckImages(wxUpdateUIEvent& event);
+    void OnOpenBackupFolderClick(wxCommandEvent& event);
+
+private:
+    // (members of the database commands)
+
+    // Synchronisation (MainFrameSync.cpp).
+public:
+    void OnSyncNowClick(wxCommandEvent& event);
+    void OnUpdateSyncNow(wxUpdateUIEvent& event);
+    void OnSyncCheckTimer(wxTimerEvent& event);
+    void OnSyncPublishTimer(wxTimerEvent& event);
+
+private:
+    // (members of synchronisation)
+
+    // The settings dialog (MainFrameOptions.cpp).
+public:
+    void OnOptionsClick(wxCommandEvent& event);
+    void OnBackupOptionsClick(wxCommandEvent& event);
+    void OnSyncOptionsClick(wxCommandEvent& event);
+
+private:
+    // (members of the settings dialog's commands)
+
+    // Wizards: restore, export, Quick Start, What's new (MainFrameWizards.cpp).
+public:
+    void OnRestoreBackupClick(wxCommandEvent& event);
+    void OnExportClick(wxCommandEvent& event);
+    void ShowQuickStart();
+    void ShowWhatsNew();
+
+private:
+    // (members of the wizards' commands)
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -44,6 +44,23 @@ list(APPEND QM_GUI_SOURCES
   ${_dir}/MainFrameSaving.cpp
   ${_dir}/MainFrameSelection.cpp
   ${_dir}/MainFrameVisibility.cpp
+  # main-window commands by topic
+  ${_dir}/MainFrameCommands.cpp
+
+  ${_dir}/MainFrameNoteCommands.cpp
+
+  ${_dir}/MainFrameEditing.cpp
+
+  ${_dir}/MainFrameNoteFiles.cpp
+
+  ${_dir}/MainFrameDatabaseCommands.cpp
+
+  ${_dir}/MainFrameSync.cpp
+
+  ${_dir}/MainFrameOptions.cpp
+
+  ${_dir}/MainFrameWizards.cpp
+
   ${_dir}/MyApp.cpp
   ${_dir}/TrayIcon.cpp
 
