@@ -438,6 +438,7 @@ private:
     // (MainFrameDatabaseCommands.cpp).
 public:
     wxMenu* CreateSwitchDatabaseMenu();
+    void ShowDatabaseRecoveryError();
     void OnSetPasswordClick(wxCommandEvent& event);
     void OnChooseDatabaseClick(wxCommandEvent& event);
     void OnRecentDatabaseClick(wxCommandEvent& event);
@@ -450,6 +451,14 @@ private:
 
     // Synchronisation (MainFrameSync.cpp).
 public:
+    wxString GetSyncFolderSetting() const;
+    wxString GetSyncFolder() const;
+    bool IsAutomaticSyncEnabled() const;
+    bool MoveDatabaseOutOfSyncFolder(const wxString& syncFolder);
+    // Before the working file is opened: a returned password means a newer
+    // replica was swapped in; status 0, 1 (a replica unreadable) or 2 (folder unavailable).
+    std::optional<wxString> SyncDatabaseOnLoad(const wxString& password, int& status);
+    void SetSyncStatus(int code);
     void OnSyncNowClick(wxCommandEvent& event);
     void OnUpdateSyncNow(wxUpdateUIEvent& event);
     void OnSyncCheckTimer(wxTimerEvent& event);

@@ -4,6 +4,8 @@
 #include <wx/fdrepdlg.h>
 #include <wx/menu.h>
 
+void MainFrame::ShowDatabaseRecoveryError() {}
+
 wxMenu* MainFrame::CreateSwitchDatabaseMenu()
 {
     return new wxMenu;
