@@ -3,6 +3,7 @@
 // its timers and the working note store. Mostly hidden; shown on demand.
 #pragma once
 
+#include "Core/MarkdownImageMap.h"
 #include "Core/MyQMTreeCtrl.h"
 #include "Gui/NotePane.h"
 #include "HotKeyManager.h"
@@ -333,7 +334,6 @@ private:
 public:
     wxMenu* CreateMarkdownMenu();
     void OnTreeItemMenu(wxTreeEvent& event);
-    void OnAcceleratorKey(wxCommandEvent& event);
     void OnKeyDown(wxKeyEvent& event);
     void OnKeyUp(wxKeyEvent& event);
     void OnWordWrapClick(wxCommandEvent& event);
@@ -344,6 +344,17 @@ private:
     // Note commands (MainFrameNoteCommands.cpp).
 public:
     void AppendNoteFormatMenu(wxMenu* menu);
+    // Creates a note under parent (position -1 last, 0 first, k before the k-th
+    // child) and selects it.
+    bool AddNoteAt(const wxTreeItemId& parent, int position, const wxString& name, const wxString& text,
+                   int type, const MarkdownImageMap& images);
+    bool CanEditCurrentNote() const;
+    bool IsNoteEditable() const;
+    bool IsMarkdownNote() const;
+    void FocusNoteEditor();
+    void OnAcceleratorKey(wxCommandEvent& event);
+    void OnMoveLinesClick(wxCommandEvent& event);
+    void OnUpdateMoveLines(wxUpdateUIEvent& event);
     void OnNewNoteClick(wxCommandEvent& event);
     void OnSortNotesClick(wxCommandEvent& event);
     void OnRenameNoteClick(wxCommandEvent& event);
@@ -389,8 +400,6 @@ public:
     void OnUpdateCut(wxUpdateUIEvent& event);
     void OnUpdateCopy(wxUpdateUIEvent& event);
     void OnUpdatePaste(wxUpdateUIEvent& event);
-    void OnMoveLinesClick(wxCommandEvent& event);
-    void OnUpdateMoveLines(wxUpdateUIEvent& event);
     void OnSelectionLengthClick(wxCommandEvent& event);
     void OnUpdateSelectionLength(wxUpdateUIEvent& event);
     void OnLowercaseClick(wxCommandEvent& event);

@@ -12,8 +12,6 @@ wxMenu* MainFrame::CreateMarkdownMenu()
 
 void MainFrame::OnTreeItemMenu(wxTreeEvent&) {}
 
-void MainFrame::OnAcceleratorKey(wxCommandEvent&) {}
-
 void MainFrame::OnKeyDown(wxKeyEvent&) {}
 
 void MainFrame::OnKeyUp(wxKeyEvent&) {}

@@ -59,13 +59,6 @@ void MainFrame::OnUpdatePaste(wxUpdateUIEvent& event)
     event.Enable(false);
 }
 
-void MainFrame::OnMoveLinesClick(wxCommandEvent&) {}
-
-void MainFrame::OnUpdateMoveLines(wxUpdateUIEvent& event)
-{
-    event.Enable(false);
-}
-
 void MainFrame::OnSelectionLengthClick(wxCommandEvent&) {}
 
 void MainFrame::OnUpdateSelectionLength(wxUpdateUIEvent& event)

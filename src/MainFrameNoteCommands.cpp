@@ -57,3 +57,35 @@ void MainFrame::OnUpdateNeedsEditor(wxUpdateUIEvent& event)
 {
     event.Enable(false);
 }
+
+void MainFrame::OnAcceleratorKey(wxCommandEvent&) {}
+
+void MainFrame::OnMoveLinesClick(wxCommandEvent&) {}
+
+void MainFrame::OnUpdateMoveLines(wxUpdateUIEvent& event)
+{
+    event.Enable(false);
+}
+
+bool MainFrame::AddNoteAt(const wxTreeItemId&, int, const wxString&, const wxString&, int,
+                          const MarkdownImageMap&)
+{
+    return false;
+}
+
+bool MainFrame::CanEditCurrentNote() const
+{
+    return false;
+}
+
+bool MainFrame::IsNoteEditable() const
+{
+    return false;
+}
+
+bool MainFrame::IsMarkdownNote() const
+{
+    return false;
+}
+
+void MainFrame::FocusNoteEditor() {}
