@@ -462,8 +462,8 @@ public:
     bool ShowSpellingLanguagesDialog();
     // Answers the spelling-languages dialog in tests: gets the choices and the
     // initial selection, returns the chosen indices or nothing for Cancel.
-    using SpellingDialogHook =
-        std::function<std::optional<std::vector<int>>(const wxArrayString& choices, const std::vector<int>& initial)>;
+    using SpellingDialogHook = std::function<std::optional<std::vector<int>>(
+        const wxArrayString& choices, const std::vector<int>& initial)>;
     static void SetSpellingDialogHook(SpellingDialogHook hook);
     // The web-search address from the settings (/Options/SearchString).
     void SetSearchString(const wxString& address) { m_searchString = address; }
