@@ -288,6 +288,37 @@ TEST_F(MainFrameEditingTest, FindInTheNoteGoesBothWaysAndWrapsOnce)
     EXPECT_EQ(m_questions[0].message, "Could not find \"three\".");
 }
 
+TEST_F(MainFrameEditingTest, FindDialogTakesTheSelectionAndMayCloseAfterTheFirstFind)
+{
+    CreateFrameWithNotes({{"Find", "alpha beta alpha", 1}});
+    for (const bool hide : {true, false})
+    {
+        SCOPED_TRACE(hide);
+        m_config->Write("/Options/HideFindDialogAfterFirstFind", hide);
+        Select("Find");
+        Pane()->SetSelection(0, 5);
+        Command(wxID_FIND);
+        ASSERT_TRUE(m_frame->GetFindDialog());
+        EXPECT_EQ(m_frame->GetFindData().GetFindString(), "alpha") << "the selection is not the find text";
+        wxFindDialogEvent find(wxEVT_FIND, m_frame->GetFindDialog()->GetId());
+        find.SetEventObject(m_frame->GetFindDialog());
+        m_frame->ProcessWindowEvent(find);
+        EXPECT_EQ(Selection(), (std::pair<long, long>(11, 16)));
+        EXPECT_EQ(m_frame->GetFindDialog() == nullptr, hide);
+        // F3 repeats the dialog's search, round the end of the note.
+        Command(MainFrame::ID_FIND_NEXT);
+        EXPECT_EQ(Selection(), (std::pair<long, long>(0, 5)));
+        if (wxFindReplaceDialog* dialog = m_frame->GetFindDialog())
+        {
+            wxFindDialogEvent close(wxEVT_FIND_CLOSE, dialog->GetId());
+            close.SetEventObject(dialog);
+            m_frame->ProcessWindowEvent(close);
+            EXPECT_FALSE(m_frame->GetFindDialog());
+        }
+        Pump(20);
+    }
+}
+
 TEST_F(MainFrameEditingTest, ReplaceAllIsOneEditUndoneInOneStep)
 {
     CreateFrameWithNotes({{"Replace", "", 1}});
