@@ -21,6 +21,12 @@ wxString Target()
     return BenchSupport::TempFolder() + "/backup-copy.db";
 }
 
+void RemoveTarget()
+{
+    if (wxFileExists(Target()))
+        RemoveTarget();
+}
+
 void BM_Backup200MB(benchmark::State& state)
 {
     MyDataProvider store;
@@ -31,12 +37,12 @@ void BM_Backup200MB(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        wxRemoveFile(Target());
+        RemoveTarget();
         state.ResumeTiming();
         if (!store.BackupDatabase(Target(), &missing))
             return state.SkipWithError("backup failed");
     }
-    wxRemoveFile(Target());
+    RemoveTarget();
 }
 BENCHMARK(BM_Backup200MB)->Name("Backup200MB/ours")->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -46,12 +52,12 @@ void BM_Baseline_FileCopy200MB(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        wxRemoveFile(Target());
+        RemoveTarget();
         state.ResumeTiming();
         if (!wxCopyFile(source, Target(), false))
             return state.SkipWithError("copy failed");
     }
-    wxRemoveFile(Target());
+    RemoveTarget();
 }
 BENCHMARK(BM_Baseline_FileCopy200MB)
     ->Name("Backup200MB/baseline")

@@ -12,8 +12,13 @@
 #include "Options/DatabaseFileChooser.h"
 #include "RecentDatabases.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <wx/checkbox.h>
+#include <wx/ffile.h>
+#include <wx/filename.h>
+#include <wx/timer.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 
@@ -442,5 +447,76 @@ TEST_F(DatabaseCommandsTest, ReplacingTheWorkingDatabaseAndItsRecoveryMessages)
         << (log.Messages().empty() ? std::string() : log.Messages().back().utf8_string());
     m_frame->GetStore()->SetReplaceStepHook(nullptr);
     EXPECT_TRUE(m_frame->GetStore()->RecoverConnection());
+}
+// A stand-in for the desktop's opener on PATH that records its arguments,
+// one per line.
+class FakeOpener
+{
+public:
+    explicit FakeOpener(const TempDir& dir) : m_record(dir.File("opened.txt"))
+    {
+        const wxString bin = dir.File("bin");
+        wxFileName::Mkdir(bin);
+        const wxString script = bin + "/xdg-open";
+        wxFFile file(script, "w");
+        file.Write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + m_record + "'; done\n");
+        file.Close();
+        chmod(script.fn_str(), 0755);
+        const char* path = getenv("PATH");
+        m_savedPath = path ? path : "";
+        setenv("PATH", bin.utf8_str(), 1);
+    }
+    ~FakeOpener() { setenv("PATH", m_savedPath.c_str(), 1); }
+
+    // The recorded arguments once the opener has run, "|" between them.
+    wxString Arguments() const
+    {
+        for (int i = 0; i < 100 && !wxFileName::FileExists(m_record); ++i)
+            wxMilliSleep(20);
+        wxMilliSleep(50);
+        wxString text;
+        wxFFile(m_record).ReadAll(&text);
+        text.Trim();
+        text.Replace("\n", "|");
+        return text;
+    }
+
+private:
+    wxString m_record;
+    std::string m_savedPath;
+};
+
+TEST_F(DatabaseCommandsTest, TheBackupFolderIsCreatedAndHandedToTheOpenerAsOneArgument)
+{
+    MakeDatabase(WorkingPath(), {"Note"});
+    const wxString folder = m_dir.File("my backups; `touch pwned` & more");
+    m_config->Write("/Options/Backup/Path", folder);
+    CreateFrame();
+    FakeOpener opener(m_dir);
+    Command(MainFrame::ID_OPEN_BACKUP_FOLDER);
+    EXPECT_TRUE(wxFileName::DirExists(folder));
+    EXPECT_EQ(opener.Arguments(), folder + "/");
+    EXPECT_FALSE(wxFileName::FileExists(m_dir.File("pwned")));
+}
+
+TEST_F(DatabaseCommandsTest, ABackupFolderOverItsLimitIsReportedOnceWhenTheWindowIsShown)
+{
+    MakeDatabase(WorkingPath(), {"Note"});
+    m_config->Write("/Options/Backup/LimitFolderSize", 0);
+    CreateFrame();
+    // The tick backs up (none was made yet) and measures the folder.
+    wxTimer tick(m_frame, MainFrame::ID_BACKUP_TIMER);
+    wxTimerEvent event(tick);
+    m_frame->ProcessWindowEvent(event);
+    ASSERT_TRUE(m_frame->IsBackupFolderOverLimit());
+    m_answer = wxNO;
+    m_frame->ShowMainWindow();
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_TRUE(m_questions[0].message.StartsWith("Your Quillmark backups use "));
+    EXPECT_TRUE(m_questions[0].message.EndsWith(
+        " of disk space. \n\nWould you like to open the backup folder to delete old backups?"));
+    EXPECT_FALSE(m_frame->IsBackupFolderOverLimit());
+    m_frame->ShowMainWindow();
+    EXPECT_EQ(m_questions.size(), 1u);
 }
 } // namespace
