@@ -496,6 +496,12 @@ public:
     void OnUpdateCheckImages(wxUpdateUIEvent& event);
     void OnOpenBackupFolderClick(wxCommandEvent& event);
 
+    // The backup folder (setting, else "backup" beside the database or, in
+    // portable mode, in the program folder), ending with a separator.
+    static wxString GetBackupFolderPath();
+    // Total bytes below the backup folder; nothing when unreadable or missing.
+    static std::optional<uint64_t> MeasureBackupFolder();
+
 private:
     std::optional<wxString> AskPassword(const wxString& message);
     void SwitchFromPasswordDialog();

@@ -2,7 +2,6 @@
 // the backup folder and what waits for the next load.
 #include "MainFrame.h"
 #include "AppContext.h"
-#include "BackupNames.h"
 #include "Core/MyDataProvider.h"
 #include "Gui/SetPasswordDlg.h"
 #include "Platform/PosixProcess.h"
@@ -12,7 +11,6 @@
 #include <wx/app.h>
 #include <wx/busyinfo.h>
 #include <wx/config.h>
-#include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -33,13 +31,6 @@ wxString FormatImageSize(int64_t bytes)
         return _("Not available");
     return wxFileName::GetHumanReadableSize(wxULongLong(static_cast<wxULongLong_t>(bytes)),
                                             _("Not available"), 1, wxSIZE_CONV_TRADITIONAL);
-}
-
-wxString GetBackupFolder()
-{
-    const AppContext& context = GetAppContext();
-    const wxString beside = context.portable ? context.programFolder + "notes.db" : context.databasePath;
-    return BackupNames::BackupFolder(wxConfigBase::Get()->Read("/Options/Backup/Path", wxString()), beside);
 }
 
 // The desktop's handler for a folder, started without a shell; the folder is
@@ -214,7 +205,7 @@ void MainFrame::OnUpdateCheckImages(wxUpdateUIEvent& event)
 
 void MainFrame::OpenBackupFolder()
 {
-    const wxString folder = GetBackupFolder();
+    const wxString folder = GetBackupFolderPath();
     wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     LaunchFolder(folder);
 }
@@ -229,14 +220,11 @@ void MainFrame::OfferBackupFolderCleanup()
     if (!m_backupFolderOverLimit)
         return;
     m_backupFolderOverLimit = false;
-    const wxString folder = GetBackupFolder();
-    wxString size = _("Not available");
-    if (wxDir::Exists(folder))
-    {
-        const wxULongLong total = wxDir::GetTotalSize(folder);
-        if (total != wxInvalidSize)
-            size = wxFileName::GetHumanReadableSize(total, _("Not available"), 1, wxSIZE_CONV_TRADITIONAL);
-    }
+    const wxString folder = GetBackupFolderPath();
+    const std::optional<uint64_t> total = MeasureBackupFolder();
+    const wxString size = total ? wxFileName::GetHumanReadableSize(wxULongLong(*total), _("Not available"), 1,
+                                                                   wxSIZE_CONV_TRADITIONAL)
+                                : _("Not available");
     if (AskUser(
             wxString::Format(_("Your Quillmark backups use %s of disk space. \n\nWould you like to open the "
                                "backup folder to delete old backups?"),
