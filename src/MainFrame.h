@@ -15,6 +15,7 @@
 #include <wx/aui/aui.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 class AppUpdater;
 class PasswordDlg;
@@ -446,8 +447,9 @@ private:
     // Database commands: password, switching, unused images, backup folder
     // (MainFrameDatabaseCommands.cpp).
 public:
-    // Rebuilds the "S&witch database" submenu (made on the first call) from the
-    // recent databases and returns it.
+    // A new "S&witch database" submenu (the chooser and the recent databases)
+    // for the caller to attach; after every switch the last one made is
+    // rebuilt in place.
     wxMenu* CreateSwitchDatabaseMenu();
     // Logs why the working database could not be reopened after a failed
     // file replacement.
@@ -506,7 +508,8 @@ private:
     std::optional<wxString> AskPassword(const wxString& message);
     void SwitchFromPasswordDialog();
     void UpdateTitleAndLock();
-    wxMenu* m_switchDatabaseMenu = nullptr;
+    void FillSwitchDatabaseMenu(wxMenu* menu);
+    wxWeakRef<wxMenu> m_switchDatabaseMenu;
     bool m_quickStartDeferred = false;
     bool m_whatsNewDeferred = false;
 

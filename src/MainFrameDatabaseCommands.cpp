@@ -116,7 +116,9 @@ void MainFrame::SetDatabasePassword()
 
 void MainFrame::OnSetPasswordClick(wxCommandEvent&)
 {
-    if (m_modalDialogOpen || m_busyCommand || !m_store || !m_store->IsOpen())
+    // The dialog itself recovers a store left closed by a failed replacement.
+    if (m_modalDialogOpen || m_busyCommand || !m_store || m_busyDatabaseFile || m_busyReloading ||
+        m_busyExiting)
         return;
     SetDatabasePassword();
 }

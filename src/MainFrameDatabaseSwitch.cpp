@@ -35,13 +35,19 @@ SingleInstance* GetInstanceGuard()
 
 wxMenu* MainFrame::CreateSwitchDatabaseMenu()
 {
-    if (!m_switchDatabaseMenu)
-        m_switchDatabaseMenu = new wxMenu;
-    while (m_switchDatabaseMenu->GetMenuItemCount() > 0)
-        m_switchDatabaseMenu->Destroy(m_switchDatabaseMenu->FindItemByPosition(0));
-    AppendMenuItem(m_switchDatabaseMenu, ID_CHOOSE_DATABASE, _("S&witch database") + "...", wxEmptyString,
+    auto* menu = new wxMenu;
+    FillSwitchDatabaseMenu(menu);
+    m_switchDatabaseMenu = menu;
+    return menu;
+}
+
+void MainFrame::FillSwitchDatabaseMenu(wxMenu* menu)
+{
+    while (menu->GetMenuItemCount() > 0)
+        menu->Destroy(menu->FindItemByPosition(0));
+    AppendMenuItem(menu, ID_CHOOSE_DATABASE, _("S&witch database") + "...", wxEmptyString,
                    ToolbarIcons::MenuBitmap("switch_database", m_toolbarSetting), wxBitmapBundle());
-    m_switchDatabaseMenu->AppendSeparator();
+    menu->AppendSeparator();
     const std::vector<wxString> recent =
         RecentDatabases::Split(wxConfigBase::Get()->Read(RecentDatabases::kConfigKey, wxString()));
     const bool portable = GetAppContext().portable;
@@ -51,9 +57,8 @@ wxMenu* MainFrame::CreateSwitchDatabaseMenu()
         // Paths are shown as they are, never as mnemonics.
         wxString text = label;
         text.Replace("&", "&&");
-        m_switchDatabaseMenu->Append(ID_RECENT_DATABASE_FIRST + static_cast<int>(i), text);
+        menu->Append(ID_RECENT_DATABASE_FIRST + static_cast<int>(i), text);
     }
-    return m_switchDatabaseMenu;
 }
 
 void MainFrame::OnRecentDatabaseClick(wxCommandEvent& event)
@@ -165,7 +170,8 @@ bool MainFrame::SwitchDatabaseTo(const wxString& path, int mode)
     config->Write(RecentDatabases::kConfigKey,
                   RecentDatabases::AfterSwitch(config->Read(RecentDatabases::kConfigKey, wxString()), target,
                                                context.databasePath));
-    CreateSwitchDatabaseMenu();
+    if (m_switchDatabaseMenu)
+        FillSwitchDatabaseMenu(m_switchDatabaseMenu);
     context.databasePath = target;
     SetSyncStatus(0);
     if (guard)

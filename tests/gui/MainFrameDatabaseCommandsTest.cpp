@@ -145,6 +145,7 @@ TEST_F(DatabaseCommandsTest, SwitchToARecentDatabaseAndBack)
     // A recent entry past the list does nothing.
     Command(MainFrame::ID_RECENT_DATABASE_FIRST + 3);
     EXPECT_EQ(WorkingPath(), home);
+    delete menu;
 }
 
 TEST_F(DatabaseCommandsTest, SwitchingToAMissingNameCreatesAnEmptyDatabaseAndCloneCopiesTheWorkingOne)
