@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <set>
 #include <wx/checkbox.h>
+#include <wx/dir.h>
 #include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/timer.h>
@@ -519,5 +521,90 @@ TEST_F(DatabaseCommandsTest, ABackupFolderOverItsLimitIsReportedOnceWhenTheWindo
     EXPECT_FALSE(m_frame->IsBackupFolderOverLimit());
     m_frame->ShowMainWindow();
     EXPECT_EQ(m_questions.size(), 1u);
+}
+TEST_F(DatabaseCommandsTest, AnEncryptedBackupIsAskedForItsPasswordOnlyWhenItDiffers)
+{
+    MakeDatabase(WorkingPath(), {"Current"}, "pw");
+    CreateFrame();
+    m_frame->GetPasswordDialog()->GetPasswordField()->ChangeValue("pw");
+    m_frame->GetPasswordDialog()->SubmitPassword();
+    Pump(50);
+    ASSERT_TRUE(m_frame->GetStore()->IsOpen());
+    struct Case
+    {
+        const char* key;
+        std::optional<wxString> typed; // the answer to the prompt; nothing is Cancel
+        int prompts;
+        bool restored;
+    } cases[] = {
+        {"pw", std::nullopt, 0, true},
+        {"other", wxString("other"), 1, true},
+        {"third", std::nullopt, 1, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.key);
+        const wxString backup = m_dir.File(wxString(c.key) + ".db");
+        MakeDatabase(backup, {c.key}, c.key);
+        int prompts = 0;
+        MainFrame::SetPasswordPromptHook(
+            [&](const wxString& message)
+            {
+                ++prompts;
+                EXPECT_EQ(message, "Enter the password for the incoming database:");
+                return c.typed;
+            });
+        TestSupport::LogCapture log;
+        EXPECT_EQ(m_frame->RestoreDatabaseFile(backup, false, nullptr, true, nullptr), c.restored);
+        EXPECT_EQ(prompts, c.prompts);
+        if (c.restored)
+        {
+            EXPECT_EQ(ShownNotes(), c.key);
+            EXPECT_EQ(m_frame->GetStore()->GetKey(), c.key);
+        }
+        else
+        {
+            EXPECT_TRUE(log.Messages().empty()) << "a cancelled restore was reported";
+            EXPECT_EQ(ShownNotes(), "other");
+        }
+    }
+}
+
+TEST_F(DatabaseCommandsTest, ARestoreOverAWorkingFileChangedElsewhereBacksUpBothOrIsRefused)
+{
+    const wxString backup = m_dir.File("backup.db");
+    MakeDatabase(WorkingPath(), {"Current"});
+    MakeDatabase(backup, {"From backup"});
+    CreateFrame();
+    TypeIntoNote("unsaved");
+    {
+        MyDataProvider other;
+        ASSERT_EQ(other.OpenDatabase(WorkingPath(), wxEmptyString, false, true), OpenConnectionOk);
+        ASSERT_GT(other.AddNote(0, -1, "Elsewhere", "elsewhere text", 1), 0);
+    }
+    // With an expected identity (a replica) the change refuses silently.
+    const FileIdentity expected = GetFileIdentityWithHash(backup);
+    EXPECT_FALSE(m_frame->RestoreDatabaseFile(backup, false, &expected, false, nullptr));
+    EXPECT_TRUE(m_questions.empty());
+
+    m_answer = wxNO;
+    EXPECT_FALSE(m_frame->RestoreDatabaseFile(backup, false, nullptr, true, nullptr));
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_EQ(m_questions[0].message,
+              "The working database changed on disk. Back up both versions and replace "
+              "it with the selected database?");
+    EXPECT_EQ(NoteNames(WorkingPath()), "Current text|elsewhere text");
+
+    m_answer = wxYES;
+    ASSERT_TRUE(m_frame->RestoreDatabaseFile(backup, false, nullptr, true, nullptr));
+    EXPECT_EQ(NoteNames(WorkingPath()), "From backup text");
+    // One backup holds the file as the other program left it, one the unsaved text.
+    wxArrayString backups;
+    wxDir::GetAllFiles(m_dir.File("backup"), &backups);
+    ASSERT_EQ(backups.size(), 2u);
+    std::set<wxString> contents;
+    for (const wxString& file : backups)
+        contents.insert(NoteNames(file));
+    EXPECT_EQ(contents, (std::set<wxString>{"Current text|elsewhere text", "unsaved|elsewhere text"}));
 }
 } // namespace
