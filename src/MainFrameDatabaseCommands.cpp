@@ -117,8 +117,8 @@ void MainFrame::SetDatabasePassword()
 void MainFrame::OnSetPasswordClick(wxCommandEvent&)
 {
     // The dialog itself recovers a store left closed by a failed replacement.
-    if (m_modalDialogOpen || m_busyCommand || !m_store || m_busyDatabaseFile || m_busyReloading ||
-        m_busyExiting)
+    if (m_modalDialogOpen || GetActiveModalDialog() || m_busyCommand || !m_store || m_busyDatabaseFile ||
+        m_busyReloading || m_busyExiting)
         return;
     SetDatabasePassword();
 }
