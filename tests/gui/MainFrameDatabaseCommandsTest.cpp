@@ -252,6 +252,10 @@ TEST_F(DatabaseCommandsTest, SetChangeAndRemoveThePassword)
                 dialog.GetRepeatPasswordField()->SetValue(entry.repeat);
                 if (dialog.IsOkEnabled() && dialog.ChangePassword())
                     return static_cast<int>(wxID_OK);
+                // A refused OK leaves the entries as typed.
+                EXPECT_EQ(dialog.GetPasswordField()->GetValue(), entry.current);
+                EXPECT_EQ(dialog.GetNewPasswordField()->GetValue(), entry.newPassword);
+                EXPECT_EQ(dialog.GetRepeatPasswordField()->GetValue(), entry.repeat);
             }
             return static_cast<int>(wxID_CANCEL);
         });
