@@ -15,6 +15,7 @@
 #include <wx/aui/aui.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 class AppUpdater;
 class PasswordDlg;
@@ -529,8 +530,50 @@ private:
     // Database commands: password, switching, unused images, backup folder
     // (MainFrameDatabaseCommands.cpp).
 public:
+    // A new "S&witch database" submenu (the chooser and the recent databases)
+    // for the caller to attach; after every switch the last one made is
+    // rebuilt in place.
     wxMenu* CreateSwitchDatabaseMenu();
+    // Logs why the working database could not be reopened after a failed
+    // file replacement.
     void ShowDatabaseRecoveryError();
+    // Puts the contents of source in place of the working database, whose path
+    // stays. expected: source must still have exactly this identity, and an
+    // outside change of the working file refuses silently (replicas); without
+    // it the user is asked about such a change. knownPassword is tried first.
+    // True when the working database now holds source's contents, is open and
+    // the window was rebuilt (visibility unchanged). Never throws.
+    bool RestoreDatabaseFile(const wxString& source, bool backupFirst, const FileIdentity* expected,
+                             bool interactive, const wxString* knownPassword);
+    // Opens a database copy read-only and validates it; the password that
+    // worked, or nothing (logged, or the user cancelled).
+    std::optional<wxString> CheckDatabaseSnapshot(const wxString& path, bool interactive,
+                                                  const wxString* knownPassword);
+    // Makes the file at path the working database. mode 0 opens it (created
+    // when missing), 1 replaces it with a copy of the working database after
+    // saving the note, 2 the same copy with the unsaved text written only into
+    // the copy.
+    bool SwitchDatabaseTo(const wxString& path, int mode);
+    bool SwitchDatabase(const wxString& path, bool copyWorking)
+    {
+        return SwitchDatabaseTo(path, copyWorking ? 1 : 0);
+    }
+    // The set-password dialog, then the lock when it ended with OK.
+    void SetDatabasePassword();
+    // True when the database has no password, is not open, or the user typed it.
+    bool AskDatabasePassword();
+    // The question about a backup folder over its size limit, when the backup
+    // timer found it so; clears the finding.
+    void OfferBackupFolderCleanup();
+    // Creates the backup folder and opens it with the desktop's handler.
+    void OpenBackupFolder();
+    // Quick Start and What's new asked for while the password dialog waits run
+    // after the next successful load.
+    void DeferUntilLoaded(bool quickStart, bool whatsNew);
+    // Password prompts go through this when set (tests answer them); nothing
+    // means Cancel.
+    using PasswordPromptHook = std::function<std::optional<wxString>(const wxString& message)>;
+    static void SetPasswordPromptHook(PasswordPromptHook hook);
     void OnSetPasswordClick(wxCommandEvent& event);
     void OnChooseDatabaseClick(wxCommandEvent& event);
     void OnRecentDatabaseClick(wxCommandEvent& event);
@@ -538,8 +581,20 @@ public:
     void OnUpdateCheckImages(wxUpdateUIEvent& event);
     void OnOpenBackupFolderClick(wxCommandEvent& event);
 
+    // The backup folder (setting, else "backup" beside the database or, in
+    // portable mode, in the program folder), ending with a separator.
+    static wxString GetBackupFolderPath();
+    // Total bytes below the backup folder; nothing when unreadable or missing.
+    static std::optional<uint64_t> MeasureBackupFolder();
+
 private:
-    // (members of the database commands)
+    std::optional<wxString> AskPassword(const wxString& message);
+    void SwitchFromPasswordDialog();
+    void UpdateTitleAndLock();
+    void FillSwitchDatabaseMenu(wxMenu* menu);
+    wxWeakRef<wxMenu> m_switchDatabaseMenu;
+    bool m_quickStartDeferred = false;
+    bool m_whatsNewDeferred = false;
 
     // Synchronisation (MainFrameSync.cpp).
 public:

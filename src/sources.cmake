@@ -3,6 +3,7 @@ set(_dir ${CMAKE_CURRENT_LIST_DIR})
 list(APPEND QM_LOGIC_SOURCES
   # saving and backups
   ${_dir}/BackupNames.cpp
+  ${_dir}/RecentDatabases.cpp
 
   # application start-up and configuration
   ${_dir}/AppStartup.cpp
@@ -61,6 +62,8 @@ list(APPEND QM_GUI_SOURCES
   ${_dir}/MainFrameNoteFiles.cpp
 
   ${_dir}/MainFrameDatabaseCommands.cpp
+  ${_dir}/MainFrameDatabaseSwitch.cpp
+  ${_dir}/MainFrameDatabaseReplace.cpp
 
   ${_dir}/MainFrameSync.cpp
 

@@ -73,6 +73,7 @@ list(APPEND QM_GUI_SOURCES
 
   # dialogs
   ${_dir}/PasswordDlg.cpp
+  ${_dir}/SetPasswordDlg.cpp
   ${_dir}/SyncChoiceDialog.cpp
   ${_dir}/ThemeEditorDialog.cpp
   ${_dir}/ThemeManagerDialog.cpp
