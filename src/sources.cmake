@@ -52,6 +52,8 @@ list(APPEND QM_GUI_SOURCES
   ${_dir}/MainFrameEditing.cpp
 
   ${_dir}/MainFrameNoteFiles.cpp
+  ${_dir}/MainFramePrinting.cpp
+  ${_dir}/MainFrameCaptureAbout.cpp
 
   ${_dir}/MainFrameDatabaseCommands.cpp
 
