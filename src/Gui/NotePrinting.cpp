@@ -80,8 +80,7 @@ bool NotePrinting::DoPreview(wxHtmlPrintout* printout1, wxHtmlPrintout* printout
 {
     if (!Hook())
         return wxHtmlEasyPrinting::DoPreview(printout1, printout2);
-    std::unique_ptr<wxHtmlPrintout> first(printout1), second(printout2);
-    Hook()(first.get(), second.get());
+    Hook()(printout1, printout2);
     return true;
 }
 

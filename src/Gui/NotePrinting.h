@@ -27,7 +27,8 @@ public:
                                                          const wxFont& font);
 
     // Printouts go to this instead of the printer or the preview window when
-    // set (tests): second is null for printing. The hook does not own them.
+    // set (tests). Printing: second is null and the printout stays ours.
+    // Preview: the hook owns both, as the preview window would.
     using PrintoutHook = std::function<void(wxHtmlPrintout* first, wxHtmlPrintout* second)>;
     static void SetPrintoutHook(PrintoutHook hook);
 
