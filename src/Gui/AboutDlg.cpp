@@ -170,8 +170,9 @@ wxStaticText* AboutDlg::AddLabel(wxWindow* parent, wxSizer* sizer, const wxStrin
 wxHyperlinkCtrl* AboutDlg::AddLink(wxWindow* parent, wxSizer* sizer, const wxString& label,
                                    const wxString& address)
 {
+    // wx requires one alignment flag.
     auto* link = new wxHyperlinkCtrl(parent, wxID_ANY, label, address, wxDefaultPosition, wxDefaultSize,
-                                     wxHL_CONTEXTMENU, "hyperlink");
+                                     wxHL_CONTEXTMENU | wxHL_ALIGN_CENTRE, "hyperlink");
     const wxColour accent = GetThemeColours().Accent;
     link->SetNormalColour(accent);
     link->SetHoverColour(accent);
