@@ -4,6 +4,7 @@
 #include "PrivateXServer.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <gtest/gtest.h>
@@ -273,6 +274,20 @@ private:
             {
                 XEvent event;
                 XNextEvent(d, &event);
+                if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete &&
+                    event.xproperty.window == m_incrWindow && event.xproperty.atom == m_incrProperty)
+                {
+                    // The requestor took the last chunk: the next one, empty at the end.
+                    const size_t size = std::min(kChunk, current.text.size() - m_incrSent);
+                    XChangeProperty(d, m_incrWindow, m_incrProperty, utf8, 8, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(current.text.data() + m_incrSent),
+                                    static_cast<int>(size));
+                    m_incrSent += size;
+                    if (size == 0)
+                        m_incrWindow = 0;
+                    XFlush(d);
+                    continue;
+                }
                 if (event.type != SelectionRequest)
                     continue;
                 const XSelectionRequestEvent& request = event.xselectionrequest;
@@ -291,6 +306,17 @@ private:
                     XChangeProperty(d, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
                                     reinterpret_cast<unsigned char*>(offered.data()),
                                     static_cast<int>(offered.size()));
+                }
+                else if (request.target == utf8 && current.text.size() > kChunk)
+                {
+                    // Large content goes in chunks (the INCR protocol).
+                    XSelectInput(d, request.requestor, PropertyChangeMask);
+                    const long size = static_cast<long>(current.text.size());
+                    XChangeProperty(d, request.requestor, request.property, XInternAtom(d, "INCR", False), 32,
+                                    PropModeReplace, reinterpret_cast<const unsigned char*>(&size), 1);
+                    m_incrWindow = request.requestor;
+                    m_incrProperty = request.property;
+                    m_incrSent = 0;
                 }
                 else if (request.target == utf8)
                     XChangeProperty(d, request.requestor, request.property, utf8, 8, PropModeReplace,
@@ -314,8 +340,12 @@ private:
         }
     }
 
+    static constexpr size_t kChunk = 65536;
     Display* m_display = nullptr;
     Window m_window = 0;
+    Window m_incrWindow = 0;
+    Atom m_incrProperty = 0;
+    size_t m_incrSent = 0;
     int m_wake[2] = {-1, -1};
     std::atomic<bool> m_stop{false};
     std::mutex m_mutex;
@@ -332,6 +362,9 @@ TEST(CaptureClipboardX11, RealClipboardChangesAreCapturedAndSecretsSkipped)
     ClipboardOwner owner(server.Name());
     ASSERT_TRUE(owner.IsOk());
     CCaptureClipboardDlg::SetDisplayForTesting(server.Name());
+    std::string large;
+    for (int i = 0; large.size() < 300000; ++i)
+        large += "line " + std::to_string(i) + " \xc3\xbc\n";
     wxString note;
     {
         CCaptureClipboardDlg dialog;
@@ -346,8 +379,11 @@ TEST(CaptureClipboardX11, RealClipboardChangesAreCapturedAndSecretsSkipped)
         EXPECT_EQ(dialog.GetCaptureCount(), 1) << "a password manager's secret was captured";
         owner.Copy("second copy", false);
         EXPECT_TRUE(PumpUntil([&] { return dialog.GetCaptureCount() == 2; }, 3000));
+        // A large copy arrives in chunks.
+        owner.Copy(large, false);
+        EXPECT_TRUE(PumpUntil([&] { return dialog.GetCaptureCount() == 3; }, 5000));
     }
     CCaptureClipboardDlg::SetDisplayForTesting(nullptr);
-    EXPECT_EQ(note, wxString::FromUTF8("|first copy \xc3\xa4\xe2\x82\xac|second copy|"));
+    EXPECT_EQ(note, wxString::FromUTF8("|first copy \xc3\xa4\xe2\x82\xac|second copy|" + large + "|"));
     EXPECT_FALSE(note.Contains("hunter2"));
 }
