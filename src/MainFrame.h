@@ -22,6 +22,7 @@ class PasswordDlg;
 struct FileIdentity;
 class CTrayIcon;
 class MyDataProvider;
+class NotePrinting;
 class WindowManagerHelper;
 class wxNotificationMessageBase;
 class wxTextCtrl;
@@ -510,9 +511,22 @@ private:
     wxMenu* m_insertMenu = nullptr;
     wxString m_searchString;
 
-    // Note files, printing, capture clipboard and About (MainFrameNoteFiles.cpp).
+    // Note files, printing, capture clipboard and About (MainFrameNoteFiles.cpp,
+    // MainFramePrinting.cpp, MainFrameCaptureAbout.cpp).
 public:
     void InsertCapturedText(const wxString& text);
+    // A text or Markdown file as a new note or into the current note.
+    bool ImportNoteFile(const wxString& path, bool asNewNote);
+    // A folder tree of text and Markdown files as a new branch of notes.
+    bool ImportNoteFolder(const wxString& folder);
+    bool SaveCurrentNoteToFile(const wxString& path);
+    void PrintCurrentNote(bool preview);
+    void CreateNotePrinting();
+    NotePrinting* GetNotePrinting() const { return m_notePrinting.get(); }
+    // File and folder choices come from this when set (tests): it gets the
+    // dialog's caption and the proposed name and returns the path, empty for Cancel.
+    using FileChooserHook = std::function<wxString(const wxString& caption, const wxString& proposed)>;
+    static void SetFileChooserHook(FileChooserHook hook);
     void OnLoadFromFileClick(wxCommandEvent& event);
     void OnUpdateLoadFromFile(wxUpdateUIEvent& event);
     void OnSaveToFileClick(wxCommandEvent& event);
@@ -525,7 +539,14 @@ public:
     void OnCopyVersionInfoClick(wxCommandEvent& event);
 
 private:
-    // (members of note files and printing)
+    struct NotePrintingDeleter
+    {
+        void operator()(NotePrinting* printing) const;
+    };
+    std::unique_ptr<NotePrinting, NotePrintingDeleter> m_notePrinting;
+    wxString ChooseNoteFile(const wxString& caption, const wxString& wildcard, long style,
+                            const wxString& proposed);
+    wxString ChooseNoteFolder(const wxString& caption);
 
     // Database commands: password, switching, unused images, backup folder
     // (MainFrameDatabaseCommands.cpp).

@@ -60,6 +60,8 @@ list(APPEND QM_GUI_SOURCES
   ${_dir}/MainFrameLinks.cpp
 
   ${_dir}/MainFrameNoteFiles.cpp
+  ${_dir}/MainFramePrinting.cpp
+  ${_dir}/MainFrameCaptureAbout.cpp
 
   ${_dir}/MainFrameDatabaseCommands.cpp
   ${_dir}/MainFrameDatabaseSwitch.cpp

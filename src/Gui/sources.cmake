@@ -71,6 +71,12 @@ list(APPEND QM_GUI_SOURCES
   # external images
   ${_dir}/ExternalImageRaster.cpp
 
+  # printing, capture clipboard and About
+  ${_dir}/MarkdownPrintout.cpp
+  ${_dir}/NotePrinting.cpp
+  ${_dir}/CaptureClipboardDlg.cpp
+  ${_dir}/AboutDlg.cpp
+
   # dialogs
   ${_dir}/PasswordDlg.cpp
   ${_dir}/SetPasswordDlg.cpp

@@ -34,6 +34,9 @@ list(APPEND QM_GUI_SOURCES
   # main window: the program of the active window
   ${_dir}/X11ActiveWindow.cpp
 
+  # capture clipboard
+  ${_dir}/X11ClipboardWatch.cpp
+
   # appearance
   ${_dir}/GtkTheme.cpp
   ${_dir}/GtkWidgets.cpp
