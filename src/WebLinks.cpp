@@ -7,6 +7,7 @@ namespace WebLinks
 const char kHomePage[] = "https://quillmark.app/";
 const char kContactPage[] = "https://quillmark.app/contact/";
 const char kSocialPage[] = "https://www.facebook.com/quillmark.app";
+const char kClipboardManagerPage[] = "https://www.snipvault.app/";
 const char kSearchPlaceholder[] = "{SelectedText}";
 
 bool IsHttpAddress(const wxString& address)

@@ -10,6 +10,7 @@ namespace WebLinks
 extern const char kHomePage[];
 extern const char kContactPage[];
 extern const char kSocialPage[];
+extern const char kClipboardManagerPage[];
 extern const char kSearchPlaceholder[];
 
 // An absolute http or https address with a host.

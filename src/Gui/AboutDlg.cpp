@@ -8,6 +8,7 @@
 #include "Gui/InterfaceScale.h"
 #include "Gui/ThemeColours.h"
 #include "MainFrame.h"
+#include "WebLinks.h"
 #include "Utility/FluentIcons.h"
 
 #include <cmath>
@@ -67,22 +68,22 @@ wxString AboutDlg::ReleaseDateText()
 
 wxString AboutDlg::HomePageAddress()
 {
-    return "https://www.quillmark.app/";
+    return WebLinks::kHomePage;
 }
 
 wxString AboutDlg::ContactPageAddress()
 {
-    return "https://www.quillmark.app/contact";
+    return WebLinks::kContactPage;
 }
 
 wxString AboutDlg::SocialPageAddress()
 {
-    return "https://www.facebook.com/quillmark.app";
+    return WebLinks::kSocialPage;
 }
 
 wxString AboutDlg::ClipboardManagerAddress()
 {
-    return "https://www.snipvault.app/";
+    return WebLinks::kClipboardManagerPage;
 }
 
 wxString AboutDlg::GetVersionInformation()
