@@ -48,6 +48,7 @@ list(APPEND QM_GUI_SOURCES
   ${_dir}/MainFrameCommands.cpp
 
   ${_dir}/MainFrameNoteCommands.cpp
+  ${_dir}/MainFrameNoteStates.cpp
 
   ${_dir}/MainFrameEditing.cpp
 
