@@ -400,6 +400,7 @@ public:
     static void SetNoteDialogHook(NoteDialogHook hook);
 
 private:
+    int RunModal(const std::function<int()>& run);
     int RunNoteDialog(wxDialog& dialog);
     int AskUserBusy(const wxString& message, const wxString& caption, long style);
     bool TreeFiltered() const;

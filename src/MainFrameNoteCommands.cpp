@@ -29,28 +29,27 @@ void MainFrame::SetNoteDialogHook(NoteDialogHook hook)
     DialogHook() = std::move(hook);
 }
 
-int MainFrame::RunNoteDialog(wxDialog& dialog)
+int MainFrame::RunModal(const std::function<int()>& run)
 {
+    // The window is busy (not idle, no hot-key toggling) while the user answers.
     const bool wasOpen = IsModalDialogOpen();
     const bool wasBusy = m_busyCommand;
     SetModalDialogOpen(true);
     m_busyCommand = true;
-    const int result = DialogHook() ? DialogHook()(dialog) : dialog.ShowModal();
+    const int result = run();
     m_busyCommand = wasBusy;
     SetModalDialogOpen(wasOpen);
     return result;
 }
 
+int MainFrame::RunNoteDialog(wxDialog& dialog)
+{
+    return RunModal([&dialog] { return DialogHook() ? DialogHook()(dialog) : dialog.ShowModal(); });
+}
+
 int MainFrame::AskUserBusy(const wxString& message, const wxString& caption, long style)
 {
-    const bool wasOpen = IsModalDialogOpen();
-    const bool wasBusy = m_busyCommand;
-    SetModalDialogOpen(true);
-    m_busyCommand = true;
-    const int answer = AskUser(message, caption, style);
-    m_busyCommand = wasBusy;
-    SetModalDialogOpen(wasOpen);
-    return answer;
+    return RunModal([&] { return AskUser(message, caption, style); });
 }
 
 void MainFrame::ShowMessage(const wxString& message)

@@ -4,6 +4,7 @@
 #include "Gui/AddNoteDlg.h"
 #include "Gui/SortOptionsDlg.h"
 #include "MainFrameTestSupport.h"
+#include "NotesTreeTestSupport.h"
 
 #include <algorithm>
 #include <functional>
@@ -17,7 +18,7 @@
 namespace
 {
 // The notes of most tests: D, A, B with the children b1 b2 b3, C.
-const char* const kStart = "D A B(b1 b2 b3) C";
+const char* const kStart = "D,A,B(b1,b2,b3),C";
 
 struct NoteSpec
 {
@@ -33,53 +34,6 @@ const std::vector<NoteSpec> kNotes = {
     {"b3", "B", "2020-01-01 10:00:00"}, {"C", "", "2020-01-06 10:00:00"},
 };
 
-void AppendOutline(CMyQMTreeCtrl* tree, const wxTreeItemId& parent, wxString& out)
-{
-    wxTreeItemIdValue cookie;
-    bool first = true;
-    for (wxTreeItemId child = tree->GetFirstChild(parent, cookie); child.IsOk();
-         child = tree->GetNextChild(parent, cookie))
-    {
-        out << (first ? "" : " ") << tree->GetItemText(child);
-        first = false;
-        if (tree->ItemHasChildren(child))
-        {
-            out << "(";
-            AppendOutline(tree, child, out);
-            out << ")";
-        }
-    }
-}
-
-struct StoredRow
-{
-    int id;
-    int position;
-    wxString name;
-};
-
-void AppendStored(const std::map<int, std::vector<StoredRow>>& rows, int parent, wxString& out)
-{
-    const auto found = rows.find(parent);
-    if (found == rows.end())
-        return;
-    int expected = 1;
-    bool first = true;
-    for (const StoredRow& row : found->second)
-    {
-        out << (first ? "" : " ") << row.name;
-        first = false;
-        // The siblings are numbered 1..n without gaps or doubles.
-        if (row.position != expected++)
-            out << "!" << row.position;
-        if (rows.count(row.id))
-        {
-            out << "(";
-            AppendStored(rows, row.id, out);
-            out << ")";
-        }
-    }
-}
 } // namespace
 
 class NoteCommandsTest : public MainFrameTest
@@ -175,26 +129,8 @@ protected:
         return event.GetEnabled();
     }
 
-    wxString TreeOutline() const
-    {
-        wxString out;
-        AppendOutline(m_tree, m_tree->GetRootItem(), out);
-        return out;
-    }
-
-    static wxString StoredOutline()
-    {
-        wxSQLite3Database db;
-        db.Open(GetAppContext().databasePath, wxEmptyString, WXSQLITE_OPEN_READONLY);
-        wxSQLite3ResultSet rs =
-            db.ExecuteQuery("SELECT id, pid, folderpos, name FROM notes3 ORDER BY folderpos, id");
-        std::map<int, std::vector<StoredRow>> rows;
-        while (rs.NextRow())
-            rows[rs.GetInt(1)].push_back({rs.GetInt(0), rs.GetInt(2), rs.GetAsString(3)});
-        wxString out;
-        AppendStored(rows, 0, out);
-        return out;
-    }
+    std::string TreeOutline() const { return NotesTreeTest::Outline(*m_tree); }
+    static std::string StoredOutline() { return NotesTreeTest::FileOutline(GetAppContext().databasePath); }
 
     static wxString StoredName(int id, int* type = nullptr)
     {
@@ -210,10 +146,10 @@ protected:
     }
 
     // Both sides show the outline.
-    void ExpectOutline(const wxString& expected, const wxString& what)
+    void ExpectOutline(const std::string& expected, const wxString& what)
     {
-        EXPECT_EQ(TreeOutline().utf8_string(), expected.utf8_string()) << what << ": tree";
-        EXPECT_EQ(StoredOutline().utf8_string(), expected.utf8_string()) << what << ": database";
+        EXPECT_EQ(TreeOutline(), expected) << what << ": tree";
+        EXPECT_EQ(StoredOutline(), expected) << what << ": database";
     }
 
     // The selected item is the note shown, with its stored text.
@@ -259,13 +195,13 @@ TEST_F(NoteCommandsTest, MoveUpAndDownOnFirstMiddleLastSiblingAndBranch)
     };
     const Case cases[] = {
         {"b1", MainFrame::ID_MOVE_UP, false, kStart},
-        {"b1", MainFrame::ID_MOVE_DOWN, true, "D A B(b2 b1 b3) C"},
-        {"b2", MainFrame::ID_MOVE_UP, true, "D A B(b2 b1 b3) C"},
-        {"b2", MainFrame::ID_MOVE_DOWN, true, "D A B(b1 b3 b2) C"},
-        {"b3", MainFrame::ID_MOVE_UP, true, "D A B(b1 b3 b2) C"},
+        {"b1", MainFrame::ID_MOVE_DOWN, true, "D,A,B(b2,b1,b3),C"},
+        {"b2", MainFrame::ID_MOVE_UP, true, "D,A,B(b2,b1,b3),C"},
+        {"b2", MainFrame::ID_MOVE_DOWN, true, "D,A,B(b1,b3,b2),C"},
+        {"b3", MainFrame::ID_MOVE_UP, true, "D,A,B(b1,b3,b2),C"},
         {"b3", MainFrame::ID_MOVE_DOWN, false, kStart},
-        {"B", MainFrame::ID_MOVE_UP, true, "D B(b1 b2 b3) A C"},
-        {"B", MainFrame::ID_MOVE_DOWN, true, "D A C B(b1 b2 b3)"},
+        {"B", MainFrame::ID_MOVE_UP, true, "D,B(b1,b2,b3),A,C"},
+        {"B", MainFrame::ID_MOVE_DOWN, true, "D,A,C,B(b1,b2,b3)"},
         {"D", MainFrame::ID_MOVE_UP, false, kStart},
     };
     for (const Case& c : cases)
@@ -293,12 +229,12 @@ TEST_F(NoteCommandsTest, DeleteAsksWithTheDescendantsCountAndRemovesTheBranch)
         const char* selected; // afterwards
     };
     const Case cases[] = {
-        {"b1", wxOK, "Delete 'b1'?", "D A B(b2 b3) C", "b2"},
-        {"b2", wxOK, "Delete 'b2'?", "D A B(b1 b3) C", "b3"},
-        {"b3", wxOK, "Delete 'b3'?", "D A B(b1 b2) C", "b2"},
-        {"B", wxOK, "Delete 'B' and its 3 child notes?", "D A C", "C"},
+        {"b1", wxOK, "Delete 'b1'?", "D,A,B(b2,b3),C", "b2"},
+        {"b2", wxOK, "Delete 'b2'?", "D,A,B(b1,b3),C", "b3"},
+        {"b3", wxOK, "Delete 'b3'?", "D,A,B(b1,b2),C", "b2"},
+        {"B", wxOK, "Delete 'B' and its 3 child notes?", "D,A,C", "C"},
         {"B", wxCANCEL, "Delete 'B' and its 3 child notes?", kStart, "B"},
-        {"C", wxOK, "Delete 'C'?", "D A B(b1 b2 b3)", "B"},
+        {"C", wxOK, "Delete 'C'?", "D,A,B(b1,b2,b3)", "B"},
     };
     for (const Case& c : cases)
     {
@@ -380,12 +316,12 @@ TEST_F(NoteCommandsTest, NewNoteGoesWhereTheCommandAndTheDialogSay)
         const char* outline;
     };
     const Case cases[] = {
-        {"b1", MainFrame::ID_NEW_NOTE, false, false, false, "D A B(b1 b2 b3 Fresh) C"},
-        {"b2", MainFrame::ID_NEW_CHILD_NOTE, false, false, false, "D A B(b1 b2(Fresh) b3) C"},
-        {"B", MainFrame::ID_NEW_NOTE, false, false, false, "D A B(b1 b2 b3) C Fresh"},
-        {"b3", MainFrame::ID_NEW_NOTE, true, true, true, "D A B(Fresh b1 b2 b3) C"},
-        {"B", MainFrame::ID_NEW_CHILD_NOTE, true, true, false, "D A B(Fresh b1 b2 b3) C"},
-        {"B", MainFrame::ID_NEW_CHILD_NOTE, true, false, true, "D A B(b1 b2 b3 Fresh) C"},
+        {"b1", MainFrame::ID_NEW_NOTE, false, false, false, "D,A,B(b1,b2,b3,Fresh),C"},
+        {"b2", MainFrame::ID_NEW_CHILD_NOTE, false, false, false, "D,A,B(b1,b2(Fresh),b3),C"},
+        {"B", MainFrame::ID_NEW_NOTE, false, false, false, "D,A,B(b1,b2,b3),C,Fresh"},
+        {"b3", MainFrame::ID_NEW_NOTE, true, true, true, "D,A,B(Fresh,b1,b2,b3),C"},
+        {"B", MainFrame::ID_NEW_CHILD_NOTE, true, true, false, "D,A,B(Fresh,b1,b2,b3),C"},
+        {"B", MainFrame::ID_NEW_CHILD_NOTE, true, false, true, "D,A,B(b1,b2,b3,Fresh),C"},
     };
     for (const Case& c : cases)
     {
@@ -406,7 +342,8 @@ TEST_F(NoteCommandsTest, NewNoteGoesWhereTheCommandAndTheDialogSay)
             // A radio button is only ever switched on.
             if (c.markdown)
                 add->GetMarkdownButton()->SetValue(true);
-            else if (auto* plain = dynamic_cast<wxRadioButton*>(wxWindow::FindWindowByLabel("Plain text", add)))
+            else if (auto* plain =
+                         dynamic_cast<wxRadioButton*>(wxWindow::FindWindowByLabel("Plain text", add)))
                 plain->SetValue(true);
             Press(*add, wxID_OK);
             return add->GetReturnCode();
@@ -454,13 +391,13 @@ TEST_F(NoteCommandsTest, SortDialogChoicesReachTheSortAndTheStore)
     };
     // Names at the top level: D A B C; created: b3 < b1 < b2 < B < A < C.
     const Case cases[] = {
-        {"A", 0, 0, false, false, false, "A B(b1 b2 b3) C D"},
-        {"A", 0, 0, true, false, false, "D C B(b1 b2 b3) A"},
-        {"A", 0, 0, false, true, false, "B(b1 b2 b3) A C D"},
-        {"B", 1, 1, false, false, false, "D A B(b3 b1 b2) C"},
-        {"B", 1, 1, true, false, false, "D A B(b2 b1 b3) C"},
-        {"b2", 0, 0, true, false, false, "D A B(b3 b2 b1) C"},
-        {"C", 0, 1, false, false, true, "B(b3 b1 b2) A C D"},
+        {"A", 0, 0, false, false, false, "A,B(b1,b2,b3),C,D"},
+        {"A", 0, 0, true, false, false, "D,C,B(b1,b2,b3),A"},
+        {"A", 0, 0, false, true, false, "B(b1,b2,b3),A,C,D"},
+        {"B", 1, 1, false, false, false, "D,A,B(b3,b1,b2),C"},
+        {"B", 1, 1, true, false, false, "D,A,B(b2,b1,b3),C"},
+        {"b2", 0, 0, true, false, false, "D,A,B(b3,b2,b1),C"},
+        {"C", 0, 1, false, false, true, "B(b3,b1,b2),A,C,D"},
     };
     for (const Case& c : cases)
     {
@@ -605,13 +542,13 @@ TEST_F(NoteCommandsTest, RefusedWritesLeaveTreeAndDatabaseUnchanged)
                               std::any_of(m_questions.begin(), m_questions.end(),
                                           [](const Question& q) { return (q.style & wxICON_ERROR) != 0; });
             EXPECT_TRUE(told) << what << ": the failure was not reported";
-            EXPECT_EQ(TreeOutline().utf8_string(), kStart) << what << ": tree";
+            EXPECT_EQ(TreeOutline(), kStart) << what << ": tree";
             if (other)
             {
                 other->ExecuteUpdate("ROLLBACK;");
                 other->Close();
             }
-            EXPECT_EQ(StoredOutline().utf8_string(), kStart) << what << ": database";
+            EXPECT_EQ(StoredOutline(), kStart) << what << ": database";
             int type = 0;
             StoredName(m_ids["A"], &type);
             EXPECT_EQ(type, 1) << what;
@@ -632,13 +569,13 @@ TEST_F(NoteCommandsTest, CtrlUpDownMovesNotesInTheTreeAndLinesInTheEditor)
     EXPECT_FALSE(m_frame->AcceptsMoveAccelerator(m_frame));
 
     m_frame->MoveItemFor(m_tree, false);
-    ExpectOutline("D A B(b1 b3 b2) C", "Ctrl+Down in the tree");
+    ExpectOutline("D,A,B(b1,b3,b2),C", "Ctrl+Down in the tree");
 
     editor->SetText("one\ntwo\nthree");
     editor->GotoPos(0);
     m_frame->MoveItemFor(editor, false);
     EXPECT_EQ(pane->GetValue(), "two\none\nthree");
-    ExpectOutline("D A B(b1 b3 b2) C", "Ctrl+Down in the editor");
+    ExpectOutline("D,A,B(b1,b3,b2),C", "Ctrl+Down in the editor");
     // 10082 to 10085 are bound at run time by the menus; call the handlers.
     wxCommandEvent up(wxEVT_MENU, MainFrame::ID_MOVE_LINES_UP);
     EXPECT_TRUE(MoveLinesEnabled());
@@ -704,7 +641,7 @@ TEST_F(NoteCommandsTest, AppendedBranchKeepsIdsTypesAndOrder)
     branch.children[0].children.push_back({"deep", "", {}, 74, 1});
     const wxDateTime time(1, wxDateTime::Feb, 2021, 8, 30);
     const wxTreeItemId top = MainFrame::AppendBranchToTree(m_tree, branch, m_tree->GetRootItem(), time);
-    EXPECT_EQ(TreeOutline(), "D top(first(deep) second)");
+    EXPECT_EQ(TreeOutline(), "D,top(first(deep),second)");
     EXPECT_EQ(m_tree->GetItemDataID(top), 71);
     const wxTreeItemId first = m_tree->FindItemByID(72);
     EXPECT_EQ(m_tree->GetItemImage(first), 1);
@@ -719,9 +656,29 @@ TEST_F(NoteCommandsTest, AddNoteAtAPositionKeepsTheSiblingsNumbered)
     const wxTreeItemId b = m_tree->FindItemByID(m_ids["B"]);
     MarkdownImageMap images;
     ASSERT_TRUE(m_frame->AddNoteAt(b, 1, "x", "x text", 2, images));
-    ExpectOutline("D A B(b1 x b2 b3) C", "position 1");
+    ExpectOutline("D,A,B(b1,x,b2,b3),C", "position 1");
     ASSERT_TRUE(m_frame->AddNoteAt(b, 0, "y", "", 1, images));
-    ExpectOutline("D A B(y b1 x b2 b3) C", "position 0");
+    ExpectOutline("D,A,B(y,b1,x,b2,b3),C", "position 0");
     EXPECT_EQ(m_tree->GetItemText(m_tree->GetSelection()), "y");
     ExpectSelectionLoaded("added note");
+}
+
+TEST_F(NoteCommandsTest, PreviousNoteSwitchesBackAndForth)
+{
+    StartWith();
+    Select("A");
+    Pump(2100); // a pause makes the note left the previous one
+    Select("b2");
+    Command(MainFrame::ID_PREVIOUS_NOTE);
+    EXPECT_EQ(m_frame->GetCurrentNoteId(), m_ids["A"]);
+    Command(MainFrame::ID_PREVIOUS_NOTE);
+    EXPECT_EQ(m_frame->GetCurrentNoteId(), m_ids["b2"]);
+
+    // A deleted previous note is forgotten, not selected.
+    Command(MainFrame::ID_PREVIOUS_NOTE);
+    ASSERT_EQ(m_frame->GetCurrentNoteId(), m_ids["A"]);
+    Select("b1");
+    Command(MainFrame::ID_DELETE_NOTE);
+    Command(MainFrame::ID_PREVIOUS_NOTE);
+    ExpectSelectionLoaded("after the previous note was deleted");
 }
