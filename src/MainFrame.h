@@ -409,6 +409,8 @@ private:
     // in the filtered tree; else null.
     const NoteItemData* PendingNoteData() const;
     bool IsTreeItem(const wxTreeItemId& item) const;
+    // The selected note's item; none for no selection or the hidden root.
+    wxTreeItemId SelectedNote() const;
     void FillNewNoteFromClipboard();
     wxWeakRef<wxDialog> m_editorShortcuts;
 

@@ -77,7 +77,7 @@ void MainFrame::OnNewNoteClick(wxCommandEvent& event)
         name = dialog.GetNoteName();
         markdown = dialog.IsMarkdown();
     }
-    const wxTreeItemId selected = m_notesTree->GetSelection();
+    const wxTreeItemId selected = SelectedNote();
     wxTreeItemId parent;
     if (selected.IsOk())
         parent = child ? selected : m_notesTree->GetItemParent(selected);
@@ -115,8 +115,8 @@ void MainFrame::OnRenameNoteClick(wxCommandEvent&)
 {
     // The rename goes on even when the text could not be written.
     SaveNote();
-    const wxTreeItemId item = m_notesTree ? m_notesTree->GetSelection() : wxTreeItemId();
-    wxCHECK_RET(item.IsOk() && m_notesTree->GetMyItemData(item), "OnRenameNoteClick: no note selected");
+    const wxTreeItemId item = SelectedNote();
+    wxCHECK_RET(item.IsOk(), "OnRenameNoteClick: no note selected");
     const int noteId = m_notesTree->GetItemDataID(item);
     const wxString current = m_notesTree->GetItemText(item);
     wxTextEntryDialog dialog(this, wxString::Format(_("Enter a new name for '%s':"), current),
@@ -136,7 +136,7 @@ void MainFrame::OnRenameNoteClick(wxCommandEvent&)
 
 void MainFrame::OnDeleteNoteClick(wxCommandEvent&)
 {
-    const wxTreeItemId item = m_notesTree ? m_notesTree->GetSelection() : wxTreeItemId();
+    const wxTreeItemId item = SelectedNote();
     if (!item.IsOk() || !m_store || !m_store->IsOpen() || !SaveNote())
         return;
     const int noteId = m_notesTree->GetItemDataID(item);
@@ -197,7 +197,7 @@ void MainFrame::OnDeleteNoteClick(wxCommandEvent&)
     if (first.IsOk())
     {
         const wxTreeItemId target = next.IsOk() ? next : first;
-        if (m_notesTree->GetSelection().IsOk())
+        if (SelectedNote().IsOk())
             LoadSelectedNote(false);
         else
         {
@@ -240,7 +240,7 @@ void MainFrame::OnSortNotesClick(wxCommandEvent&)
 {
     if (!m_notesTree || !SaveNote())
         return;
-    const wxTreeItemId item = m_notesTree->GetSelection();
+    const wxTreeItemId item = SelectedNote();
     wxCHECK_RET(item.IsOk(), "OnSortNotesClick: no note selected");
     const int noteId = m_notesTree->GetItemDataID(item);
     CSortOptionsDlg dialog(this, m_notesTree->ItemHasChildren(item), 10011, _("Sort options"),
@@ -341,7 +341,7 @@ void MainFrame::OnUpdateNeedsDatabase(wxUpdateUIEvent& event)
 
 void MainFrame::OnUpdateNeedsNote(wxUpdateUIEvent& event)
 {
-    event.Enable(m_notesTree && m_notesTree->GetSelection().IsOk());
+    event.Enable(SelectedNote().IsOk());
 }
 
 void MainFrame::OnUpdateNeedsEditor(wxUpdateUIEvent& event)

@@ -92,9 +92,19 @@ wxTreeItemId MainFrame::AppendBranchToTree(CMyQMTreeCtrl* tree, const NoteBranch
     return item;
 }
 
+wxTreeItemId MainFrame::SelectedNote() const
+{
+    // The toolkit's tree selects its hidden root when nothing else is.
+    const wxTreeItemId item = m_notesTree ? m_notesTree->GetSelection() : wxTreeItemId();
+    if (!item.IsOk() || item == m_notesTree->GetRootItem())
+        return wxTreeItemId();
+    const CMyQMTreeCtrl::MyItemData* data = m_notesTree->GetMyItemData(item);
+    return data && data->m_noteId > 0 ? item : wxTreeItemId();
+}
+
 const NoteItemData* MainFrame::PendingNoteData() const
 {
-    const wxTreeItemId item = m_notesTree ? m_notesTree->GetSelection() : wxTreeItemId();
+    const wxTreeItemId item = SelectedNote();
     const CMyQMTreeCtrl::MyItemData* data = item.IsOk() ? m_notesTree->GetMyItemData(item) : nullptr;
     if (!data || (TreeFiltered() && !data->m_matchesSearch))
         return nullptr;
@@ -137,7 +147,7 @@ bool MainFrame::CanMoveNote(bool up) const
 {
     if (TreeFiltered() || !m_notesTree)
         return false;
-    const wxTreeItemId item = m_notesTree->GetSelection();
+    const wxTreeItemId item = SelectedNote();
     if (!item.IsOk())
         return false;
     return (up ? m_notesTree->GetPrevSibling(item) : m_notesTree->GetNextSibling(item)).IsOk();

@@ -7,9 +7,11 @@
 #include "NotesTreeTestSupport.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <wx/checkbox.h>
+#include <wx/clipbrd.h>
 #include <wx/radiobut.h>
 #include <wx/stc/stc.h>
 #include <wx/textdlg.h>
@@ -681,4 +683,86 @@ TEST_F(NoteCommandsTest, PreviousNoteSwitchesBackAndForth)
     Command(MainFrame::ID_DELETE_NOTE);
     Command(MainFrame::ID_PREVIOUS_NOTE);
     ExpectSelectionLoaded("after the previous note was deleted");
+}
+
+// On a display of its own: the clipboard is shared with the other tests.
+TEST_F(NoteCommandsTest, NewNoteIsFilledFromTheClipboard)
+{
+    if (!std::getenv("QM_PRIVATE_CLIPBOARD"))
+    {
+        PrivateXServer server;
+        ASSERT_TRUE(server.IsOk());
+        const char* display = std::getenv("DISPLAY");
+        const std::string previous = display ? display : "";
+        setenv("DISPLAY", server.Name(), 1);
+        setenv("QM_PRIVATE_CLIPBOARD", "1", 1);
+        std::string out;
+        const int rc = TestSupport::RunCommand(
+            {"/proc/self/exe", "--gtest_filter=NoteCommandsTest.NewNoteIsFilledFromTheClipboard"}, &out);
+        unsetenv("QM_PRIVATE_CLIPBOARD");
+        setenv("DISPLAY", previous.c_str(), 1);
+        EXPECT_EQ(rc, 0) << out;
+        return;
+    }
+    m_config->Write("/Options/FillNewFromClipboard", true);
+    StartWith();
+    for (const bool markdown : {false, true})
+    {
+        // A Markdown note opens in the preview and returns to it after the paste.
+        m_config->Write("/Options/NewNoteMarkdown", markdown);
+        m_config->Write("/Options/MarkdownPreview", markdown);
+        const wxString text = markdown ? "markdown from the clipboard" : "text from the clipboard";
+        ASSERT_TRUE(wxTheClipboard->Open());
+        wxTheClipboard->SetData(new wxTextDataObject(text));
+        wxTheClipboard->Close();
+        Select("b1");
+        Command(MainFrame::ID_NEW_NOTE);
+        NotePane* pane = m_frame->GetNotePane();
+        ASSERT_EQ(m_tree->GetItemText(m_tree->GetSelection()), "Fresh");
+        EXPECT_EQ(pane->GetValue(), text) << markdown;
+        EXPECT_EQ(pane->IsPreviewMode(), markdown);
+        if (!markdown)
+        {
+            long from = 0, to = 0;
+            pane->GetSelection(&from, &to);
+            EXPECT_EQ(from, 0);
+            EXPECT_EQ(to, pane->GetLastPosition()) << "the pasted text is not selected";
+        }
+        ASSERT_TRUE(m_frame->SaveNote());
+        wxString stored;
+        int pos = 0;
+        MyDataProvider store;
+        ASSERT_EQ(store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, false, false),
+                  OpenConnectionOk);
+        ASSERT_TRUE(store.LoadNote(m_tree->GetItemDataID(m_tree->GetSelection()), stored, pos));
+        EXPECT_EQ(stored, text) << markdown;
+        m_ids.erase("Fresh");
+    }
+}
+
+TEST_F(NoteCommandsTest, CommandsNeedASelectionOrAnOpenDatabase)
+{
+    StartWith();
+    Select("b2");
+    for (const int id : {MainFrame::ID_NEW_NOTE, MainFrame::ID_NEW_CHILD_NOTE, MainFrame::ID_SORT_NOTES,
+                         MainFrame::ID_RENAME_NOTE, MainFrame::ID_DELETE_NOTE, MainFrame::ID_RELOAD_NOTE})
+        EXPECT_TRUE(Enabled(id)) << id;
+
+    m_tree->Unselect();
+    Pump(20);
+    // The toolkit may select the hidden root meanwhile; that is no note.
+    for (const int id : {MainFrame::ID_RENAME_NOTE, MainFrame::ID_DELETE_NOTE, MainFrame::ID_RELOAD_NOTE,
+                         MainFrame::ID_MOVE_UP, MainFrame::ID_MOVE_DOWN})
+        EXPECT_FALSE(Enabled(id)) << id;
+    // A child note without a selection goes to the top level.
+    EXPECT_TRUE(Enabled(MainFrame::ID_NEW_CHILD_NOTE));
+    Command(MainFrame::ID_NEW_CHILD_NOTE);
+    ExpectOutline("D,A,B(b1,b2,b3),C,Fresh", "child note without a selection");
+
+    ASSERT_TRUE(m_frame->CloseDatabase());
+    for (const int id : {MainFrame::ID_NEW_NOTE, MainFrame::ID_NEW_CHILD_NOTE, MainFrame::ID_SORT_NOTES,
+                         MainFrame::ID_LOAD_FOLDER})
+        EXPECT_FALSE(Enabled(id)) << id;
+    Command(MainFrame::ID_NEW_NOTE);
+    EXPECT_EQ(StoredOutline(), "D,A,B(b1,b2,b3),C,Fresh");
 }
