@@ -12,6 +12,7 @@
 #include <map>
 #include <wx/checkbox.h>
 #include <wx/clipbrd.h>
+#include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/stc/stc.h>
 #include <wx/textdlg.h>
@@ -765,4 +766,25 @@ TEST_F(NoteCommandsTest, CommandsNeedASelectionOrAnOpenDatabase)
         EXPECT_FALSE(Enabled(id)) << id;
     Command(MainFrame::ID_NEW_NOTE);
     EXPECT_EQ(StoredOutline(), "D,A,B(b1,b2,b3),C,Fresh");
+}
+
+TEST_F(NoteCommandsTest, NoteFormatMenuHoldsTwoRadioItems)
+{
+    StartWith({});
+    wxMenu menu;
+    m_frame->AppendNoteFormatMenu(&menu);
+    ASSERT_EQ(menu.GetMenuItemCount(), 1u);
+    wxMenuItem* sub = menu.FindItemByPosition(0);
+    EXPECT_EQ(sub->GetItemLabelText(), "Note format");
+    ASSERT_TRUE(sub->GetSubMenu());
+    const std::pair<int, const char*> items[] = {{MainFrame::ID_FORMAT_PLAIN_TEXT, "Plain text"},
+                                                 {MainFrame::ID_FORMAT_MARKDOWN, "Markdown"}};
+    for (const auto& [id, label] : items)
+    {
+        wxMenuItem* item = sub->GetSubMenu()->FindItem(id);
+        ASSERT_TRUE(item) << label;
+        EXPECT_EQ(item->GetItemLabelText(), label);
+        EXPECT_TRUE(item->IsRadio()) << label;
+        EXPECT_TRUE(item->GetHelp().empty()) << label;
+    }
 }
