@@ -28,6 +28,13 @@ class wxNotificationMessageBase;
 class wxTextCtrl;
 class wxSearchCtrl;
 class wxFindDialogEvent;
+class wxFindReplaceData;
+class wxFindReplaceDialog;
+class FluentSearchBox;
+class wxButton;
+class wxCheckBox;
+class wxBoxSizer;
+class wxPanel;
 class wxMenu;
 
 // Clears one of the main window's busy flags when it ends; the owner sets the
@@ -280,7 +287,7 @@ private:
     CMyQMTreeCtrl* m_notesTree = nullptr;
     NotePane* m_notePane = nullptr;
     wxWindow* m_searchPanel = nullptr;
-    wxSearchCtrl* m_searchBox = nullptr;
+    wxTextCtrl* m_searchBox = nullptr; // the search box's text field
 
     wxTimer* m_backupTimer = nullptr;
     wxTimer* m_autoSaveTimer = nullptr;
@@ -461,8 +468,84 @@ public:
     void OnEditInsertMenuClick(wxCommandEvent& event);
     void OnRecreateInsertMenuClick(wxCommandEvent& event);
 
+    // The tree shows a search result rather than all notes.
+    bool IsTreeFiltered() override { return m_treeFiltered; }
+    // Rebuilds the tree for a search text (already folded unless Match case),
+    // or the whole tree for an empty text; false only when saving failed.
+    bool ApplyTreeFilter(const wxString& text, bool forward);
+    // Empties the note pane and the tree.
+    void ClearTreeAndNote();
+    // One search of the current note from the selection; selects the match.
+    bool FindTextInNote(const wxString& text, long from, long to, bool forward, bool matchCase);
+    // The find dialog's search in the current note, wrapping round once.
+    void FindWithDialogText(bool forward, bool report);
+    // The search across notes of the search panel.
+    void FindNext(bool forward);
+    bool ReapplySearch();
+    // The find dialog's replace and replace all on the current note, without
+    // the editability check of their handlers; replace all returns the count.
+    void ReplaceInNote();
+    int ReplaceAllInNote();
+    wxFindReplaceData& GetFindData();
+    wxFindReplaceDialog* GetFindDialog() const { return m_findDialog; }
+    void UpdateSearchPanelLayout();
+    wxWindow* GetSearchPanel() const { return m_searchPanel; }
+    FluentSearchBox* GetSearchField() const { return m_searchField; }
+    // Writes a snippet of the Insert menu over the selection.
+    void InsertSnippet(const wxString& snippet);
+    wxMenu* GetInsertMenu() const { return m_insertMenu; }
+    // The word, character and line counts of the selection-length message.
+    static wxString DescribeSelectionLength(const wxString& selection);
+    void SetPreviewMode(bool preview, bool forceFocus);
+    bool ShowSpellingLanguagesDialog();
+    // Answers the spelling-languages dialog in tests: gets the choices and the
+    // initial selection, returns the chosen indices or nothing for Cancel.
+    using SpellingDialogHook = std::function<std::optional<std::vector<int>>(
+        const wxArrayString& choices, const std::vector<int>& initial)>;
+    static void SetSpellingDialogHook(SpellingDialogHook hook);
+    // The web-search address from the settings (/Options/SearchString).
+    void SetSearchString(const wxString& address) { m_searchString = address; }
+    const wxString& GetSearchString() const { return m_searchString; }
+
 private:
-    // (members of search, editing and the Insert menu)
+    void FillInsertMenu(wxMenu* menu);
+    void OnSearchPanelSize(wxSizeEvent& event);
+    bool ItemMatchesSearch(const wxTreeItemId& item, const wxString& needle, bool filtered);
+    bool FindInCurrentNote(const wxString& needle, bool forward, bool fromEdge);
+    void TakeFindTextFromSelection();
+    void DestroyFindDialog();
+    void ShowNoMatches(bool withParent);
+    bool PanelMatchCase() const;
+    wxString PanelSearchText() const;
+    void OpenWebLink(const wxString& link);
+    // A message of these commands, with the modal-dialog flag held.
+    int InformUser(const wxString& message, const wxString& caption, long style);
+
+    FluentSearchBox* m_searchField = nullptr;
+    wxButton* m_searchNextButton = nullptr;
+    wxButton* m_searchPreviousButton = nullptr;
+    wxCheckBox* m_matchCaseBox = nullptr;
+    wxCheckBox* m_filterTreeBox = nullptr;
+    wxBoxSizer* m_searchMainSizer = nullptr;
+    wxBoxSizer* m_searchRowSizer = nullptr;
+    wxBoxSizer* m_searchButtonSizer = nullptr;
+    wxBoxSizer* m_searchOptionSizer = nullptr;
+    int m_searchPanelWidth = -1;
+    bool m_searchLayoutRunning = false;
+    bool m_searchLayoutUpdatePending = false;
+
+    bool m_filterStale = true;
+    bool m_treeFiltered = false;
+    bool m_panelSearch = false;
+    wxTreeItemId m_lastTextMatch;
+    wxTreeItemId m_lastNameMatch;
+    int m_filterNoteId = 0;
+    std::unique_ptr<wxFindReplaceData> m_findData;
+    wxFindReplaceDialog* m_findDialog = nullptr;
+    bool m_findReplaceVariant = false;
+
+    wxMenu* m_insertMenu = nullptr;
+    wxString m_searchString;
 
     // Note files, printing, capture clipboard and About (MainFrameNoteFiles.cpp).
 public:

@@ -32,6 +32,9 @@ list(APPEND QM_LOGIC_SOURCES
   ${_dir}/NoteFilesExport.cpp
   ${_dir}/NoteSearch.cpp
 
+  # search, editing, links and the Insert menu
+  ${_dir}/WebLinks.cpp
+
 )
 list(APPEND QM_GUI_SOURCES
   # main window
@@ -51,6 +54,10 @@ list(APPEND QM_GUI_SOURCES
   ${_dir}/MainFrameNoteStates.cpp
 
   ${_dir}/MainFrameEditing.cpp
+  ${_dir}/MainFrameSearch.cpp
+  ${_dir}/MainFrameFind.cpp
+  ${_dir}/MainFrameInsertMenu.cpp
+  ${_dir}/MainFrameLinks.cpp
 
   ${_dir}/MainFrameNoteFiles.cpp
 

@@ -29,6 +29,9 @@ list(APPEND QM_LOGIC_SOURCES
   # Markdown export
   ${_dir}/MarkdownExport.cpp
 
+  # spelling languages of the main window
+  ${_dir}/SpellingLanguageChoices.cpp
+
 )
 list(APPEND QM_GUI_SOURCES
   # appearance
