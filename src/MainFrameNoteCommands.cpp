@@ -93,22 +93,17 @@ void MainFrame::FillNewNoteFromClipboard()
 {
     if (!m_notePane)
         return;
+    // The paste needs the editor; a note that opened in the preview returns to it.
     const bool preview = m_notePane->IsPreviewMode();
     if (preview)
-    {
-        wxWindow* focus = FindFocus();
-        const bool focusInPane = focus && (focus == m_notePane || m_notePane->IsDescendant(focus));
-        m_notePane->SetPreviewMode(false);
-        if (focusInPane)
-            FocusNoteEditor();
-    }
+        SetPreviewMode(false, false);
     if (m_notePane->CanPaste())
     {
         m_notePane->Paste();
         m_notePane->SelectAll();
     }
     if (preview)
-        m_notePane->SetPreviewMode(true);
+        SetPreviewMode(true, false);
 }
 
 void MainFrame::OnRenameNoteClick(wxCommandEvent&)
@@ -188,7 +183,7 @@ void MainFrame::OnDeleteNoteClick(wxCommandEvent&)
     }
     if (!next.IsOk() && parent.IsOk() && parent != root)
         next = parent;
-    m_previousNoteItem = wxTreeItemId();
+    m_previousNoteItem = m_lastTextMatch = m_lastNameMatch = wxTreeItemId();
     m_treeRebuild = false;
     m_notesTree->Thaw();
 
@@ -307,6 +302,12 @@ bool MainFrame::ReplaceCurrentNoteText(const wxString& text, int caret, int type
     data->m_firstVisibleLine = -1;
     m_notesTree->SetNoteFormatIcon(item, type == 2);
     m_notePane->SetNoteText(text, caret, type == 2, true, -1, UsesMarkdownPreview());
+    if (TreeFiltered())
+    {
+        // The new text may match differently.
+        m_filterStale = true;
+        ApplyTreeFilter(PanelSearchText(), true);
+    }
     wxWindow* active = m_notePane->GetActiveControl();
     if (active && active->IsEnabled())
         FocusNoteEditor();

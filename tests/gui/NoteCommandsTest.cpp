@@ -2,6 +2,7 @@
 // tree and a fresh read of the database agreeing, and a refused write must
 // leave both as they were and say why.
 #include "Gui/AddNoteDlg.h"
+#include "Gui/FluentSearchBox.h"
 #include "Gui/SortOptionsDlg.h"
 #include "MainFrameTestSupport.h"
 #include "NotesTreeTestSupport.h"
@@ -786,5 +787,57 @@ TEST_F(NoteCommandsTest, NoteFormatMenuHoldsTwoRadioItems)
         EXPECT_EQ(item->GetItemLabelText(), label);
         EXPECT_TRUE(item->IsRadio()) << label;
         EXPECT_TRUE(item->GetHelp().empty()) << label;
+    }
+}
+
+TEST_F(NoteCommandsTest, DeleteInAFilteredTreeTakesContextOnlyAncestorsAlong)
+{
+    struct Case
+    {
+        const char* search;
+        std::vector<const char*> deleted;
+        const char* question; // of the last deletion
+        const char* treeAfter;
+        const char* storedAfter;
+    };
+    const Case cases[] = {
+        // B is shown only as the context of b3.
+        {"b3", {"b3"}, "Delete 'b3'?", "", "D,A,B(b1,b2),C"},
+        // B matches itself and stays without children.
+        {"b", {"b1", "b2", "b3"}, "Delete 'b3'?", "B", "D,A,B,C"},
+        // Only B matches; its children are hidden.
+        {"B text",
+         {"B"},
+         "Delete 'B' and its 3 child notes?\n\nThis includes child notes hidden by the search filter.",
+         "",
+         "D,A,C"},
+    };
+    for (const Case& c : cases)
+    {
+        StartWith();
+        m_frame->GetSearchField()->GetTextCtrl()->SetValue(c.search);
+        auto* filter = wxDynamicCast(m_frame->FindWindow(MainFrame::ID_FILTER_TREE), wxCheckBox);
+        ASSERT_TRUE(filter);
+        filter->SetValue(true);
+        wxCommandEvent click(wxEVT_CHECKBOX, MainFrame::ID_FILTER_TREE);
+        click.SetInt(1);
+        m_frame->ProcessWindowEvent(click);
+        ASSERT_TRUE(m_frame->IsTreeFiltered()) << c.search;
+        EXPECT_FALSE(Enabled(MainFrame::ID_NEW_NOTE)) << c.search;
+        EXPECT_FALSE(Enabled(MainFrame::ID_SORT_NOTES)) << c.search;
+        for (const char* note : c.deleted)
+        {
+            m_tree->SelectItem(m_tree->FindItemByID(m_ids[note]));
+            Pump(10);
+            ASSERT_EQ(m_tree->GetItemDataID(m_tree->GetSelection()), m_ids[note]) << c.search;
+            EXPECT_FALSE(Enabled(MainFrame::ID_MOVE_UP) || Enabled(MainFrame::ID_MOVE_DOWN)) << c.search;
+            m_questions.clear();
+            Command(MainFrame::ID_DELETE_NOTE);
+        }
+        ASSERT_EQ(m_questions.size(), 1u) << c.search;
+        EXPECT_EQ(m_questions[0].message, c.question) << c.search;
+        EXPECT_EQ(TreeOutline(), c.treeAfter) << c.search;
+        EXPECT_EQ(StoredOutline(), c.storedAfter) << c.search;
+        EXPECT_TRUE(m_frame->IsTreeFiltered()) << c.search;
     }
 }
