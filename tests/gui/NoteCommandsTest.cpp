@@ -126,6 +126,18 @@ protected:
         return event.GetEnabled();
     }
 
+    // Types the text into the search box and checks "Filter tree".
+    void FilterTree(const wxString& text)
+    {
+        m_frame->GetSearchField()->GetTextCtrl()->SetValue(text);
+        auto* filter = wxDynamicCast(m_frame->FindWindow(MainFrame::ID_FILTER_TREE), wxCheckBox);
+        ASSERT_TRUE(filter);
+        filter->SetValue(true);
+        wxCommandEvent click(wxEVT_CHECKBOX, MainFrame::ID_FILTER_TREE);
+        click.SetInt(1);
+        m_frame->ProcessWindowEvent(click);
+    }
+
     bool MoveLinesEnabled()
     {
         wxUpdateUIEvent event(MainFrame::ID_MOVE_LINES_UP);
@@ -815,13 +827,7 @@ TEST_F(NoteCommandsTest, DeleteInAFilteredTreeTakesContextOnlyAncestorsAlong)
     for (const Case& c : cases)
     {
         StartWith();
-        m_frame->GetSearchField()->GetTextCtrl()->SetValue(c.search);
-        auto* filter = wxDynamicCast(m_frame->FindWindow(MainFrame::ID_FILTER_TREE), wxCheckBox);
-        ASSERT_TRUE(filter);
-        filter->SetValue(true);
-        wxCommandEvent click(wxEVT_CHECKBOX, MainFrame::ID_FILTER_TREE);
-        click.SetInt(1);
-        m_frame->ProcessWindowEvent(click);
+        FilterTree(c.search);
         ASSERT_TRUE(m_frame->IsTreeFiltered()) << c.search;
         EXPECT_FALSE(Enabled(MainFrame::ID_NEW_NOTE)) << c.search;
         EXPECT_FALSE(Enabled(MainFrame::ID_SORT_NOTES)) << c.search;
@@ -840,4 +846,24 @@ TEST_F(NoteCommandsTest, DeleteInAFilteredTreeTakesContextOnlyAncestorsAlong)
         EXPECT_EQ(StoredOutline(), c.storedAfter) << c.search;
         EXPECT_TRUE(m_frame->IsTreeFiltered()) << c.search;
     }
+}
+
+TEST_F(NoteCommandsTest, FormatSwitchInAFilteredTreeFiltersAgain)
+{
+    StartWith();
+    FilterTree("b2");
+    ASSERT_EQ(TreeOutline(), "B(b2)");
+    m_tree->SelectItem(m_tree->FindItemByID(m_ids["b2"]));
+    Pump(10);
+    ASSERT_EQ(m_frame->GetCurrentNoteId(), m_ids["b2"]);
+    Command(MainFrame::ID_FORMAT_MARKDOWN);
+    EXPECT_TRUE(m_frame->IsTreeFiltered());
+    EXPECT_EQ(TreeOutline(), "B(b2)");
+    const wxTreeItemId item = m_tree->GetSelection();
+    ASSERT_EQ(m_tree->GetItemDataID(item), m_ids["b2"]);
+    EXPECT_EQ(m_tree->GetItemImage(item), 1);
+    int type = 0;
+    StoredName(m_ids["b2"], &type);
+    EXPECT_EQ(type, 2);
+    EXPECT_TRUE(m_frame->GetNotePane()->IsMarkdown());
 }
