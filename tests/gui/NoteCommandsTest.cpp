@@ -702,19 +702,10 @@ TEST_F(NoteCommandsTest, PreviousNoteSwitchesBackAndForth)
 // On a display of its own: the clipboard is shared with the other tests.
 TEST_F(NoteCommandsTest, NewNoteIsFilledFromTheClipboard)
 {
-    if (!std::getenv("QM_PRIVATE_CLIPBOARD"))
+    int rc = 0;
+    std::string out;
+    if (RunOnPrivateDisplay("NoteCommandsTest.NewNoteIsFilledFromTheClipboard", rc, out))
     {
-        PrivateXServer server;
-        ASSERT_TRUE(server.IsOk());
-        const char* display = std::getenv("DISPLAY");
-        const std::string previous = display ? display : "";
-        setenv("DISPLAY", server.Name(), 1);
-        setenv("QM_PRIVATE_CLIPBOARD", "1", 1);
-        std::string out;
-        const int rc = TestSupport::RunCommand(
-            {"/proc/self/exe", "--gtest_filter=NoteCommandsTest.NewNoteIsFilledFromTheClipboard"}, &out);
-        unsetenv("QM_PRIVATE_CLIPBOARD");
-        setenv("DISPLAY", previous.c_str(), 1);
         EXPECT_EQ(rc, 0) << out;
         return;
     }
