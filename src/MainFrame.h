@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <wx/aui/aui.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
@@ -350,18 +351,37 @@ public:
 private:
     // (members of the commands, menus and appearance)
 
-    // Note commands (MainFrameNoteCommands.cpp).
+    // Note commands (MainFrameNoteCommands.cpp, MainFrameNoteStates.cpp).
 public:
     void AppendNoteFormatMenu(wxMenu* menu);
     // Creates a note under parent (position -1 last, 0 first, k before the k-th
     // child) and selects it.
     bool AddNoteAt(const wxTreeItemId& parent, int position, const wxString& name, const wxString& text,
                    int type, const MarkdownImageMap& images);
-    bool CanEditCurrentNote() const;
+    // The tree's text drop takes the same road.
+    bool AddNoteAt(CMyQMTreeCtrl& tree, const wxTreeItemId& parent, int position, const wxString& name,
+                   const wxString& text, int type) override;
+    void ShowMessage(const wxString& message) override;
+    // Appends the branch (its ids and types as stored) as last children,
+    // each item with the given time; returns the branch's top item.
+    static wxTreeItemId AppendBranchToTree(CMyQMTreeCtrl* tree, const struct NoteBranchNode& branch,
+                                           const wxTreeItemId& parent, const wxDateTime& time);
+    // Completes a pending load first.
+    bool CanEditCurrentNote();
     bool IsNoteEditable() const;
     bool IsMarkdownNote() const;
+    bool CanChangeNoteFormat(int id) const;
+    bool CanMoveNote(bool up) const;
+    void MoveNote(bool up);
+    // Stores a new text and type for the current note and shows it.
+    bool ReplaceCurrentNoteText(const wxString& text, int caret, int type, const MarkdownImageMap& images);
     void FocusNoteEditor();
+    // Whether Ctrl+Up/Down (10082/10083) runs as a command for the key's
+    // target; otherwise the key belongs to the control.
+    bool AcceptsMoveAccelerator(const wxWindow* target) const;
     void OnAcceleratorKey(wxCommandEvent& event);
+    // 10082/10083 for the given focused window.
+    void MoveItemFor(wxWindow* focus, bool up);
     void OnMoveLinesClick(wxCommandEvent& event);
     void OnUpdateMoveLines(wxUpdateUIEvent& event);
     void OnNewNoteClick(wxCommandEvent& event);
@@ -378,12 +398,29 @@ public:
     void OnUpdateNoteFormat(wxUpdateUIEvent& event);
     void OnPreviousNoteClick(wxCommandEvent& event);
     void ShowEditorShortcuts(wxCommandEvent& event);
+    wxDialog* GetEditorShortcutsDialog() const { return m_editorShortcuts; }
     void OnUpdateNeedsDatabase(wxUpdateUIEvent& event);
     void OnUpdateNeedsNote(wxUpdateUIEvent& event);
     void OnUpdateNeedsEditor(wxUpdateUIEvent& event);
+    // The modal dialogs of the note commands (New note, Sort options, Rename)
+    // go through this when set; it returns the dialog's result.
+    using NoteDialogHook = std::function<int(wxDialog& dialog)>;
+    static void SetNoteDialogHook(NoteDialogHook hook);
 
 private:
-    // (members of the note commands)
+    int RunModal(const std::function<int()>& run);
+    int RunNoteDialog(wxDialog& dialog);
+    int AskUserBusy(const wxString& message, const wxString& caption, long style);
+    bool TreeFiltered() const;
+    bool UsesMarkdownPreview() const;
+    // While a load waits: the data of the selected item, when it may be edited
+    // in the filtered tree; else null.
+    const NoteItemData* PendingNoteData() const;
+    bool IsTreeItem(const wxTreeItemId& item) const;
+    // The selected note's item; none for no selection or the hidden root.
+    wxTreeItemId SelectedNote() const;
+    void FillNewNoteFromClipboard();
+    wxWeakRef<wxDialog> m_editorShortcuts;
 
     // Search, find and replace, editing, Markdown, spelling, links and the
     // Insert menu (MainFrameEditing.cpp).

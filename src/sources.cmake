@@ -52,6 +52,7 @@ list(APPEND QM_GUI_SOURCES
   ${_dir}/MainFrameCommands.cpp
 
   ${_dir}/MainFrameNoteCommands.cpp
+  ${_dir}/MainFrameNoteStates.cpp
 
   ${_dir}/MainFrameEditing.cpp
   ${_dir}/MainFrameSearch.cpp

@@ -449,7 +449,7 @@ void CMyQMTreeCtrl::SetFocus()
 }
 
 bool CMyQMTreeCtrl::AddNoteAt(const wxTreeItemId& parent, int position, const wxString& name,
-                              const wxString& text, int type)
+                              const wxString& text, int type, const MarkdownImageMap& images)
 {
     if (!parent.IsOk() || !m_provider || !m_provider->IsOpen())
         return false;
@@ -459,7 +459,7 @@ bool CMyQMTreeCtrl::AddNoteAt(const wxTreeItemId& parent, int position, const wx
     try
     {
         TransactionGuard guard(*m_provider, false);
-        const int id = m_provider->AddNote(GetItemDataID(parent), position, name, text, type);
+        const int id = m_provider->AddNote(GetItemDataID(parent), position, name, text, type, images);
         if (id <= 0)
         {
             m_host->ShowMessage(_("Could not create the note."));

@@ -2,6 +2,7 @@
 // moves, sorting, key forwarding and (MyQMTreeDragDrop.cpp) drag and drop.
 #pragma once
 
+#include "Core/MarkdownImageMap.h"
 #include "Core/MyTreeBase.h"
 #include "Core/NotesTreeItems.h"
 
@@ -138,7 +139,7 @@ public:
     // The tree's own text-drop note: stored, inserted and numbered in one
     // transaction (NotesTreeHost's default AddNoteAt).
     bool AddNoteAt(const wxTreeItemId& parent, int position, const wxString& name, const wxString& text,
-                   int type);
+                   int type, const MarkdownImageMap& images = MarkdownImageMap());
 
     bool m_forwardingKey = false;
 

@@ -85,4 +85,9 @@ list(APPEND QM_GUI_SOURCES
   ${_dir}/ThemeManagerDialog.cpp
   ${_dir}/ThemePreview.cpp
 
+  # note commands' dialogs
+  ${_dir}/AddNoteDlg.cpp
+  ${_dir}/EditorShortcutsDlg.cpp
+  ${_dir}/SortOptionsDlg.cpp
+
 )

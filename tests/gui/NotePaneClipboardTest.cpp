@@ -112,19 +112,10 @@ void CopiedImagesTravelWithTheText(FakeMainWindow& window)
 
 TEST(NotePaneClipboardTest, CopyAndPasteThroughTheClipboard)
 {
-    if (!std::getenv("QM_PRIVATE_CLIPBOARD"))
+    int rc = 0;
+    std::string out;
+    if (RunOnPrivateDisplay("NotePaneClipboardTest.CopyAndPasteThroughTheClipboard", rc, out))
     {
-        PrivateXServer server;
-        ASSERT_TRUE(server.IsOk());
-        const char* display = std::getenv("DISPLAY");
-        const std::string previous = display ? display : "";
-        setenv("DISPLAY", server.Name(), 1);
-        setenv("QM_PRIVATE_CLIPBOARD", "1", 1);
-        std::string out;
-        const int rc = TestSupport::RunCommand(
-            {"/proc/self/exe", "--gtest_filter=NotePaneClipboardTest.CopyAndPasteThroughTheClipboard"}, &out);
-        unsetenv("QM_PRIVATE_CLIPBOARD");
-        setenv("DISPLAY", previous.c_str(), 1);
         EXPECT_EQ(rc, 0) << out;
         return;
     }

@@ -3,8 +3,11 @@
 // same time on the shared display.
 #pragma once
 
+#include "support/TestSupport.h"
+
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <glib.h>
@@ -95,4 +98,29 @@ inline bool PumpUntil(const std::function<bool()>& done, int milliseconds = 2000
 inline void PumpFor(int milliseconds)
 {
     PumpUntil([] { return false; }, milliseconds);
+}
+
+// For a test that needs the display (its clipboard) to itself. In the test
+// process: runs the test again in a child on a private display and returns
+// true with the child's exit code and output. In that child: returns false,
+// and the test goes on with its body.
+inline bool RunOnPrivateDisplay(const char* testName, int& rc, std::string& output)
+{
+    if (std::getenv("QM_PRIVATE_CLIPBOARD"))
+        return false;
+    PrivateXServer server;
+    if (!server.IsOk())
+    {
+        rc = -1;
+        output = "no private X server";
+        return true;
+    }
+    const char* display = std::getenv("DISPLAY");
+    const std::string previous = display ? display : "";
+    setenv("DISPLAY", server.Name(), 1);
+    setenv("QM_PRIVATE_CLIPBOARD", "1", 1);
+    rc = TestSupport::RunCommand({"/proc/self/exe", std::string("--gtest_filter=") + testName}, &output);
+    unsetenv("QM_PRIVATE_CLIPBOARD");
+    setenv("DISPLAY", previous.c_str(), 1);
+    return true;
 }
