@@ -68,6 +68,9 @@ list(APPEND QM_GUI_SOURCES
   # external images
   ${_dir}/ExternalImageRaster.cpp
 
+  # main-window menus and note toolbar
+  ${_dir}/NoteToolbarArt.cpp
+
   # dialogs
   ${_dir}/PasswordDlg.cpp
   ${_dir}/SyncChoiceDialog.cpp
