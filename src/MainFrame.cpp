@@ -392,21 +392,16 @@ void MainFrame::CreateMenus()
     wxAcceleratorEntry entries[] = {
         wxAcceleratorEntry(wxACCEL_CTRL, WXK_TAB, ID_MARKDOWN_PREVIEW),
         wxAcceleratorEntry(wxACCEL_CTRL | wxACCEL_SHIFT, WXK_TAB, ID_PREVIOUS_NOTE),
-        wxAcceleratorEntry(wxACCEL_CTRL, WXK_UP, ID_MOVE_ITEM_UP),
-        wxAcceleratorEntry(wxACCEL_CTRL, WXK_DOWN, ID_MOVE_ITEM_DOWN),
-        wxAcceleratorEntry(wxACCEL_CTRL, WXK_NUMPAD_UP, ID_MOVE_ITEM_UP),
-        wxAcceleratorEntry(wxACCEL_CTRL, WXK_NUMPAD_DOWN, ID_MOVE_ITEM_DOWN),
     };
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(entries)), entries));
-    // The toolkit has no event for an accelerator about to run: the frame's
-    // key hook routes these keys itself (OnCharHook).
+    // Ctrl+Up/Down (also on the keypad) run 10082/10083 only for the tree and
+    // the editor, and are the focused control's own keys elsewhere. The toolkit
+    // has no event for an accelerator about to run, so they are not in the
+    // table: the frame's key hook decides and sends the command (OnCharHook).
     Bind(wxEVT_CHAR_HOOK, &MainFrame::OnCharHook, this);
     Bind(wxEVT_UPDATE_UI, &MainFrame::OnUpdateMoveLines, this, ID_MOVE_LINES_UP, ID_MOVE_LINES_DOWN);
     Bind(wxEVT_MENU, &MainFrame::OnMoveLinesClick, this, ID_MOVE_LINES_UP, ID_MOVE_LINES_DOWN);
     Bind(wxEVT_MENU, &MainFrame::OnMoveItemClick, this, ID_MOVE_ITEM_UP, ID_MOVE_ITEM_DOWN);
-    // Menu items showing Ctrl+Up/Down stay quiet for a key the focused control keeps.
-    Bind(wxEVT_MENU, &MainFrame::OnMoveMenuCommand, this, ID_MOVE_UP, ID_MOVE_DOWN);
-    Bind(wxEVT_MENU, &MainFrame::OnMoveMenuCommand, this, ID_MOVE_LINES_UP, ID_MOVE_LINES_DOWN);
 
     ApplyMenuBarTheme(this);
     CreateTreeContextMenu();

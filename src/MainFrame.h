@@ -382,7 +382,6 @@ private:
     void OnCharHook(wxKeyEvent& event);
     // Ctrl+Up/Down: true when the key runs the move command for the focused window.
     bool MoveKeyRunsCommand(wxWindow* focus) const;
-    void OnMoveMenuCommand(wxCommandEvent& event);
     void OnEditorActivity(wxEvent& event);
     void UpdateSearchButtonIcons();
     bool IsFromNoteControl(const wxObject* object) const;
@@ -404,8 +403,6 @@ private:
     bool m_markdownPreviewOption = false;
     wxString m_searchString;
     wxWindow* m_lastBoundDisplay = nullptr;
-    // Set while a Ctrl+Up/Down that belongs to the focused control is delivered.
-    bool m_moveKeyPassedOn = false;
 
     // Note commands (MainFrameNoteCommands.cpp).
 public:

@@ -155,10 +155,10 @@ void MainFrame::ApplyFonts()
     if (m_notesTree)
         m_notesTree->SetFont(ScaleInterfaceFont(m_treeFont.IsOk() ? m_treeFont : GetDefaultTreeFont()));
     if (m_notePane)
-        m_notePane->SetFontAndColours(ScaleInterfaceFont(m_noteFont.IsOk() ? m_noteFont : GetDefaultNoteFont()),
-                                      m_noteBackgroundColour.IsOk() ? m_noteBackgroundColour
-                                                                    : GetThemeColours().ControlBackground,
-                                      m_noteTextColour.IsOk() ? m_noteTextColour : GetThemeColours().Text);
+        m_notePane->SetFontAndColours(
+            ScaleInterfaceFont(m_noteFont.IsOk() ? m_noteFont : GetDefaultNoteFont()),
+            m_noteBackgroundColour.IsOk() ? m_noteBackgroundColour : GetThemeColours().ControlBackground,
+            m_noteTextColour.IsOk() ? m_noteTextColour : GetThemeColours().Text);
 
     wxAuiDockArt* art = m_paneManager.GetArtProvider();
     art->SetFont(wxAUI_DOCKART_CAPTION_FONT, font);

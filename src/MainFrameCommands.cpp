@@ -4,6 +4,7 @@
 
 #include "Gui/FluentToolTip.h"
 #include "HotKeyAppsFilter.h"
+#include "Platform/GtkMenuAccelerators.h"
 #include "Gui/NoteToolbarArt.h"
 #include "Gui/ThemeColours.h"
 #include "Gui/ThemedMenus.h"
@@ -157,6 +158,14 @@ void MainFrame::SetMenuIcons()
                                          std::end(kMenuIcons));
     ToolbarIcons::SetMenuBitmaps(m_treeMenu.get(), m_toolbarSetting, std::begin(kMenuIcons),
                                  std::end(kMenuIcons));
+    // Ctrl+Up/Down of these items are routed by OnCharHook, never by the menus.
+    for (const int id : {ID_MOVE_UP, ID_MOVE_DOWN, ID_MOVE_LINES_UP, ID_MOVE_LINES_DOWN})
+    {
+        if (wxMenuBar* bar = GetMenuBar())
+            GtkMenuAccelerators::KeepAcceleratorForDisplay(bar->FindItem(id));
+        if (m_treeMenu)
+            GtkMenuAccelerators::KeepAcceleratorForDisplay(m_treeMenu->FindItem(id));
+    }
 }
 
 void MainFrame::OnWordWrapClick(wxCommandEvent& event)
@@ -175,8 +184,9 @@ void MainFrame::CreateNoteToolbar()
 {
     if (!m_noteToolbar)
     {
-        m_noteToolbar = new wxAuiToolBar(this, ID_NOTE_TOOLBAR, wxDefaultPosition, wxDefaultSize,
-                                         wxAUI_TB_HORIZONTAL | wxAUI_TB_NO_TOOLTIPS | wxAUI_TB_PLAIN_BACKGROUND);
+        m_noteToolbar =
+            new wxAuiToolBar(this, ID_NOTE_TOOLBAR, wxDefaultPosition, wxDefaultSize,
+                             wxAUI_TB_HORIZONTAL | wxAUI_TB_NO_TOOLTIPS | wxAUI_TB_PLAIN_BACKGROUND);
         m_noteToolbar->SetArtProvider(new NoteToolbarArt);
         m_paneManager.AddPane(m_noteToolbar, wxAuiPaneInfo()
                                                  .Name("TpplBarPane")
@@ -293,18 +303,7 @@ void MainFrame::OnCharHook(wxKeyEvent& event)
             ProcessWindowEvent(command);
             return;
         }
-        // The key is the focused control's own; the menu items that show the
-        // same accelerator must not run for it.
-        m_moveKeyPassedOn = true;
-        CallAfter([this] { m_moveKeyPassedOn = false; });
     }
-    event.Skip();
-}
-
-void MainFrame::OnMoveMenuCommand(wxCommandEvent& event)
-{
-    if (m_moveKeyPassedOn)
-        return;
     event.Skip();
 }
 

@@ -80,8 +80,9 @@ void MainFrame::OnKeyDown(wxKeyEvent& event)
             return;
     }
 
-    if (event.GetModifiers() == (wxMOD_CONTROL | wxMOD_ALT | wxMOD_SHIFT) && (key == WXK_F5 || key == WXK_F6) &&
-        !IsModalDialogOpen() && !IsBeingDeleted() && wxConfigBase::Get()->ReadBool("/Options/GodMode", false))
+    if (event.GetModifiers() == (wxMOD_CONTROL | wxMOD_ALT | wxMOD_SHIFT) &&
+        (key == WXK_F5 || key == WXK_F6) && !IsModalDialogOpen() && !IsBeingDeleted() &&
+        wxConfigBase::Get()->ReadBool("/Options/GodMode", false))
     {
         wxConfigBase* config = wxConfigBase::Get();
         if (key == WXK_F5)
