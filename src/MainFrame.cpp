@@ -274,8 +274,10 @@ void MainFrame::CreateMenus()
                              wxItemKind kind = wxITEM_NORMAL)
     { return AppendMenuItem(menu, id, text, wxEmptyString, icon(iconName), wxBitmapBundle(), kind); };
     const auto addSubmenu = [](wxMenu* menu, wxMenu* submenu, const wxString& text)
-    { AppendMenuItem(menu, wxID_ANY, text, wxEmptyString, wxBitmapBundle(), wxBitmapBundle(), wxITEM_NORMAL,
-                     submenu); };
+    {
+        AppendMenuItem(menu, wxID_ANY, text, wxEmptyString, wxBitmapBundle(), wxBitmapBundle(), wxITEM_NORMAL,
+                       submenu);
+    };
 
     auto* bar = new wxMenuBar;
 
@@ -374,11 +376,14 @@ void MainFrame::CreateMenus()
     add(help, wxID_ABOUT, _("&About Quillmark") + "\tAlt+F1", "information");
     add(help, ID_CHECK_FOR_UPDATES, _("Check for &updates"), "updates");
     add(help, ID_QUICK_START, _("&Quick Start..."), nullptr);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowQuickStart(); }, ID_QUICK_START);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { ShowQuickStart(); }, ID_QUICK_START);
     add(help, ID_WHATS_NEW, _("What's new..."), nullptr);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowWhatsNew(); }, ID_WHATS_NEW);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { ShowWhatsNew(); }, ID_WHATS_NEW);
     add(help, ID_EDITOR_SHORTCUTS, _("Editor keyboard shortcuts..."), nullptr);
-    Bind(wxEVT_MENU, [this](wxCommandEvent& event) { ShowEditorShortcuts(event); }, ID_EDITOR_SHORTCUTS);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent& event) { ShowEditorShortcuts(event); }, ID_EDITOR_SHORTCUTS);
     help->AppendSeparator();
     add(help, wxID_HOME, _("&Visit homepage"), "home");
     add(help, ID_FEEDBACK, _("&Send feedback"), "mail");
@@ -493,7 +498,8 @@ void MainFrame::InitOptions()
     wxConfigBase* config = wxConfigBase::Get();
     {
         // The backup folder is kept without trailing separators.
-        const wxString databaseFolder = wxFileName(GetAppContext().databasePath).GetPath(wxPATH_GET_SEPARATOR);
+        const wxString databaseFolder =
+            wxFileName(GetAppContext().databasePath).GetPath(wxPATH_GET_SEPARATOR);
         const wxString defaultFolder =
             (GetAppContext().portable ? GetAppContext().programFolder : databaseFolder) + "backup";
         wxString folder = config->Read("/Options/Backup/Path", defaultFolder);
