@@ -617,3 +617,50 @@ TEST_F(AppEventFilterTest, NewTopLevelWindowsGetThemeAndFont)
     UpdateThemeColours();
 }
 } // namespace
+
+namespace
+{
+TEST_F(MainFrameCommandsTest, TabInTheEditorFollowsTheAllowTabOption)
+{
+    struct Case
+    {
+        bool allowTab;
+        bool insertsTab;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}})
+    {
+        m_config->Write("/Options/AllowTabInTextEditor", c.allowTab);
+        CreateFrame();
+        ASSERT_GT(m_frame->GetCurrentNoteId(), 0) << "a new database starts with a note";
+        wxStyledTextCtrl* editor = m_frame->GetNotePane()->GetEditor();
+        TypeIntoNote("ab");
+        editor->GotoPos(2);
+        GtkKeyInput::Focus(editor);
+        Pump(50);
+        GtkKeyInput::Press(editor, GDK_KEY_Tab, 0);
+        Pump(50);
+        EXPECT_EQ(editor->GetText(), c.insertsTab ? "ab\t" : "ab") << c.allowTab;
+        EXPECT_EQ(wxWindow::FindFocus() == editor, c.insertsTab) << c.allowTab;
+        m_frame->ExitApplication(true);
+        WaitUntilGone();
+    }
+}
+
+TEST_F(MainFrameCommandsTest, EscapeHidesTheWindowFromAnyPart)
+{
+    SetTrayAvailable(true);
+    for (int target = 0; target < 2; ++target)
+    {
+        CreateFrame();
+        wxWindow* window = target == 0 ? static_cast<wxWindow*>(m_frame->GetNotesTree())
+                                       : static_cast<wxWindow*>(m_frame->GetNotePane()->GetEditor());
+        GtkKeyInput::Focus(window);
+        Pump(50);
+        GtkKeyInput::Press(window, GDK_KEY_Escape, 0);
+        Pump(100);
+        EXPECT_FALSE(m_frame->IsShown()) << target;
+        m_frame->ExitApplication(true);
+        WaitUntilGone();
+    }
+}
+} // namespace
