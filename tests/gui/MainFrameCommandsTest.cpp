@@ -664,3 +664,33 @@ TEST_F(MainFrameCommandsTest, EscapeHidesTheWindowFromAnyPart)
     }
 }
 } // namespace
+
+namespace
+{
+// The system's appearance changes while the program follows it.
+TEST_F(AppEventFilterTest, SystemDarkModeIsFollowedLive)
+{
+    GtkSettings* settings = gtk_settings_get_default();
+    gchar* original = nullptr;
+    g_object_get(settings, "gtk-theme-name", &original, nullptr);
+    const std::string saved = original ? original : "Adwaita";
+    g_free(original);
+    g_object_set(settings, "gtk-theme-name", "Adwaita", nullptr);
+    m_config->Write("/Options/Theme", 0L);
+    RequestThemeAppearance(THEME_APPEARANCE_SYSTEM);
+    UpdateThemeColours();
+    ASSERT_FALSE(GetThemeColours().dark);
+    CreateFrame();
+
+    g_object_set(settings, "gtk-theme-name", "Adwaita-dark", nullptr);
+    Pump(200);
+    EXPECT_TRUE(GetThemeColours().dark);
+    EXPECT_EQ(m_frame->GetNotesTree()->GetBackgroundColour(), GetThemeColours().ControlBackground);
+    EXPECT_EQ(m_frame->GetBackgroundColour(), GetThemeColours().WindowBackground);
+
+    g_object_set(settings, "gtk-theme-name", saved.c_str(), nullptr);
+    Pump(100);
+    RequestThemeAppearance(THEME_APPEARANCE_LIGHT);
+    UpdateThemeColours();
+}
+} // namespace
