@@ -234,8 +234,6 @@ public:
 private:
     void CreatePanes();
     void CreateNotePane(bool wordWrap);
-    // Hands the spelling settings to the note pane.
-    void ApplySpellingOptions();
     void CreateMenus();
     void CreateSearchPanel();
     void InitOptions();
@@ -356,6 +354,8 @@ public:
     void BindEditorEvents(wxWindow* window);
     void LoadHotKeyAppsFilter();
     void SetWordWrap(bool wrap);
+    // Hands the spelling settings to the note pane.
+    void ApplySpellingOptions();
 
     wxAuiToolBar* GetNoteToolbar() const { return m_noteToolbar; }
     wxMenu* GetTreeContextMenu() const { return m_treeMenu.get(); }

@@ -694,3 +694,29 @@ TEST_F(AppEventFilterTest, SystemDarkModeIsFollowedLive)
     UpdateThemeColours();
 }
 } // namespace
+
+namespace
+{
+TEST_F(MainFrameCommandsTest, SpellingLanguagesReachTheEditorOnlyWhileCheckingIsOn)
+{
+    m_config->Write("/Options/MarkdownSpellingLanguages", "en_US;de_DE");
+    m_config->Write("/Options/MarkdownSpelling", false);
+    CreateFrame();
+    EXPECT_TRUE(m_frame->GetNotePane()->GetSpellingLanguages().empty());
+    EXPECT_EQ(m_config->Read("/Options/MarkdownSpellingLanguages", ""), "en_US;de_DE");
+    m_config->Write("/Options/MarkdownSpelling", true);
+    m_frame->ApplySpellingOptions();
+    EXPECT_EQ(m_frame->GetNotePane()->GetSpellingLanguages(),
+              (std::vector<std::wstring>{L"en_US", L"de_DE"}));
+}
+
+TEST_F(MainFrameCommandsTest, PaneCaptionsKeepTheirMinimumHeightAtTheSmallestScale)
+{
+    m_config->Write("/Options/InterfaceFontScale", 0.75);
+    CreateFrame();
+    m_frame->ApplyFonts();
+    EXPECT_GE(m_frame->GetPaneManager().GetArtProvider()->GetMetric(wxAUI_DOCKART_CAPTION_SIZE),
+              m_frame->FromDIP(18));
+    EXPECT_EQ(m_frame->GetFont(), GetInterfaceFont());
+}
+} // namespace
