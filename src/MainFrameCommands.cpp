@@ -131,23 +131,12 @@ void MainFrame::CreateTreeContextMenu()
     m_treeMenu = std::move(menu);
 }
 
-void MainFrame::OnTreeItemMenu(wxTreeEvent& event)
+void MainFrame::OnTreeItemMenu(wxTreeEvent&)
 {
     if (!m_treeMenu || !m_notesTree)
         return;
-    FlushPendingNoteLoad();
-    const wxTreeItemId item = event.GetItem();
-    if (item.IsOk() && item != m_notesTree->GetSelection())
-        m_notesTree->SelectItem(item);
     ApplyMenuTheme(m_treeMenu.get());
-    wxPoint point = event.GetPoint();
-    if (point == wxDefaultPosition && item.IsOk())
-    {
-        wxRect rect;
-        if (m_notesTree->GetBoundingRect(item, rect, true))
-            point = rect.GetBottomLeft();
-    }
-    m_notesTree->PopupMenu(m_treeMenu.get(), point);
+    m_notesTree->PopupMenu(m_treeMenu.get());
 }
 
 void MainFrame::SetMenuIcons()
@@ -188,6 +177,20 @@ void MainFrame::CreateNoteToolbar()
             new wxAuiToolBar(this, ID_NOTE_TOOLBAR, wxDefaultPosition, wxDefaultSize,
                              wxAUI_TB_HORIZONTAL | wxAUI_TB_NO_TOOLTIPS | wxAUI_TB_PLAIN_BACKGROUND);
         m_noteToolbar->SetArtProvider(new NoteToolbarArt);
+        // The arrow of the drop-down tool arrives as the toolbar's own event;
+        // the window's commands take it as the tool drop-down command.
+        m_noteToolbar->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN,
+                            [this](wxAuiToolBarEvent& event)
+                            {
+                                if (!event.IsDropDownClicked())
+                                {
+                                    event.Skip();
+                                    return;
+                                }
+                                wxCommandEvent command(wxEVT_TOOL_DROPDOWN, event.GetId());
+                                command.SetEventObject(m_noteToolbar);
+                                ProcessWindowEvent(command);
+                            });
         m_paneManager.AddPane(m_noteToolbar, wxAuiPaneInfo()
                                                  .Name("TpplBarPane")
                                                  .ToolbarPane()

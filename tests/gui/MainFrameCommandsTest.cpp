@@ -720,3 +720,23 @@ TEST_F(MainFrameCommandsTest, PaneCaptionsKeepTheirMinimumHeightAtTheSmallestSca
     EXPECT_EQ(m_frame->GetFont(), GetInterfaceFont());
 }
 } // namespace
+
+namespace
+{
+TEST_F(MainFrameCommandsTest, DropDownArrowOfTheFormatToolSendsTheDropDownCommand)
+{
+    CreateFrame();
+    std::vector<int> dropDowns;
+    m_frame->Bind(wxEVT_TOOL_DROPDOWN,
+                  [&dropDowns](wxCommandEvent& event) { dropDowns.push_back(event.GetId()); });
+    wxAuiToolBar* toolbar = m_frame->GetNoteToolbar();
+    for (const bool arrow : {false, true})
+    {
+        wxAuiToolBarEvent event(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, MainFrame::ID_MARKDOWN_MENU);
+        event.SetEventObject(toolbar);
+        event.SetDropDownClicked(arrow);
+        toolbar->GetEventHandler()->ProcessEvent(event);
+    }
+    EXPECT_EQ(dropDowns, std::vector<int>{MainFrame::ID_MARKDOWN_MENU});
+}
+} // namespace
