@@ -740,3 +740,28 @@ TEST_F(MainFrameCommandsTest, DropDownArrowOfTheFormatToolSendsTheDropDownComman
     EXPECT_EQ(dropDowns, std::vector<int>{MainFrame::ID_MARKDOWN_MENU});
 }
 } // namespace
+
+namespace
+{
+TEST_F(MainFrameCommandsTest, AltArrowsInTheEditorMoveTheTreeSelection)
+{
+    {
+        MyDataProvider store;
+        ASSERT_EQ(store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, true, true),
+                  OpenConnectionOk);
+        for (const char* name : {"First", "Second"})
+            ASSERT_GT(store.AddNote(0, -1, name, "text", 1), 0);
+    }
+    CreateFrame();
+    CMyQMTreeCtrl* tree = m_frame->GetNotesTree();
+    tree->SelectItem(tree->GetFirstVisibleItem());
+    Pump(50);
+    const wxTreeItemId first = tree->GetSelection();
+    ASSERT_TRUE(first.IsOk());
+    wxStyledTextCtrl* editor = m_frame->GetNotePane()->GetEditor();
+    PressKey(editor, GDK_KEY_Down, GDK_MOD1_MASK);
+    EXPECT_EQ(tree->GetSelection(), tree->GetNextSibling(first));
+    PressKey(editor, GDK_KEY_Up, GDK_MOD1_MASK);
+    EXPECT_EQ(tree->GetSelection(), first);
+}
+} // namespace
