@@ -252,6 +252,9 @@ void MainFrame::UpdateMarkdownToolbar()
 {
     if (!m_noteToolbar)
         return;
+    // A preview shown for the first time gets the window's key handlers.
+    if (m_notePane && m_notePane->IsPreviewMode())
+        BindEditorEvents(m_notePane->GetActiveControl());
     const bool markdown = IsMarkdownNote();
     m_noteToolbar->EnableTool(ID_MARKDOWN_MENU, markdown);
     m_noteToolbar->EnableTool(ID_MARKDOWN_PREVIEW, markdown);
