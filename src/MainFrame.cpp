@@ -11,6 +11,7 @@
 #include "Core/MyDataProvider.h"
 #include "Gui/InterfaceFont.h"
 #include "Gui/ThemeColours.h"
+#include "Gui/ThemedMenus.h"
 #include "HotKeyAppsFilter.h"
 #include "TrayIcon.h"
 #include "Utility/ToolbarIcons.h"
@@ -24,6 +25,7 @@
 #include <wx/dcbuffer.h>
 #include <wx/fdrepdlg.h>
 #include <wx/fileconf.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/srchctrl.h>
@@ -257,27 +259,159 @@ void MainFrame::CreatePanes()
         info.Left();
     m_paneManager.AddPane(m_notesTree, info);
     CreateSearchPanel();
+    BindRecursive(this, wxID_ANY, wxEVT_KEY_DOWN, &MainFrame::OnKeyDown, this);
+    BindRecursive(this, wxID_ANY, wxEVT_KEY_UP, &MainFrame::OnKeyUp, this);
     m_paneManager.Update();
 }
 
 void MainFrame::CreateMenus()
 {
     m_toolbarSetting = ToolbarIcons::ReadToolbarSetting();
-    auto* file = new wxMenu;
-    AppendMenuItem(file, ID_MINIMIZE_TO_TRAY, _("&Minimize to tray") + "\tEsc", wxEmptyString,
-                   wxBitmapBundle(), wxBitmapBundle());
-    AppendMenuItem(file, ID_ALWAYS_ON_TOP, _("&Always on top"), wxEmptyString, wxBitmapBundle(),
-                   wxBitmapBundle(), wxITEM_CHECK);
-    file->AppendSeparator();
-    AppendMenuItem(file, wxID_EXIT, _("E&xit") + "\tAlt-x", wxEmptyString,
-                   ToolbarIcons::MenuBitmap("power", m_toolbarSetting), wxBitmapBundle());
+    const int setting = m_toolbarSetting;
+    const auto icon = [setting](const char* name)
+    { return name ? ToolbarIcons::MenuBitmap(name, setting) : wxBitmapBundle(); };
+    const auto add = [&icon](wxMenu* menu, int id, const wxString& text, const char* iconName,
+                             wxItemKind kind = wxITEM_NORMAL)
+    { return AppendMenuItem(menu, id, text, wxEmptyString, icon(iconName), wxBitmapBundle(), kind); };
+    const auto addSubmenu = [](wxMenu* menu, wxMenu* submenu, const wxString& text)
+    {
+        AppendMenuItem(menu, wxID_ANY, text, wxEmptyString, wxBitmapBundle(), wxBitmapBundle(), wxITEM_NORMAL,
+                       submenu);
+    };
+
     auto* bar = new wxMenuBar;
+
+    auto* file = new wxMenu;
+    auto* print = new wxMenu;
+    add(print, wxID_PRINT, _("&Print") + "\tCtrl+P", "print");
+    add(print, wxID_PREVIEW, wxEmptyString, "printpreview");
+    add(print, wxID_PAGE_SETUP, _("Page &setup"), "page_setup");
+    addSubmenu(file, print, _("&Print"));
+    file->AppendSeparator();
+    add(file, wxID_PREFERENCES, _("&Options") + "...\tF4", "options");
+    add(file, ID_ALWAYS_ON_TOP, _("&Always on top"), nullptr, wxITEM_CHECK);
+    file->AppendSeparator();
+    add(file, ID_MINIMIZE_TO_TRAY, _("&Minimize to tray") + "\tEsc", "hide");
+    add(file, wxID_EXIT, _("E&xit") + "\tAlt-x", "exit");
     bar->Append(file, _("&File"));
+
+    auto* database = new wxMenu;
+    add(database, ID_SAVE_DATABASE, _("&Save database"), "save");
+    add(database, ID_RELOAD_DATABASE, _("&Reload database"), "reload");
+    database->AppendSeparator();
+    addSubmenu(database, CreateSwitchDatabaseMenu(), _("S&witch database"));
+    auto* backup = new wxMenu;
+    add(backup, ID_BACKUP_NOW, _("&Back up now"), "backup");
+    add(backup, ID_RESTORE_BACKUP, _("&Restore"), "restore");
+    add(backup, ID_BACKUP_OPTIONS, _("B&ackup options"), "options");
+    add(backup, ID_OPEN_BACKUP_FOLDER, _("&Open backup folder"), "folder_open");
+    addSubmenu(database, backup, "&" + _("Back up"));
+    auto* sync = new wxMenu;
+    add(sync, ID_SYNC_NOW, _("Sync &now") + "\tCtrl+F4", "sync");
+    add(sync, ID_SYNC_OPTIONS, _("&Options"), "options");
+    addSubmenu(database, sync, "&" + _("Synchronize"));
+    add(database, ID_EXPORT_DATABASE, _("&Export..."), "export_database");
+    add(database, ID_CHECK_IMAGES, _("Check and delete unused images..."), nullptr);
+    database->AppendSeparator();
+    add(database, ID_SET_PASSWORD, _("Set password"), "password");
+    add(database, ID_LOCK_DATABASE, _("&Lock database") + "\tCtrl+L", "lock");
+    bar->Append(database, "&" + _("Database"));
+
+    auto* edit = new wxMenu;
+    add(edit, wxID_CUT, wxEmptyString, "cut_clipboard");
+    add(edit, wxID_COPY, wxEmptyString, "copy_clipboard");
+    add(edit, wxID_PASTE, wxEmptyString, "paste_clipboard");
+    edit->AppendSeparator();
+    add(edit, ID_MOVE_LINES_UP, _("Move lines up") + "\tCtrl+Up", nullptr);
+    add(edit, ID_MOVE_LINES_DOWN, _("Move lines down") + "\tCtrl+Down", nullptr);
+    edit->AppendSeparator();
+    add(edit, ID_SEARCH_ALL, "&" + _("Search all notes") + "\tCtrl+G", "global_find");
+    add(edit, wxID_FIND, _("Find") + "...\tCtrl+F", "find");
+    add(edit, ID_FIND_NEXT, _("Find next") + "\tF3", "next");
+    add(edit, ID_FIND_PREVIOUS, _("Find previous") + "\tShift+F3", "prev");
+    add(edit, wxID_REPLACE, _("Find and replace") + "...\tCtrl+H", nullptr);
+    edit->AppendSeparator();
+    add(edit, ID_WORD_WRAP, _("&Word wrap") + "\tCtrl+W", nullptr, wxITEM_CHECK)->Check(true);
+    edit->AppendSeparator();
+    AppendMenuItem(edit, ID_MARKDOWN_MENU, _("Markdown"), wxEmptyString, wxBitmapBundle(), wxBitmapBundle(),
+                   wxITEM_NORMAL, CreateMarkdownMenu());
+    bar->Append(edit, _("&Edit"));
+
+    auto* notes = new wxMenu;
+    add(notes, ID_NEW_NOTE, _("New note") + "\tCtrl+N", "new");
+    add(notes, ID_NEW_CHILD_NOTE, _("New &child note") + "...\tCtrl+Shift+N", "new_sub");
+    add(notes, ID_RENAME_NOTE, _("&Rename") + "...\tF2", "rename");
+    add(notes, ID_DELETE_NOTE, _("&Delete"), "delete");
+    AppendNoteFormatMenu(notes);
+    notes->AppendSeparator();
+    add(notes, ID_MOVE_UP, _("Move &up") + "\tCtrl+Up", "up");
+    add(notes, ID_MOVE_DOWN, _("Move &down") + "\tCtrl+Down", "down");
+    add(notes, ID_SORT_NOTES, _("&Sort notes") + "...", "sort_descending");
+    notes->AppendSeparator();
+    add(notes, ID_RELOAD_NOTE, _("&Reload current note"), "reload_page");
+    add(notes, wxID_OPEN, _("&Load from file") + "...\tCtrl+O", "loadfromfile");
+    add(notes, ID_LOAD_FOLDER, _("Load folder") + "...", "folder_open");
+    add(notes, wxID_SAVE, _("&Save to file") + "...\tCtrl+S", "save");
+    bar->Append(notes, _("&Notes"));
+
+    bar->Append(CreateInsertMenu(), _("&Insert"));
+
+    auto* tools = new wxMenu;
+    add(tools, ID_OPEN_IN_BROWSER, _("Open in browser") + "\tAlt+G", "world_go");
+    add(tools, ID_CAPTURE_CLIPBOARD, _("Capture clipboard"), "capture");
+    tools->AppendSeparator();
+    add(tools, ID_SELECTION_LENGTH, _("Length of &selected text") + "\tCtrl+F8", nullptr);
+    add(tools, ID_LOWERCASE, _("Make &lowercase") + "\tCtrl+U", nullptr);
+    add(tools, ID_UPPERCASE, _("Make &uppercase") + "\tCtrl+Shift+U", nullptr);
+    tools->AppendSeparator();
+    auto* spelling = new wxMenu;
+    add(spelling, ID_SPELL_CHECK, _("Check spelling in notes") + "\tF7", nullptr, wxITEM_CHECK);
+    add(spelling, ID_SPELLING_BACKGROUND, _("Highlight spelling errors with a background"), nullptr,
+        wxITEM_CHECK);
+    add(spelling, ID_SPELLING_LANGUAGES, _("Spelling languages..."), nullptr);
+    addSubmenu(tools, spelling, _("Spelling"));
+    bar->Append(tools, _("&Tools"));
+
     auto* help = new wxMenu;
-    AppendMenuItem(help, ID_CHECK_FOR_UPDATES, _("Check for &updates"), wxEmptyString, wxBitmapBundle(),
-                   wxBitmapBundle());
+    add(help, wxID_ABOUT, _("&About Quillmark") + "\tAlt+F1", "information");
+    add(help, ID_CHECK_FOR_UPDATES, _("Check for &updates"), "updates");
+    add(help, ID_QUICK_START, _("&Quick Start..."), nullptr);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { ShowQuickStart(); }, ID_QUICK_START);
+    add(help, ID_WHATS_NEW, _("What's new..."), nullptr);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { ShowWhatsNew(); }, ID_WHATS_NEW);
+    add(help, ID_EDITOR_SHORTCUTS, _("Editor keyboard shortcuts..."), nullptr);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent& event) { ShowEditorShortcuts(event); }, ID_EDITOR_SHORTCUTS);
+    help->AppendSeparator();
+    add(help, wxID_HOME, _("&Visit homepage"), "home");
+    add(help, ID_FEEDBACK, _("&Send feedback"), "mail");
+    add(help, ID_SOCIAL_PAGE, "&Facebook", "facebook");
+    help->AppendSeparator();
+    add(help, ID_COPY_VERSION_INFO, _("Copy version information"), "copy_clipboard");
     bar->Append(help, _("&Help"));
+
     SetMenuBar(bar);
+
+    wxAcceleratorEntry entries[] = {
+        wxAcceleratorEntry(wxACCEL_CTRL, WXK_TAB, ID_MARKDOWN_PREVIEW),
+        wxAcceleratorEntry(wxACCEL_CTRL | wxACCEL_SHIFT, WXK_TAB, ID_PREVIOUS_NOTE),
+    };
+    SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(entries)), entries));
+    // Ctrl+Up/Down (also on the keypad) run 10082/10083 only for the tree and
+    // the editor, and are the focused control's own keys elsewhere. The toolkit
+    // has no event for an accelerator about to run, so they are not in the
+    // table: the frame's key hook decides and sends the command (OnCharHook).
+    Bind(wxEVT_CHAR_HOOK, &MainFrame::OnCharHook, this);
+    Bind(wxEVT_UPDATE_UI, &MainFrame::OnUpdateMoveLines, this, ID_MOVE_LINES_UP, ID_MOVE_LINES_DOWN);
+    Bind(wxEVT_MENU, &MainFrame::OnMoveLinesClick, this, ID_MOVE_LINES_UP, ID_MOVE_LINES_DOWN);
+    Bind(wxEVT_MENU, &MainFrame::OnMoveItemClick, this, ID_MOVE_ITEM_UP, ID_MOVE_ITEM_DOWN);
+
+    ApplyMenuBarTheme(this);
+    CreateTreeContextMenu();
+    CreateNoteToolbar();
+    SetMenuIcons();
 }
 
 void MainFrame::CreateNotePane(bool wordWrap)
@@ -304,13 +438,8 @@ void MainFrame::CreateNotePane(bool wordWrap)
                                               .Resizable(true)
                                               .Floatable(false)
                                               .CloseButton(false));
-        m_notePane->SetFontAndColours(
-            ReadFontFromConfig("/Options/Font2", GetDefaultNoteFont()),
-            UseThemeNoteColours()
-                ? GetThemeColours().ControlBackground
-                : ReadColourOption("/Options/BackgroundColour", GetThemeColours().ControlBackground),
-            UseThemeNoteColours() ? GetThemeColours().Text
-                                  : ReadColourOption("/Options/ForegroundColour", GetThemeColours().Text));
+        ApplyFontsAndColours();
+        BindEditorEvents(m_notePane->GetEditor());
     }
     m_notePane->SetWordWrap(wordWrap);
 }
@@ -336,23 +465,51 @@ void MainFrame::InitDialog()
 void MainFrame::InitOptions()
 {
     wxConfigBase* config = wxConfigBase::Get();
-    m_minimizeOnClose = config->ReadBool("/Options/MinimizeOnClose", true);
-    m_minimizeToTaskBar = config->ReadBool("/Options/MinimizeToTaskBar", false);
-    m_confirmExit = config->ReadBool("/Options/ConfirmationExit", true);
-    m_saveIntervalMinutes =
-        std::clamp(static_cast<int>(config->ReadLong("/Options/SaveDBInterval", 1)), 1, 20);
+    {
+        // The backup folder is kept without trailing separators.
+        const wxString databaseFolder =
+            wxFileName(GetAppContext().databasePath).GetPath(wxPATH_GET_SEPARATOR);
+        const wxString defaultFolder =
+            (GetAppContext().portable ? GetAppContext().programFolder : databaseFolder) + "backup";
+        wxString folder = config->Read("/Options/Backup/Path", defaultFolder);
+        if (folder.empty())
+            folder = defaultFolder;
+        while (folder.length() > 1 && (folder.EndsWith("/") || folder.EndsWith("\\")))
+            folder.RemoveLast();
+        config->Write("/Options/Backup/Path", folder);
+    }
     m_uses = config->ReadLong("/Stat/Uses", 0);
-    CreateNotePane(config->ReadBool("/Options/WordWrap", true));
-    ApplySpellingOptions();
-    m_appsFilter = MakeHotKeyAppsFilter(config->Read("/Options/HotKeyAppsFilter", wxString()));
+    if (config->ReadLong("/Stat/Runs", 0) == 1)
+        Centre();
     if (!m_hotKeys.Register(this, HotKey::Load()))
         wxLogError(_("Could not register the global hotkey.\nPlease choose another combination in Options."));
+
+    m_minimizeOnClose = config->ReadBool("/Options/MinimizeOnClose", true);
+    m_minimizeToTaskBar = config->ReadBool("/Options/MinimizeToTaskBar", false);
     if (config->ReadBool("/Options/AlwaysOnTop", false))
     {
         SetWindowStyleFlag(GetWindowStyleFlag() | wxSTAY_ON_TOP);
-        GetMenuBar()->Check(ID_ALWAYS_ON_TOP, true);
+        if (GetMenuBar() && GetMenuBar()->FindItem(ID_ALWAYS_ON_TOP))
+            GetMenuBar()->Check(ID_ALWAYS_ON_TOP, true);
     }
+    m_allowTabInTextEditor = config->ReadBool("/Options/AllowTabInTextEditor", false);
+    m_markdownPreviewOption = config->ReadBool("/Options/MarkdownPreview", false);
+    m_fillNewFromClipboard = config->ReadBool("/Options/FillNewFromClipboard", true);
+    m_confirmationNewNote = config->ReadBool("/Options/ConfirmationNewNote", true);
+    m_confirmExit = config->ReadBool("/Options/ConfirmationExit", true);
+    m_hideFindDialogAfterFirstFind = config->ReadBool("/Options/HideFindDialogAfterFirstFind", true);
+    m_searchString = config->Read("/Options/SearchString", DefaultSearchString());
+    const long interval = config->ReadLong("/Options/SaveDBInterval", 1);
+    m_saveIntervalMinutes = static_cast<int>(std::clamp(interval, 1L, 20L));
+    if (m_saveIntervalMinutes != interval)
+        config->Write("/Options/SaveDBInterval", m_saveIntervalMinutes);
+    const bool wordWrap = config->ReadBool("/Options/WordWrap", true);
+
+    SetWordWrap(wordWrap);
+    ApplySpellingOptions();
+    LoadHotKeyAppsFilter();
     UpdateTrayIcon(true, true);
+    ApplyThemeIcons();
 }
 
 void MainFrame::ApplySpellingOptions()

@@ -37,6 +37,7 @@ class wxCheckBox;
 class wxBoxSizer;
 class wxPanel;
 class wxMenu;
+class wxAuiToolBar;
 
 // Clears one of the main window's busy flags when it ends; the owner sets the
 // flag when it takes the guard.
@@ -243,8 +244,6 @@ public:
 private:
     void CreatePanes();
     void CreateNotePane(bool wordWrap);
-    // Hands the spelling settings to the note pane.
-    void ApplySpellingOptions();
     void CreateMenus();
     void CreateSearchPanel();
     void InitOptions();
@@ -348,8 +347,72 @@ public:
     void OnKeyUp(wxKeyEvent& event);
     void OnWordWrapClick(wxCommandEvent& event);
 
+    // Rebuilds the note toolbar's tools (the first call creates it and its pane).
+    void CreateNoteToolbar();
+    void AddToolbarTool(int id, const wxString& iconName, const wxString& tooltip, wxItemKind kind);
+    // Enables the Markdown tools and sets the preview toggle for the current note.
+    void UpdateMarkdownToolbar();
+    void SetMenuIcons();
+    // Appearance, applied to the whole window without recreating it.
+    void ApplyThemeIcons();
+    void RefreshIcons();
+    void ApplyFonts();
+    void ApplyFontsAndColours();
+    void ApplyTreeColours();
+    void ApplyNotesTreeSide();
+    void DockNotesTree(bool onRight);
+    void BindEditorEvents(wxWindow* window);
+    void LoadHotKeyAppsFilter();
+    void SetWordWrap(bool wrap);
+    // Hands the spelling settings to the note pane.
+    void ApplySpellingOptions();
+
+    wxAuiToolBar* GetNoteToolbar() const { return m_noteToolbar; }
+    wxMenu* GetTreeContextMenu() const { return m_treeMenu.get(); }
+    const wxString& GetHotKeyAppsFilter() const { return m_appsFilter; }
+    const wxFont& GetNoteFont() const { return m_noteFont; }
+    const wxFont& GetTreeFont() const { return m_treeFont; }
+    const wxColour& GetNoteTextColour() const { return m_noteTextColour; }
+    const wxColour& GetNoteBackgroundColour() const { return m_noteBackgroundColour; }
+    const wxColour& GetTreeTextColour() const { return m_treeTextColour; }
+    const wxColour& GetTreeBackgroundColour() const { return m_treeBackgroundColour; }
+    bool FillNewFromClipboard() const { return m_fillNewFromClipboard; }
+    bool AllowTabInTextEditor() const { return m_allowTabInTextEditor; }
+    bool HideFindDialogAfterFirstFind() const { return m_hideFindDialogAfterFirstFind; }
+    bool ConfirmationExit() const { return m_confirmExit; }
+    bool ConfirmationNewNote() const { return m_confirmationNewNote; }
+    bool UseMarkdownPreview() const { return m_markdownPreviewOption; }
+    const wxString& SearchString() const { return m_searchString; }
+    int SaveIntervalMinutes() const { return m_saveIntervalMinutes; }
+    // The default of /Options/SearchString.
+    static wxString DefaultSearchString();
+
 private:
-    // (members of the commands, menus and appearance)
+    void CreateTreeContextMenu();
+    void OnCharHook(wxKeyEvent& event);
+    // Ctrl+Up/Down: true when the key runs the move command for the focused window.
+    bool MoveKeyRunsCommand(wxWindow* focus) const;
+    void OnEditorActivity(wxEvent& event);
+    void UpdateSearchButtonIcons();
+    bool IsFromNoteControl(const wxObject* object) const;
+    bool IsFromNotesTree(const wxObject* object) const;
+    void InsertTabIfAllowed();
+
+    wxAuiToolBar* m_noteToolbar = nullptr;
+    std::unique_ptr<wxMenu> m_treeMenu;
+    wxFont m_noteFont;
+    wxFont m_treeFont;
+    wxColour m_noteTextColour;
+    wxColour m_noteBackgroundColour;
+    wxColour m_treeTextColour;
+    wxColour m_treeBackgroundColour;
+    bool m_fillNewFromClipboard = true;
+    bool m_allowTabInTextEditor = false;
+    bool m_hideFindDialogAfterFirstFind = true;
+    bool m_confirmationNewNote = true;
+    bool m_markdownPreviewOption = false;
+    wxString m_searchString;
+    wxWindow* m_lastBoundDisplay = nullptr;
 
     // Note commands (MainFrameNoteCommands.cpp, MainFrameNoteStates.cpp).
 public:

@@ -326,3 +326,8 @@ void MyApp::ShowCrashReport()
     if (wxMessageBox(_("Restart Quillmark?"), GetAppName(), wxOK | wxCANCEL | wxICON_QUESTION) == wxOK)
         RequestRestart(false);
 }
+
+int MyApp::FilterEvent(wxEvent& event)
+{
+    return m_eventFilter.FilterEvent(event);
+}

@@ -2,6 +2,8 @@
 // configuration, single instance, language, restart, session end and shutdown.
 #pragma once
 
+#include "AppEventFilter.h"
+
 #include <memory>
 #include <wx/app.h>
 #include <wx/cmdline.h>
@@ -20,6 +22,7 @@ public:
     bool OnInit() override;
     int OnExit() override;
     void OnFatalException() override;
+    int FilterEvent(wxEvent& event) override;
 
     bool RequestRestart(bool resumeQuickStart);
     bool RestartForAppearance(wxWindow* parent);
@@ -49,6 +52,7 @@ private:
     bool m_resumeQuickStartAfterRestart = false;
     std::unique_ptr<SingleInstance> m_instance;
     std::shared_ptr<CLocalizationHelper> m_localization;
+    AppEventFilter m_eventFilter;
 };
 
 wxDECLARE_APP(MyApp);

@@ -50,6 +50,9 @@ list(APPEND QM_GUI_SOURCES
   ${_dir}/MainFrameVisibility.cpp
   # main-window commands by topic
   ${_dir}/MainFrameCommands.cpp
+  ${_dir}/MainFrameAppearance.cpp
+  ${_dir}/MainFrameKeys.cpp
+  ${_dir}/AppEventFilter.cpp
 
   ${_dir}/MainFrameNoteCommands.cpp
   ${_dir}/MainFrameNoteStates.cpp

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <wx/aui/auibar.h>
 #include <wx/dcbuffer.h>
 #include <wx/display.h>
 #include <wx/eventfilter.h>
@@ -156,6 +157,14 @@ private:
             return {};
         if (m_nativeSuppressed.count(window))
         {
+            if (auto* aui = wxDynamicCast(window, wxAuiToolBar))
+            {
+                const wxPoint client = aui->ScreenToClient(position);
+                const wxAuiToolBarItem* item = aui->FindToolByPosition(client.x, client.y);
+                if (!item || item->GetKind() == wxITEM_SEPARATOR || item->GetShortHelp().empty())
+                    return {};
+                return {window, item->GetShortHelp(), item->GetId()};
+            }
             wxToolBar* toolbar = wxDynamicCast(window, wxToolBar);
             if (!toolbar)
                 return {};

@@ -77,6 +77,9 @@ list(APPEND QM_GUI_SOURCES
   ${_dir}/CaptureClipboardDlg.cpp
   ${_dir}/AboutDlg.cpp
 
+  # main-window menus and note toolbar
+  ${_dir}/NoteToolbarArt.cpp
+
   # dialogs
   ${_dir}/PasswordDlg.cpp
   ${_dir}/SetPasswordDlg.cpp

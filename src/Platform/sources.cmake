@@ -40,6 +40,8 @@ list(APPEND QM_GUI_SOURCES
   # appearance
   ${_dir}/GtkTheme.cpp
   ${_dir}/GtkWidgets.cpp
+  # main-window menus: accelerators shown, routed by the window
+  ${_dir}/GtkMenuAccelerators.cpp
 
   # controls and layout kit
   ${_dir}/GtkAccessibility.cpp

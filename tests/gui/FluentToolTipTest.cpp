@@ -4,6 +4,7 @@
 #include "gui/AppearanceTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <wx/aui/auibar.h>
 #include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
@@ -179,4 +180,31 @@ TEST_F(FluentToolTipTest, ToolbarToolsShowTheirShortHelp)
     sim.MouseClick();
     Pump(1300);
     EXPECT_FALSE(tip->IsShown());
+}
+
+TEST_F(FluentToolTipTest, AuiToolbarToolsShowTheirShortHelp)
+{
+    auto* toolbar = new wxAuiToolBar(m_frame, wxID_ANY, wxPoint(0, 100), wxSize(300, 40),
+                                     wxAUI_TB_HORIZONTAL | wxAUI_TB_NO_TOOLTIPS);
+    const wxBitmapBundle icon = FluentIcons::Get(FLUENT_ADD_24_REGULAR, *wxWHITE, wxSize(24, 24));
+    toolbar->AddTool(501, "", icon, "Add new note (Ctrl+N)");
+    toolbar->Realize();
+    toolbar->SetSize(wxSize(300, 40));
+    SuppressNativeToolTips(toolbar);
+    m_frame->Raise();
+    Pump(200);
+
+    const wxRect rect = toolbar->GetToolRect(501);
+    ASSERT_FALSE(rect.IsEmpty());
+    // Start away from the tool, so that the rest on it is timed from here.
+    wxUIActionSimulator().MouseMove(m_panel->GetScreenPosition() + wxPoint(10, 10));
+    Pump(200);
+    bool stable = false;
+    FluentToolTip* tip =
+        HoverUntilTip(toolbar->ClientToScreen(rect.GetPosition() + rect.GetSize() / 2), stable);
+    if (!stable)
+        GTEST_SKIP() << "the pointer or the focus never stayed on the test window";
+    ASSERT_TRUE(tip && tip->IsShown());
+    EXPECT_EQ(tip->GetLines(), std::vector<wxString>{"Add new note (Ctrl+N)"});
+    HideFluentToolTip();
 }
