@@ -27,6 +27,7 @@ class wxTextCtrl;
 class wxSearchCtrl;
 class wxFindDialogEvent;
 class wxMenu;
+class wxDialog;
 
 // Clears one of the main window's busy flags when it ends; the owner sets the
 // flag when it takes the guard.
@@ -491,9 +492,38 @@ public:
     void OnExportClick(wxCommandEvent& event);
     void ShowQuickStart();
     void ShowWhatsNew();
+    // The start-up dialogs: the Quick Start on the first run or when resumed
+    // after its restart, then What's new when the running version is newer
+    // than the stored one (never on the first run).
+    struct StartupDialogs
+    {
+        bool quickStart = false;
+        bool whatsNew = false;
+    };
+    static StartupDialogs PlanStartupDialogs(bool firstRun, bool resumeQuickStart, const wxString& storedVersion,
+                                             const wxString& runningVersion);
+    void RunStartupDialogs(bool firstRun, bool resumeQuickStart);
+    // Runs the dialogs that waited for the password dialog.
+    void RunPendingWizards();
+    // Replaces the working database with a copy of the file at path, after a
+    // backup of the working file when asked (or when it changed outside).
+    bool RestoreBackupFile(const wxString& path, bool backupFirst);
+    // True at once without a password; otherwise asks until it is typed or cancelled.
+    bool ConfirmDatabasePassword();
+    bool RegisterGlobalHotKey(const HotKey& hotKey);
+    // Docks the notes tree on the right or left without writing the setting.
+    void DockNotesTreeSide(bool right);
+    bool IsNotesTreeOnRight();
+    // Runs a wizard modally, or through the hook when one is set (tests).
+    using WizardHook = std::function<int(wxDialog& dialog)>;
+    static void SetWizardHook(WizardHook hook);
+    int RunWizard(wxDialog& dialog);
 
 private:
-    // (members of the wizards' commands)
+    bool CanShowWizard(bool& pendingMark);
+    bool m_quickStartPending = false;
+    bool m_whatsNewPending = false;
+    bool m_restartingForQuickStart = false;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -75,4 +75,10 @@ list(APPEND QM_GUI_SOURCES
   ${_dir}/ThemeManagerDialog.cpp
   ${_dir}/ThemePreview.cpp
 
+  # wizards: restore, export, Quick Start, What's new
+  ${_dir}/ExportDatabaseWizard.cpp
+  ${_dir}/QuickStartWizard.cpp
+  ${_dir}/RestoreBackupWizard.cpp
+  ${_dir}/WhatsNewDlg.cpp
+
 )
