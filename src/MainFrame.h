@@ -511,6 +511,8 @@ public:
     // True at once without a password; otherwise asks until it is typed or cancelled.
     bool ConfirmDatabasePassword();
     bool RegisterGlobalHotKey(const HotKey& hotKey);
+    // Records modifier taps into the field while it is set; null stops.
+    void CaptureHotKeyTaps(CMyHotKeyControlWrapper* field);
     // Docks the notes tree on the right or left without writing the setting.
     void DockNotesTreeSide(bool right);
     bool IsNotesTreeOnRight();
@@ -524,6 +526,8 @@ private:
     bool m_quickStartPending = false;
     bool m_whatsNewPending = false;
     bool m_restartingForQuickStart = false;
+    bool m_destroyAfterWizard = false;
+    void FinishDestroyAfterWizard();
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -34,27 +34,61 @@ void MainFrame::SetWizardHook(WizardHook hook)
 
 int MainFrame::RunWizard(wxDialog& dialog)
 {
+    // The window may be told to end while the wizard runs (a signal, a request
+    // of another process). Deleting it would delete the running wizard with
+    // it, so the wizard is ended first and the window destroyed afterwards.
+    auto postpone = [this, &dialog](wxIdleEvent& event)
+    {
+        event.Skip();
+        if (!wxTheApp->IsScheduledForDestruction(this))
+            return;
+        wxPendingDelete.DeleteObject(this);
+        m_destroyAfterWizard = true;
+        if (dialog.IsModal())
+            dialog.EndModal(wxID_CANCEL);
+    };
+    wxTheApp->Bind(wxEVT_IDLE, postpone);
     SetModalDialogOpen(true);
     const int code = WizardHookSlot() ? WizardHookSlot()(dialog) : dialog.ShowModal();
     SetModalDialogOpen(false);
+    wxTheApp->Unbind(wxEVT_IDLE, postpone);
+    if (m_destroyAfterWizard || wxTheApp->IsScheduledForDestruction(this))
+    {
+        // Deleted on the next idle turn, after the wizard's frames have unwound.
+        wxPendingDelete.DeleteObject(this);
+        m_destroyAfterWizard = true;
+        return wxID_CANCEL;
+    }
     return code;
+}
+
+void MainFrame::FinishDestroyAfterWizard()
+{
+    if (m_destroyAfterWizard)
+        wxTheApp->ScheduleForDestruction(this);
 }
 
 void MainFrame::OnRestoreBackupClick(wxCommandEvent&)
 {
     if (!SaveNote())
         return;
-    RestoreBackupWizard wizard(this, 10017, _("Restore from backup"));
-    RunWizard(wizard);
+    {
+        RestoreBackupWizard wizard(this, 10017, _("Restore from backup"));
+        RunWizard(wizard);
+    }
+    FinishDestroyAfterWizard();
 }
 
 void MainFrame::OnExportClick(wxCommandEvent&)
 {
     if (!ConfirmDatabasePassword() || !SaveNote())
         return;
-    ExportDatabaseWizard wizard;
-    if (wizard.Create(this, wxID_ANY))
-        RunWizard(wizard);
+    {
+        ExportDatabaseWizard wizard;
+        if (wizard.Create(this, wxID_ANY))
+            RunWizard(wizard);
+    }
+    FinishDestroyAfterWizard();
 }
 
 bool MainFrame::ConfirmDatabasePassword()
@@ -162,6 +196,14 @@ bool MainFrame::RegisterGlobalHotKey(const HotKey& hotKey)
     return m_hotKeys.Register(this, hotKey);
 }
 
+void MainFrame::CaptureHotKeyTaps(CMyHotKeyControlWrapper* field)
+{
+    if (field)
+        m_hotKeys.StartCapture(this, field);
+    else if (m_hotKeys.GetCaptureTarget())
+        m_hotKeys.StopCapture();
+}
+
 void MainFrame::DockNotesTreeSide(bool right)
 {
     wxAuiPaneInfo& pane = m_paneManager.GetPane("NotesTree");
@@ -182,8 +224,8 @@ bool MainFrame::IsNotesTreeOnRight()
 
 bool MainFrame::CanShowWizard(bool& pendingMark)
 {
-    if (IsBeingDeleted() || m_busyExiting || m_restartingForQuickStart || m_modalDialogOpen ||
-        GetActiveModalDialog())
+    if (IsBeingDeleted() || m_busyExiting || m_restartingForQuickStart || m_destroyAfterWizard ||
+        m_modalDialogOpen || GetActiveModalDialog())
         return false;
     if (m_passwordDialogPending)
     {
@@ -204,17 +246,20 @@ void MainFrame::ShowQuickStart()
 {
     if (!CanShowWizard(m_quickStartPending))
         return;
-    QuickStartWizard wizard(this);
-    bool restart = wizard.ShowAndApply();
-    while (restart)
     {
-        if (wizard.ApplyThemeAndLanguage())
+        QuickStartWizard wizard(this);
+        bool restart = wizard.ShowAndApply();
+        while (restart && !m_destroyAfterWizard)
         {
-            m_restartingForQuickStart = true; // the program is ending for the restart
-            return;
+            if (wizard.ApplyThemeAndLanguage())
+            {
+                m_restartingForQuickStart = true; // the program is ending for the restart
+                break;
+            }
+            restart = wizard.ShowAndApply();
         }
-        restart = wizard.ShowAndApply();
     }
+    FinishDestroyAfterWizard();
 }
 
 void MainFrame::ShowWhatsNew()
@@ -224,6 +269,11 @@ void MainFrame::ShowWhatsNew()
     {
         WhatsNewDlg dialog(this);
         RunWizard(dialog);
+    }
+    if (m_destroyAfterWizard)
+    {
+        FinishDestroyAfterWizard();
+        return;
     }
     wxConfigBase* config = wxConfigBase::Get();
     const wxString stored = config->Read("/updates/WhatsNewVersion", wxString());
@@ -255,7 +305,7 @@ void MainFrame::RunStartupDialogs(bool firstRun, bool resumeQuickStart)
     if (plan.quickStart)
         ShowQuickStart();
     // Not when the Quick Start has ended the program for a restart.
-    if (plan.whatsNew && !m_restartingForQuickStart)
+    if (plan.whatsNew && !m_restartingForQuickStart && !m_destroyAfterWizard)
         ShowWhatsNew();
 }
 

@@ -12,12 +12,12 @@
 #include "Gui/SettingsUi.h"
 #include "Gui/ThemeColours.h"
 #include "Gui/UserThemes.h"
+#include "Gui/WizardSettings.h"
 #include "Gui/WorkflowDialogLayout.h"
 #include "MainFrame.h"
 #include "MyApp.h"
 #include "Options/OptionsConfig.h"
 #include "Options/OptionsGeneral.h"
-#include "Options/OptionsHotkey.h"
 #include "Utility/LocalizationHelper.h"
 #include "Utility/begutils.h"
 
@@ -198,25 +198,7 @@ void QuickStartWizard::BuildHotKeyStep()
     AddText(page, m_content, _("Open Quillmark, jot down a thought, and press Esc to hide the window."),
             false);
     FluentSettingsCard* card = AddStepCard(page);
-    const SettingRow row = SettingsUi::AddRow(card, page, _("Open Quillmark window:"));
-    m_hotKey =
-        new CMyHotKeyControlWrapper(row.panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, _("Hotkey"));
-    m_hotKey->SetMinSize(wxSize(SettingsUi::FromScaledDIP(this, 220), -1));
-    m_hotKey->SetHotKey(HotKey::Load());
-    row.sizer->Add(m_hotKey, 0, wxALIGN_CENTER_VERTICAL);
-    m_hotKeyWin = SettingsUi::AddToggle(card, wxID_ANY, "Win + ", "HotkeyWin");
-    m_hotKeyWin->SetValue(m_hotKey->GetWinModifier());
-    m_hotKeyWin->Bind(wxEVT_CHECKBOX,
-                      [this](wxCommandEvent&) { m_hotKey->SetWinModifier(m_hotKeyWin->GetValue()); });
-    m_hotKey->Bind(wxEVT_TEXT,
-                   [this](wxCommandEvent& event)
-                   {
-                       event.Skip();
-                       const bool tap = m_hotKey->GetHotKey().IsTapGesture();
-                       if (tap)
-                           m_hotKeyWin->SetValue(false);
-                       m_hotKeyWin->Enable(!tap);
-                   });
+    m_hotKeyRow = WizardSettings::AddHotKeyRow(card, page, m_frame);
     CloseCard(card, page);
 
     FluentSettingsCard* closing = AddStepCard(page);
@@ -383,25 +365,6 @@ void QuickStartWizard::Warn(const wxString& text, wxTextCtrl* focus)
     }
 }
 
-bool QuickStartWizard::SaveHotKey()
-{
-    const HotKey hotKey = m_hotKey->GetHotKey();
-    auto registrar = [this](const HotKey& key) { return m_frame && m_frame->RegisterGlobalHotKey(key); };
-    wxString error;
-    // The hot key in force is registered again as well, so that it holds now.
-    bool ok = hotKey == HotKey::Load()
-                  ? registrar(hotKey)
-                  : Options::SaveHotKeySettings(Options::HotKeySettings{hotKey}, registrar, &error);
-    if (!ok)
-        Warn(
-            error.empty()
-                ? wxString(_(
-                      "Could not register the global hotkey.\nPlease choose another combination in Options."))
-                : error,
-            nullptr);
-    return ok;
-}
-
 void QuickStartWizard::OnNextClick(wxCommandEvent&)
 {
     if (m_step == 0)
@@ -422,7 +385,7 @@ void QuickStartWizard::OnNextClick(wxCommandEvent&)
     }
     else if (m_step == 1)
     {
-        if (!SaveHotKey())
+        if (!WizardSettings::SaveHotKey(m_hotKeyRow, m_frame, this, true))
             return;
         if (m_frame)
             m_frame->ApplyMinimizeOnClose(m_minimizeOnClose->GetValue());
@@ -545,13 +508,7 @@ bool QuickStartWizard::ShowAndApply()
         const int style = m_rowStyle->GetSelection() == 1 ? 1 : 0;
         if ((style == 1) != MyTreeBase::ReadSelectionStyleOption())
             config->Write("/Options/TreeSelectionStyle", style);
-        const int images = m_images->GetSelection();
-        if (images >= 0 && images != MarkdownImages::GetExternalImagesMode())
-        {
-            config->Write("/Options/MarkdownExternalImages", images);
-            if (m_frame && m_frame->GetNotePane())
-                m_frame->GetNotePane()->ReloadExternalImages();
-        }
+        WizardSettings::ApplyExternalImagesMode(m_images->GetSelection(), m_frame);
         if (m_frame)
             m_frame->DockNotesTreeSide(IsTreeRightChosen());
     }

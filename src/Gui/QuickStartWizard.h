@@ -8,6 +8,7 @@
 #include <wx/dialog.h>
 #include <wx/dynarray.h>
 
+#include "Gui/WizardSettings.h"
 #include "Options/OptionsBackup.h"
 
 class CMyHotKeyControlWrapper;
@@ -56,7 +57,7 @@ public:
     wxStaticText* GetStepLabel() const { return m_stepLabel; }
     wxButton* GetBackButton() const { return m_back; }
     wxButton* GetNextButton() const { return m_next; }
-    CMyHotKeyControlWrapper* GetHotKeyField() const { return m_hotKey; }
+    CMyHotKeyControlWrapper* GetHotKeyField() const { return m_hotKeyRow.field; }
     wxTextCtrl* GetSaveIntervalEditor() const;
     wxTextCtrl* GetBackupPeriodEditor() const;
     wxWindow* GetTrayLabel() const;
@@ -70,7 +71,6 @@ private:
     void BuildSavingStep();
     void End(int code);
     void Warn(const wxString& text, wxTextCtrl* focus);
-    bool SaveHotKey();
     bool IsTreeRightChosen() const;
 
     MainFrame* m_frame = nullptr;
@@ -93,8 +93,7 @@ private:
     FluentComboBox* m_treeSide = nullptr;
     FluentComboBox* m_rowStyle = nullptr;
     FluentComboBox* m_images = nullptr;
-    CMyHotKeyControlWrapper* m_hotKey = nullptr;
-    FluentToggle* m_hotKeyWin = nullptr;
+    WizardSettings::HotKeyRow m_hotKeyRow;
     FluentTextCtrl* m_saveInterval = nullptr;
     FluentToggle* m_backupEnabled = nullptr;
     FluentTextCtrl* m_backupPeriod = nullptr;

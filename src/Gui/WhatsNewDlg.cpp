@@ -1,6 +1,5 @@
 #include "Gui/WhatsNewDlg.h"
 
-#include "CMyHotKeyControlWrapper.h"
 #include "ConfigFile.h"
 #include "Gui/FluentComboBox.h"
 #include "Gui/FluentSettingsCard.h"
@@ -8,9 +7,9 @@
 #include "Gui/MarkdownImages.h"
 #include "Gui/SettingsUi.h"
 #include "Gui/ThemeColours.h"
+#include "Gui/WizardSettings.h"
 #include "Gui/WorkflowDialogLayout.h"
 #include "MainFrame.h"
-#include "Options/OptionsHotkey.h"
 
 #include <wx/button.h>
 #include <wx/config.h>
@@ -65,16 +64,7 @@ WhatsNewDlg::WhatsNewDlg(MainFrame* parent) : m_frame(parent)
                _("Use a double or triple tap of Ctrl, Shift or Alt as your global hotkey."));
 
     FluentSettingsCard* keys = SettingsUi::AddCard(panel, sizer, wxString());
-    const SettingRow row = SettingsUi::AddRow(keys, panel, _("Open Quillmark window:"));
-    m_hotKey =
-        new CMyHotKeyControlWrapper(row.panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, _("Hotkey"));
-    m_hotKey->SetMinSize(wxSize(SettingsUi::FromScaledDIP(this, 220), -1));
-    m_hotKey->SetHotKey(HotKey::Load());
-    row.sizer->Add(m_hotKey, 0, wxALIGN_CENTER_VERTICAL);
-    m_hotKeyWin = SettingsUi::AddToggle(keys, wxID_ANY, "Win + ", "HotkeyWin");
-    m_hotKeyWin->SetValue(m_hotKey->GetWinModifier());
-    m_hotKeyWin->Bind(wxEVT_CHECKBOX,
-                      [this](wxCommandEvent&) { m_hotKey->SetWinModifier(m_hotKeyWin->GetValue()); });
+    m_hotKeyRow = WizardSettings::AddHotKeyRow(keys, panel, m_frame);
     keys->GetSizer()->AddSpacer(SettingsUi::FromScaledDIP(this, 8));
     sizer->AddSpacer(SettingsUi::FromScaledDIP(this, 4));
 
@@ -124,23 +114,9 @@ void WhatsNewDlg::AddFeature(wxWindow* panel, const wxString& title, const wxStr
 
 void WhatsNewDlg::OnContinueClick(wxCommandEvent&)
 {
-    wxString error;
-    auto registrar = [this](const HotKey& key) { return m_frame && m_frame->RegisterGlobalHotKey(key); };
-    if (!Options::SaveHotKeySettings(Options::HotKeySettings{m_hotKey->GetHotKey()}, registrar, &error))
-    {
-        if (m_frame)
-            m_frame->ShowMessageBox(error, GetTitle(), wxOK | wxICON_ERROR);
-        else
-            wxMessageBox(error, GetTitle(), wxOK | wxICON_ERROR, this);
+    if (!WizardSettings::SaveHotKey(m_hotKeyRow, m_frame, this, false))
         return;
-    }
-    const int images = m_images->GetSelection();
-    if (images >= 0 && images != MarkdownImages::GetExternalImagesMode())
-    {
-        wxConfigBase::Get()->Write("/Options/MarkdownExternalImages", images);
-        if (m_frame && m_frame->GetNotePane())
-            m_frame->GetNotePane()->ReloadExternalImages();
-    }
+    WizardSettings::ApplyExternalImagesMode(m_images->GetSelection(), m_frame);
     FlushConfig(wxConfigBase::Get());
     SetReturnCode(wxID_OK);
     EndDialog(wxID_OK);

@@ -2,6 +2,8 @@
 // images choice and the global hot key can be set up on the spot.
 #pragma once
 
+#include "Gui/WizardSettings.h"
+
 #include <wx/dialog.h>
 
 class CMyHotKeyControlWrapper;
@@ -19,14 +21,13 @@ public:
     void OnContinueClick(wxCommandEvent& event);
 
     FluentComboBox* GetImagesChoice() const { return m_images; }
-    CMyHotKeyControlWrapper* GetHotKeyField() const { return m_hotKey; }
+    CMyHotKeyControlWrapper* GetHotKeyField() const { return m_hotKeyRow.field; }
 
 private:
     void AddFeature(wxWindow* panel, const wxString& title, const wxString& description);
 
     MainFrame* m_frame = nullptr;
-    CMyHotKeyControlWrapper* m_hotKey = nullptr;
+    WizardSettings::HotKeyRow m_hotKeyRow;
     FluentComboBox* m_images = nullptr;
-    FluentToggle* m_hotKeyWin = nullptr;
     wxScrolledWindow* m_content = nullptr;
 };

@@ -80,5 +80,6 @@ list(APPEND QM_GUI_SOURCES
   ${_dir}/QuickStartWizard.cpp
   ${_dir}/RestoreBackupWizard.cpp
   ${_dir}/WhatsNewDlg.cpp
+  ${_dir}/WizardSettings.cpp
 
 )

@@ -300,3 +300,20 @@ TEST_F(QuickStartTest, WhatsNewRecordsTheRunningVersionAndWritesTheImagesChoiceO
     m_frame->RunStartupDialogs(true, false);
     EXPECT_EQ(m_runCount, 1u) << "the first run shows the Quick Start only";
 }
+
+TEST_F(QuickStartTest, AnExitWhileTheWizardRunsEndsItFirstAndThenTheWindow)
+{
+    CreateFrame();
+    bool aliveDuringWizard = false;
+    DriveWizards({[&](wxDialog&)
+                  {
+                      EXPECT_TRUE(m_frame->ExitApplication(true));
+                      Pump(100); // idle turns: the window must not be deleted under the wizard
+                      aliveDuringWizard = static_cast<bool>(m_frame);
+                      return static_cast<int>(wxID_APPLY);
+                  }});
+    m_frame->ShowQuickStart();
+    EXPECT_TRUE(aliveDuringWizard);
+    EXPECT_EQ(m_restart.calls, 0) << "an ending window must not ask for a restart";
+    EXPECT_TRUE(WaitUntilGone()) << "the window was not destroyed after the wizard";
+}
