@@ -641,13 +641,6 @@ public:
     static StartupDialogs PlanStartupDialogs(bool firstRun, bool resumeQuickStart, const wxString& storedVersion,
                                              const wxString& runningVersion);
     void RunStartupDialogs(bool firstRun, bool resumeQuickStart);
-    // Runs the dialogs that waited for the password dialog.
-    void RunPendingWizards();
-    // Replaces the working database with a copy of the file at path, after a
-    // backup of the working file when asked (or when it changed outside).
-    bool RestoreBackupFile(const wxString& path, bool backupFirst);
-    // True at once without a password; otherwise asks until it is typed or cancelled.
-    bool ConfirmDatabasePassword();
     bool RegisterGlobalHotKey(const HotKey& hotKey);
     // Records modifier taps into the field while it is set; null stops.
     void CaptureHotKeyTaps(CMyHotKeyControlWrapper* field);
@@ -660,9 +653,7 @@ public:
     int RunWizard(wxDialog& dialog);
 
 private:
-    bool CanShowWizard(bool& pendingMark);
-    bool m_quickStartPending = false;
-    bool m_whatsNewPending = false;
+    bool CanShowWizard(bool quickStart);
     bool m_restartingForQuickStart = false;
     bool m_destroyAfterWizard = false;
     void FinishDestroyAfterWizard();

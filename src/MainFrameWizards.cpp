@@ -81,7 +81,7 @@ void MainFrame::OnRestoreBackupClick(wxCommandEvent&)
 
 void MainFrame::OnExportClick(wxCommandEvent&)
 {
-    if (!ConfirmDatabasePassword() || !SaveNote())
+    if (!AskDatabasePassword() || !SaveNote())
         return;
     {
         ExportDatabaseWizard wizard;
@@ -89,106 +89,6 @@ void MainFrame::OnExportClick(wxCommandEvent&)
             RunWizard(wizard);
     }
     FinishDestroyAfterWizard();
-}
-
-bool MainFrame::ConfirmDatabasePassword()
-{
-    if (!m_store || !m_store->IsOpen() || m_store->GetKey().empty())
-        return true;
-    for (;;)
-    {
-        wxPasswordEntryDialog ask(this, _("Enter the database password:"), wxTheApp->GetAppDisplayName());
-        SetModalDialogOpen(true);
-        const int answer = ask.ShowModal();
-        SetModalDialogOpen(false);
-        if (answer != wxID_OK)
-            return false;
-        if (ask.GetValue() == m_store->GetKey())
-            return true;
-        AskUser(_("Incorrect password."), wxTheApp->GetAppDisplayName(), wxOK | wxICON_ERROR);
-    }
-}
-
-bool MainFrame::RestoreBackupFile(const wxString& path, bool backupFirst)
-{
-    if (!m_store || !m_store->IsOpen() || m_busyDatabaseFile || m_busyReloading || m_busyExiting)
-        return false;
-    const wxString working = m_store->GetPath();
-    if (IsSameFile(path, working))
-    {
-        AskUser(_("Select a database file different from the working database."),
-                wxTheApp->GetAppDisplayName(), wxOK | wxICON_ERROR);
-        return false;
-    }
-    if (HasDatabaseSidecarFiles(working))
-    {
-        AskUser(_("The working database is unavailable or in use."), wxTheApp->GetAppDisplayName(),
-                wxOK | wxICON_ERROR);
-        return false;
-    }
-    m_busyDatabaseFile = true;
-    ScopedFlag busy(&m_busyDatabaseFile);
-
-    // The incoming file is copied beside the working one and checked there.
-    const FileIdentity source = GetFileIdentityWithHash(path);
-    ScopedTempFile copy(working + ".restore");
-    if (source.kind != 2 || !copy.IsOk() || !CopyFileIfUnchanged(path, copy.GetPath(), source))
-    {
-        wxLogError(_("Could not read the incoming database: %s"), path);
-        return false;
-    }
-    wxString key;
-    {
-        std::unique_ptr<MyDataProvider> incoming = OpenDatabaseSnapshot(copy.GetPath(), false, true);
-        if (!incoming)
-            return false;
-        key = incoming->GetKey();
-        incoming->CloseConnection();
-    }
-
-    // A working file changed outside is kept as a backup before anything else.
-    const bool changedOutside = IsDatabaseChangedSafe(*m_store);
-    if (changedOutside &&
-        AskUser(
-            _("The working database changed on disk. Back up both versions and replace it with the selected "
-              "database?"),
-            wxTheApp->GetAppDisplayName(), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING) != wxYES)
-        return false;
-    const FileIdentity current = GetFileIdentityWithHash(working);
-    if (current.kind != 2)
-    {
-        AskUser(_("The working database is unavailable or in use."), wxTheApp->GetAppDisplayName(),
-                wxOK | wxICON_ERROR);
-        return false;
-    }
-    if (backupFirst || changedOutside)
-    {
-        const bool saved =
-            changedOutside ? BackupExternalDatabase(working, current) : BackupDatabaseFile(false);
-        if (!saved)
-        {
-            if (changedOutside)
-                wxLogError(_("Could not back up the database."));
-            return false;
-        }
-    }
-    if (!(GetFileIdentityWithHash(working) == current))
-    {
-        AskUser(_("A database file changed during this operation. Please try again."),
-                wxTheApp->GetAppDisplayName(), wxOK | wxICON_ERROR);
-        return false;
-    }
-    if (!m_store->ReplaceDatabaseFile(copy.GetPath(), key, current))
-    {
-        if (m_store->HasPendingRollback())
-            ShowDatabaseRecoveryError();
-        else
-            wxLogError(_("Could not replace the working database: %s"), working);
-        return false;
-    }
-    copy.Disarm(); // moved into place
-    FinishDatabaseLoad(true);
-    return true;
 }
 
 bool MainFrame::RegisterGlobalHotKey(const HotKey& hotKey)
@@ -222,20 +122,20 @@ bool MainFrame::IsNotesTreeOnRight()
     return pane.IsOk() && pane.dock_direction == wxAUI_DOCK_RIGHT;
 }
 
-bool MainFrame::CanShowWizard(bool& pendingMark)
+bool MainFrame::CanShowWizard(bool quickStart)
 {
     if (IsBeingDeleted() || m_busyExiting || m_restartingForQuickStart || m_destroyAfterWizard ||
         m_modalDialogOpen || GetActiveModalDialog())
         return false;
     if (m_passwordDialogPending)
     {
-        pendingMark = true;
+        // Shown once the password dialog has opened the database.
+        DeferUntilLoaded(quickStart, !quickStart);
         ShowMainWindow();
         return false;
     }
     if (!m_notesTree || !m_store || !m_store->IsOpen())
         return false;
-    pendingMark = false;
     if (!IsShown())
         Show();
     Raise();
@@ -244,7 +144,7 @@ bool MainFrame::CanShowWizard(bool& pendingMark)
 
 void MainFrame::ShowQuickStart()
 {
-    if (!CanShowWizard(m_quickStartPending))
+    if (!CanShowWizard(true))
         return;
     {
         QuickStartWizard wizard(this);
@@ -264,7 +164,7 @@ void MainFrame::ShowQuickStart()
 
 void MainFrame::ShowWhatsNew()
 {
-    if (!CanShowWizard(m_whatsNewPending))
+    if (!CanShowWizard(false))
         return;
     {
         WhatsNewDlg dialog(this);
@@ -306,13 +206,5 @@ void MainFrame::RunStartupDialogs(bool firstRun, bool resumeQuickStart)
         ShowQuickStart();
     // Not when the Quick Start has ended the program for a restart.
     if (plan.whatsNew && !m_restartingForQuickStart && !m_destroyAfterWizard)
-        ShowWhatsNew();
-}
-
-void MainFrame::RunPendingWizards()
-{
-    if (m_quickStartPending)
-        ShowQuickStart();
-    if (m_whatsNewPending && !m_restartingForQuickStart)
         ShowWhatsNew();
 }

@@ -1,7 +1,5 @@
 #include "Gui/RestoreBackupWizard.h"
 
-#include "AppContext.h"
-#include "BackupNames.h"
 #include "Gui/FluentSettingsCard.h"
 #include "Gui/FluentTextCtrl.h"
 #include "Gui/FluentToggle.h"
@@ -43,11 +41,7 @@ wxRect RestoreBackupWizard::GetDisplayWorkArea() const
 
 wxString RestoreBackupWizard::GetBackupFolder()
 {
-    const AppContext& context = GetAppContext();
-    wxString setting = wxConfigBase::Get()->Read("/Options/Backup/Path", wxString());
-    if (setting.empty() && context.portable)
-        setting = context.programFolder + "backup";
-    return BackupNames::BackupFolder(setting, context.databasePath);
+    return MainFrame::GetBackupFolderPath();
 }
 
 void RestoreBackupWizard::CreateControls()
@@ -213,7 +207,8 @@ void RestoreBackupWizard::OnRestoreClick(wxCommandEvent&)
         wxLogError("invalid file name");
         return;
     }
-    if (g_mainFrame && g_mainFrame->RestoreBackupFile(path, m_backupFirst->GetValue()))
+    if (g_mainFrame &&
+        g_mainFrame->RestoreDatabaseFile(path, m_backupFirst->GetValue(), nullptr, true, nullptr))
     {
         SetReturnCode(wxID_OK);
         EndDialog(wxID_OK);

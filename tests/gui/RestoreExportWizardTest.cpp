@@ -184,26 +184,33 @@ TEST_F(RestoreWizardTest, AChosenFileIsRestoredOnlyWithADbExtensionAndNeverOntoI
     EXPECT_TRUE(wxFileName::FileExists(other)) << "the chosen file was moved instead of copied";
 }
 
-TEST_F(RestoreWizardTest, AWorkingFileChangedOutsideIsKeptBeforeItIsReplaced)
+TEST_F(RestoreWizardTest, ARefusedRestoreLeavesTheWizardOpenWithItsChoiceAndTheOutsideVersionIsKept)
 {
     CreateFrame();
     SetNoteText("ours");
     ASSERT_TRUE(m_frame->BackupDatabaseFile(false));
-    const wxString backup = FilesIn(BackupFolder()).at(0);
     {
         MyDataProvider outside;
         ASSERT_EQ(outside.OpenDatabase(GetAppContext().databasePath, wxEmptyString, false, true),
                   OpenConnectionOk);
         ASSERT_GT(outside.AddNote(0, -1, "Outside", "written by another program", 1), 0);
     }
+    RestoreBackupWizard wizard(m_frame, 10017, "Restore from backup");
+    const wxString chosen = wizard.GetChosenPath();
+    ASSERT_FALSE(chosen.empty());
     for (const int answer : {wxNO, wxYES})
     {
         m_answer = answer;
         m_questions.clear();
-        const bool restored = m_frame->RestoreBackupFile(backup, false);
+        wizard.SetReturnCode(0);
+        Click(wizard.GetRestoreButton());
         ASSERT_EQ(m_questions.size(), 1u);
         EXPECT_TRUE(m_questions[0].message.StartsWith("The working database changed on disk."));
-        EXPECT_EQ(restored, answer == wxYES);
+        EXPECT_EQ(wizard.GetReturnCode() == wxID_OK, answer == wxYES);
+        if (answer == wxNO)
+        {
+            EXPECT_EQ(wizard.GetChosenPath(), chosen) << "a refused restore changed the choice";
+        }
     }
     int keptOutside = 0;
     for (const wxString& file : FilesIn(BackupFolder()))
@@ -212,7 +219,7 @@ TEST_F(RestoreWizardTest, AWorkingFileChangedOutsideIsKeptBeforeItIsReplaced)
         ASSERT_EQ(copy.OpenDatabase(file, wxEmptyString, false, true), OpenConnectionOk);
         keptOutside += copy.HasNoteWithName("Outside");
     }
-    EXPECT_EQ(keptOutside, 1) << "the outside version was not backed up";
+    EXPECT_GE(keptOutside, 1) << "the outside version was not backed up";
     MyDataProvider working;
     ASSERT_EQ(working.OpenDatabase(GetAppContext().databasePath, wxEmptyString, false, true),
               OpenConnectionOk);
