@@ -6,6 +6,7 @@
 #include "CMyHotKeyControlWrapper.h"
 #include "Gui/FluentComboBox.h"
 #include "Gui/FluentToggle.h"
+#include "Gui/PasswordDlg.h"
 #include "Gui/QuickStartWizard.h"
 #include "Gui/WhatsNewDlg.h"
 #include "Utility/LocalizationHelper.h"
@@ -316,4 +317,35 @@ TEST_F(QuickStartTest, AnExitWhileTheWizardRunsEndsItFirstAndThenTheWindow)
     EXPECT_TRUE(aliveDuringWizard);
     EXPECT_EQ(m_restart.calls, 0) << "an ending window must not ask for a restart";
     EXPECT_TRUE(WaitUntilGone()) << "the window was not destroyed after the wizard";
+}
+
+TEST_F(QuickStartTest, WhileThePasswordDialogWaitsTheStartUpDialogsRunAfterTheDatabaseOpens)
+{
+    {
+        MyDataProvider store;
+        ASSERT_EQ(store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, true, true),
+                  OpenConnectionOk);
+        ASSERT_TRUE(store.ReKey("s3cret"));
+    }
+    m_config->Write("/updates/WhatsNewVersion", "4.0");
+    CreateFrame();
+    PasswordDlg* password = m_frame->GetPasswordDialog();
+    ASSERT_TRUE(password);
+    std::vector<wxString> shown;
+    auto record = [&](wxDialog& dialog)
+    {
+        shown.push_back(dialog.GetName());
+        return static_cast<int>(wxID_CANCEL);
+    };
+    DriveWizards({record, record});
+    m_frame->RunStartupDialogs(false, true);
+    EXPECT_TRUE(shown.empty()) << "a wizard ran over the password dialog";
+    EXPECT_TRUE(password->IsShown()) << "the password dialog was not brought forward";
+
+    password->GetPasswordField()->ChangeValue("s3cret");
+    password->SubmitPassword();
+    Pump(100);
+    ASSERT_FALSE(m_frame->GetPasswordDialog());
+    EXPECT_EQ(shown, (std::vector<wxString>{"QuickStartWizard", "WhatsNewDialog"}));
+    EXPECT_EQ(m_config->Read("/updates/WhatsNewVersion"), kQuillmarkVersion);
 }
