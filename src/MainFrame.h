@@ -38,6 +38,7 @@ class wxBoxSizer;
 class wxPanel;
 class wxMenu;
 class wxAuiToolBar;
+class wxDialog;
 
 // Clears one of the main window's busy flags when it ends; the owner sets the
 // flag when it takes the guard.
@@ -750,9 +751,33 @@ public:
     void OnExportClick(wxCommandEvent& event);
     void ShowQuickStart();
     void ShowWhatsNew();
+    // The start-up dialogs: the Quick Start on the first run or when resumed
+    // after its restart, then What's new when the running version is newer
+    // than the stored one (never on the first run).
+    struct StartupDialogs
+    {
+        bool quickStart = false;
+        bool whatsNew = false;
+    };
+    static StartupDialogs PlanStartupDialogs(bool firstRun, bool resumeQuickStart, const wxString& storedVersion,
+                                             const wxString& runningVersion);
+    void RunStartupDialogs(bool firstRun, bool resumeQuickStart);
+    bool RegisterGlobalHotKey(const HotKey& hotKey);
+    // Records modifier taps into the field while it is set; null stops.
+    void CaptureHotKeyTaps(CMyHotKeyControlWrapper* field);
+    // Docks the notes tree on the right or left without writing the setting.
+    void DockNotesTreeSide(bool right);
+    bool IsNotesTreeOnRight();
+    // Runs a wizard modally, or through the hook when one is set (tests).
+    using WizardHook = std::function<int(wxDialog& dialog)>;
+    static void SetWizardHook(WizardHook hook);
+    int RunWizard(wxDialog& dialog);
 
 private:
-    // (members of the wizards' commands)
+    bool CanShowWizard(bool quickStart);
+    bool m_restartingForQuickStart = false;
+    bool m_destroyAfterWizard = false;
+    void FinishDestroyAfterWizard();
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -141,6 +141,15 @@ bool MyApp::OnInit()
         config->Write("/updates/WhatsNewVersion", wxString(kQuillmarkVersion));
         FlushConfig(config);
     }
+    // Quick Start (first run, or resumed after its restart), then What's new.
+    const bool firstRun = context.firstRun;
+    const bool resumeQuickStart = m_resumeQuickStart;
+    CallAfter(
+        [firstRun, resumeQuickStart]
+        {
+            if (g_mainFrame && g_mainFrame->IsWindowCreated())
+                g_mainFrame->RunStartupDialogs(firstRun, resumeQuickStart);
+        });
     return true;
 }
 

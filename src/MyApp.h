@@ -33,6 +33,8 @@ public:
     const wxString& GetProgramFolder() const;
     bool IsPortable() const;
     bool IsRestarted() const;
+    // The appearance requested from the toolkit at start-up (0 system, 1 light, 2 dark).
+    int GetStartupAppearance() const { return static_cast<int>(m_startupAppearance); }
     const wxString& GetUsageQuery() const { return m_usageQuery; }
     CLocalizationHelper* GetLocalizationHelper() const { return m_localization.get(); }
     SingleInstance* GetSingleInstance() const { return m_instance.get(); }

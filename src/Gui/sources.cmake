@@ -93,4 +93,11 @@ list(APPEND QM_GUI_SOURCES
   ${_dir}/EditorShortcutsDlg.cpp
   ${_dir}/SortOptionsDlg.cpp
 
+  # wizards: restore, export, Quick Start, What's new
+  ${_dir}/ExportDatabaseWizard.cpp
+  ${_dir}/QuickStartWizard.cpp
+  ${_dir}/RestoreBackupWizard.cpp
+  ${_dir}/WhatsNewDlg.cpp
+  ${_dir}/WizardSettings.cpp
+
 )

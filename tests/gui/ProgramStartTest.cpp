@@ -1,5 +1,6 @@
 // The real program started as a child process on a private X server, with
 // its own HOME and XDG folders.
+#include "AppStartup.h"
 #include "Core/MyDataProvider.h"
 #include "PrivateXServer.h"
 #include "Platform/UnixSocketClient.h"
@@ -27,6 +28,13 @@ using TestSupport::TempDir;
 
 // Keeps the child's global hot key away from anything else on the display.
 const char kNoHotKey[] = "[Options]\nConfigOK=1\nHotKey=0\nHotKeyVK=0\n";
+
+// Appended to a configuration: not the first run and this version's news
+// seen, so no start-up dialog opens.
+std::string NotFirstRun()
+{
+    return std::string("[Stat]\nRuns=1\n[updates]\nWhatsNewVersion=") + kQuillmarkVersion + "\n";
+}
 
 class Program
 {
@@ -122,12 +130,13 @@ protected:
     }
 
     // Window ids of the program's main windows (visible ones only when asked).
-    std::vector<std::string> FindWindows(bool onlyVisible)
+    std::vector<std::string> FindWindows(bool onlyVisible,
+                                         const std::string& name = "Quillmark: a place for your quick notes")
     {
         std::vector<std::string> argv = {"env", "DISPLAY=" + std::string(m_x.Name()), "xdotool", "search"};
         if (onlyVisible)
             argv.push_back("--onlyvisible");
-        argv.insert(argv.end(), {"--name", "Quillmark: a place for your quick notes"});
+        argv.insert(argv.end(), {"--name", name});
         std::string out;
         TestSupport::RunCommand(argv, &out);
         std::vector<std::string> ids;
@@ -190,6 +199,18 @@ TEST_F(ProgramStartTest, FirstStartCreatesItsFilesAndASecondStartHandsOver)
 {
     auto first = Start({QM_PROGRAM});
     ASSERT_TRUE(WaitForWindows(1, true)) << "the main window is not shown";
+    // The first start opens the Quick Start; Esc skips it.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (FindWindows(true, "Quillmark Quick Start").empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::vector<std::string> wizard = FindWindows(true, "Quillmark Quick Start");
+    ASSERT_EQ(wizard.size(), 1u) << "the first start shows no Quick Start";
+    TestSupport::RunCommand({"env", "DISPLAY=" + std::string(m_x.Name()), "xdotool", "windowfocus", "--sync",
+                             wizard[0], "key", "Escape"});
+    const auto closed = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!FindWindows(true, "Quillmark Quick Start").empty() && std::chrono::steady_clock::now() < closed)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(FindWindows(true, "Quillmark Quick Start").empty()) << "Esc did not skip the Quick Start";
     const wxString data = DataFolder();
     EXPECT_TRUE(wxFileExists(data + "quillmark3.cfg"));
     EXPECT_TRUE(wxFileExists(data + "quillmark3.cfg.bak"));
@@ -204,7 +225,7 @@ TEST_F(ProgramStartTest, FirstStartCreatesItsFilesAndASecondStartHandsOver)
     EXPECT_EQ(FindWindows(false).size(), 1u);
 
     // Another database runs beside it.
-    PrepareConfig(wxString::FromUTF8(Folder("home")) + "/Quillmark/", kNoHotKey);
+    PrepareConfig(wxString::FromUTF8(Folder("home")) + "/Quillmark/", kNoHotKey + NotFirstRun());
     auto third = Start({QM_PROGRAM}, {{"XDG_DATA_HOME", Folder("home")}});
     EXPECT_TRUE(WaitForWindows(2, false)) << "a start for another database did not run";
 
@@ -220,7 +241,7 @@ TEST_F(ProgramStartTest, FirstStartCreatesItsFilesAndASecondStartHandsOver)
 TEST_F(ProgramStartTest, DamagedConfigurationIsReplacedByItsGuardCopy)
 {
     const wxString data = DataFolder();
-    const std::string good = std::string(kNoHotKey) + "MinimizeOnRun=0\nSearchString=kept\n";
+    const std::string good = std::string(kNoHotKey) + "MinimizeOnRun=0\nSearchString=kept\n" + NotFirstRun();
     PrepareConfig(data, "\x01\x02 not a configuration [[[");
     ASSERT_TRUE(TestSupport::WriteBinary(data + "quillmark3.cfg.bak", good));
     auto program = Start({QM_PROGRAM});
@@ -255,7 +276,7 @@ TEST_F(ProgramStartTest, PortableModeKeepsEverythingInTheProgramFolder)
         std::string cfg = kNoHotKey;
         if (c.databaseSetting)
             cfg += std::string("PortableDBPath=") + c.databaseSetting + "\n";
-        PrepareConfig(programFolder, cfg);
+        PrepareConfig(programFolder, cfg + NotFirstRun());
         std::vector<std::string> args = {link};
         args.insert(args.end(), c.switches.begin(), c.switches.end());
         auto program = Start(args);
@@ -277,7 +298,9 @@ TEST_F(ProgramStartTest, RestartBringsTheWindowBack)
 {
     const wxString data = DataFolder();
     // Not the first run, so the window would otherwise stay out of sight.
-    PrepareConfig(data, std::string(kNoHotKey) + "MinimizeOnRun=1\n[Stat]\nRuns=5\n");
+    PrepareConfig(
+        data, std::string(kNoHotKey) +
+                  "MinimizeOnRun=1\n[Stat]\nRuns=5\n[updates]\nWhatsNewVersion=" + kQuillmarkVersion + "\n");
     auto program = Start({QM_PROGRAM}, {{"QUILLMARK_TEST_RESTART", "1"}});
     EXPECT_EQ(program->Wait(15000), 0) << "the first process did not end for the restart";
     ASSERT_TRUE(WaitForWindows(1, true)) << "the restarted program shows no window";
