@@ -570,7 +570,6 @@ public:
     static void SetSpellingDialogHook(SpellingDialogHook hook);
     // The web-search address from the settings (/Options/SearchString).
     void SetSearchString(const wxString& address) { m_searchString = address; }
-    const wxString& GetSearchString() const { return m_searchString; }
 
 private:
     void FillInsertMenu(wxMenu* menu);
@@ -610,7 +609,6 @@ private:
     bool m_findReplaceVariant = false;
 
     wxMenu* m_insertMenu = nullptr;
-    wxString m_searchString;
 
     // Note files, printing, capture clipboard and About (MainFrameNoteFiles.cpp,
     // MainFramePrinting.cpp, MainFrameCaptureAbout.cpp).
@@ -759,8 +757,8 @@ public:
         bool quickStart = false;
         bool whatsNew = false;
     };
-    static StartupDialogs PlanStartupDialogs(bool firstRun, bool resumeQuickStart, const wxString& storedVersion,
-                                             const wxString& runningVersion);
+    static StartupDialogs PlanStartupDialogs(bool firstRun, bool resumeQuickStart,
+                                             const wxString& storedVersion, const wxString& runningVersion);
     void RunStartupDialogs(bool firstRun, bool resumeQuickStart);
     bool RegisterGlobalHotKey(const HotKey& hotKey);
     // Records modifier taps into the field while it is set; null stops.

@@ -1,6 +1,7 @@
 // The main window's Markdown and context menus, its menu icons, the note
 // toolbar and the routing of Ctrl+Tab and Ctrl+Up/Down.
 #include "MainFrame.h"
+#include "Options/OptionsAdvanced.h"
 
 #include "Gui/FluentToolTip.h"
 #include "HotKeyAppsFilter.h"
@@ -315,7 +316,7 @@ void MainFrame::OnCharHook(wxKeyEvent& event)
 
 wxString MainFrame::DefaultSearchString()
 {
-    return "https://duckduckgo.com/search?q={SelectedText}";
+    return Options::kDefaultSearchString;
 }
 
 void MainFrame::LoadHotKeyAppsFilter()

@@ -99,7 +99,7 @@ void MainFrame::OnOpenInBrowserClick(wxCommandEvent&)
     if (selection.empty() || OpenInBrowser(selection))
         return;
     if (m_searchString.empty())
-        m_searchString = wxConfigBase::Get()->Read("/Options/SearchString", Options::kDefaultSearchString);
+        m_searchString = wxConfigBase::Get()->Read("/Options/SearchString", DefaultSearchString());
     const std::optional<wxString> url = WebLinks::BuildWebSearchUrl(m_searchString, selection);
     if (!url)
     {
