@@ -438,6 +438,7 @@ MainFrame::~MainFrame()
     m_syncCheckTimer.Stop();
     m_syncPublishTimer.Stop();
     m_windowCreated = false;
+    StopSyncScan(2000);
     m_noteLoadTimer.Stop();
     // Whatever is still unsaved goes to the store before the window goes.
     SaveCurrentNote(false);

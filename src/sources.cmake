@@ -26,6 +26,7 @@ list(APPEND QM_LOGIC_SOURCES
   ${_dir}/SyncDecision.cpp
   ${_dir}/SyncPublish.cpp
   ${_dir}/SyncOnLoad.cpp
+  ${_dir}/SyncWorkingFile.cpp
 
   # note files and search
   ${_dir}/NoteFiles.cpp
@@ -56,6 +57,8 @@ list(APPEND QM_GUI_SOURCES
   ${_dir}/MainFrameDatabaseCommands.cpp
 
   ${_dir}/MainFrameSync.cpp
+  ${_dir}/MainFrameSyncRun.cpp
+  ${_dir}/MainFrameSyncMove.cpp
 
   ${_dir}/MainFrameOptions.cpp
 
