@@ -185,6 +185,7 @@ bool MainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title, c
     CreatePanes();
     InitDialog();
     m_windowCreated = true;
+    RestartSyncTimers();
     m_updater = new AppUpdater(this);
     LoadLayout();
     if (m_windowHelper->IsMaximised())

@@ -55,7 +55,7 @@ protected:
             [this](const wxString& prompt)
             {
                 m_prompts.push_back(prompt);
-                return std::optional<wxString>();
+                return m_password;
             });
     }
 
@@ -137,6 +137,7 @@ protected:
     std::vector<wxString> m_rows;
     std::vector<wxString> m_prompts;
     int m_choice = 0;
+    std::optional<wxString> m_password; // the answer to password prompts; none cancels
 };
 } // namespace
 
@@ -401,3 +402,56 @@ TEST_F(SyncWindowTest, LegacyFolderSettingMigratesOnceWithoutAutomaticSync)
     EXPECT_EQ(m_frame->GetSyncPublishMinutes(), 300);
     EXPECT_FALSE(m_frame->GetSyncCheckOnOpen());
 }
+
+TEST_F(SyncWindowTest, FirstUseWithAnotherComputersEncryptedReplicaAsksItsPasswordAndTheChoice)
+{
+    Computer keyed{"pc-c", m_shared.Path(), "their secret"};
+    keyed.AddNote("from C");
+    ASSERT_TRUE(keyed.Publish({}, {}));
+    UseSyncFolder(m_shared.Path());
+    CreateFrame();
+    AddNoteHere("mine");
+
+    m_password = "their secret";
+    m_choice = 1;
+    ASSERT_TRUE(m_frame->SyncNow(true, 2));
+    EXPECT_EQ(m_prompts, (std::vector<wxString>{"Enter the password for the incoming database:"}));
+    EXPECT_EQ(m_rows, (std::vector<wxString>{"Keep this computer's database", "Database from pc-c/tester"}));
+    // Adopted after a backup of this computer's database; nothing published.
+    EXPECT_TRUE(Holds(NotesHere(), "from C"));
+    EXPECT_EQ(m_frame->GetStore()->GetKey(), "their secret");
+    const auto backups = Backups();
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_TRUE(Holds(backups[0], "mine"));
+    EXPECT_EQ(keyed.Scan().replicas.size(), 1u);
+    ASSERT_TRUE(CurrentHere());
+    EXPECT_EQ(CurrentHere()->versions, (VersionVector{{keyed.OwnDevice(), 1}}));
+}
+
+// An older layout: one shared database file lying in the folder itself.
+class SyncLegacyFileTest : public SyncWindowTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(SyncLegacyFileTest, FirstUseAsksWhetherToLoadTheSharedFile)
+{
+    const wxString legacy = m_shared.File("notes2.db");
+    MakeNoteDatabase(legacy);
+    Execute(legacy, "", "INSERT INTO notes3 (pid, name, note, folderpos) VALUES (0, 'shared', 'x', 1)");
+    UseSyncFolder(m_shared.Path());
+    CreateFrame();
+    AddNoteHere("mine");
+    const int answer = GetParam();
+    m_answer = answer;
+
+    EXPECT_EQ(m_frame->SyncNow(true, 2), answer != wxCANCEL);
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_TRUE(m_questions[0].message.StartsWith("An existing synchronization file was found."));
+    EXPECT_EQ(Holds(NotesHere(), "shared"), answer == wxYES);
+    EXPECT_EQ(Holds(NotesHere(), "mine"), answer != wxYES);
+    EXPECT_EQ(Backups().size(), answer == wxYES ? 1u : 0u);
+    EXPECT_EQ(m_b.Scan().replicas.size(), answer == wxCANCEL ? 0u : 1u);
+    EXPECT_TRUE(Holds(NoteNamesOfFile(legacy), "shared")); // the shared file is only read
+}
+
+INSTANTIATE_TEST_SUITE_P(YesNoCancel, SyncLegacyFileTest, ::testing::Values(wxYES, wxNO, wxCANCEL));
