@@ -495,13 +495,14 @@ public:
     void OnSyncPublishTimer(wxTimerEvent& event);
 
     // Test seams: the choice between databases (the chosen row, or -1 for
-    // Cancel), password prompts (nothing for Cancel) and a call on the worker
-    // thread before each background scan.
+    // Cancel), password prompts (nothing for Cancel), and a call on the worker
+    // thread before each read of the folder with the time the window waits for
+    // a read it needs at once ("Sync now", loading).
     using SyncChoiceHook = std::function<int(const wxArrayString& rows)>;
     using SyncPasswordHook = std::function<std::optional<wxString>(const wxString& prompt)>;
     static void SetSyncChoiceHook(SyncChoiceHook hook);
     static void SetSyncPasswordHook(SyncPasswordHook hook);
-    static void SetSyncScanHook(std::function<void()> hook);
+    static void SetSyncScanHook(std::function<void()> hook, int waitLimitMs = 20000);
 
 private:
     struct SyncRuntime; // MainFrameSyncRuntime.h

@@ -20,12 +20,6 @@
 
 namespace
 {
-std::function<void()>& ScanHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
 const char kCheckMinutesKey[] = "/Options/Sync/CheckMinutes";
 const char kPublishMinutesKey[] = "/Options/Sync/PublishMinutes";
 const char kCheckOnOpenKey[] = "/Options/Sync/CheckOnOpen";
@@ -55,9 +49,22 @@ MainFrame::SyncRuntime& MainFrame::Sync()
     return *m_sync;
 }
 
-void MainFrame::SetSyncScanHook(std::function<void()> hook)
+std::function<void()>& MainFrame::SyncRuntime::ScanHook()
 {
-    ScanHook() = std::move(hook);
+    static std::function<void()> hook;
+    return hook;
+}
+
+int& MainFrame::SyncRuntime::WaitLimitMs()
+{
+    static int limit = 20000;
+    return limit;
+}
+
+void MainFrame::SetSyncScanHook(std::function<void()> hook, int waitLimitMs)
+{
+    SyncRuntime::ScanHook() = std::move(hook);
+    SyncRuntime::WaitLimitMs() = waitLimitMs;
 }
 
 // Settings.
@@ -274,7 +281,7 @@ void MainFrame::StartSyncCheck(int reason, bool force)
     auto channel = std::make_shared<SyncRuntime::Channel>();
     channel->frame = this;
     sync.channel = channel;
-    std::function<void()> hook = ScanHook();
+    std::function<void()> hook = SyncRuntime::ScanHook();
     try
     {
         sync.thread = std::thread(

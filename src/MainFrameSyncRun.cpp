@@ -10,7 +10,6 @@
 #include "SyncPublish.h"
 #include "SyncWorkingFile.h"
 
-#include <chrono>
 #include <wx/app.h>
 #include <wx/choicdlg.h>
 #include <wx/config.h>
@@ -123,40 +122,6 @@ std::optional<wxString> MainFrame::SyncRuntime::AskPassword(MainFrame& frame, co
     return dialog.GetValue();
 }
 
-ReplicaScan MainFrame::SyncRuntime::ScanWithin(const wxString& syncFolder, const wxString& password,
-                                               std::vector<ReplicaInfo> previous, int timeoutMs)
-{
-    struct Shared
-    {
-        std::mutex mutex;
-        std::condition_variable done;
-        std::optional<ReplicaScan> scan;
-    };
-    auto shared = std::make_shared<Shared>();
-    try
-    {
-        // Detached: a folder on a stuck share keeps only this thread waiting.
-        std::thread(
-            [shared, folder = syncFolder, password, previous = std::move(previous)]() mutable
-            {
-                ReplicaScan scan = ScanReplicas(std::move(folder), std::move(password), std::move(previous));
-                std::lock_guard<std::mutex> lock(shared->mutex);
-                shared->scan = std::move(scan);
-                shared->done.notify_all();
-            })
-            .detach();
-    }
-    catch (const std::system_error&)
-    {
-        return ReplicaScan{};
-    }
-    std::unique_lock<std::mutex> lock(shared->mutex);
-    if (!shared->done.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                               [&] { return shared->scan.has_value(); }))
-        return ReplicaScan{};
-    return std::move(*shared->scan);
-}
-
 bool MainFrame::SyncNow(bool interactive, int modeNumber)
 {
     const SyncMode mode = static_cast<SyncMode>(modeNumber);
@@ -187,10 +152,11 @@ bool MainFrame::SyncNow(bool interactive, int modeNumber)
             return false;
         }
     }
-    ReplicaScan scan =
-        SyncRuntime::ScanWithin(context.folders.sync, m_store->GetKey(), Sync().lastScan, 20000);
-    if (scan.valid)
-        return SyncRuntime::SyncDatabase(*this, std::move(scan), interactive, mode, false);
+    std::optional<ReplicaScan> scan = SyncRuntime::RunWithin<ReplicaScan>(
+        [sync = context.folders.sync, password = m_store->GetKey(), previous = Sync().lastScan]
+        { return ScanReplicas(sync, password, previous); });
+    if (scan && scan->valid)
+        return SyncRuntime::SyncDatabase(*this, std::move(*scan), interactive, mode, false);
     if (interactive)
         AskUser(_("The synchronization folder is unavailable."), _("Synchronize"), wxOK | wxICON_INFORMATION);
     else
@@ -566,6 +532,14 @@ std::optional<wxString> MainFrame::SyncDatabaseOnLoad(const wxString& password, 
     const wxString databasePath = GetAppContext().databasePath;
     if (folder.empty() || IsPathInFolder(databasePath, folder))
         return std::nullopt;
+    // The swap reads the folder on this thread: first make sure it answers.
+    const std::optional<bool> available = SyncRuntime::RunWithin<bool>([sync = GetSyncFolders(folder).sync]
+                                                                       { return IsSyncPathAvailable(sync); });
+    if (!available || !*available)
+    {
+        status = 2;
+        return std::nullopt;
+    }
     return SwapInNewerReplica(*wxConfigBase::Get(), databasePath, folder, GetSyncHost(), password,
                               Sync().hashCache, status);
 }

@@ -8,7 +8,10 @@
 #include "SyncScan.h"
 #include "SyncState.h"
 
+#include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <system_error>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -71,11 +74,50 @@ struct MainFrame::SyncRuntime
     // The chosen row or -1; through the test hook when one is set.
     static int AskChoice(MainFrame& frame, const wxArrayString& rows, bool conflict, bool legacy);
     static std::optional<wxString> AskPassword(MainFrame& frame, const wxString& prompt);
-    // A scan of the folder on a thread of its own, waited for at most timeoutMs.
-    static ReplicaScan ScanWithin(const wxString& syncFolder, const wxString& password,
-                                  std::vector<ReplicaInfo> previous, int timeoutMs);
+    // The test hook run on the worker before the folder is read, and how long
+    // the GUI thread waits for a folder it reads through a worker.
+    static std::function<void()>& ScanHook();
+    static int& WaitLimitMs();
+    // Runs work on a thread of its own (after the scan hook) and waits for it
+    // at most WaitLimitMs; nothing when it did not answer in time. A folder on
+    // a stuck share then keeps only that thread waiting.
+    template <typename T> static std::optional<T> RunWithin(std::function<T()> work);
     static bool SwitchToCopy(MainFrame& frame, const wxString& target);
 };
+
+template <typename T> std::optional<T> MainFrame::SyncRuntime::RunWithin(std::function<T()> work)
+{
+    struct Shared
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<T> value;
+    };
+    auto shared = std::make_shared<Shared>();
+    try
+    {
+        std::thread(
+            [shared, hook = ScanHook(), work = std::move(work)]
+            {
+                if (hook)
+                    hook();
+                T value = work();
+                std::lock_guard<std::mutex> lock(shared->mutex);
+                shared->value = std::move(value);
+                shared->done.notify_all();
+            })
+            .detach();
+    }
+    catch (const std::system_error&)
+    {
+        return std::nullopt;
+    }
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    if (!shared->done.wait_for(lock, std::chrono::milliseconds(WaitLimitMs()),
+                               [&] { return shared->value.has_value(); }))
+        return std::nullopt;
+    return std::move(shared->value);
+}
 
 // The stored (portable) form of the working database's path.
 wxString GetPortableDatabasePath();

@@ -455,3 +455,24 @@ TEST_P(SyncLegacyFileTest, FirstUseAsksWhetherToLoadTheSharedFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(YesNoCancel, SyncLegacyFileTest, ::testing::Values(wxYES, wxNO, wxCANCEL));
+
+TEST_F(SyncWindowTest, ReadsTheWindowWaitsForGiveUpOnAStuckFolder)
+{
+    UseSyncFolder(m_shared.Path());
+    CreateFrame();
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = gate->get_future().share();
+    MainFrame::SetSyncScanHook([released] { released.wait(); }, 200);
+
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    EXPECT_FALSE(m_frame->SyncNow(true, 2));
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_EQ(m_questions[0].message, "The synchronization folder is unavailable.");
+    int status = 0;
+    EXPECT_FALSE(m_frame->SyncDatabaseOnLoad(wxString(), status));
+    EXPECT_EQ(status, 2);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    gate->set_value();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
