@@ -476,3 +476,21 @@ TEST_F(SyncWindowTest, ReadsTheWindowWaitsForGiveUpOnAStuckFolder)
     gate->set_value();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
+
+TEST_F(SyncWindowTest, ScanResultForAnotherFolderIsDropped)
+{
+    UseSyncFolder(m_shared.Path());
+    CreateFrame();
+    ASSERT_TRUE(m_frame->SyncNow(true, 2));
+    OtherComputerPublishes("from B");
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = gate->get_future().share();
+    MainFrame::SetSyncScanHook([released] { released.wait(); });
+    m_frame->StartSyncCheck(0, true);
+    Pump(50);
+    UseSyncFolder(m_shared.File("elsewhere"));
+    gate->set_value();
+    EXPECT_TRUE(PumpUntil([this] { return !m_frame->IsSyncScanRunning(); }, 5000));
+    EXPECT_FALSE(Holds(NotesHere(), "from B"));
+    EXPECT_EQ(m_frame->GetSyncStatus(), 0);
+}
