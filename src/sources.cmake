@@ -3,6 +3,7 @@ set(_dir ${CMAKE_CURRENT_LIST_DIR})
 list(APPEND QM_LOGIC_SOURCES
   # saving and backups
   ${_dir}/BackupNames.cpp
+  ${_dir}/RecentDatabases.cpp
 
   # application start-up and configuration
   ${_dir}/AppStartup.cpp
@@ -33,6 +34,9 @@ list(APPEND QM_LOGIC_SOURCES
   ${_dir}/NoteFilesExport.cpp
   ${_dir}/NoteSearch.cpp
 
+  # search, editing, links and the Insert menu
+  ${_dir}/WebLinks.cpp
+
 )
 list(APPEND QM_GUI_SOURCES
   # main window
@@ -51,10 +55,16 @@ list(APPEND QM_GUI_SOURCES
   ${_dir}/MainFrameNoteCommands.cpp
 
   ${_dir}/MainFrameEditing.cpp
+  ${_dir}/MainFrameSearch.cpp
+  ${_dir}/MainFrameFind.cpp
+  ${_dir}/MainFrameInsertMenu.cpp
+  ${_dir}/MainFrameLinks.cpp
 
   ${_dir}/MainFrameNoteFiles.cpp
 
   ${_dir}/MainFrameDatabaseCommands.cpp
+  ${_dir}/MainFrameDatabaseSwitch.cpp
+  ${_dir}/MainFrameDatabaseReplace.cpp
 
   ${_dir}/MainFrameSync.cpp
   ${_dir}/MainFrameSyncRun.cpp

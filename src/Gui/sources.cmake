@@ -29,6 +29,9 @@ list(APPEND QM_LOGIC_SOURCES
   # Markdown export
   ${_dir}/MarkdownExport.cpp
 
+  # spelling languages of the main window
+  ${_dir}/SpellingLanguageChoices.cpp
+
 )
 list(APPEND QM_GUI_SOURCES
   # appearance
@@ -70,6 +73,7 @@ list(APPEND QM_GUI_SOURCES
 
   # dialogs
   ${_dir}/PasswordDlg.cpp
+  ${_dir}/SetPasswordDlg.cpp
   ${_dir}/SyncChoiceDialog.cpp
   ${_dir}/ThemeEditorDialog.cpp
   ${_dir}/ThemeManagerDialog.cpp

@@ -16,4 +16,6 @@ list(APPEND QM_LOGIC_SOURCES
   ${_dir}/OptionsSync.cpp
 )
 list(APPEND QM_GUI_SOURCES
+  # database file chooser
+  ${_dir}/DatabaseFileChooser.cpp
 )
