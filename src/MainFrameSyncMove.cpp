@@ -39,80 +39,7 @@ void StoreDatabasePath(const wxString& path)
                                ToPortablePath(path, context.programFolder, context.portable));
 }
 
-// The database that was left goes first in the recent list.
-void RememberRecentDatabase(const wxString& left, const wxString& target)
-{
-    static const wxString separator = "DBS-SEPARATOR;";
-    wxConfigBase* config = wxConfigBase::Get();
-    wxString text = config->Read("/Options/RecentDatabases", wxString());
-    std::vector<wxString> entries;
-    for (size_t start = 0; start < text.length();)
-    {
-        const size_t end = text.find(separator, start);
-        entries.push_back(text.substr(start, end == wxString::npos ? wxString::npos : end - start));
-        start = end == wxString::npos ? text.length() : end + separator.length();
-    }
-    for (auto it = entries.begin(); it != entries.end(); ++it)
-        if (it->IsSameAs(target, false))
-        {
-            entries.erase(it);
-            break;
-        }
-    entries.insert(entries.begin(), left);
-    text.clear();
-    for (size_t i = 0; i < entries.size() && i < 5; ++i)
-        text += entries[i] + separator;
-    config->Write("/Options/RecentDatabases", text);
-}
 } // namespace
-
-bool MainFrame::SyncRuntime::SwitchToCopy(MainFrame& frame, const wxString& target)
-{
-    MyDataProvider* store = frame.m_store.get();
-    if (frame.m_busyDatabaseFile || frame.m_busyReloading || frame.m_busyExiting ||
-        IsDatabaseChangedSafe(*store))
-        return false;
-    frame.m_busyDatabaseFile = true;
-    ScopedFlag busy(&frame.m_busyDatabaseFile);
-    std::unique_ptr<wxSingleInstanceChecker> lock;
-    SingleInstance* instance = GetInstance();
-    if (instance && !(lock = instance->TryLockDatabase(target)))
-        return false;
-
-    // The copy takes the pane's unsaved text; the file in the folder is not written.
-    ScopedTempFile temporary(target + ".tmp");
-    if (!temporary.IsOk() || !store->BackupDatabase(temporary.GetPath()))
-        return false;
-    if (frame.m_notePane && frame.m_notePane->IsModified())
-    {
-        MyDataProvider copy;
-        if (copy.OpenDatabase(temporary.GetPath(), store->GetKey(), false, false) != OpenConnectionOk ||
-            !frame.SaveCurrentNoteTo(copy) || !copy.CloseConnection())
-            return false;
-    }
-    const FileIdentity missing = MissingFile();
-    if (IsDatabaseChangedSafe(*store) || !ReplaceFileIfUnchanged(temporary.GetPath(), target, &missing))
-        return false;
-    temporary.Disarm();
-    auto incoming = std::make_unique<MyDataProvider>();
-    if (incoming->OpenDatabase(target, store->GetKey(), false, true) != OpenConnectionOk)
-    {
-        wxLogError(_("Could not clone the database: %s"), target);
-        return false;
-    }
-
-    AppContext& context = GetAppContext();
-    RememberRecentDatabase(context.databasePath, target);
-    context.databasePath = target;
-    frame.SetSyncStatus(0);
-    frame.Sync().hashCache.clear();
-    if (instance)
-        instance->UseDatabaseLock(target, std::move(lock));
-    StoreDatabasePath(target);
-    FlushConfig(wxConfigBase::Get());
-    frame.ReplaceDataProvider(std::move(incoming), !frame.m_passwordDialogPending);
-    return true;
-}
 
 bool MainFrame::MoveDatabaseOutOfSyncFolder(const wxString& syncFolder)
 {
@@ -134,8 +61,10 @@ bool MainFrame::MoveDatabaseOutOfSyncFolder(const wxString& syncFolder)
 
     if (m_store && m_store->IsOpen())
     {
-        if (!SyncRuntime::SwitchToCopy(*this, target))
+        // The copy takes the pane's unsaved text; the file in the folder is not written.
+        if (!SwitchDatabaseTo(target, 2))
             return false;
+        Sync().hashCache.clear();
     }
     else
     {

@@ -381,8 +381,8 @@ bool MainFrame::SyncRuntime::FirstUse(MainFrame& frame, const Context& context, 
             const SyncManifest& manifest = set.manifests.at(set.order[row - 1]);
             const FileIdentity snapshot = VerifySnapshotFile(context.folders, manifest);
             if (snapshot.kind != 2 ||
-                !ReplaceWorkingDatabase(frame, GetSnapshotPath(context.folders, manifest.device), snapshot,
-                                        true, std::nullopt, true))
+                !frame.RestoreDatabaseFile(GetSnapshotPath(context.folders, manifest.device), true, &snapshot,
+                                           true, nullptr))
                 return false;
         }
         return publish();
@@ -398,7 +398,7 @@ bool MainFrame::SyncRuntime::FirstUse(MainFrame& frame, const Context& context, 
                                      _("Synchronize"), wxYES_NO | wxCANCEL | wxNO_DEFAULT | wxICON_QUESTION);
     if (answer == wxCANCEL)
         return false;
-    if (answer == wxYES && !ReplaceWorkingDatabase(frame, legacyPath, hashed, true, std::nullopt, true))
+    if (answer == wxYES && !frame.RestoreDatabaseFile(legacyPath, true, &hashed, true, nullptr))
         return false;
     return publish();
 }
@@ -410,7 +410,7 @@ bool MainFrame::SyncRuntime::AdoptReplica(MainFrame& frame, const Context& conte
         return false;
     const FileIdentity hashed = HashScannedReplica(replica);
     if (hashed.kind != 2 ||
-        !ReplaceWorkingDatabase(frame, replica.path, hashed, backupFirst, replica.password, interactive))
+        !frame.RestoreDatabaseFile(replica.path, backupFirst, &hashed, interactive, &replica.password))
         return false;
     const std::optional<FileFingerprint> fingerprint = GetFingerprint(frame);
     MarkReplicaVerified(*context.config, context.folders, replica, hashed);
@@ -443,84 +443,6 @@ bool MainFrame::SyncRuntime::PublishReplica(MainFrame& frame, const Context& con
     const std::optional<PublishResult> result = PublishReplicaFile(request);
     return result && RecordPublication(*context.config, context.databasePath, context.folders, context.host,
                                        *result, *fingerprint);
-}
-
-bool MainFrame::SyncRuntime::ReplaceWorkingDatabase(MainFrame& frame, const wxString& source,
-                                                    const FileIdentity& expected, bool backupFirst,
-                                                    const std::optional<wxString>& knownPassword,
-                                                    bool interactive)
-{
-    MyDataProvider* store = frame.m_store.get();
-    if (!store || !store->IsOpen() || frame.m_busyDatabaseFile || frame.m_busyReloading ||
-        frame.m_busyExiting)
-        return false;
-    frame.m_busyDatabaseFile = true;
-    ScopedFlag busy(&frame.m_busyDatabaseFile);
-    const wxString working = GetAppContext().databasePath;
-    const FileIdentity sourceId = GetFileIdentityWithHash(source);
-    if (!(sourceId == expected))
-        return false;
-    const FileIdentity workId = GetFileIdentityWithHash(working);
-    if (workId.kind != 2 || HasDatabaseSidecarFiles(working))
-    {
-        wxLogWarning(_("The working database is unavailable or in use."));
-        return false;
-    }
-    if (IsSameFile(source, working))
-    {
-        wxLogError(_("Select a database file different from the working database."));
-        return false;
-    }
-    ScopedTempFile temporary(working + ".tmp");
-    if (!temporary.IsOk() || !CopyFileIfUnchanged(source, temporary.GetPath(), sourceId))
-    {
-        wxLogError(_("Could not read the incoming database: %s"), source);
-        return false;
-    }
-    // The password: the known one, else none, else the working one, else the user's.
-    wxString password = knownPassword.value_or(wxString());
-    int opened = TryOpenDatabaseReadOnly(temporary.GetPath(), password);
-    if (opened == 1 && !knownPassword && !store->GetKey().empty())
-    {
-        password = store->GetKey();
-        opened = TryOpenDatabaseReadOnly(temporary.GetPath(), password);
-    }
-    if (opened == 1 && interactive)
-    {
-        const std::optional<wxString> typed =
-            AskPassword(frame, _("Enter the password for the incoming database:"));
-        if (!typed)
-            return false;
-        password = *typed;
-        opened = TryOpenDatabaseReadOnly(temporary.GetPath(), password);
-    }
-    if (opened != 0)
-    {
-        wxLogError(_("The selected file could not be opened as a Quillmark database. Check the file and its "
-                     "password."));
-        return false;
-    }
-    if (!(GetFileIdentityWithHash(source) == sourceId) || !(GetFileIdentityWithHash(working) == workId))
-    {
-        wxLogWarning(_("A database file changed during this operation. Please try again."));
-        return false;
-    }
-    if (IsDatabaseChangedSafe(*store))
-        return false;
-    if (backupFirst && !frame.BackupDatabaseFile(false))
-        return false;
-    if (GetFileIdentityWithHash(source) == sourceId && !HasDatabaseSidecarFiles(source) &&
-        store->ReplaceDatabaseFile(temporary.GetPath(), password, workId))
-    {
-        temporary.Disarm();
-        frame.FinishDatabaseLoad(true);
-        return true;
-    }
-    if (store->HasPendingRollback())
-        frame.ShowDatabaseRecoveryError();
-    else
-        wxLogError(_("Could not replace the working database: %s"), working);
-    return false;
 }
 
 std::optional<wxString> MainFrame::SyncDatabaseOnLoad(const wxString& password, int& status)

@@ -65,11 +65,6 @@ struct MainFrame::SyncRuntime
     static bool AdoptReplica(MainFrame& frame, const Context& context, const ReplicaInfo& replica,
                              bool backupFirst, bool interactive);
     static bool PublishReplica(MainFrame& frame, const Context& context, VersionVector versions);
-    // Puts source (which must still have identity expected) in place of the
-    // working database through the store's guarded replacement.
-    static bool ReplaceWorkingDatabase(MainFrame& frame, const wxString& source, const FileIdentity& expected,
-                                       bool backupFirst, const std::optional<wxString>& password,
-                                       bool interactive);
     static std::optional<FileFingerprint> GetFingerprint(MainFrame& frame);
     // The chosen row or -1; through the test hook when one is set.
     static int AskChoice(MainFrame& frame, const wxArrayString& rows, bool conflict, bool legacy);
@@ -82,7 +77,6 @@ struct MainFrame::SyncRuntime
     // at most WaitLimitMs; nothing when it did not answer in time. A folder on
     // a stuck share then keeps only that thread waiting.
     template <typename T> static std::optional<T> RunWithin(std::function<T()> work);
-    static bool SwitchToCopy(MainFrame& frame, const wxString& target);
 };
 
 template <typename T> std::optional<T> MainFrame::SyncRuntime::RunWithin(std::function<T()> work)

@@ -295,17 +295,25 @@ TEST_P(SyncMoveOutTest, WorkingDatabaseInsideTheFolderMovesToSyncedDatabases)
     const bool open = GetParam();
     const wxString inside = m_shared.File("notes2.db");
     GetAppContext().databasePath = inside;
-    UseSyncFolder(m_shared.Path());
-    CreateFrame();
-    const wxString before = StoredNoteText();
+    wxString before;
     if (open)
+    {
+        CreateFrame();
+        before = StoredNoteText();
+        UseSyncFolder(m_shared.Path());
         TypeIntoNote("unsaved text");
+        ASSERT_TRUE(m_frame->MoveDatabaseOutOfSyncFolder(m_frame->GetSyncFolder()));
+    }
     else
-        ASSERT_TRUE(m_frame->CloseDatabase());
-
-    ASSERT_TRUE(m_frame->MoveDatabaseOutOfSyncFolder(m_frame->GetSyncFolder()));
+    {
+        // Loading moves it before the file is opened.
+        MakeNoteDatabase(inside);
+        UseSyncFolder(m_shared.Path());
+        CreateFrame();
+    }
     const wxString moved = m_dir.Path() + "/Synced Databases/notes2.db";
     EXPECT_EQ(GetAppContext().databasePath, moved);
+    EXPECT_EQ(m_frame->GetStore()->GetPath(), moved);
     EXPECT_EQ(m_config->Read("/Options/DBPath", wxString()), moved);
     EXPECT_EQ(m_frame->GetSyncFolderSetting(), m_shared.Path());
     EXPECT_FALSE(m_config->HasEntry(GetSyncFolderKey(inside)));
@@ -313,16 +321,15 @@ TEST_P(SyncMoveOutTest, WorkingDatabaseInsideTheFolderMovesToSyncedDatabases)
     if (open)
     {
         // The unsaved text went into the copy only.
-        EXPECT_EQ(m_frame->GetStore()->GetPath(), moved);
         EXPECT_EQ(StoredNoteText(), "unsaved text");
         GetAppContext().databasePath = inside;
         EXPECT_EQ(StoredNoteText(), before);
         GetAppContext().databasePath = moved;
-        EXPECT_EQ(m_config->Read("/Options/RecentDatabases", wxString()), inside + "DBS-SEPARATOR;");
-        // Synchronisation goes on from the copy.
-        EXPECT_TRUE(m_frame->SyncNow(true, 2));
-        EXPECT_EQ(m_b.Scan().replicas.size(), 1u);
+        EXPECT_TRUE(m_config->Read("/Options/RecentDatabases", wxString()).StartsWith(inside));
     }
+    // Synchronisation goes on from the copy.
+    EXPECT_TRUE(m_frame->SyncNow(true, 2));
+    EXPECT_EQ(m_b.Scan().replicas.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenAndClosed, SyncMoveOutTest, ::testing::Bool());
