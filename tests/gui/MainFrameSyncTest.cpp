@@ -93,6 +93,15 @@ protected:
             5000));
     }
 
+    // Reads of the folder wait on their worker until the returned promise is set.
+    static std::shared_ptr<std::promise<void>> HoldScans(int waitLimitMs = 20000)
+    {
+        auto gate = std::make_shared<std::promise<void>>();
+        std::shared_future<void> released = gate->get_future().share();
+        MainFrame::SetSyncScanHook([released] { released.wait(); }, waitLimitMs);
+        return gate;
+    }
+
     std::optional<SyncState> CurrentHere() const
     {
         const SyncFolders folders = GetSyncFolders(m_shared.Path());
@@ -371,23 +380,33 @@ TEST_F(SyncWindowTest, StuckScanBlocksNeitherTheWindowNorItsExit)
     Pump(50);
 }
 
-TEST_F(SyncWindowTest, ReleasedScanHandsItsResultOver)
+// A held scan hands its result over when released, unless the folder setting
+// changed meanwhile.
+class SyncHandOverTest : public SyncWindowTest, public ::testing::WithParamInterface<bool>
 {
+};
+
+TEST_P(SyncHandOverTest, ReleasedScanResultIsUsedOnlyForTheSameFolder)
+{
+    const bool folderChanged = GetParam();
     UseSyncFolder(m_shared.Path());
     CreateFrame();
     ASSERT_TRUE(m_frame->SyncNow(true, 2));
     OtherComputerPublishes("from B");
-    auto gate = std::make_shared<std::promise<void>>();
-    std::shared_future<void> released = gate->get_future().share();
-    MainFrame::SetSyncScanHook([released] { released.wait(); });
+    const auto gate = HoldScans();
     m_frame->StartSyncCheck(0, true);
     Pump(100);
     EXPECT_TRUE(m_frame->IsSyncScanRunning());
     EXPECT_FALSE(Holds(NotesHere(), "from B"));
+    if (folderChanged)
+        UseSyncFolder(m_shared.File("elsewhere"));
     gate->set_value();
     EXPECT_TRUE(PumpUntil([this] { return !m_frame->IsSyncScanRunning(); }, 5000));
-    EXPECT_TRUE(Holds(NotesHere(), "from B"));
+    EXPECT_EQ(Holds(NotesHere(), "from B"), !folderChanged);
+    EXPECT_EQ(m_frame->GetSyncStatus(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(SameOrChangedFolder, SyncHandOverTest, ::testing::Bool());
 
 TEST_F(SyncWindowTest, LegacyFolderSettingMigratesOnceWithoutAutomaticSync)
 {
@@ -467,9 +486,7 @@ TEST_F(SyncWindowTest, ReadsTheWindowWaitsForGiveUpOnAStuckFolder)
 {
     UseSyncFolder(m_shared.Path());
     CreateFrame();
-    auto gate = std::make_shared<std::promise<void>>();
-    std::shared_future<void> released = gate->get_future().share();
-    MainFrame::SetSyncScanHook([released] { released.wait(); }, 200);
+    const auto gate = HoldScans(200);
 
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
@@ -482,22 +499,4 @@ TEST_F(SyncWindowTest, ReadsTheWindowWaitsForGiveUpOnAStuckFolder)
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
     gate->set_value();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-}
-
-TEST_F(SyncWindowTest, ScanResultForAnotherFolderIsDropped)
-{
-    UseSyncFolder(m_shared.Path());
-    CreateFrame();
-    ASSERT_TRUE(m_frame->SyncNow(true, 2));
-    OtherComputerPublishes("from B");
-    auto gate = std::make_shared<std::promise<void>>();
-    std::shared_future<void> released = gate->get_future().share();
-    MainFrame::SetSyncScanHook([released] { released.wait(); });
-    m_frame->StartSyncCheck(0, true);
-    Pump(50);
-    UseSyncFolder(m_shared.File("elsewhere"));
-    gate->set_value();
-    EXPECT_TRUE(PumpUntil([this] { return !m_frame->IsSyncScanRunning(); }, 5000));
-    EXPECT_FALSE(Holds(NotesHere(), "from B"));
-    EXPECT_EQ(m_frame->GetSyncStatus(), 0);
 }
