@@ -187,6 +187,7 @@ bool MainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title, c
     CreatePanes();
     InitDialog();
     m_windowCreated = true;
+    RestartSyncTimers();
     m_updater = new AppUpdater(this);
     LoadLayout();
     if (m_windowHelper->IsMaximised())
@@ -564,6 +565,7 @@ MainFrame::~MainFrame()
     m_syncCheckTimer.Stop();
     m_syncPublishTimer.Stop();
     m_windowCreated = false;
+    StopSyncScan(2000);
     m_noteLoadTimer.Stop();
     // Whatever is still unsaved goes to the store before the window goes.
     SaveCurrentNote(false);

@@ -716,7 +716,9 @@ private:
     bool m_quickStartDeferred = false;
     bool m_whatsNewDeferred = false;
 
-    // Synchronisation (MainFrameSync.cpp).
+    // Synchronisation (MainFrameSync.cpp: settings, status, the background
+    // check; MainFrameSyncRun.cpp: the procedure; MainFrameSyncMove.cpp: moving
+    // the working database out of the folder).
 public:
     wxString GetSyncFolderSetting() const;
     wxString GetSyncFolder() const;
@@ -726,13 +728,46 @@ public:
     // replica was swapped in; status 0, 1 (a replica unreadable) or 2 (folder unavailable).
     std::optional<wxString> SyncDatabaseOnLoad(const wxString& password, int& status);
     void SetSyncStatus(int code);
+    int GetSyncStatus() const { return m_syncStatus; }
+    // Reasons: 0 a timer tick or changed settings, 1 the window was shown.
+    void StartSyncCheck(int reason, bool force);
+    bool IsSyncScanRunning() const;
+    // Waits at most timeoutMs for a background scan; one still reading a
+    // stuck folder after that is left to end on its own, its result dropped.
+    void StopSyncScan(int timeoutMs);
+    void RestartSyncTimers();
+    int GetSyncCheckMinutes() const;
+    int GetSyncPublishMinutes() const;
+    bool GetSyncCheckOnOpen() const;
+    // Modes: 0 background check, 1 publish timer, 2 "Sync now".
+    bool SyncNow(bool interactive, int mode);
+    bool HasPendingSyncConflict() const;
+    // The settings page's values, applied when the dialog is accepted.
+    void SetSyncSchedule(int checkMinutes, int publishMinutes, bool checkOnOpen);
+    void ApplySyncOptions(const wxString& folderText, bool automatic);
+    void MigrateLegacySyncFolder();
+    void ShowSyncMessage(const wxString& text, bool interactive);
     void OnSyncNowClick(wxCommandEvent& event);
     void OnUpdateSyncNow(wxUpdateUIEvent& event);
     void OnSyncCheckTimer(wxTimerEvent& event);
     void OnSyncPublishTimer(wxTimerEvent& event);
 
+    // Test seams: the choice between databases (the chosen row, or -1 for
+    // Cancel), password prompts (nothing for Cancel), and a call on the worker
+    // thread before each read of the folder with the time the window waits for
+    // a read it needs at once ("Sync now", loading).
+    using SyncChoiceHook = std::function<int(const wxArrayString& rows)>;
+    using SyncPasswordHook = std::function<std::optional<wxString>(const wxString& prompt)>;
+    static void SetSyncChoiceHook(SyncChoiceHook hook);
+    static void SetSyncPasswordHook(SyncPasswordHook hook);
+    static void SetSyncScanHook(std::function<void()> hook, int waitLimitMs = 20000);
+
 private:
-    // (members of synchronisation)
+    struct SyncRuntime; // MainFrameSyncRuntime.h
+    SyncRuntime& Sync();
+    std::shared_ptr<SyncRuntime> m_sync;
+    int m_syncStatus = 0;
+    bool m_syncInProgress = false;
 
     // The settings dialog (MainFrameOptions.cpp).
 public:

@@ -27,6 +27,7 @@ list(APPEND QM_LOGIC_SOURCES
   ${_dir}/SyncDecision.cpp
   ${_dir}/SyncPublish.cpp
   ${_dir}/SyncOnLoad.cpp
+  ${_dir}/SyncWorkingFile.cpp
 
   # note files and search
   ${_dir}/NoteFiles.cpp
@@ -72,6 +73,8 @@ list(APPEND QM_GUI_SOURCES
   ${_dir}/MainFrameDatabaseReplace.cpp
 
   ${_dir}/MainFrameSync.cpp
+  ${_dir}/MainFrameSyncRun.cpp
+  ${_dir}/MainFrameSyncMove.cpp
 
   ${_dir}/MainFrameOptions.cpp
 

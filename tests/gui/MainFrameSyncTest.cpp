@@ -1,0 +1,502 @@
+// Synchronisation from the main window: this window is one computer, a
+// window-free store with its own data folder and configuration the other,
+// both using one shared folder.
+#include "BackupNames.h"
+#include "MainFrameTestSupport.h"
+#include "SyncState.h"
+#include "unit/SyncTestSupport.h"
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+#include <wx/config.h>
+#include <wx/dir.h>
+#include <wx/filename.h>
+
+using namespace SyncTest;
+
+namespace
+{
+std::vector<wxString> NoteNamesIn(SqlCipherDatabase& db)
+{
+    std::vector<wxString> names;
+    wxSQLite3ResultSet rows = db.ExecuteQuery("SELECT name FROM notes3 ORDER BY id");
+    while (rows.NextRow())
+        names.push_back(rows.GetString(0));
+    return names;
+}
+
+std::vector<wxString> NoteNamesOfFile(const wxString& path, const wxString& key = wxString())
+{
+    SqlCipherDatabase db;
+    db.OpenWithKey(path, key, WXSQLITE_OPEN_READONLY);
+    return NoteNamesIn(db);
+}
+
+bool Holds(const std::vector<wxString>& names, const wxString& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+class SyncWindowTest : public MainFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        MainFrameTest::SetUp();
+        MainFrame::SetSyncChoiceHook(
+            [this](const wxArrayString& rows)
+            {
+                m_rows.assign(rows.begin(), rows.end());
+                return m_choice;
+            });
+        MainFrame::SetSyncPasswordHook(
+            [this](const wxString& prompt)
+            {
+                m_prompts.push_back(prompt);
+                return m_password;
+            });
+    }
+
+    void TearDown() override
+    {
+        MainFrameTest::TearDown();
+        MainFrame::SetSyncChoiceHook(nullptr);
+        MainFrame::SetSyncPasswordHook(nullptr);
+        MainFrame::SetSyncScanHook(nullptr);
+    }
+
+    // The folder setting of the database the window is about to open.
+    void UseSyncFolder(const wxString& folder)
+    {
+        m_config->Write(GetSyncFolderKey(GetAppContext().databasePath), folder);
+    }
+
+    void AddNoteHere(const wxString& name)
+    {
+        ASSERT_GT(m_frame->GetStore()->AddNote(0, -1, name, name + " text", 1), 0);
+    }
+
+    std::vector<wxString> NotesHere() { return NoteNamesIn(*m_frame->GetStore()->GetConnection()); }
+
+    // A background check as the timer starts it, waited for.
+    void RunBackgroundCheck()
+    {
+        m_frame->StartSyncCheck(0, true);
+        EXPECT_TRUE(PumpUntil(
+            [this]
+            {
+                wxTheApp->ProcessIdle();
+                return !m_frame->IsSyncScanRunning();
+            },
+            5000));
+    }
+
+    // Reads of the folder wait on their worker until the returned promise is set.
+    static std::shared_ptr<std::promise<void>> HoldScans(int waitLimitMs = 20000)
+    {
+        auto gate = std::make_shared<std::promise<void>>();
+        std::shared_future<void> released = gate->get_future().share();
+        MainFrame::SetSyncScanHook([released] { released.wait(); }, waitLimitMs);
+        return gate;
+    }
+
+    std::optional<SyncState> CurrentHere() const
+    {
+        const SyncFolders folders = GetSyncFolders(m_shared.Path());
+        return ReadSyncState(*m_config,
+                             GetCurrentVersionsKey(GetAppContext().databasePath, folders, wxGetHostName()));
+    }
+
+    // The note names of every backup file.
+    std::vector<std::vector<wxString>> Backups() const
+    {
+        const wxString folder = BackupNames::BackupFolder(wxString(), GetAppContext().databasePath);
+        wxArrayString files;
+        if (wxDir::Exists(folder))
+            wxDir::GetAllFiles(folder, &files, "*.db", wxDIR_FILES);
+        std::vector<std::vector<wxString>> names;
+        for (const wxString& file : files)
+            names.push_back(NoteNamesOfFile(file));
+        return names;
+    }
+
+    // This window's published replica as the other computer reads it.
+    ReplicaInfo ReplicaOfThisComputer()
+    {
+        for (const ReplicaInfo& replica : m_b.Scan().replicas)
+            if (replica.device != m_b.OwnDevice())
+                return replica;
+        ADD_FAILURE() << "no replica of this computer";
+        return ReplicaInfo{};
+    }
+
+    // The other computer publishes its own database on top of this window's first replica.
+    void OtherComputerPublishes(const wxString& note)
+    {
+        const ReplicaScan scan = m_b.Scan();
+        ASSERT_EQ(scan.replicas.size(), 1u);
+        m_b.AddNote(note);
+        ASSERT_TRUE(m_b.Publish(scan.replicas[0].versions, scan.replicas));
+    }
+
+    TempDir m_shared{true};
+    Computer m_b{"pc-b", m_shared.Path()};
+    std::vector<wxString> m_rows;
+    std::vector<wxString> m_prompts;
+    int m_choice = 0;
+    std::optional<wxString> m_password; // the answer to password prompts; none cancels
+};
+} // namespace
+
+TEST_F(SyncWindowTest, FirstSyncNowPublishesAndRepeatsNothing)
+{
+    UseSyncFolder(m_shared.Path());
+    CreateFrame();
+    AddNoteHere("from A");
+    ASSERT_TRUE(m_frame->SyncNow(true, 2));
+    EXPECT_TRUE(m_questions.empty());
+    const ReplicaInfo replica = ReplicaOfThisComputer();
+    EXPECT_EQ(replica.versions, (VersionVector{{replica.device, 1}}));
+    EXPECT_TRUE(Holds(NoteNamesOfFile(replica.path), "from A"));
+    ASSERT_TRUE(CurrentHere());
+    EXPECT_EQ(CurrentHere()->versions, replica.versions);
+
+    // Nothing changed since: in step, the replica stays as it was.
+    const FileIdentity before = GetFileIdentityWithHash(replica.path);
+    EXPECT_TRUE(m_frame->SyncNow(true, 2));
+    EXPECT_TRUE(m_frame->SyncNow(false, 1));
+    EXPECT_TRUE(GetFileIdentityWithHash(replica.path) == before);
+    // A local change goes out with the publish timer.
+    AddNoteHere("later");
+    EXPECT_TRUE(m_frame->SyncNow(false, 1));
+    EXPECT_EQ(ReplicaOfThisComputer().versions, (VersionVector{{replica.device, 2}}));
+}
+
+TEST_F(SyncWindowTest, BackgroundCheckAdoptsANewerReplicaWithoutBackupWhenUnchanged)
+{
+    UseSyncFolder(m_shared.Path());
+    CreateFrame();
+    ASSERT_TRUE(m_frame->SyncNow(true, 2));
+    OtherComputerPublishes("from B");
+
+    RunBackgroundCheck();
+    EXPECT_TRUE(Holds(NotesHere(), "from B"));
+    EXPECT_TRUE(Backups().empty());
+    ASSERT_TRUE(CurrentHere());
+    EXPECT_EQ(CurrentHere()->versions.size(), 2u);
+    EXPECT_EQ(m_frame->GetSyncStatus(), 0);
+    EXPECT_TRUE(m_rows.empty());
+}
+
+class SyncConflictTest : public SyncWindowTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(SyncConflictTest, BothChangedAsksAndKeepsTheOtherVersionAsBackup)
+{
+    UseSyncFolder(m_shared.Path());
+    CreateFrame();
+    ASSERT_TRUE(m_frame->SyncNow(true, 2));
+    const wxString device = ReplicaOfThisComputer().device;
+    AddNoteHere("A edit");
+    OtherComputerPublishes("from B");
+
+    // Hidden window: only the pending conflict is recorded.
+    RunBackgroundCheck();
+    EXPECT_TRUE(m_frame->HasPendingSyncConflict());
+    EXPECT_TRUE(m_rows.empty());
+    EXPECT_TRUE(Holds(NotesHere(), "A edit"));
+
+    m_choice = GetParam();
+    ASSERT_TRUE(m_frame->SyncNow(true, 2));
+    EXPECT_EQ(m_rows, (std::vector<wxString>{"Keep this computer's database", "Database from pc-b/tester"}));
+    const bool keptOwn = GetParam() == 0;
+    EXPECT_EQ(Holds(NotesHere(), "A edit"), keptOwn);
+    EXPECT_EQ(Holds(NotesHere(), "from B"), !keptOwn);
+    EXPECT_FALSE(m_frame->HasPendingSyncConflict());
+
+    // Both versions lie in the backup folder.
+    const auto backups = Backups();
+    EXPECT_TRUE(std::any_of(backups.begin(), backups.end(), [](auto& n) { return Holds(n, "A edit"); }));
+    EXPECT_TRUE(std::any_of(backups.begin(), backups.end(), [](auto& n) { return Holds(n, "from B"); }));
+    // The merged vector went out with this computer's revision raised.
+    const ReplicaInfo published = ReplicaOfThisComputer();
+    EXPECT_EQ(published.versions, (VersionVector{{device, 2}, {m_b.OwnDevice(), 1}}));
+    EXPECT_EQ(Holds(NoteNamesOfFile(published.path), "A edit"), keptOwn);
+}
+
+INSTANTIATE_TEST_SUITE_P(KeepOwnOrTakeOther, SyncConflictTest, ::testing::Values(0, 1));
+
+TEST_F(SyncWindowTest, CancellingTheChoiceChangesNothing)
+{
+    UseSyncFolder(m_shared.Path());
+    CreateFrame();
+    ASSERT_TRUE(m_frame->SyncNow(true, 2));
+    const ReplicaInfo before = ReplicaOfThisComputer();
+    AddNoteHere("A edit");
+    OtherComputerPublishes("from B");
+    m_choice = -1;
+    EXPECT_FALSE(m_frame->SyncNow(true, 2));
+    EXPECT_EQ(m_rows.size(), 2u);
+    EXPECT_TRUE(Holds(NotesHere(), "A edit"));
+    EXPECT_TRUE(Backups().empty());
+    EXPECT_TRUE(GetFileIdentity(before.path) == before.identity);
+    EXPECT_TRUE(m_frame->HasPendingSyncConflict());
+}
+
+TEST_F(SyncWindowTest, RefusedReplicasAreNeitherAdoptedNorDeleted)
+{
+    UseSyncFolder(m_shared.Path());
+    CreateFrame();
+    const SyncFolders folders = GetSyncFolders(m_shared.Path());
+    ASSERT_TRUE(EnsureDirectoryExists(folders.sync));
+    const wxString damaged = JoinSyncPath(folders.sync, "notes.x." + kDeviceA + ".db");
+    ASSERT_TRUE(TestSupport::WriteBinary(damaged, "not a database at all"));
+    const wxString foreign = JoinSyncPath(folders.sync, "notes.y." + kDeviceB + ".db");
+    MakeNoteDatabase(foreign); // a note database without replica tables
+    const wxString journaled = WriteReplica(folders.sync, "z", MakeInfo(kDeviceC, {{kDeviceC, 5}}));
+    ASSERT_TRUE(TestSupport::WriteBinary(journaled + "-journal", "hot journal"));
+    const std::vector<wxString> notes = NotesHere();
+
+    RunBackgroundCheck();
+    EXPECT_EQ(m_frame->GetSyncStatus(), 1);
+    EXPECT_EQ(NotesHere(), notes);
+    // "Sync now" asks for each file's password; Cancel ends the run.
+    EXPECT_FALSE(m_frame->SyncNow(true, 2));
+    EXPECT_EQ(m_prompts, (std::vector<wxString>{"Enter the password for the incoming database:"}));
+    EXPECT_EQ(NotesHere(), notes);
+    EXPECT_FALSE(CurrentHere());
+    for (const wxString& path : {damaged, foreign, journaled})
+        EXPECT_TRUE(wxFileName::FileExists(path)) << path;
+    EXPECT_EQ(TestSupport::ReadBinary(damaged), "not a database at all");
+    EXPECT_EQ(TestSupport::ReadBinary(journaled + "-journal"), "hot journal");
+}
+
+TEST_F(SyncWindowTest, UnavailableFolderIsReportedOnce)
+{
+    UseSyncFolder(m_shared.File("gone/deeper"));
+    CreateFrame();
+    RunBackgroundCheck();
+    EXPECT_EQ(m_frame->GetSyncStatus(), 2);
+    RunBackgroundCheck();
+    EXPECT_EQ(m_frame->GetSyncStatus(), 2);
+    EXPECT_FALSE(m_frame->SyncNow(true, 2));
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_EQ(m_questions[0].message, "The synchronization folder is unavailable.");
+    // A new folder clears the status.
+    m_frame->ApplySyncOptions(m_shared.Path(), false);
+    EXPECT_EQ(m_frame->GetSyncStatus(), 0);
+    EXPECT_EQ(m_frame->GetSyncFolderSetting(), m_shared.Path());
+    EXPECT_FALSE(m_frame->IsAutomaticSyncEnabled());
+    m_frame->ApplySyncOptions(wxString(), true);
+    EXPECT_EQ(m_frame->GetSyncFolder(), wxString());
+    EXPECT_FALSE(m_config->HasEntry(GetSyncAutomaticKey(GetAppContext().databasePath)));
+}
+
+class SyncMoveOutTest : public SyncWindowTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(SyncMoveOutTest, WorkingDatabaseInsideTheFolderMovesToSyncedDatabases)
+{
+    const bool open = GetParam();
+    const wxString inside = m_shared.File("notes2.db");
+    GetAppContext().databasePath = inside;
+    wxString before;
+    if (open)
+    {
+        CreateFrame();
+        before = StoredNoteText();
+        UseSyncFolder(m_shared.Path());
+        TypeIntoNote("unsaved text");
+        ASSERT_TRUE(m_frame->MoveDatabaseOutOfSyncFolder(m_frame->GetSyncFolder()));
+    }
+    else
+    {
+        // Loading moves it before the file is opened.
+        MakeNoteDatabase(inside);
+        UseSyncFolder(m_shared.Path());
+        CreateFrame();
+    }
+    const wxString moved = m_dir.Path() + "/Synced Databases/notes2.db";
+    EXPECT_EQ(GetAppContext().databasePath, moved);
+    EXPECT_EQ(m_frame->GetStore()->GetPath(), moved);
+    EXPECT_EQ(m_config->Read("/Options/DBPath", wxString()), moved);
+    EXPECT_EQ(m_frame->GetSyncFolderSetting(), m_shared.Path());
+    EXPECT_FALSE(m_config->HasEntry(GetSyncFolderKey(inside)));
+    EXPECT_TRUE(wxFileName::FileExists(inside));
+    if (open)
+    {
+        // The unsaved text went into the copy only.
+        EXPECT_EQ(StoredNoteText(), "unsaved text");
+        GetAppContext().databasePath = inside;
+        EXPECT_EQ(StoredNoteText(), before);
+        GetAppContext().databasePath = moved;
+        EXPECT_TRUE(m_config->Read("/Options/RecentDatabases", wxString()).StartsWith(inside));
+    }
+    // Synchronisation goes on from the copy.
+    EXPECT_TRUE(m_frame->SyncNow(true, 2));
+    EXPECT_EQ(m_b.Scan().replicas.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenAndClosed, SyncMoveOutTest, ::testing::Bool());
+
+TEST_F(SyncWindowTest, StuckScanBlocksNeitherTheWindowNorItsExit)
+{
+    UseSyncFolder(m_shared.Path());
+    CreateFrame();
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = gate->get_future().share();
+    auto entered = std::make_shared<std::atomic<int>>(0);
+    MainFrame::SetSyncScanHook(
+        [released, entered]
+        {
+            ++*entered;
+            released.wait();
+        });
+
+    using Clock = std::chrono::steady_clock;
+    auto start = Clock::now();
+    m_frame->StartSyncCheck(0, true);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+    ASSERT_TRUE(PumpUntil([&] { return *entered == 1; }));
+    bool handled = false;
+    m_frame->CallAfter([&] { handled = true; });
+    EXPECT_TRUE(PumpUntil([&] { return handled; }));
+    EXPECT_TRUE(m_frame->IsSyncScanRunning());
+    m_frame->StartSyncCheck(0, true); // one scan at a time
+    Pump(50);
+    EXPECT_EQ(*entered, 1);
+
+    // The window goes while the folder still does not answer.
+    start = Clock::now();
+    m_frame->ExitApplication(true);
+    EXPECT_TRUE(WaitUntilGone());
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
+    gate->set_value();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Pump(50);
+}
+
+// A held scan hands its result over when released, unless the folder setting
+// changed meanwhile.
+class SyncHandOverTest : public SyncWindowTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(SyncHandOverTest, ReleasedScanResultIsUsedOnlyForTheSameFolder)
+{
+    const bool folderChanged = GetParam();
+    UseSyncFolder(m_shared.Path());
+    CreateFrame();
+    ASSERT_TRUE(m_frame->SyncNow(true, 2));
+    OtherComputerPublishes("from B");
+    const auto gate = HoldScans();
+    m_frame->StartSyncCheck(0, true);
+    Pump(100);
+    EXPECT_TRUE(m_frame->IsSyncScanRunning());
+    EXPECT_FALSE(Holds(NotesHere(), "from B"));
+    if (folderChanged)
+        UseSyncFolder(m_shared.File("elsewhere"));
+    gate->set_value();
+    EXPECT_TRUE(PumpUntil([this] { return !m_frame->IsSyncScanRunning(); }, 5000));
+    EXPECT_EQ(Holds(NotesHere(), "from B"), !folderChanged);
+    EXPECT_EQ(m_frame->GetSyncStatus(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SameOrChangedFolder, SyncHandOverTest, ::testing::Bool());
+
+TEST_F(SyncWindowTest, LegacyFolderSettingMigratesOnceWithoutAutomaticSync)
+{
+    m_config->Write("/Options/Sync/Path", m_shared.Path());
+    CreateFrame();
+    m_frame->MigrateLegacySyncFolder();
+    EXPECT_EQ(m_frame->GetSyncFolderSetting(), m_shared.Path());
+    EXPECT_FALSE(m_frame->IsAutomaticSyncEnabled());
+    EXPECT_TRUE(m_config->ReadBool("/Options/Sync/LegacyFolderMigrated", false));
+    // Not again, and an existing entry is kept.
+    m_frame->ApplySyncOptions(m_shared.File("other"), true);
+    m_config->Write("/Options/Sync/LegacyFolderMigrated", false);
+    m_frame->MigrateLegacySyncFolder();
+    EXPECT_EQ(m_frame->GetSyncFolderSetting(), m_shared.File("other"));
+    EXPECT_TRUE(m_frame->IsAutomaticSyncEnabled());
+
+    m_frame->SetSyncSchedule(0, 1000, false);
+    EXPECT_EQ(m_frame->GetSyncCheckMinutes(), 1);
+    EXPECT_EQ(m_frame->GetSyncPublishMinutes(), 300);
+    EXPECT_FALSE(m_frame->GetSyncCheckOnOpen());
+}
+
+TEST_F(SyncWindowTest, FirstUseWithAnotherComputersEncryptedReplicaAsksItsPasswordAndTheChoice)
+{
+    Computer keyed{"pc-c", m_shared.Path(), "their secret"};
+    keyed.AddNote("from C");
+    ASSERT_TRUE(keyed.Publish({}, {}));
+    UseSyncFolder(m_shared.Path());
+    CreateFrame();
+    AddNoteHere("mine");
+
+    m_password = "their secret";
+    m_choice = 1;
+    ASSERT_TRUE(m_frame->SyncNow(true, 2));
+    EXPECT_EQ(m_prompts, (std::vector<wxString>{"Enter the password for the incoming database:"}));
+    EXPECT_EQ(m_rows, (std::vector<wxString>{"Keep this computer's database", "Database from pc-c/tester"}));
+    // Adopted after a backup of this computer's database; nothing published.
+    EXPECT_TRUE(Holds(NotesHere(), "from C"));
+    EXPECT_EQ(m_frame->GetStore()->GetKey(), "their secret");
+    const auto backups = Backups();
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_TRUE(Holds(backups[0], "mine"));
+    EXPECT_EQ(keyed.Scan().replicas.size(), 1u);
+    ASSERT_TRUE(CurrentHere());
+    EXPECT_EQ(CurrentHere()->versions, (VersionVector{{keyed.OwnDevice(), 1}}));
+}
+
+// An older layout: one shared database file lying in the folder itself.
+class SyncLegacyFileTest : public SyncWindowTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(SyncLegacyFileTest, FirstUseAsksWhetherToLoadTheSharedFile)
+{
+    const wxString legacy = m_shared.File("notes2.db");
+    MakeNoteDatabase(legacy);
+    Execute(legacy, "", "INSERT INTO notes3 (pid, name, note, folderpos) VALUES (0, 'shared', 'x', 1)");
+    UseSyncFolder(m_shared.Path());
+    CreateFrame();
+    AddNoteHere("mine");
+    const int answer = GetParam();
+    m_answer = answer;
+
+    EXPECT_EQ(m_frame->SyncNow(true, 2), answer != wxCANCEL);
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_TRUE(m_questions[0].message.StartsWith("An existing synchronization file was found."));
+    EXPECT_EQ(Holds(NotesHere(), "shared"), answer == wxYES);
+    EXPECT_EQ(Holds(NotesHere(), "mine"), answer != wxYES);
+    EXPECT_EQ(Backups().size(), answer == wxYES ? 1u : 0u);
+    EXPECT_EQ(m_b.Scan().replicas.size(), answer == wxCANCEL ? 0u : 1u);
+    EXPECT_TRUE(Holds(NoteNamesOfFile(legacy), "shared")); // the shared file is only read
+}
+
+INSTANTIATE_TEST_SUITE_P(YesNoCancel, SyncLegacyFileTest, ::testing::Values(wxYES, wxNO, wxCANCEL));
+
+TEST_F(SyncWindowTest, ReadsTheWindowWaitsForGiveUpOnAStuckFolder)
+{
+    UseSyncFolder(m_shared.Path());
+    CreateFrame();
+    const auto gate = HoldScans(200);
+
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    EXPECT_FALSE(m_frame->SyncNow(true, 2));
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_EQ(m_questions[0].message, "The synchronization folder is unavailable.");
+    int status = 0;
+    EXPECT_FALSE(m_frame->SyncDatabaseOnLoad(wxString(), status));
+    EXPECT_EQ(status, 2);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    gate->set_value();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
