@@ -20,6 +20,7 @@ public:
     bool OnInit() override;
     int OnExit() override;
     void OnFatalException() override;
+    int FilterEvent(wxEvent& event) override;
 
     bool RequestRestart(bool resumeQuickStart);
     bool RestartForAppearance(wxWindow* parent);
