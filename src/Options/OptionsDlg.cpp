@@ -226,7 +226,7 @@ wxWindow* COptionsDlg::GetCurrentPage() const
 void COptionsDlg::OnPageTreeSelChanging(wxTreeEvent&)
 {
     const wxTreeItemId item = m_tree->GetSelection();
-    if (!item.IsOk())
+    if (!item.IsOk() || item == m_tree->GetRootItem()) // the hidden root holds no page
         return;
     auto* data = static_cast<wxOPTreeItemData*>(m_tree->GetItemData(item));
     wxCHECK_RET(data, "OnPageTreeSelChanging: wxOPTreeItemData is NULL");
@@ -237,7 +237,7 @@ void COptionsDlg::OnPageTreeSelChanging(wxTreeEvent&)
 void COptionsDlg::OnPageTreeSelChanged(wxTreeEvent&)
 {
     const wxTreeItemId item = m_tree->GetSelection();
-    if (!item.IsOk())
+    if (!item.IsOk() || item == m_tree->GetRootItem())
         return;
     auto* data = static_cast<wxOPTreeItemData*>(m_tree->GetItemData(item));
     wxCHECK_RET(data, "OnPageTreeSelChanged: wxOPTreeItemData is NULL");
