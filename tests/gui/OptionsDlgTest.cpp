@@ -16,6 +16,7 @@
 #include "Options/OptionsDlg.h"
 #include "Options/OptionsHost.h"
 #include "Options/OptionsTree.h"
+#include "CMyHotKeyControlWrapper.h"
 #include "Platform/X11ClientPrograms.h"
 #include "SyncState.h"
 #include "Utility/LocalizationHelper.h"
@@ -25,6 +26,11 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/clrpicker.h>
+#include <wx/dialog.h>
+#include <wx/fontpicker.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/listctrl.h>
@@ -658,5 +664,119 @@ TEST_F(OptionsDlgTest, TheRememberedPageOpensNextTime)
     m_config->Write("/Options/OptionsPage", "Gone");
     dialog.reset();
     EXPECT_EQ(Open()->GetCurrentPageLabel(), "Synchronize") << "the dialog writes the page it showed";
+}
+TEST_F(OptionsDlgTest, MarkdownListsShowTheNearestEntryAndOkStoresOnlyWhatDiffers)
+{
+    struct Case
+    {
+        const char* key;
+        long stored;
+        int list;
+        int shown;
+        long afterOk; // -1: the stored value stays
+    };
+    const Case cases[] = {
+        {"/Options/MarkdownParagraphSpacing", 30, 0, 1, 25}, // off the grid: the shown entry is stored
+        {"/Options/MarkdownPreviewMargin", 5, 3, 3, 6},      // halves round away from zero
+        {"/Options/MarkdownQuoteIndent", 1000, 4, 16, -1},   // clamped: not rewritten
+        {"/Options/MarkdownListSpacing", 20, 1, 2, -1},      // on the grid
+    };
+    for (const Case& c : cases)
+        m_config->Write(c.key, c.stored);
+    auto dialog = Open();
+    for (const Case& c : cases)
+        EXPECT_EQ(Selection(dialog->GetMarkdownChoice(c.list)), c.shown) << c.key;
+    PressOk(*dialog);
+    for (const Case& c : cases)
+        EXPECT_EQ(m_config->ReadLong(c.key, 0), c.afterOk < 0 ? c.stored : c.afterOk) << c.key;
+
+    dialog = Open();
+    dialog->ResetMarkdownPreviewDefaults();
+    EXPECT_TRUE(m_host.markdownOverride) << "the reset is previewed";
+    PressOk(*dialog);
+    EXPECT_FALSE(m_host.markdownOverride) << "OK hands the preview back to the stored values";
+    EXPECT_EQ(m_config->ReadLong("/Options/MarkdownQuoteIndent", 0), 500);
+    EXPECT_EQ(m_config->ReadLong("/Options/MarkdownParagraphSpacing", 0), 100);
+}
+
+TEST_F(OptionsDlgTest, InterfacePreviewFollowsTheColourSwitches)
+{
+    auto dialog = Open();
+    COPInterface* page = dialog->GetInterfacePage();
+    page->GetUseThemeNoteColoursToggle()->SetValue(false);
+    page->GetColourPicker(0)->SetColour(wxColour(10, 20, 30));
+    page->GetUseNoteSettingsToggle()->SetValue(true);
+    page->UpdateRowStates();
+    page->ApplyPreview();
+    EXPECT_FALSE(page->GetTreeFontPicker()->IsEnabled());
+    EXPECT_FALSE(page->GetUseThemeTreeColoursToggle()->IsEnabled());
+    EXPECT_FALSE(page->GetColourPicker(3)->IsEnabled());
+    EXPECT_TRUE(page->GetColourPicker(0)->IsEnabled());
+    EXPECT_EQ(m_host.lastPreview.noteForeground, wxColour(10, 20, 30));
+    EXPECT_EQ(m_host.lastPreview.treeForeground, wxColour(10, 20, 30)) << "the tree takes the note's colours";
+    EXPECT_EQ(m_host.lastPreview.treeFont, m_host.lastPreview.noteFont);
+
+    page->GetUseNoteSettingsToggle()->SetValue(false);
+    page->GetUseThemeNoteColoursToggle()->SetValue(true);
+    page->UpdateRowStates();
+    EXPECT_FALSE(page->GetColourPicker(0)->IsEnabled());
+    EXPECT_TRUE(page->GetTreeFontPicker()->IsEnabled());
+    dialog.reset();
+    EXPECT_FALSE(m_config->HasEntry("/Options/ForegroundColour")) << "previews store nothing";
+}
+
+TEST_F(OptionsDlgTest, TheHotKeyEntryDialogChangesTheShownKeyOnlyOnOk)
+{
+    auto dialog = Open();
+    COPHotKeys* page = dialog->GetHotKeyPage();
+    EXPECT_EQ(page->GetButton()->GetLabel(), "None");
+    struct Step
+    {
+        const char* name;
+        std::function<void(wxDialog&, CMyHotKeyControlWrapper&)> act;
+        int result;
+        HotKey expected;
+    };
+    const HotKey tap{VirtualKey::LControl, 0, 2, 0};
+    const Step steps[] = {
+        {"a tap gesture", [&](wxDialog&, CMyHotKeyControlWrapper& field) { field.SetHotKey(tap); }, wxID_OK,
+         tap},
+        {"Cancel keeps it",
+         [](wxDialog&, CMyHotKeyControlWrapper& field) {
+             field.SetHotKey(HotKey{'K', HotKey::ModControl, 0, 0});
+         },
+         wxID_CANCEL, tap},
+        {"Delete empties it",
+         [](wxDialog& entry, CMyHotKeyControlWrapper&)
+         {
+             auto* clear = wxDynamicCast(entry.FindWindow("ClearHotkey"), wxButton);
+             ASSERT_TRUE(clear);
+             wxCommandEvent click(wxEVT_BUTTON, clear->GetId());
+             click.SetEventObject(clear);
+             clear->ProcessWindowEvent(click);
+         },
+         wxID_OK, HotKey()},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        COPHotKeys::SetEntryDialogHook(
+            [&](wxDialog& entry, CMyHotKeyControlWrapper& field)
+            {
+                if (step.expected == tap && step.result == wxID_OK)
+                {
+                    auto* win = wxDynamicCast(entry.FindWindow("HotkeyWin"), wxCheckBox);
+                    EXPECT_TRUE(win && win->IsEnabled()) << "Win + is offered for a combination";
+                }
+                step.act(entry, field);
+                return step.result;
+            });
+        page->ShowHotkeyEntryDialog();
+        EXPECT_EQ(page->GetEditedHotKey(), step.expected);
+    }
+    COPHotKeys::SetEntryDialogHook(nullptr);
+    EXPECT_EQ(page->GetButton()->GetLabel(), "None");
+    EXPECT_TRUE(page->Save(false)) << "back to the stored value: nothing to register";
+    EXPECT_TRUE(m_host.registered.empty());
 }
 } // namespace

@@ -1,0 +1,129 @@
+// The main window's settings commands: the dialog opens at the asked page
+// while the window counts as busy, a theme change asks for the restart, and
+// "Set password" runs only once the dialog is gone.
+#include "AppContext.h"
+#include "MainFrame.h"
+#include "MainFrameTestSupport.h"
+#include "Options/OPDatabase.h"
+#include "Options/OPInterface.h"
+#include "Gui/FluentComboBox.h"
+#include "Options/OptionsDlg.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+
+namespace
+{
+class MainFrameOptionsTest : public MainFrameTest
+{
+protected:
+    void TearDown() override
+    {
+        MainFrame::SetOptionsDialogHook(nullptr);
+        MainFrameTest::TearDown();
+    }
+
+    void Run(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        m_frame->ProcessWindowEvent(event);
+    }
+
+    static bool AnyOptionsDialog()
+    {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (dynamic_cast<COptionsDlg*>(window))
+                return true;
+        return false;
+    }
+};
+
+TEST_F(MainFrameOptionsTest, CommandsOpenTheDialogAtTheirPage)
+{
+    CreateFrame();
+    const struct
+    {
+        int id;
+        const char* page;
+    } cases[] = {{MainFrame::ID_BACKUP_OPTIONS, "Backup"},
+                 {MainFrame::ID_SYNC_OPTIONS, "Synchronize"},
+                 {wxID_PREFERENCES, "Synchronize"}}; // the page shown last
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.page);
+        wxString shown;
+        bool busy = false;
+        MainFrame::SetOptionsDialogHook(
+            [&](COptionsDlg& dialog)
+            {
+                shown = dialog.GetCurrentPageLabel();
+                busy = m_frame->IsModalDialogOpen();
+                return wxID_CANCEL;
+            });
+        Run(c.id);
+        EXPECT_EQ(shown, c.page);
+        EXPECT_TRUE(busy);
+        EXPECT_FALSE(m_frame->IsModalDialogOpen());
+    }
+    EXPECT_TRUE(m_questions.empty());
+}
+
+TEST_F(MainFrameOptionsTest, AThemeChangeAsksToRestartAfterTheDialogClosed)
+{
+    int restarts = 0;
+    GetAppContext().requestRestart = [&](bool) { return ++restarts, true; };
+    CreateFrame();
+    for (int answer : {wxCANCEL, wxOK})
+    {
+        m_questions.clear();
+        m_answer = answer;
+        MainFrame::SetOptionsDialogHook(
+            [](COptionsDlg& dialog)
+            {
+                FluentComboBox* theme = dialog.GetInterfacePage()->GetThemeChoice();
+                theme->SetSelection(theme->GetSelection() == 2 ? 1 : 2);
+                return dialog.ApplyPages() ? wxID_OK : wxID_CANCEL;
+            });
+        Run(wxID_PREFERENCES);
+        Pump(100);
+        ASSERT_EQ(m_questions.size(), 1u);
+        EXPECT_EQ(m_questions[0].message, "Quillmark will restart to apply the selected theme or language.");
+    }
+    EXPECT_EQ(restarts, 1) << "only the confirmed question restarts";
+
+    m_questions.clear();
+    MainFrame::SetOptionsDialogHook([](COptionsDlg& dialog)
+                                    { return dialog.ApplyPages() ? wxID_OK : wxID_CANCEL; });
+    Run(wxID_PREFERENCES);
+    Pump(100);
+    EXPECT_TRUE(m_questions.empty()) << "no change, no question";
+}
+
+TEST_F(MainFrameOptionsTest, SetPasswordRunsOnlyOnceTheDialogIsGone)
+{
+    CreateFrame();
+    int runs = 0;
+    bool dialogLeft = true;
+    m_frame->Bind(
+        wxEVT_MENU,
+        [&](wxCommandEvent&)
+        {
+            ++runs;
+            dialogLeft = AnyOptionsDialog();
+        },
+        MainFrame::ID_SET_PASSWORD);
+    MainFrame::SetOptionsDialogHook(
+        [this](COptionsDlg& dialog)
+        {
+            dialog.GetDatabasePage()->SetPassword();
+            Pump(50); // the posted OK saves the pages
+            EXPECT_TRUE(dialog.WasApplied());
+            return dialog.WasApplied() ? wxID_OK : wxID_CANCEL;
+        });
+    Run(wxID_PREFERENCES);
+    EXPECT_EQ(runs, 0) << "not while the dialog exists";
+    Pump(100);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(dialogLeft);
+}
+} // namespace
