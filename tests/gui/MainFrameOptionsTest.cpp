@@ -6,11 +6,13 @@
 #include "MainFrameTestSupport.h"
 #include "Options/OPDatabase.h"
 #include "Options/OPInterface.h"
+#include "Gui/FluentToggle.h"
 #include "Gui/FluentComboBox.h"
 #include "Options/OptionsDlg.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/config.h>
 
 namespace
 {
@@ -125,5 +127,47 @@ TEST_F(MainFrameOptionsTest, SetPasswordRunsOnlyOnceTheDialogIsGone)
     Pump(100);
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(dialogLeft);
+}
+TEST_F(MainFrameOptionsTest, TheMainWindowPreviewsAndReturnsToTheStoredLookOnCancel)
+{
+    CreateFrame();
+    CMyQMTreeCtrl* tree = m_frame->GetNotesTree();
+    ASSERT_TRUE(tree);
+    auto dock = [this] { return m_frame->GetPaneManager().GetPane("NotesTree").dock_direction; };
+    const int rowHeight = tree->GetRowHeightPercent();
+    const bool icons = tree->AreIconsShown();
+    for (int result : {wxID_CANCEL, wxID_OK})
+    {
+        SCOPED_TRACE(result == wxID_OK ? "OK" : "Cancel");
+        MainFrame::SetOptionsDialogHook(
+            [&](COptionsDlg& dialog)
+            {
+                COPInterface* page = dialog.GetInterfacePage();
+                page->GetTreeOnRightToggle()->SetValue(true);
+                page->GetShowIconsToggle()->SetValue(!icons);
+                page->GetRowHeightChoice()->SetSelection(11); // 130%
+                page->ApplyPreview();
+                EXPECT_EQ(dock(), wxAUI_DOCK_RIGHT) << "previewed at once";
+                EXPECT_EQ(tree->GetRowHeightPercent(), 130);
+                EXPECT_EQ(tree->AreIconsShown(), !icons);
+                if (result == wxID_OK)
+                    return dialog.ApplyPages() ? wxID_OK : wxID_CANCEL;
+                return wxID_CANCEL;
+            });
+        Run(wxID_PREFERENCES);
+        if (result == wxID_CANCEL)
+        {
+            EXPECT_EQ(dock(), wxAUI_DOCK_LEFT);
+            EXPECT_EQ(tree->GetRowHeightPercent(), rowHeight);
+            EXPECT_EQ(tree->AreIconsShown(), icons);
+            EXPECT_FALSE(m_config->HasEntry("/Options/NotesTreeOnRight"));
+        }
+        else
+        {
+            EXPECT_EQ(dock(), wxAUI_DOCK_RIGHT);
+            EXPECT_EQ(tree->GetRowHeightPercent(), 130);
+            EXPECT_TRUE(m_config->ReadBool("/Options/NotesTreeOnRight", false));
+        }
+    }
 }
 } // namespace
