@@ -62,15 +62,9 @@ std::vector<wxString> SortAndMergePrograms(const std::vector<wxString>& paths)
     return out;
 }
 
-std::vector<wxString> ListWindowPrograms()
+std::vector<wxString> ListWindowPrograms(Display* display, unsigned long self)
 {
     std::vector<wxString> paths;
-    GdkDisplay* gdk = gdk_display_get_default();
-    if (!gdk || !GDK_IS_X11_DISPLAY(gdk))
-        return paths;
-    Display* display = GDK_DISPLAY_XDISPLAY(gdk);
-    const unsigned long self = static_cast<unsigned long>(getpid());
-    gdk_x11_display_error_trap_push(gdk); // windows may go away meanwhile
     for (unsigned long window :
          ReadItems(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW, 65536))
     {
@@ -78,7 +72,18 @@ std::vector<wxString> ListWindowPrograms()
         if (pid.size() == 1 && pid[0] != 0 && pid[0] != self)
             paths.push_back(GetProcessProgram(pid[0]));
     }
-    gdk_x11_display_error_trap_pop_ignored(gdk);
     return SortAndMergePrograms(paths);
+}
+
+std::vector<wxString> ListWindowPrograms()
+{
+    GdkDisplay* gdk = gdk_display_get_default();
+    if (!gdk || !GDK_IS_X11_DISPLAY(gdk))
+        return {};
+    gdk_x11_display_error_trap_push(gdk); // windows may go away meanwhile
+    std::vector<wxString> programs =
+        ListWindowPrograms(GDK_DISPLAY_XDISPLAY(gdk), static_cast<unsigned long>(getpid()));
+    gdk_x11_display_error_trap_pop_ignored(gdk);
+    return programs;
 }
 } // namespace X11ClientPrograms

@@ -5,11 +5,15 @@
 #include <vector>
 #include <wx/string.h>
 
+struct _XDisplay;
+
 namespace X11ClientPrograms
 {
 // Full program paths as the system gives them, once each, ordered by
 // lower-cased file name and then lower-cased path. This process is left out.
 std::vector<wxString> ListWindowPrograms();
+// The same on a given connection, leaving out the process id self.
+std::vector<wxString> ListWindowPrograms(_XDisplay* display, unsigned long self);
 
 // The ordering and merging of ListWindowPrograms over given paths.
 std::vector<wxString> SortAndMergePrograms(const std::vector<wxString>& paths);
