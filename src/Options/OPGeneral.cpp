@@ -6,6 +6,7 @@
 #include "Gui/FluentToggle.h"
 #include "Gui/SettingsUi.h"
 #include "Options/OptionsHost.h"
+#include "Options/OptionsConfig.h"
 #include "Options/OptionsPageSupport.h"
 #include "Utility/LocalizationHelper.h"
 #include "Utility/begutils.h"
@@ -103,26 +104,35 @@ void COPGeneral::Load()
     OptionsPage::StyleChoice(m_language);
 }
 
-void COPGeneral::Save()
+void COPGeneral::ApplyTrayAndStartupOptions(OptionsHost& host, bool runOnStartup, bool showTrayIcon,
+                                            bool minimizeOnClose)
 {
     wxConfigBase& config = *wxConfigBase::Get();
-    const Options::AutoRunEntry entry = GetRunOnStartupEntry();
-    Options::GeneralSettings s = Options::LoadGeneralSettings(config, entry);
-    s.showTrayIcon = m_toggles[kTrayIcon]->GetValue();
-    s.minimizeOnRun = m_toggles[kMinimizeOnRun]->GetValue();
-    s.runAtLogin = m_toggles[kRunAtLogin]->GetValue();
-    s.checkForUpdates = m_toggles[kCheckForUpdates]->GetValue();
-    const bool minimizeOnClose = m_toggles[kMinimizeOnClose]->GetValue();
-    if (!m_host.IsReady())
-        s.minimizeOnClose = minimizeOnClose;
-    const Options::GeneralChanges changes = Options::SaveGeneralSettings(s, config, entry);
-    if (m_host.IsReady())
+    if (Options::WriteBoolIfChanged(config, Options::kShowIconInSystrayKey, showTrayIcon, true) &&
+        host.IsReady())
+        host.UpdateTrayIcon(showTrayIcon);
+    if (host.IsReady())
     {
-        if (changes.trayIcon)
-            m_host.UpdateTrayIcon(s.showTrayIcon);
-        if (minimizeOnClose != m_host.GetMinimizeOnClose())
-            m_host.ApplyMinimizeOnClose(minimizeOnClose);
+        if (minimizeOnClose != host.GetMinimizeOnClose())
+            host.ApplyMinimizeOnClose(minimizeOnClose);
     }
+    else
+        Options::WriteBoolIfChanged(config, Options::kMinimizeOnCloseKey, minimizeOnClose, true);
+    const Options::AutoRunEntry entry = GetRunOnStartupEntry();
+    if (runOnStartup != IsAutoRunEnabled(entry.name, entry.command))
+        SetAutoRun(runOnStartup, entry.name, entry.command);
+}
+
+void COPGeneral::Save()
+{
+    ApplyTrayAndStartupOptions(m_host, m_toggles[kRunAtLogin]->GetValue(), m_toggles[kTrayIcon]->GetValue(),
+                               m_toggles[kMinimizeOnClose]->GetValue());
+    wxConfigBase& config = *wxConfigBase::Get();
+    const Options::AutoRunEntry entry = GetRunOnStartupEntry();
+    Options::GeneralSettings s = Options::LoadGeneralSettings(config, entry); // the three above now stored
+    s.minimizeOnRun = m_toggles[kMinimizeOnRun]->GetValue();
+    s.checkForUpdates = m_toggles[kCheckForUpdates]->GetValue();
+    Options::SaveGeneralSettings(s, config, entry);
 
     const int selection = m_language->GetSelection();
     if (selection == wxNOT_FOUND || selection >= static_cast<int>(m_languageIds.size()) ||

@@ -25,6 +25,10 @@ public:
     // kept) and --portable in portable mode, quoted for Exec=.
     static Options::AutoRunEntry GetRunOnStartupEntry();
     static bool IsRunOnStartupEnabled();
+    // Applies the tray icon, the close box and start at login at once (the
+    // tray key and the autostart entry are written when they differ).
+    static void ApplyTrayAndStartupOptions(OptionsHost& host, bool runOnStartup, bool showTrayIcon,
+                                           bool minimizeOnClose);
 
     FluentToggle* GetToggle(int index) const { return m_toggles[index]; }
     FluentComboBox* GetLanguageChoice() const { return m_language; }
