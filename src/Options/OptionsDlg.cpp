@@ -275,8 +275,8 @@ bool COptionsDlg::Show(bool show)
 void COptionsDlg::ScrollFocusIntoView()
 {
     wxWindow* focus = wxWindow::FindFocus();
-    if (!focus || !m_viewport->IsShownOnScreen() || focus == m_viewport || !m_viewport->IsDescendant(focus) || !focus->IsShownOnScreen() ||
-        wxGetTopLevelParent(focus) != wxGetTopLevelParent(m_viewport))
+    if (!focus || !m_viewport->IsShownOnScreen() || focus == m_viewport || !m_viewport->IsDescendant(focus) ||
+        !focus->IsShownOnScreen() || wxGetTopLevelParent(focus) != wxGetTopLevelParent(m_viewport))
         return;
     const wxPoint pos = m_viewport->ScreenToClient(focus->GetScreenPosition());
     const wxSize size = focus->GetSize();
