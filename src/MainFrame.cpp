@@ -280,27 +280,6 @@ void MainFrame::CreateMenus()
     SetMenuBar(bar);
 }
 
-void MainFrame::CreateSearchPanel()
-{
-    auto* panel = new wxPanel(this, ID_SEARCH_PANEL);
-    m_searchBox = new wxSearchCtrl(panel, ID_SEARCH_BOX);
-    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    sizer->Add(m_searchBox, 1, wxEXPAND | wxALL, FromDIP(6));
-    panel->SetSizer(sizer);
-    m_searchPanel = panel;
-    m_paneManager.AddPane(panel, wxAuiPaneInfo()
-                                     .Name("SearchPanel")
-                                     .Caption(_("Search"))
-                                     .Bottom()
-                                     .Layer(0)
-                                     .CloseButton(true)
-                                     .Floatable(false)
-                                     .DestroyOnClose(false)
-                                     .BestSize(FromDIP(10), sizer->GetMinSize().GetHeight())
-                                     .MinSize(FromDIP(10), sizer->GetMinSize().GetHeight())
-                                     .Hide());
-}
-
 void MainFrame::CreateNotePane(bool wordWrap)
 {
     if (!m_notePane)
@@ -334,16 +313,6 @@ void MainFrame::CreateNotePane(bool wordWrap)
                                   : ReadColourOption("/Options/ForegroundColour", GetThemeColours().Text));
     }
     m_notePane->SetWordWrap(wordWrap);
-}
-
-bool MainFrame::OpenInBrowser(const wxString& link)
-{
-    // Note links arrive with the note commands; web addresses open here.
-    const wxString lower = link.Lower();
-    if (!lower.StartsWith("https://") && !lower.StartsWith("http://"))
-        return false;
-    wxLaunchDefaultBrowser(link);
-    return true;
 }
 
 void MainFrame::OnCheckForUpdatesClick(wxCommandEvent&)

@@ -15,17 +15,26 @@
 #include <wx/aui/aui.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 class AppUpdater;
 class PasswordDlg;
 struct FileIdentity;
 class CTrayIcon;
 class MyDataProvider;
+class NotePrinting;
 class WindowManagerHelper;
 class wxNotificationMessageBase;
 class wxTextCtrl;
 class wxSearchCtrl;
 class wxFindDialogEvent;
+class wxFindReplaceData;
+class wxFindReplaceDialog;
+class FluentSearchBox;
+class wxButton;
+class wxCheckBox;
+class wxBoxSizer;
+class wxPanel;
 class wxMenu;
 
 // Clears one of the main window's busy flags when it ends; the owner sets the
@@ -278,7 +287,7 @@ private:
     CMyQMTreeCtrl* m_notesTree = nullptr;
     NotePane* m_notePane = nullptr;
     wxWindow* m_searchPanel = nullptr;
-    wxSearchCtrl* m_searchBox = nullptr;
+    wxTextCtrl* m_searchBox = nullptr; // the search box's text field
 
     wxTimer* m_backupTimer = nullptr;
     wxTimer* m_autoSaveTimer = nullptr;
@@ -423,12 +432,101 @@ public:
     void OnEditInsertMenuClick(wxCommandEvent& event);
     void OnRecreateInsertMenuClick(wxCommandEvent& event);
 
-private:
-    // (members of search, editing and the Insert menu)
+    // The tree shows a search result rather than all notes.
+    bool IsTreeFiltered() override { return m_treeFiltered; }
+    // Rebuilds the tree for a search text (already folded unless Match case),
+    // or the whole tree for an empty text; false only when saving failed.
+    bool ApplyTreeFilter(const wxString& text, bool forward);
+    // Empties the note pane and the tree.
+    void ClearTreeAndNote();
+    // One search of the current note from the selection; selects the match.
+    bool FindTextInNote(const wxString& text, long from, long to, bool forward, bool matchCase);
+    // The find dialog's search in the current note, wrapping round once.
+    void FindWithDialogText(bool forward, bool report);
+    // The search across notes of the search panel.
+    void FindNext(bool forward);
+    bool ReapplySearch();
+    // The find dialog's replace and replace all on the current note, without
+    // the editability check of their handlers; replace all returns the count.
+    void ReplaceInNote();
+    int ReplaceAllInNote();
+    wxFindReplaceData& GetFindData();
+    wxFindReplaceDialog* GetFindDialog() const { return m_findDialog; }
+    void UpdateSearchPanelLayout();
+    wxWindow* GetSearchPanel() const { return m_searchPanel; }
+    FluentSearchBox* GetSearchField() const { return m_searchField; }
+    // Writes a snippet of the Insert menu over the selection.
+    void InsertSnippet(const wxString& snippet);
+    wxMenu* GetInsertMenu() const { return m_insertMenu; }
+    // The word, character and line counts of the selection-length message.
+    static wxString DescribeSelectionLength(const wxString& selection);
+    void SetPreviewMode(bool preview, bool forceFocus);
+    bool ShowSpellingLanguagesDialog();
+    // Answers the spelling-languages dialog in tests: gets the choices and the
+    // initial selection, returns the chosen indices or nothing for Cancel.
+    using SpellingDialogHook = std::function<std::optional<std::vector<int>>(
+        const wxArrayString& choices, const std::vector<int>& initial)>;
+    static void SetSpellingDialogHook(SpellingDialogHook hook);
+    // The web-search address from the settings (/Options/SearchString).
+    void SetSearchString(const wxString& address) { m_searchString = address; }
+    const wxString& GetSearchString() const { return m_searchString; }
 
-    // Note files, printing, capture clipboard and About (MainFrameNoteFiles.cpp).
+private:
+    void FillInsertMenu(wxMenu* menu);
+    void OnSearchPanelSize(wxSizeEvent& event);
+    bool ItemMatchesSearch(const wxTreeItemId& item, const wxString& needle, bool filtered);
+    bool FindInCurrentNote(const wxString& needle, bool forward, bool fromEdge);
+    void TakeFindTextFromSelection();
+    void DestroyFindDialog();
+    void ShowNoMatches(bool withParent);
+    bool PanelMatchCase() const;
+    wxString PanelSearchText() const;
+    void OpenWebLink(const wxString& link);
+    // A message of these commands, with the modal-dialog flag held.
+    int InformUser(const wxString& message, const wxString& caption, long style);
+
+    FluentSearchBox* m_searchField = nullptr;
+    wxButton* m_searchNextButton = nullptr;
+    wxButton* m_searchPreviousButton = nullptr;
+    wxCheckBox* m_matchCaseBox = nullptr;
+    wxCheckBox* m_filterTreeBox = nullptr;
+    wxBoxSizer* m_searchMainSizer = nullptr;
+    wxBoxSizer* m_searchRowSizer = nullptr;
+    wxBoxSizer* m_searchButtonSizer = nullptr;
+    wxBoxSizer* m_searchOptionSizer = nullptr;
+    int m_searchPanelWidth = -1;
+    bool m_searchLayoutRunning = false;
+    bool m_searchLayoutUpdatePending = false;
+
+    bool m_filterStale = true;
+    bool m_treeFiltered = false;
+    bool m_panelSearch = false;
+    wxTreeItemId m_lastTextMatch;
+    wxTreeItemId m_lastNameMatch;
+    int m_filterNoteId = 0;
+    std::unique_ptr<wxFindReplaceData> m_findData;
+    wxFindReplaceDialog* m_findDialog = nullptr;
+    bool m_findReplaceVariant = false;
+
+    wxMenu* m_insertMenu = nullptr;
+    wxString m_searchString;
+
+    // Note files, printing, capture clipboard and About (MainFrameNoteFiles.cpp,
+    // MainFramePrinting.cpp, MainFrameCaptureAbout.cpp).
 public:
     void InsertCapturedText(const wxString& text);
+    // A text or Markdown file as a new note or into the current note.
+    bool ImportNoteFile(const wxString& path, bool asNewNote);
+    // A folder tree of text and Markdown files as a new branch of notes.
+    bool ImportNoteFolder(const wxString& folder);
+    bool SaveCurrentNoteToFile(const wxString& path);
+    void PrintCurrentNote(bool preview);
+    void CreateNotePrinting();
+    NotePrinting* GetNotePrinting() const { return m_notePrinting.get(); }
+    // File and folder choices come from this when set (tests): it gets the
+    // dialog's caption and the proposed name and returns the path, empty for Cancel.
+    using FileChooserHook = std::function<wxString(const wxString& caption, const wxString& proposed)>;
+    static void SetFileChooserHook(FileChooserHook hook);
     void OnLoadFromFileClick(wxCommandEvent& event);
     void OnUpdateLoadFromFile(wxUpdateUIEvent& event);
     void OnSaveToFileClick(wxCommandEvent& event);
@@ -441,13 +539,62 @@ public:
     void OnCopyVersionInfoClick(wxCommandEvent& event);
 
 private:
-    // (members of note files and printing)
+    struct NotePrintingDeleter
+    {
+        void operator()(NotePrinting* printing) const;
+    };
+    std::unique_ptr<NotePrinting, NotePrintingDeleter> m_notePrinting;
+    wxString ChooseNoteFile(const wxString& caption, const wxString& wildcard, long style,
+                            const wxString& proposed);
+    wxString ChooseNoteFolder(const wxString& caption);
 
     // Database commands: password, switching, unused images, backup folder
     // (MainFrameDatabaseCommands.cpp).
 public:
+    // A new "S&witch database" submenu (the chooser and the recent databases)
+    // for the caller to attach; after every switch the last one made is
+    // rebuilt in place.
     wxMenu* CreateSwitchDatabaseMenu();
+    // Logs why the working database could not be reopened after a failed
+    // file replacement.
     void ShowDatabaseRecoveryError();
+    // Puts the contents of source in place of the working database, whose path
+    // stays. expected: source must still have exactly this identity, and an
+    // outside change of the working file refuses silently (replicas); without
+    // it the user is asked about such a change. knownPassword is tried first.
+    // True when the working database now holds source's contents, is open and
+    // the window was rebuilt (visibility unchanged). Never throws.
+    bool RestoreDatabaseFile(const wxString& source, bool backupFirst, const FileIdentity* expected,
+                             bool interactive, const wxString* knownPassword);
+    // Opens a database copy read-only and validates it; the password that
+    // worked, or nothing (logged, or the user cancelled).
+    std::optional<wxString> CheckDatabaseSnapshot(const wxString& path, bool interactive,
+                                                  const wxString* knownPassword);
+    // Makes the file at path the working database. mode 0 opens it (created
+    // when missing), 1 replaces it with a copy of the working database after
+    // saving the note, 2 the same copy with the unsaved text written only into
+    // the copy.
+    bool SwitchDatabaseTo(const wxString& path, int mode);
+    bool SwitchDatabase(const wxString& path, bool copyWorking)
+    {
+        return SwitchDatabaseTo(path, copyWorking ? 1 : 0);
+    }
+    // The set-password dialog, then the lock when it ended with OK.
+    void SetDatabasePassword();
+    // True when the database has no password, is not open, or the user typed it.
+    bool AskDatabasePassword();
+    // The question about a backup folder over its size limit, when the backup
+    // timer found it so; clears the finding.
+    void OfferBackupFolderCleanup();
+    // Creates the backup folder and opens it with the desktop's handler.
+    void OpenBackupFolder();
+    // Quick Start and What's new asked for while the password dialog waits run
+    // after the next successful load.
+    void DeferUntilLoaded(bool quickStart, bool whatsNew);
+    // Password prompts go through this when set (tests answer them); nothing
+    // means Cancel.
+    using PasswordPromptHook = std::function<std::optional<wxString>(const wxString& message)>;
+    static void SetPasswordPromptHook(PasswordPromptHook hook);
     void OnSetPasswordClick(wxCommandEvent& event);
     void OnChooseDatabaseClick(wxCommandEvent& event);
     void OnRecentDatabaseClick(wxCommandEvent& event);
@@ -455,8 +602,20 @@ public:
     void OnUpdateCheckImages(wxUpdateUIEvent& event);
     void OnOpenBackupFolderClick(wxCommandEvent& event);
 
+    // The backup folder (setting, else "backup" beside the database or, in
+    // portable mode, in the program folder), ending with a separator.
+    static wxString GetBackupFolderPath();
+    // Total bytes below the backup folder; nothing when unreadable or missing.
+    static std::optional<uint64_t> MeasureBackupFolder();
+
 private:
-    // (members of the database commands)
+    std::optional<wxString> AskPassword(const wxString& message);
+    void SwitchFromPasswordDialog();
+    void UpdateTitleAndLock();
+    void FillSwitchDatabaseMenu(wxMenu* menu);
+    wxWeakRef<wxMenu> m_switchDatabaseMenu;
+    bool m_quickStartDeferred = false;
+    bool m_whatsNewDeferred = false;
 
     // Synchronisation (MainFrameSync.cpp).
 public:

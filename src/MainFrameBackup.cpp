@@ -11,10 +11,27 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
+wxString MainFrame::GetBackupFolderPath()
+{
+    const AppContext& context = GetAppContext();
+    const wxString beside = context.portable ? context.programFolder + "notes.db" : context.databasePath;
+    return BackupNames::BackupFolder(wxConfigBase::Get()->Read("/Options/Backup/Path", wxString()), beside);
+}
+
+std::optional<uint64_t> MainFrame::MeasureBackupFolder()
+{
+    const wxString folder = GetBackupFolderPath();
+    if (!wxDir::Exists(folder))
+        return std::nullopt;
+    const wxULongLong total = wxDir::GetTotalSize(folder);
+    if (total == wxInvalidSize)
+        return std::nullopt;
+    return total.GetValue();
+}
+
 wxString MakeBackupFilePath()
 {
-    const wxString folder = BackupNames::BackupFolder(
-        wxConfigBase::Get()->Read("/Options/Backup/Path", wxString()), GetAppContext().databasePath);
+    const wxString folder = MainFrame::GetBackupFolderPath();
     if (!wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
         return wxString();
     return BackupNames::MakeBackupFileName(folder, GetAppContext().databasePath, wxDateTime::Now(),
@@ -99,17 +116,8 @@ void MainFrame::OnBackupTimer(wxTimerEvent&)
         config->Write("/Options/Backup/LastBackup", static_cast<wxLongLong_t>(now / 1000));
     if (BackupNames::IsFolderCheckDue(now, config->ReadLongLong("/Options/Backup/LastCheckSize", 0)))
     {
-        const wxString folder = BackupNames::BackupFolder(config->Read("/Options/Backup/Path", wxString()),
-                                                          GetAppContext().databasePath);
-        std::optional<uint64_t> size;
-        if (wxDir::Exists(folder))
-        {
-            const wxULongLong total = wxDir::GetTotalSize(folder);
-            if (total != wxInvalidSize)
-                size = total.GetValue();
-        }
-        m_backupFolderOverLimit =
-            BackupNames::IsFolderOverLimit(size, config->ReadLong("/Options/Backup/LimitFolderSize", 100));
+        m_backupFolderOverLimit = BackupNames::IsFolderOverLimit(
+            MeasureBackupFolder(), config->ReadLong("/Options/Backup/LimitFolderSize", 100));
         config->Write("/Options/Backup/LastCheckSize", static_cast<wxLongLong_t>(now / 1000));
     }
     m_backupTimer->StartOnce(86460000);

@@ -9,7 +9,9 @@
 #include <wx/app.h>
 #include <wx/config.h>
 #include <wx/log.h>
-#include <wx/textdlg.h>
+#include <wx/filename.h>
+#include <wx/menu.h>
+#include <wx/weakref.h>
 #include <wx/wupdlock.h>
 
 void MainFrame::ReleasePasswordDialog()
@@ -29,17 +31,52 @@ void MainFrame::LoadDatabase(const wxString& password)
     ReleasePasswordDialog();
     m_store = std::make_unique<MyDataProvider>();
     m_notesTree->SetDataProvider(m_store.get());
+
+    // A database inside its own synchronisation folder is moved out first;
+    // the first load of the process adopts a newer replica before opening.
+    int status = 0;
+    bool moved = true;
+    const wxString folder = GetSyncFolder();
+    if (!folder.empty())
+    {
+        moved = MoveDatabaseOutOfSyncFolder(folder);
+        if (!moved)
+            status = 3;
+    }
     const wxString path = GetAppContext().databasePath;
-    const int rc = m_store->OpenDatabase(path, password, firstLoad, false);
+    wxString key = password;
+    if (moved && m_syncOnFirstLoad)
+    {
+        if (std::optional<wxString> swapped = SyncDatabaseOnLoad(password, status))
+            key = *swapped;
+    }
+    const int rc = moved ? m_store->OpenDatabase(path, key, firstLoad, false) : OpenConnectionFailed;
+    if ((m_syncOnFirstLoad && rc == OpenConnectionOk) || status > 1)
+    {
+        CallAfter(
+            [this, path, folder, status]
+            {
+                if (!m_windowCreated || IsBeingDeleted() || GetAppContext().databasePath != path ||
+                    GetSyncFolder() != folder)
+                    return;
+                SetSyncStatus(status);
+            });
+    }
     if (rc != OpenConnectionOk)
     {
-        if (rc != 1)
+        if (moved && rc == OpenConnectionFailed)
             wxLogError(_("Could not open the database: %s"), path);
         MinimizeToTray();
         PasswordDlg::Actions actions;
         actions.tryPassword = [this](const wxString& typed)
         { CallAfter([this, typed] { LoadDatabase(typed); }); };
-        actions.exit = [this] { CallAfter([this] { ExitApplication(true); }); };
+        actions.switchDatabase = [this] { SwitchFromPasswordDialog(); };
+        actions.exit = [this]
+        {
+            if (m_passwordDialog)
+                m_passwordDialog->Hide();
+            CallAfter([this] { ExitApplication(true); });
+        };
         m_passwordDialog = new PasswordDlg(
             this, 10000, "Quillmark", wxDefaultPosition, wxSize(400, 300),
             wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL, path, actions);
@@ -115,12 +152,47 @@ void MainFrame::SelectAfterLoad(bool noShow)
         m_notesTree->EnsureVisible(item);
     }
     LoadSelectedNote(false);
+    UpdateTitleAndLock();
+    if (item.IsOk())
+    {
+        FlushPendingNoteLoad();
+        if (m_notePane)
+            m_notePane->SetFocus();
+    }
+    else
+        m_notesTree->SetFocus();
     if (!noShow)
         ShowMainWindow();
     if (m_backupTimer && !m_backupTimer->IsRunning())
         m_backupTimer->StartOnce(30000);
     m_saveRetryTimer.Stop();
     m_autoSaveTimer->Start(m_saveIntervalMinutes * 60000);
+    if (m_quickStartDeferred || m_whatsNewDeferred)
+    {
+        const bool quickStart = m_quickStartDeferred;
+        const bool whatsNew = m_whatsNewDeferred;
+        m_quickStartDeferred = m_whatsNewDeferred = false;
+        wxWeakRef<MainFrame> self(this);
+        CallAfter(
+            [self, quickStart, whatsNew]
+            {
+                if (quickStart && self)
+                    self->ShowQuickStart();
+                if (whatsNew && self && !self->IsBeingDeleted())
+                    self->ShowWhatsNew();
+            });
+    }
+}
+
+void MainFrame::UpdateTitleAndLock()
+{
+    SetTitle(_("Quillmark: a place for your quick notes") + " - " +
+             wxFileName(GetAppContext().databasePath).GetFullName());
+    if (wxMenuBar* bar = GetMenuBar())
+    {
+        if (bar->FindItem(ID_LOCK_DATABASE))
+            bar->Enable(ID_LOCK_DATABASE, m_store && m_store->IsOpen() && !m_store->GetKey().empty());
+    }
 }
 
 void MainFrame::FinishDatabaseLoad(bool noShow)
@@ -150,11 +222,10 @@ std::unique_ptr<MyDataProvider> MainFrame::OpenDatabaseSnapshot(const wxString& 
         rc = store->OpenDatabase(path, m_store->GetKey(), false, true);
     if (rc == 1 && interactive)
     {
-        wxPasswordEntryDialog ask(this, _("Enter the password for the incoming database:"),
-                                  wxTheApp->GetAppName(), wxEmptyString, wxOK | wxCANCEL | wxCENTRE);
-        if (ask.ShowModal() != wxID_OK)
+        const std::optional<wxString> typed = AskPassword(_("Enter the password for the incoming database:"));
+        if (!typed)
             return nullptr;
-        rc = store->OpenDatabase(path, ask.GetValue(), false, true);
+        rc = store->OpenDatabase(path, *typed, false, true);
     }
     if (rc != OpenConnectionOk)
     {
@@ -177,7 +248,7 @@ void MainFrame::ReloadDatabase()
     {
         if (!m_store->RecoverConnection())
         {
-            wxLogError(_("Could not recover the database connection."));
+            ShowDatabaseRecoveryError();
             return;
         }
         if (!IsDatabaseChangedSafe(*m_store))

@@ -129,9 +129,9 @@ public:
     wxString GetDatabasePath() const override { return GetAppContext().databasePath; }
     int GetSaveIntervalMinutes() const override { return m_frame.GetSaveIntervalMinutes(); }
     void ApplySaveInterval(int minutes) override { m_frame.ApplySaveInterval(minutes); }
-    bool SwitchDatabase(const wxString&, bool) override
+    bool SwitchDatabase(const wxString& path, bool clone) override
     {
-        return false; // the main window's database switch is not available yet
+        return m_frame.SwitchDatabase(path, clone);
     }
     bool BackupNow() override { return m_frame.BackupDatabaseFile(true); }
     void ApplySyncOptions(const Options::SyncChanges&) override {}

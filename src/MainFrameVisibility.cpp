@@ -223,6 +223,7 @@ void MainFrame::ShowMainWindow()
     if (IsIconized())
         Iconize(false);
     Raise();
+    OfferBackupFolderCleanup();
 }
 
 void MainFrame::ShowFromTray()

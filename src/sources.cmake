@@ -3,6 +3,7 @@ set(_dir ${CMAKE_CURRENT_LIST_DIR})
 list(APPEND QM_LOGIC_SOURCES
   # saving and backups
   ${_dir}/BackupNames.cpp
+  ${_dir}/RecentDatabases.cpp
 
   # application start-up and configuration
   ${_dir}/AppStartup.cpp
@@ -32,6 +33,9 @@ list(APPEND QM_LOGIC_SOURCES
   ${_dir}/NoteFilesExport.cpp
   ${_dir}/NoteSearch.cpp
 
+  # search, editing, links and the Insert menu
+  ${_dir}/WebLinks.cpp
+
 )
 list(APPEND QM_GUI_SOURCES
   # main window
@@ -50,10 +54,18 @@ list(APPEND QM_GUI_SOURCES
   ${_dir}/MainFrameNoteCommands.cpp
 
   ${_dir}/MainFrameEditing.cpp
+  ${_dir}/MainFrameSearch.cpp
+  ${_dir}/MainFrameFind.cpp
+  ${_dir}/MainFrameInsertMenu.cpp
+  ${_dir}/MainFrameLinks.cpp
 
   ${_dir}/MainFrameNoteFiles.cpp
+  ${_dir}/MainFramePrinting.cpp
+  ${_dir}/MainFrameCaptureAbout.cpp
 
   ${_dir}/MainFrameDatabaseCommands.cpp
+  ${_dir}/MainFrameDatabaseSwitch.cpp
+  ${_dir}/MainFrameDatabaseReplace.cpp
 
   ${_dir}/MainFrameSync.cpp
 

@@ -1,6 +1,7 @@
 #include "Gui/NoteLinkOpener.h"
 
 #include "Gui/LinkTargets.h"
+#include "Platform/DesktopLauncher.h"
 
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
@@ -13,7 +14,7 @@ NoteLinkOpener* g_opener = nullptr;
 
 bool NoteLinkOpener::OpenWebAddress(const wxString& url)
 {
-    return wxLaunchDefaultBrowser(url, wxBROWSER_NEW_WINDOW);
+    return DesktopLauncher::Open(url);
 }
 
 bool NoteLinkOpener::ConfirmOpenPath(wxWindow* parent, const wxString& path)
@@ -24,7 +25,7 @@ bool NoteLinkOpener::ConfirmOpenPath(wxWindow* parent, const wxString& path)
 
 bool NoteLinkOpener::LaunchPath(const wxString& path)
 {
-    return wxLaunchDefaultApplication(path);
+    return DesktopLauncher::Open(path);
 }
 
 void NoteLinkOpener::ShowOpenFailure(wxWindow* parent, const wxString& path)

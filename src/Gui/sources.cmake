@@ -29,6 +29,9 @@ list(APPEND QM_LOGIC_SOURCES
   # Markdown export
   ${_dir}/MarkdownExport.cpp
 
+  # spelling languages of the main window
+  ${_dir}/SpellingLanguageChoices.cpp
+
 )
 list(APPEND QM_GUI_SOURCES
   # appearance
@@ -68,8 +71,15 @@ list(APPEND QM_GUI_SOURCES
   # external images
   ${_dir}/ExternalImageRaster.cpp
 
+  # printing, capture clipboard and About
+  ${_dir}/MarkdownPrintout.cpp
+  ${_dir}/NotePrinting.cpp
+  ${_dir}/CaptureClipboardDlg.cpp
+  ${_dir}/AboutDlg.cpp
+
   # dialogs
   ${_dir}/PasswordDlg.cpp
+  ${_dir}/SetPasswordDlg.cpp
   ${_dir}/SyncChoiceDialog.cpp
   ${_dir}/ThemeEditorDialog.cpp
   ${_dir}/ThemeManagerDialog.cpp

@@ -6,6 +6,7 @@
 #include "Gui/FluentTextCtrl.h"
 #include "Gui/SettingsUi.h"
 #include "Gui/ThemeColours.h"
+#include "Options/DatabaseFileChooser.h"
 #include "Options/OptionsDatabase.h"
 #include "Options/OptionsDlg.h"
 #include "Options/OptionsHost.h"
@@ -14,7 +15,6 @@
 #include "Utility/FluentIcons.h"
 
 #include <wx/button.h>
-#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -22,12 +22,6 @@
 namespace
 {
 constexpr long kMaxInterval = 20;
-
-std::function<wxString()>& ChooserHook()
-{
-    static std::function<wxString()> hook;
-    return hook;
-}
 
 wxString ShownPath(const wxString& path)
 {
@@ -45,31 +39,9 @@ wxStaticText* AddLabel(wxWindow* parent, wxWindow* page, const wxString& text, i
 }
 } // namespace
 
-void COPDatabase::SetChooserHook(std::function<wxString()> hook)
-{
-    ChooserHook() = std::move(hook);
-}
-
-wxString COPDatabase::WithDatabaseExtension(const wxString& path)
-{
-    return path.Lower().EndsWith(".db") ? path : path + ".db";
-}
-
 wxString COPDatabase::ChooseDatabaseFile(wxWindow* parent)
 {
-    wxString path;
-    if (ChooserHook())
-        path = ChooserHook()();
-    else
-    {
-        wxFileDialog dialog(parent, _("Choose a new database"),
-                            wxFileName(GetAppContext().databasePath).GetPath(), wxString(),
-                            "Quillmark Database (*.db)|*.db|All Files (*)|*", wxFD_SAVE, wxDefaultPosition,
-                            wxDefaultSize, "filedlg");
-        if (dialog.ShowModal() == wxID_OK)
-            path = dialog.GetPath();
-    }
-    return path.empty() ? path : WithDatabaseExtension(path);
+    return ::ChooseDatabaseFile(parent);
 }
 
 COPDatabase::COPDatabase(OptionsHost& host, wxWindow* parent, wxWindowID id, const wxPoint& pos,

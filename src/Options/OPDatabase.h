@@ -2,7 +2,6 @@
 // and clone, its password and the autosave interval.
 #pragma once
 
-#include <functional>
 #include <wx/panel.h>
 
 class OptionsHost;
@@ -20,10 +19,6 @@ public:
 
     // The database file to switch to, ending in ".db"; empty when cancelled.
     static wxString ChooseDatabaseFile(wxWindow* parent);
-    // Tests answer the file dialog: the chosen path, or empty for Cancel.
-    static void SetChooserHook(std::function<wxString()> hook);
-    // ".db" appended unless the name ends in it (any case).
-    static wxString WithDatabaseExtension(const wxString& path);
 
     void SwitchDatabase(bool clone);
     // Ends the dialog through its OK path; the password is set once it closed.

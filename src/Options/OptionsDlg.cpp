@@ -303,7 +303,8 @@ wxRect COptionsDlg::GetDisplayWorkArea() const
     const wxWindow* window = this;
     if (!IsShown() && GetParent())
         window = GetParent();
-    const int index = wxDisplay::GetFromWindow(window);
+    // A window that is not shown lies on no display: the primary one then.
+    const int index = window->IsShown() ? wxDisplay::GetFromWindow(window) : wxNOT_FOUND;
     return wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
 }
 

@@ -30,4 +30,7 @@ list(APPEND QM_GUI_SOURCES
   ${_dir}/OptionsDlgScaling.cpp
   ${_dir}/OptionsPageSupport.cpp
   ${_dir}/OptionsTree.cpp
+
+  # database file chooser
+  ${_dir}/DatabaseFileChooser.cpp
 )

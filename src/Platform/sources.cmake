@@ -17,6 +17,9 @@ list(APPEND QM_LOGIC_SOURCES
   # HTTP requests (updater, external images)
   ${_dir}/CurlRequest.cpp
 
+  # opening files and addresses with the desktop's applications
+  ${_dir}/DesktopLauncher.cpp
+
 )
 list(APPEND QM_GUI_SOURCES
   # global hot key
@@ -33,6 +36,9 @@ list(APPEND QM_GUI_SOURCES
 
   # settings dialog: the programs that have windows
   ${_dir}/X11ClientPrograms.cpp
+
+  # capture clipboard
+  ${_dir}/X11ClipboardWatch.cpp
 
   # appearance
   ${_dir}/GtkTheme.cpp

@@ -175,10 +175,13 @@ TEST_F(NotesTreeDrop, OnlyThisTreesOwnDragNamesAnItem)
 TEST_F(NotesTreeDrop, DroppedTextBecomesANoteAfterTheRowUnderThePointer)
 {
     const wxPoint onA = OnRow(Item("A"));
+    const wxString nameBefore = GetNewNoteName();
     ASSERT_EQ(m_target->DropText(onA.x, onA.y, wxString::FromUTF8("dropped \xc3\xa9")), wxDragCopy);
-    const wxString name = GetNewNoteName();
     const wxTreeItemId added = m_tree->GetNextSibling(Item("A"));
     ASSERT_TRUE(added.IsOk());
+    // The default name carries the time: the drop may fall in the next second.
+    const wxString name = m_tree->GetItemText(added);
+    EXPECT_TRUE(name == nameBefore || name == GetNewNoteName()) << name.utf8_string();
     EXPECT_EQ(m_tree->GetSelection(), added);
     const std::string expected = "A," + name.utf8_string() + ",B(B1,B2),C,D";
     EXPECT_EQ(TreeOutline(), expected);

@@ -8,6 +8,7 @@
 #include "Options/OPAdvanced.h"
 #include "Options/OPApplicationFilter.h"
 #include "Options/OPBackup.h"
+#include "Options/DatabaseFileChooser.h"
 #include "Options/OPDatabase.h"
 #include "Options/OPGeneral.h"
 #include "Options/OPHotKeys.h"
@@ -146,7 +147,7 @@ protected:
     {
         CLocalizationHelper::SetProgramFolder(wxString());
         SetInterfaceFontScalePreview(0);
-        COPDatabase::SetChooserHook(nullptr);
+        SetDatabaseFileChooserHook(nullptr);
         wxConfigBase::Set(m_previous);
         delete m_config;
         if (m_savedXdg.empty())
@@ -586,7 +587,7 @@ TEST_F(OptionsDlgTest, AfterASwitchThePerDatabaseFoldersStayWithTheirDatabase)
     const wxString first = GetAppContext().databasePath;
     const wxString second = m_dir.File("other.db");
     m_config->Write(GetSyncFolderKey(first), m_dir.File("shared"));
-    COPDatabase::SetChooserHook([this] { return m_dir.File("other"); });
+    SetDatabaseFileChooserHook([this](wxWindow*) { return m_dir.File("other"); });
     auto dialog = Open();
     dialog->GetSyncPage()->Disconnect();
     dialog->GetBackupPage()->GetFolderField()->ChangeValue(m_dir.File("elsewhere"));
@@ -604,23 +605,11 @@ TEST_F(OptionsDlgTest, AfterASwitchThePerDatabaseFoldersStayWithTheirDatabase)
         << "settings of all databases are saved";
 
     // Choosing the working database itself does nothing.
-    COPDatabase::SetChooserHook([second] { return second; });
+    SetDatabaseFileChooserHook([second](wxWindow*) { return second; });
     auto again = Open();
     again->GetDatabasePage()->SwitchDatabase(true);
     Pump();
     EXPECT_FALSE(again->WasApplied());
-}
-
-TEST_F(OptionsDlgTest, DatabaseFileNamesEndInDb)
-{
-    const struct
-    {
-        const char* chosen;
-        const char* result;
-    } cases[] = {
-        {"/d/archive", "/d/archive.db"}, {"/d/NOTES.DB", "/d/NOTES.DB"}, {"/d/list.txt", "/d/list.txt.db"}};
-    for (const auto& c : cases)
-        EXPECT_EQ(COPDatabase::WithDatabaseExtension(c.chosen), c.result) << c.chosen;
 }
 
 TEST_F(OptionsDlgTest, ApplicationFilterRefusesStarsAndDuplicatesAndDeletesTheSelection)

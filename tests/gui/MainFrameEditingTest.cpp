@@ -1,0 +1,558 @@
+// The main window's search panel and tree filter, the find dialog's search
+// and replace, the Insert menu, and links and web searches.
+#include "MainFrameTestSupport.h"
+
+#include "Gui/FluentSearchBox.h"
+#include "Gui/MarkdownHtml.h"
+#include "Gui/MarkdownSpelling.h"
+#include "Gui/NoteLinkOpener.h"
+#include "Platform/DesktopLauncher.h"
+
+#include <set>
+#include <wx/checkbox.h>
+#include <wx/fdrepdlg.h>
+#include <wx/ffile.h>
+#include <wx/menu.h>
+#include <wx/stc/stc.h>
+
+namespace
+{
+class RecordingOpener : public NoteLinkOpener
+{
+public:
+    bool OpenWebAddress(const wxString& url) override
+    {
+        urls.push_back(url);
+        return true;
+    }
+    bool LaunchPath(const wxString& path) override
+    {
+        paths.push_back(path);
+        return true;
+    }
+    std::vector<wxString> urls;
+    std::vector<wxString> paths;
+};
+
+struct NoteSpec
+{
+    const char* name;
+    const char* text;
+    int type;
+};
+
+class MainFrameEditingTest : public MainFrameTest
+{
+protected:
+    // The application gives the store its Markdown renderer at start.
+    void SetUp() override
+    {
+        MainFrameTest::SetUp();
+        m_savedServices = GetStoreMarkdownServices();
+        StoreMarkdownServices services = m_savedServices;
+        services.toPlainText = MarkdownHtml::ToPlainText;
+        SetStoreMarkdownServices(services);
+    }
+    void TearDown() override
+    {
+        MainFrameTest::TearDown();
+        SetStoreMarkdownServices(m_savedServices);
+    }
+    StoreMarkdownServices m_savedServices;
+
+    // Notes in a new database, selected by name afterwards; the new file's
+    // first note stays.
+    void CreateFrameWithNotes(const std::vector<NoteSpec>& notes)
+    {
+        {
+            MyDataProvider store;
+            ASSERT_EQ(store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, true, true),
+                      OpenConnectionOk);
+            for (const NoteSpec& n : notes)
+                ASSERT_GT(
+                    store.AddNote(0, -1, wxString::FromUTF8(n.name), wxString::FromUTF8(n.text), n.type), 0);
+        }
+        CreateFrame();
+        ASSERT_TRUE(m_frame);
+    }
+
+    CMyQMTreeCtrl* Tree() const { return m_frame->GetNotesTree(); }
+    NotePane* Pane() const { return m_frame->GetNotePane(); }
+
+    wxTreeItemId Item(const char* name) const
+    {
+        for (wxTreeItemId item = Tree()->GetNextItemInTree(wxTreeItemId(), false); item.IsOk();
+             item = Tree()->GetNextItemInTree(item, false))
+            if (Tree()->GetItemText(item) == wxString::FromUTF8(name))
+                return item;
+        return wxTreeItemId();
+    }
+
+    void Select(const char* name)
+    {
+        const wxTreeItemId item = Item(name);
+        ASSERT_TRUE(item.IsOk()) << name;
+        Tree()->SelectItem(item);
+        m_frame->FlushPendingNoteLoad();
+        ASSERT_EQ(Tree()->GetItemText(Tree()->GetSelection()), wxString::FromUTF8(name));
+    }
+
+    std::set<wxString> Names(bool matchesOnly) const
+    {
+        std::set<wxString> names;
+        for (wxTreeItemId item = Tree()->GetNextItemInTree(wxTreeItemId(), false); item.IsOk();
+             item = Tree()->GetNextItemInTree(item, false))
+            if (!matchesOnly || Tree()->GetMyItemData(item)->m_matchesSearch)
+                names.insert(Tree()->GetItemText(item));
+        return names;
+    }
+
+    wxCheckBox* Box(int id) const { return wxDynamicCast(m_frame->FindWindow(id), wxCheckBox); }
+
+    void SetCheck(int id, bool value)
+    {
+        Box(id)->SetValue(value);
+        wxCommandEvent click(wxEVT_CHECKBOX, id);
+        click.SetInt(value);
+        m_frame->ProcessWindowEvent(click);
+    }
+
+    void Command(int id, wxEventType type = wxEVT_MENU)
+    {
+        wxCommandEvent e(type, id);
+        m_frame->ProcessWindowEvent(e);
+    }
+
+    void SetSearchText(const wxString& text) { m_frame->GetSearchField()->GetTextCtrl()->SetValue(text); }
+
+    std::pair<long, long> Selection() const
+    {
+        long from = 0;
+        long to = 0;
+        Pane()->GetSelection(&from, &to);
+        return {from, to};
+    }
+
+    void SetFind(const wxString& text, int flags, const wxString& replacement = wxString())
+    {
+        wxFindReplaceData& data = m_frame->GetFindData();
+        data.SetFindString(text);
+        data.SetReplaceString(replacement);
+        data.SetFlags(flags);
+    }
+};
+
+TEST_F(MainFrameEditingTest, SearchPanelHoldsItsControlsWithTheStoredOptions)
+{
+    m_config->Write("/Options/SearchMatchCase", true);
+    m_config->Write("/Options/SearchFilterTree", false);
+    CreateFrame();
+    ASSERT_TRUE(m_frame->GetSearchField());
+    EXPECT_EQ(m_frame->GetSearchField()->GetTextCtrl()->GetId(), MainFrame::ID_SEARCH_BOX);
+    EXPECT_TRUE(Box(MainFrame::ID_MATCH_CASE)->GetValue());
+    EXPECT_FALSE(Box(MainFrame::ID_FILTER_TREE)->GetValue());
+    EXPECT_TRUE(m_frame->FindWindow(MainFrame::ID_SEARCH_NEXT));
+    EXPECT_TRUE(m_frame->FindWindow(MainFrame::ID_SEARCH_PREVIOUS));
+    wxAuiPaneInfo& pane = m_frame->GetPaneManager().GetPane("SearchPanel");
+    ASSERT_TRUE(pane.IsOk());
+    EXPECT_FALSE(pane.IsShown());
+    Command(MainFrame::ID_SEARCH_ALL);
+    EXPECT_TRUE(pane.IsShown()) << "Ctrl+G shows the hidden panel";
+}
+
+TEST_F(MainFrameEditingTest, TreeFilterMatchesNamesAndTextsWithCaseAndMarkdownChoices)
+{
+    CreateFrameWithNotes({{"Alpha", "has Quokka inside", 1},
+                          {"quokka notes", "plain", 1},
+                          {"Other", "nothing here", 1},
+                          {"Md", "**quo**kka", 2}});
+    Select("Other");
+    const int otherId = m_frame->GetCurrentNoteId();
+    const std::set<wxString> all = Names(false);
+    const struct
+    {
+        const char* text;
+        bool matchCase;
+        bool markdownAsPlainText;
+        std::set<wxString> matches;
+    } cases[] = {
+        {"quokka", false, false, {"Alpha", "quokka notes"}},
+        {"QUOKKA", false, false, {"Alpha", "quokka notes"}},
+        {"Quokka", true, false, {"Alpha"}},
+        {"quokka", true, false, {"quokka notes"}},
+        {"quokka", false, true, {"Alpha", "quokka notes", "Md"}},
+        {"**quo**", false, false, {"Md"}},
+        {"**quo**", false, true, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        m_config->Write("/Options/MarkdownPreview", c.markdownAsPlainText);
+        Box(MainFrame::ID_MATCH_CASE)->SetValue(c.matchCase);
+        SetSearchText(c.text);
+        m_questions.clear();
+        // Checking the box searches at once.
+        SetCheck(MainFrame::ID_FILTER_TREE, true);
+        EXPECT_TRUE(m_frame->IsTreeFiltered());
+        EXPECT_EQ(Names(true), c.matches);
+        EXPECT_EQ(Names(false), c.matches) << "top-level notes only: nothing but the matches is shown";
+        EXPECT_EQ(m_questions.size(), c.matches.empty() ? 1u : 0u);
+        // Emptying the box brings back the whole tree with the found note
+        // still selected (else the one selected before the search).
+        const int found = m_frame->GetCurrentNoteId();
+        SetSearchText("");
+        EXPECT_FALSE(m_frame->IsTreeFiltered());
+        EXPECT_EQ(Names(false), all);
+        EXPECT_EQ(m_frame->GetCurrentNoteId(), found > 0 ? found : otherId);
+        Select("Other");
+        SetCheck(MainFrame::ID_FILTER_TREE, false);
+    }
+}
+
+TEST_F(MainFrameEditingTest, FilterIsRebuiltOnlyWhenTheSearchChanged)
+{
+    CreateFrameWithNotes({{"One", "wombat", 1}, {"Two", "wombat wombat", 1}, {"Three", "none", 1}});
+    SetSearchText("wombat");
+    Command(MainFrame::ID_SEARCH_NEXT, wxEVT_BUTTON);
+    EXPECT_FALSE(m_frame->IsTreeFiltered()) << "searching without Filter tree rebuilt the tree";
+    SetCheck(MainFrame::ID_FILTER_TREE, true);
+    ASSERT_TRUE(m_frame->IsTreeFiltered());
+    EXPECT_EQ(Names(false), (std::set<wxString>{"One", "Two"}));
+    // A label changed on screen only shows whether the tree was built again.
+    Tree()->SetItemText(Item("Two"), "Two (on screen)");
+    Command(MainFrame::ID_SEARCH_NEXT, wxEVT_BUTTON);
+    Command(MainFrame::ID_SEARCH_NEXT, wxEVT_BUTTON);
+    EXPECT_TRUE(Item("Two (on screen)").IsOk()) << "Next with the same text rebuilt the tree";
+    // An edit of the open note makes the next search rebuild it.
+    TypeIntoNote("wombat, edited");
+    Command(MainFrame::ID_SEARCH_NEXT, wxEVT_BUTTON);
+    EXPECT_TRUE(Item("Two").IsOk());
+    EXPECT_FALSE(Item("Two (on screen)").IsOk());
+    // Unchecking restores the whole tree with the same note selected.
+    const int selected = m_frame->GetCurrentNoteId();
+    SetCheck(MainFrame::ID_FILTER_TREE, false);
+    EXPECT_FALSE(m_frame->IsTreeFiltered());
+    EXPECT_TRUE(Item("Three").IsOk());
+    EXPECT_EQ(m_frame->GetCurrentNoteId(), selected);
+}
+
+TEST_F(MainFrameEditingTest, PanelSearchWalksTheNotesAndWrapsRound)
+{
+    CreateFrameWithNotes({{"A", "nothing", 1}, {"B", "the numbat lives here", 1}, {"C", "none", 1}});
+    Select("A");
+    SetSearchText("numbat");
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        Command(MainFrame::ID_SEARCH_NEXT, wxEVT_BUTTON);
+        EXPECT_EQ(Tree()->GetItemText(Tree()->GetSelection()), "B");
+        EXPECT_EQ(Selection(), (std::pair<long, long>(4, 10)));
+    }
+    EXPECT_TRUE(m_questions.empty());
+    SetSearchText("absent word");
+    Command(MainFrame::ID_SEARCH_PREVIOUS, wxEVT_BUTTON);
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_EQ(m_questions[0].message, "No matches found.");
+}
+
+TEST_F(MainFrameEditingTest, FindInTheNoteGoesBothWaysAndWrapsOnce)
+{
+    CreateFrameWithNotes({{"Find", "one two One two one", 1}});
+    Select("Find");
+    const struct
+    {
+        bool forward;
+        long caret;
+        bool matchCase;
+        std::pair<long, long> expected;
+    } cases[] = {
+        {true, 0, false, {0, 3}},  {true, 1, false, {8, 11}},    {true, 9, true, {16, 19}},
+        {true, 17, false, {0, 3}}, {false, 19, false, {16, 19}}, {false, 16, false, {8, 11}},
+        {false, 16, true, {0, 3}}, {false, 2, false, {16, 19}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.forward << " from " << c.caret);
+        Pane()->SetSelection(c.caret, c.caret);
+        SetFind("one", (c.forward ? wxFR_DOWN : 0) | (c.matchCase ? wxFR_MATCHCASE : 0));
+        wxFindDialogEvent find(wxEVT_FIND_NEXT, wxID_ANY);
+        m_frame->ProcessWindowEvent(find);
+        EXPECT_EQ(Selection(), c.expected);
+    }
+    EXPECT_TRUE(m_questions.empty());
+    SetFind("three", wxFR_DOWN);
+    m_frame->FindWithDialogText(true, false);
+    EXPECT_TRUE(m_questions.empty()) << "a quiet search reported";
+    m_frame->FindWithDialogText(true, true);
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_EQ(m_questions[0].message, "Could not find \"three\".");
+}
+
+TEST_F(MainFrameEditingTest, FindDialogTakesTheSelectionAndMayCloseAfterTheFirstFind)
+{
+    CreateFrameWithNotes({{"Find", "alpha beta alpha", 1}});
+    for (const bool hide : {true, false})
+    {
+        SCOPED_TRACE(hide);
+        m_config->Write("/Options/HideFindDialogAfterFirstFind", hide);
+        Select("Find");
+        Pane()->SetSelection(0, 5);
+        Command(wxID_FIND);
+        ASSERT_TRUE(m_frame->GetFindDialog());
+        EXPECT_EQ(m_frame->GetFindData().GetFindString(), "alpha") << "the selection is not the find text";
+        wxFindDialogEvent find(wxEVT_FIND, m_frame->GetFindDialog()->GetId());
+        find.SetEventObject(m_frame->GetFindDialog());
+        m_frame->ProcessWindowEvent(find);
+        EXPECT_EQ(Selection(), (std::pair<long, long>(11, 16)));
+        EXPECT_EQ(m_frame->GetFindDialog() == nullptr, hide);
+        // F3 repeats the dialog's search, round the end of the note.
+        Command(MainFrame::ID_FIND_NEXT);
+        EXPECT_EQ(Selection(), (std::pair<long, long>(0, 5)));
+        if (wxFindReplaceDialog* dialog = m_frame->GetFindDialog())
+        {
+            wxFindDialogEvent close(wxEVT_FIND_CLOSE, dialog->GetId());
+            close.SetEventObject(dialog);
+            m_frame->ProcessWindowEvent(close);
+            EXPECT_FALSE(m_frame->GetFindDialog());
+        }
+        Pump(20);
+    }
+}
+
+TEST_F(MainFrameEditingTest, ReplaceAllIsOneEditUndoneInOneStep)
+{
+    CreateFrameWithNotes({{"Replace", "", 1}});
+    Select("Replace");
+    const struct
+    {
+        const char* text;
+        const char* find;
+        const char* replacement;
+        bool matchCase;
+        const char* result;
+        int count;
+    } cases[] = {
+        {"Bob", "b", "x", false, "xox", 2},
+        {"Bob", "b", "x", true, "Box", 1},
+        {"aaa", "aa", "b", false, "ba", 1},
+        {"one\ntwo\none", "one", "1", false, "1\ntwo\n1", 2},
+        {"über Über", "ü", "ue", false, "ueber ueber", 2},
+        {"nothing", "zz", "y", false, "nothing", 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        ASSERT_NO_FATAL_FAILURE(TypeIntoNote(wxString::FromUTF8(c.text)));
+        Pane()->GetEditor()->EmptyUndoBuffer();
+        SetFind(wxString::FromUTF8(c.find), wxFR_DOWN | (c.matchCase ? wxFR_MATCHCASE : 0),
+                wxString::FromUTF8(c.replacement));
+        m_questions.clear();
+        EXPECT_EQ(m_frame->ReplaceAllInNote(), c.count);
+        EXPECT_EQ(Pane()->GetValue(), wxString::FromUTF8(c.result));
+        ASSERT_EQ(m_questions.size(), 1u);
+        EXPECT_EQ(m_questions[0].message, c.count ? wxString::Format("Replacements made: %i", c.count)
+                                                  : wxString::Format("Could not find \"%s\".", c.find));
+        if (c.count)
+        {
+            Pane()->GetEditor()->Undo();
+            EXPECT_EQ(Pane()->GetValue(), wxString::FromUTF8(c.text));
+            EXPECT_FALSE(Pane()->GetEditor()->CanUndo()) << "replace all took more than one undo step";
+        }
+    }
+}
+
+TEST_F(MainFrameEditingTest, ReplaceChangesAMatchingSelectionAndSelectsTheNext)
+{
+    CreateFrameWithNotes({{"Replace", "", 1}});
+    Select("Replace");
+    TypeIntoNote("cat dog cat");
+    SetFind("CAT", wxFR_DOWN, "bird");
+    // A selection that is no match is only moved to the next match.
+    Pane()->SetSelection(4, 7);
+    m_frame->ReplaceInNote();
+    EXPECT_EQ(Pane()->GetValue(), "cat dog cat");
+    EXPECT_EQ(Selection(), (std::pair<long, long>(8, 11)));
+    m_frame->ReplaceInNote();
+    EXPECT_EQ(Pane()->GetValue(), "cat dog bird");
+    EXPECT_EQ(Selection(), (std::pair<long, long>(0, 3))) << "the next match is found round the end";
+    m_frame->ReplaceInNote();
+    EXPECT_EQ(Pane()->GetValue(), "bird dog bird");
+    EXPECT_TRUE(m_questions.empty());
+    m_frame->ReplaceInNote();
+    ASSERT_EQ(m_questions.size(), 1u) << "no match left is reported";
+}
+
+TEST_F(MainFrameEditingTest, InsertMenuComesFromInsertCfgWithBadLinesReported)
+{
+    wxString file = "not an entry\r\nnor this\r\n";
+    for (int i = 1; i <= 10; ++i)
+        file << "Name=Snippet " << i << "\r\ntext " << i << (i == 1 ? "\r\nsecond line" : "") << "\r\n";
+    file << "Name=Year\r\n%ExTime(#Y)%";
+    ASSERT_TRUE(wxFFile(m_dir.File("insert.cfg"), "wb").Write(file, wxConvUTF8));
+    TestSupport::LogCapture log;
+    CreateFrame();
+    wxMenu* menu = m_frame->GetInsertMenu();
+    if (!menu)
+    {
+        menu = m_frame->CreateInsertMenu();
+        m_frame->GetMenuBar()->Append(menu, "&Insert");
+    }
+    EXPECT_TRUE(log.Contains("insert.cfg")) << "the lines left out were not reported";
+    auto labels = [&]
+    {
+        std::vector<wxString> out;
+        for (wxMenuItem* item : menu->GetMenuItems())
+            out.push_back(item->IsSeparator() ? wxString("-") : item->GetItemLabel());
+        return out;
+    };
+    std::vector<wxString> expected;
+    for (int i = 1; i <= 9; ++i)
+        expected.push_back(wxString::Format("Snippet %i\tAlt+%i", i, i));
+    expected.push_back("Snippet 10");
+    expected.push_back("Year");
+    expected.push_back("-");
+    expected.push_back("&Edit menu");
+    expected.push_back("&Recreate menu");
+    EXPECT_EQ(labels(), expected);
+    EXPECT_EQ(menu->FindItemByPosition(0)->GetHelp(), "text 1\nsecond line") << "line ends are \\n only";
+    EXPECT_EQ(menu->FindItemByPosition(10)->GetHelp(), "%ExTime(#Y)%");
+
+    // The snippet goes over the selection with its macros expanded.
+    TypeIntoNote("[x]");
+    Pane()->SetSelection(1, 2);
+    m_frame->InsertSnippet(menu->FindItemByPosition(10)->GetHelp());
+    EXPECT_EQ(Pane()->GetValue(), "[" + wxDateTime::Now().Format("%Y") + "]");
+
+    // Recreate, twice, after the file lost all but one entry.
+    const int oldId = menu->FindItemByPosition(0)->GetId();
+    ASSERT_TRUE(wxFFile(m_dir.File("insert.cfg"), "wb").Write(wxString("Name=Only\nalone"), wxConvUTF8));
+    log.Clear();
+    Command(MainFrame::ID_RECREATE_INSERT_MENU);
+    Command(MainFrame::ID_RECREATE_INSERT_MENU);
+    EXPECT_EQ(labels(), (std::vector<wxString>{"Only\tAlt+1", "-", "&Edit menu", "&Recreate menu"}));
+    EXPECT_FALSE(log.Contains("insert.cfg"));
+    EXPECT_FALSE(menu->FindItem(oldId));
+
+    // A missing file leaves the two commands.
+    wxRemoveFile(m_dir.File("insert.cfg"));
+    Command(MainFrame::ID_RECREATE_INSERT_MENU);
+    EXPECT_EQ(labels(), (std::vector<wxString>{"-", "&Edit menu", "&Recreate menu"}));
+}
+
+TEST_F(MainFrameEditingTest, EditInsertMenuHandsThePathToTheLauncherAsOneArgument)
+{
+    std::vector<std::vector<std::string>> runs;
+    DesktopLauncher::SetRunnerForTesting(
+        [&](const std::vector<std::string>& argv)
+        {
+            runs.push_back(argv);
+            return true;
+        });
+    CreateFrame();
+    Command(MainFrame::ID_EDIT_INSERT_MENU);
+    DesktopLauncher::SetRunnerForTesting(nullptr);
+    ASSERT_EQ(runs.size(), 1u);
+    ASSERT_EQ(runs[0].size(), 2u);
+    EXPECT_EQ(wxString::FromUTF8(runs[0][1]), m_dir.File("insert.cfg")) << "not the bare path, unquoted";
+}
+
+TEST_F(MainFrameEditingTest, OpenInBrowserSearchesOnlyThroughHttpAddresses)
+{
+    CreateFrameWithNotes({{"Plain", "c++ tips\nhttps://example.com/page\nmailto:a@example.com", 1},
+                          {"Target note", "here", 1}});
+    RecordingOpener opener;
+    NoteLinkOpener* previous = NoteLinkOpener::Set(&opener);
+    Select("Plain");
+    const struct
+    {
+        const char* address;
+        long from;
+        long to;
+        const char* opened; // nothing when null
+    } cases[] = {
+        {"https://s.example/search?q={SelectedText}", 0, 8, "https://s.example/search?q=c%2B%2B%20tips"},
+        {"http://s.example/?q={SelectedText}", 0, 3, "http://s.example/?q=c%2B%2B"},
+        {"ftp://s.example/?q={SelectedText}", 0, 8, nullptr},
+        {"javascript:open('{SelectedText}')", 0, 8, nullptr},
+        {"https://s.example/search?q={SelectedText}", 9, 33, "https://example.com/page"},
+        {"https://s.example/search?q={SelectedText}", 34, 54, "mailto:a@example.com"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.address);
+        opener.urls.clear();
+        m_frame->SetSearchString(c.address);
+        Pane()->SetSelection(c.from, c.to);
+        Command(MainFrame::ID_OPEN_IN_BROWSER);
+        if (c.opened)
+            EXPECT_EQ(opener.urls, std::vector<wxString>{c.opened});
+        else
+            EXPECT_TRUE(opener.urls.empty());
+    }
+    // A note link selects its note, percent-escapes read as the name.
+    opener.urls.clear();
+    EXPECT_TRUE(m_frame->OpenInBrowser("qm://Target%20note"));
+    EXPECT_EQ(Tree()->GetItemText(Tree()->GetSelection()), "Target note");
+    EXPECT_TRUE(opener.urls.empty());
+    EXPECT_FALSE(m_frame->OpenInBrowser("C:\\notes"));
+    NoteLinkOpener::Set(previous);
+}
+
+TEST(MainFrameSelectionLength, CountsWordsCharactersAndLines)
+{
+    const struct
+    {
+        const char* text;
+        int words, all, withoutBreaks, lines;
+    } cases[] = {
+        {"ab cd\nef", 3, 8, 7, 2},
+        {"  lone  ", 1, 8, 8, 1},
+        {"a\tb\r\nc\n", 3, 7, 5, 3},
+        {"😀 x", 2, 4, 4, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            MainFrame::DescribeSelectionLength(wxString::FromUTF8(c.text)),
+            wxString::Format("\nSelected text:\n\n%i word(s)\n\n%i character(s), including line breaks\n%i "
+                             "character(s), excluding line breaks\n\n%i line(s)",
+                             c.words, c.all, c.withoutBreaks, c.lines))
+            << c.text;
+}
+
+TEST_F(MainFrameEditingTest, SpellingLanguagesNeedAtLeastOneChoice)
+{
+    CreateFrame();
+    int shown = 0;
+    std::vector<std::optional<std::vector<int>>> answers = {std::vector<int>{}, std::vector<int>{0}};
+    MainFrame::SetSpellingDialogHook(
+        [&](const wxArrayString& choices, const std::vector<int>&) -> std::optional<std::vector<int>>
+        {
+            EXPECT_FALSE(choices.empty());
+            return answers[std::min<size_t>(shown++, answers.size() - 1)];
+        });
+    m_config->Write("/Options/MarkdownSpellingLanguages", "");
+    const bool hasDictionaries = !MarkdownSpelling::GetSupportedLanguages().empty();
+    const bool stored = m_frame->ShowSpellingLanguagesDialog();
+    if (!hasDictionaries)
+    {
+        EXPECT_FALSE(stored);
+        EXPECT_EQ(shown, 0);
+    }
+    else
+    {
+        EXPECT_TRUE(stored);
+        EXPECT_EQ(shown, 2) << "an empty choice did not show the dialog again";
+        ASSERT_EQ(m_questions.size(), 1u);
+        EXPECT_EQ(m_questions[0].message, "Select at least one spelling language.");
+        EXPECT_FALSE(m_config->Read("/Options/MarkdownSpellingLanguages", "").empty());
+        // Cancel keeps what is stored.
+        const wxString before = m_config->Read("/Options/MarkdownSpellingLanguages", "");
+        answers = {std::nullopt};
+        shown = 0;
+        EXPECT_FALSE(m_frame->ShowSpellingLanguagesDialog());
+        EXPECT_EQ(m_config->Read("/Options/MarkdownSpellingLanguages", ""), before);
+    }
+    EXPECT_FALSE(m_frame->IsModalDialogOpen());
+    MainFrame::SetSpellingDialogHook(nullptr);
+}
+} // namespace

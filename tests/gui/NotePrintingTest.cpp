@@ -1,0 +1,243 @@
+// Printing notes: Markdown printouts with their images, plain-text pages, the
+// main window's print and preview commands, printed into PDF files.
+#include "Gui/MarkdownImages.h"
+#include "Gui/MarkdownPrintout.h"
+#include "Gui/NotePrinting.h"
+#include "MainFrameTestSupport.h"
+#include "PdfPrintout.h"
+
+#include <gtest/gtest.h>
+#include <wx/cmndata.h>
+#include <wx/dcmemory.h>
+#include <wx/print.h>
+
+namespace
+{
+wxFont NoteFont()
+{
+    return wxFont(wxFontInfo(11).Family(wxFONTFAMILY_SWISS).FaceName("DejaVu Sans"));
+}
+
+// A PNG of one colour.
+wxMemoryBuffer Png(int width, int height, unsigned char red)
+{
+    wxImage image(width, height);
+    image.SetRGB(wxRect(0, 0, width, height), red, 40, 40);
+    return MarkdownImages::EncodePng(image);
+}
+
+// Red pixels of the page image, a stand-in for "the image was printed".
+int CountReddish(const wxImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            count += image.GetRed(x, y) > 180 && image.GetGreen(x, y) < 90 ? 1 : 0;
+    return count;
+}
+
+// Page 1 of a printout as an image: printed into a PDF, rasterised by pdftoppm.
+wxImage DrawPage(wxPrintout& printout, const TempDir& dir)
+{
+    const wxString pdf = dir.File("page.pdf");
+    if (PdfPrintout::Print(printout, pdf) < 1 ||
+        TestSupport::RunCommand({"pdftoppm", "-png", "-r", "40", "-f", "1", "-l", "1", "-singlefile",
+                                 ToFsPath(pdf), ToFsPath(dir.File("page"))}) != 0)
+        return wxImage();
+    return wxImage(dir.File("page.png"), wxBITMAP_TYPE_PNG);
+}
+} // namespace
+
+TEST(NotePrinting, PlainTextPagesShowTheTextLiterallyWithItsLineBreaks)
+{
+    const struct
+    {
+        const char* text;
+        const char* body;
+    } cases[] = {
+        {"", ""},
+        {"a < b > c & d", "a &lt; b &gt; c &amp; d"},
+        {"<b>bold?</b>\nnext", "&lt;b&gt;bold?&lt;/b&gt;<br>next"},
+        {"&lt;", "&amp;lt;"},
+        {"two\n\nlines", "two<br><br>lines"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlainTextToHtml(wxString::FromUTF8(c.text)),
+                  "<html><head><title></title></head><body>" + wxString::FromUTF8(c.body) + "</body></html>")
+            << c.text;
+}
+
+TEST(NotePrinting, AMarkdownPrintoutPrintsItsTextAndStoredImagesIntoAPdf)
+{
+    TempDir dir;
+    NotePrinting printing("Quillmark: Print note", nullptr);
+    const wxString id = MarkdownImages::NewImageId();
+    const wxMemoryBuffer png = Png(60, 40, 230);
+    wxString markdown = "# Shopping list\n\nBuy *fresh* bread and `milk`.\n\n" +
+                        MarkdownImages::MakeImageMarkdown(id, "picture") +
+                        "\n\n| col | umn |\n|---|---|\n| "
+                        "cell one | cell two |\n";
+    for (int i = 0; i < 120; ++i)
+        markdown += wxString::Format("\nParagraph number %d of a long note.\n", i);
+    int asked = 0;
+    std::unique_ptr<wxHtmlPrintout> printout = printing.MakeMarkdownPrintout(
+        markdown,
+        [&](const wxString& wanted)
+        {
+            ++asked;
+            return wanted == id ? png : wxMemoryBuffer();
+        },
+        {}, NoteFont());
+    ASSERT_TRUE(printout);
+    EXPECT_EQ(asked, 1) << "images are registered once, before printing";
+
+    const wxString pdf = dir.File("note.pdf");
+    const int pages = PdfPrintout::Print(*printout, pdf);
+    EXPECT_GE(pages, 2) << "a long note is paginated";
+    const std::string text = PdfPrintout::Text(pdf);
+    for (const char* expected : {"Shopping list", "fresh", "milk", "cell one", "cell two",
+                                 "Paragraph number 0 ", "Paragraph number 119 "})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << " missing in:\n"
+                                                          << text.substr(0, 600);
+    EXPECT_EQ(text.find("picture"), std::string::npos) << "the stored image printed as its label";
+    EXPECT_EQ(text.find("**"), std::string::npos);
+}
+
+TEST(NotePrinting, PrintoutsOfUnusablePagesOrUnparsableTextHaveNoPages)
+{
+    NotePrinting printing("Quillmark: Print note", nullptr);
+    std::unique_ptr<wxHtmlPrintout> printout = printing.MakeMarkdownPrintout("text", {}, {}, NoteFont());
+    ASSERT_TRUE(printout);
+    wxBitmap bitmap(10, 10);
+    wxMemoryDC dc(bitmap);
+    printout->SetDC(&dc);
+    printout->SetPageSizePixels(100, 100);
+    printout->SetPageSizeMM(0, 0); // unusable
+    printout->SetPPIPrinter(72, 72);
+    printout->SetPPIScreen(96, 96);
+    printout->OnPreparePrinting();
+    int minPage = -1, maxPage = -1, from = -1, to = -1;
+    printout->GetPageInfo(&minPage, &maxPage, &from, &to);
+    EXPECT_EQ(minPage, 0);
+    EXPECT_EQ(maxPage, 0);
+    EXPECT_EQ(from, 0);
+    EXPECT_EQ(to, 0);
+    printout->SetDC(nullptr);
+}
+
+// The main window's commands with a printing hook in place of the printer
+// and the preview window.
+class PrintCommandsTest : public MainFrameTest
+{
+protected:
+    void TearDown() override
+    {
+        NotePrinting::SetPrintoutHook(nullptr);
+        MainFrameTest::TearDown();
+    }
+
+    // Runs the command and prints what it hands over into a PDF: its text.
+    std::string RunCommand(int id, int* previewPages = nullptr)
+    {
+        std::string text = "(nothing printed)";
+        NotePrinting::SetPrintoutHook(
+            [&](wxHtmlPrintout* first, wxHtmlPrintout* second)
+            {
+                if (second)
+                {
+                    // The preview window's pair, shown in a preview frame that owns them.
+                    wxPrintDialogData data;
+                    auto* preview = new wxPrintPreview(first, second, &data);
+                    auto* frame =
+                        new wxPreviewFrame(preview, nullptr, "Preview", wxPoint(4000, 0), wxSize(500, 700));
+                    frame->InitializeWithModality(wxPreviewFrame_NonModal);
+                    if (preview->IsOk() && preview->RenderPage(1))
+                    {
+                        if (previewPages)
+                            *previewPages = preview->GetMaxPage();
+                        m_previewPage = DrawPage(*first, m_dir);
+                    }
+                    frame->Close(true);
+                    return;
+                }
+                const wxString pdf = m_dir.File("printed.pdf");
+                if (PdfPrintout::Print(*first, pdf) > 0)
+                    text = PdfPrintout::Text(pdf);
+            });
+        wxCommandEvent event(wxEVT_MENU, id);
+        m_frame->ProcessWindowEvent(event);
+        NotePrinting::SetPrintoutHook(nullptr);
+        return text;
+    }
+
+    int AddNote(const wxString& name, const wxString& text, int type, const MarkdownImageMap& images = {})
+    {
+        MyDataProvider store;
+        if (store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, true, true) != OpenConnectionOk)
+            return 0;
+        return store.AddNote(0, -1, name, text, type, images);
+    }
+
+    wxString StoredNoteTextOf(int id)
+    {
+        MyDataProvider store;
+        wxString text;
+        int pos = 0;
+        if (store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, false, true) !=
+                OpenConnectionOk ||
+            !store.LoadNote(id, text, pos))
+            return "(no note)";
+        return text;
+    }
+
+    wxImage m_previewPage;
+};
+
+TEST_F(PrintCommandsTest, APlainNotePrintsLiterallyAndNothingPrintsWithoutANote)
+{
+    const int id = AddNote("Plain", "Dear <b>reader</b>\nsecond line", 1);
+    ASSERT_GT(id, 0);
+    m_config->Write("/Options/LastSelectedNote", id);
+    CreateFrame();
+    ASSERT_EQ(m_frame->GetCurrentNoteId(), id);
+    const std::string text = RunCommand(wxID_PRINT);
+    EXPECT_NE(text.find("Dear <b>reader</b>"), std::string::npos) << text;
+    EXPECT_NE(text.find("second line"), std::string::npos) << text;
+    EXPECT_EQ(text.find("reader</b> second"), std::string::npos) << "the line break is lost: " << text;
+
+    m_frame->GetNotePane()->GetEditor()->SetText("typed, not yet saved");
+    EXPECT_NE(RunCommand(wxID_PRINT).find("typed, not yet saved"), std::string::npos)
+        << "the pane's text is printed";
+    EXPECT_EQ(StoredNoteTextOf(id), "typed, not yet saved") << "printing saves the note first";
+
+    m_frame->GetNotesTree()->UnselectAll();
+    m_frame->ClearNotesView();
+    EXPECT_EQ(RunCommand(wxID_PRINT), "(nothing printed)");
+    EXPECT_EQ(RunCommand(wxID_PREVIEW), "(nothing printed)");
+}
+
+TEST_F(PrintCommandsTest, APreviewOfAMarkdownNoteRendersItsPagesWithAnUnsavedImage)
+{
+    const int id = AddNote("Markdown", "# Title\n\nSome *Markdown* text.\n", 2);
+    ASSERT_GT(id, 0);
+    m_config->Write("/Options/LastSelectedNote", id);
+    CreateFrame();
+    ASSERT_EQ(m_frame->GetCurrentNoteId(), id);
+    NotePane* pane = m_frame->GetNotePane();
+    ASSERT_TRUE(pane->IsMarkdown());
+    // A pasted image lives only in the pane until the note is saved.
+    pane->SetPreviewMode(false);
+    ASSERT_TRUE(pane->CanEdit());
+    pane->GetEditor()->DocumentEnd();
+    ASSERT_TRUE(pane->InsertImage(Png(300, 200, 240), "red"));
+
+    int pages = 0;
+    RunCommand(wxID_PREVIEW, &pages);
+    EXPECT_GE(pages, 1);
+    ASSERT_TRUE(m_previewPage.IsOk());
+    EXPECT_GT(CountReddish(m_previewPage), 100) << "the pending image is not on the page";
+
+    const std::string text = RunCommand(wxID_PRINT);
+    EXPECT_NE(text.find("Title"), std::string::npos) << text;
+    EXPECT_NE(text.find("Markdown text."), std::string::npos) << text;
+}
