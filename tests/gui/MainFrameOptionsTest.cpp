@@ -4,7 +4,11 @@
 #include "AppContext.h"
 #include "MainFrame.h"
 #include "MainFrameTestSupport.h"
+#include "Options/DatabaseFileChooser.h"
+#include "Options/OPBackup.h"
 #include "Options/OPDatabase.h"
+#include "Options/OPSync.h"
+#include "SyncState.h"
 #include "Options/OPInterface.h"
 #include "Gui/FluentToggle.h"
 #include "Gui/FluentComboBox.h"
@@ -13,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/config.h>
+#include <wx/textctrl.h>
 
 namespace
 {
@@ -22,6 +27,7 @@ protected:
     void TearDown() override
     {
         MainFrame::SetOptionsDialogHook(nullptr);
+        SetDatabaseFileChooserHook(nullptr);
         MainFrameTest::TearDown();
     }
 
@@ -169,5 +175,30 @@ TEST_F(MainFrameOptionsTest, TheMainWindowPreviewsAndReturnsToTheStoredLookOnCan
             EXPECT_TRUE(m_config->ReadBool("/Options/NotesTreeOnRight", false));
         }
     }
+}
+TEST_F(MainFrameOptionsTest, ASwitchFromTheDatabasePageSavesThePagesForTheOldDatabaseOnly)
+{
+    CreateFrame();
+    const wxString first = GetAppContext().databasePath;
+    const wxString second = m_dir.File("second.db");
+    m_config->Write(GetSyncFolderKey(first), m_dir.File("shared"));
+    SetDatabaseFileChooserHook([&](wxWindow*) { return second; });
+    bool applied = false;
+    MainFrame::SetOptionsDialogHook(
+        [&](COptionsDlg& dialog)
+        {
+            dialog.GetSyncPage()->SetFolder(m_dir.File("moved"));
+            dialog.GetBackupPage()->GetFolderField()->ChangeValue(m_dir.File("elsewhere"));
+            dialog.GetDatabasePage()->SwitchDatabase(false);
+            Pump(100); // the switch ends the dialog through OK
+            applied = dialog.WasApplied();
+            return applied ? wxID_OK : wxID_CANCEL;
+        });
+    Run(wxID_PREFERENCES);
+    EXPECT_TRUE(applied);
+    EXPECT_EQ(GetAppContext().databasePath, second);
+    EXPECT_EQ(m_config->Read(GetSyncFolderKey(first), ""), m_dir.File("shared"));
+    EXPECT_FALSE(m_config->HasEntry(GetSyncFolderKey(second)));
+    EXPECT_FALSE(m_config->HasEntry("/Options/Backup/Path"));
 }
 } // namespace

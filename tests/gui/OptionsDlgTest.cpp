@@ -589,7 +589,7 @@ TEST_F(OptionsDlgTest, AfterASwitchThePerDatabaseFoldersStayWithTheirDatabase)
     m_config->Write(GetSyncFolderKey(first), m_dir.File("shared"));
     SetDatabaseFileChooserHook([this](wxWindow*) { return m_dir.File("other"); });
     auto dialog = Open();
-    dialog->GetSyncPage()->Disconnect();
+    dialog->GetSyncPage()->SetFolder(m_dir.File("moved"));
     dialog->GetBackupPage()->GetFolderField()->ChangeValue(m_dir.File("elsewhere"));
     dialog->GetSyncPage()->GetInstanceField()->ChangeValue("desk");
     dialog->GetDatabasePage()->SwitchDatabase(false);
