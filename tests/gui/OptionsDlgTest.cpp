@@ -768,4 +768,46 @@ TEST_F(OptionsDlgTest, TheHotKeyEntryDialogChangesTheShownKeyOnlyOnOk)
     EXPECT_TRUE(page->Save(false)) << "back to the stored value: nothing to register";
     EXPECT_TRUE(m_host.registered.empty());
 }
+TEST_F(OptionsDlgTest, FolderChoicesAndSwitchesEnableTheDependentFields)
+{
+    auto dialog = Open();
+    COPSync* sync = dialog->GetSyncPage();
+    auto states = [sync]
+    {
+        return std::vector<bool>{sync->GetAutomaticToggle()->IsEnabled(),
+                                 sync->GetCheckOnOpenToggle()->IsEnabled(),
+                                 sync->GetCheckField()->GetParent()->IsEnabled()};
+    };
+    EXPECT_EQ(states(), (std::vector<bool>{false, false, false})) << "no folder";
+    COPSync::SetFolderChooserHook([this] { return m_dir.File("shared"); });
+    sync->ChooseFolder();
+    COPSync::SetFolderChooserHook(nullptr);
+    EXPECT_EQ(sync->GetFolderField()->GetValue(), m_dir.File("shared"));
+    EXPECT_EQ(states(), (std::vector<bool>{true, true, false})) << "a folder, not automatic";
+    sync->GetAutomaticToggle()->SetValue(true);
+    sync->UpdateControlStates();
+    EXPECT_EQ(states(), (std::vector<bool>{true, true, true}));
+    sync->Disconnect();
+    EXPECT_EQ(states(), (std::vector<bool>{false, false, false}));
+    EXPECT_FALSE(sync->GetAutomaticToggle()->GetValue());
+
+    COPBackup* backup = dialog->GetBackupPage();
+    wxString start;
+    COPBackup::SetFolderChooserHook(
+        [&](const wxString& folder)
+        {
+            start = folder;
+            return m_dir.File("chosen");
+        });
+    backup->ChooseFolder();
+    COPBackup::SetFolderChooserHook(nullptr);
+    EXPECT_EQ(start, m_dir.File("backup")) << "the default folder beside the database";
+    EXPECT_TRUE(wxDirExists(start)) << "created so that the folder dialog can start there";
+    EXPECT_EQ(backup->GetFolderField()->GetValue(), m_dir.File("chosen"));
+    backup->GetPeriodField()->ChangeValue("31");
+    EXPECT_FALSE(backup->ValidatePeriodicity());
+    EXPECT_EQ(m_host.messages.back(), "Enter a number from 1 to 30");
+    backup->GetEnableToggle()->SetValue(false);
+    EXPECT_TRUE(backup->ValidatePeriodicity()) << "no period needed without automatic backups";
+}
 } // namespace
