@@ -774,9 +774,15 @@ public:
     void OnOptionsClick(wxCommandEvent& event);
     void OnBackupOptionsClick(wxCommandEvent& event);
     void OnSyncOptionsClick(wxCommandEvent& event);
+    // Tests answer the settings dialog instead of its modal loop.
+    using OptionsDialogHook = std::function<int(class COptionsDlg& dialog)>;
+    static void SetOptionsDialogHook(OptionsDialogHook hook);
 
 private:
-    // (members of the settings dialog's commands)
+    friend class MainFrameOptionsHost;
+    // Saves the note, runs the settings dialog at a page (empty: the page
+    // shown last) and acts on what it asked for once it closed.
+    void ShowOptionsDialog(const wxString& page);
 
     // Wizards: restore, export, Quick Start, What's new (MainFrameWizards.cpp).
 public:

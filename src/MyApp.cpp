@@ -13,6 +13,7 @@
 #include "Gui/MarkdownSource.h"
 #include "Gui/ThemeColours.h"
 #include "MainFrame.h"
+#include "Options/OptionsDlg.h"
 #include "Platform/PosixProcess.h"
 #include "Utility/DatabaseLockName.h"
 #include "Utility/LocalizationHelper.h"
@@ -269,6 +270,15 @@ bool MyApp::RequestRestart(bool resumeQuickStart)
     m_restartRequested = true;
     m_resumeQuickStartAfterRestart = resumeQuickStart;
     return true;
+}
+
+int MyApp::FilterEvent(wxEvent& event)
+{
+    // Ctrl + wheel over the Options dialog re-scales the dialog.
+    if (event.GetEventType() == wxEVT_MOUSEWHEEL &&
+        COptionsDlg::RouteMouseWheel(static_cast<wxMouseEvent&>(event)))
+        return Event_Processed;
+    return wxApp::FilterEvent(event);
 }
 
 bool MyApp::RestartForAppearance(wxWindow* parent)

@@ -16,6 +16,21 @@ list(APPEND QM_LOGIC_SOURCES
   ${_dir}/OptionsSync.cpp
 )
 list(APPEND QM_GUI_SOURCES
+  # Settings dialog: the dialog, its page tree and its pages
+  ${_dir}/OPAdvanced.cpp
+  ${_dir}/OPApplicationFilter.cpp
+  ${_dir}/OPBackup.cpp
+  ${_dir}/OPDatabase.cpp
+  ${_dir}/OPGeneral.cpp
+  ${_dir}/OPHotKeys.cpp
+  ${_dir}/OPInterface.cpp
+  ${_dir}/OPSync.cpp
+  ${_dir}/OptionsDlg.cpp
+  ${_dir}/OptionsDlgMarkdown.cpp
+  ${_dir}/OptionsDlgScaling.cpp
+  ${_dir}/OptionsPageSupport.cpp
+  ${_dir}/OptionsTree.cpp
+
   # database file chooser
   ${_dir}/DatabaseFileChooser.cpp
 )

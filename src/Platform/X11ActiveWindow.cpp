@@ -1,11 +1,10 @@
 #include "Platform/X11ActiveWindow.h"
 
+#include "Platform/X11ClientPrograms.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
-#include <limits.h>
-#include <string>
-#include <unistd.h>
 
 namespace
 {
@@ -44,13 +43,6 @@ wxString GetActiveWindowProgram()
     gdk_x11_display_error_trap_push(gdk); // the window may be gone already
     const unsigned long pid = ReadCardinal(display, active, "_NET_WM_PID", XA_CARDINAL);
     gdk_x11_display_error_trap_pop_ignored(gdk);
-    if (pid == 0)
-        return wxString();
-    char target[PATH_MAX];
-    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
-    const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
-    if (n <= 0)
-        return wxString();
-    return wxString(target, *wxConvFileName, static_cast<size_t>(n));
+    return X11ClientPrograms::GetProcessProgram(pid);
 }
 } // namespace X11ActiveWindow

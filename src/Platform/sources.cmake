@@ -34,6 +34,9 @@ list(APPEND QM_GUI_SOURCES
   # main window: the program of the active window
   ${_dir}/X11ActiveWindow.cpp
 
+  # settings dialog: the programs that have windows
+  ${_dir}/X11ClientPrograms.cpp
+
   # capture clipboard
   ${_dir}/X11ClipboardWatch.cpp
 

@@ -1,0 +1,204 @@
+// The main window's settings commands: the dialog opens at the asked page
+// while the window counts as busy, a theme change asks for the restart, and
+// "Set password" runs only once the dialog is gone.
+#include "AppContext.h"
+#include "MainFrame.h"
+#include "MainFrameTestSupport.h"
+#include "Options/DatabaseFileChooser.h"
+#include "Options/OPBackup.h"
+#include "Options/OPDatabase.h"
+#include "Options/OPSync.h"
+#include "SyncState.h"
+#include "Options/OPInterface.h"
+#include "Gui/FluentToggle.h"
+#include "Gui/FluentComboBox.h"
+#include "Options/OptionsDlg.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/config.h>
+#include <wx/textctrl.h>
+
+namespace
+{
+class MainFrameOptionsTest : public MainFrameTest
+{
+protected:
+    void TearDown() override
+    {
+        MainFrame::SetOptionsDialogHook(nullptr);
+        SetDatabaseFileChooserHook(nullptr);
+        MainFrameTest::TearDown();
+    }
+
+    void Run(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        m_frame->ProcessWindowEvent(event);
+    }
+
+    static bool AnyOptionsDialog()
+    {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (dynamic_cast<COptionsDlg*>(window))
+                return true;
+        return false;
+    }
+};
+
+TEST_F(MainFrameOptionsTest, CommandsOpenTheDialogAtTheirPage)
+{
+    CreateFrame();
+    const struct
+    {
+        int id;
+        const char* page;
+    } cases[] = {{MainFrame::ID_BACKUP_OPTIONS, "Backup"},
+                 {MainFrame::ID_SYNC_OPTIONS, "Synchronize"},
+                 {wxID_PREFERENCES, "Synchronize"}}; // the page shown last
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.page);
+        wxString shown;
+        bool busy = false;
+        MainFrame::SetOptionsDialogHook(
+            [&](COptionsDlg& dialog)
+            {
+                shown = dialog.GetCurrentPageLabel();
+                busy = m_frame->IsModalDialogOpen();
+                return wxID_CANCEL;
+            });
+        Run(c.id);
+        EXPECT_EQ(shown, c.page);
+        EXPECT_TRUE(busy);
+        EXPECT_FALSE(m_frame->IsModalDialogOpen());
+    }
+    EXPECT_TRUE(m_questions.empty());
+}
+
+TEST_F(MainFrameOptionsTest, AThemeChangeAsksToRestartAfterTheDialogClosed)
+{
+    int restarts = 0;
+    GetAppContext().requestRestart = [&](bool) { return ++restarts, true; };
+    CreateFrame();
+    for (int answer : {wxCANCEL, wxOK})
+    {
+        m_questions.clear();
+        m_answer = answer;
+        MainFrame::SetOptionsDialogHook(
+            [](COptionsDlg& dialog)
+            {
+                FluentComboBox* theme = dialog.GetInterfacePage()->GetThemeChoice();
+                theme->SetSelection(theme->GetSelection() == 2 ? 1 : 2);
+                return dialog.ApplyPages() ? wxID_OK : wxID_CANCEL;
+            });
+        Run(wxID_PREFERENCES);
+        Pump(100);
+        ASSERT_EQ(m_questions.size(), 1u);
+        EXPECT_EQ(m_questions[0].message, "Quillmark will restart to apply the selected theme or language.");
+    }
+    EXPECT_EQ(restarts, 1) << "only the confirmed question restarts";
+
+    m_questions.clear();
+    MainFrame::SetOptionsDialogHook([](COptionsDlg& dialog)
+                                    { return dialog.ApplyPages() ? wxID_OK : wxID_CANCEL; });
+    Run(wxID_PREFERENCES);
+    Pump(100);
+    EXPECT_TRUE(m_questions.empty()) << "no change, no question";
+}
+
+TEST_F(MainFrameOptionsTest, SetPasswordRunsOnlyOnceTheDialogIsGone)
+{
+    CreateFrame();
+    int runs = 0;
+    bool dialogLeft = true;
+    m_frame->Bind(
+        wxEVT_MENU,
+        [&](wxCommandEvent&)
+        {
+            ++runs;
+            dialogLeft = AnyOptionsDialog();
+        },
+        MainFrame::ID_SET_PASSWORD);
+    MainFrame::SetOptionsDialogHook(
+        [this](COptionsDlg& dialog)
+        {
+            dialog.GetDatabasePage()->SetPassword();
+            Pump(50); // the posted OK saves the pages
+            EXPECT_TRUE(dialog.WasApplied());
+            return dialog.WasApplied() ? wxID_OK : wxID_CANCEL;
+        });
+    Run(wxID_PREFERENCES);
+    EXPECT_EQ(runs, 0) << "not while the dialog exists";
+    Pump(100);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(dialogLeft);
+}
+TEST_F(MainFrameOptionsTest, TheMainWindowPreviewsAndReturnsToTheStoredLookOnCancel)
+{
+    CreateFrame();
+    CMyQMTreeCtrl* tree = m_frame->GetNotesTree();
+    ASSERT_TRUE(tree);
+    auto dock = [this] { return m_frame->GetPaneManager().GetPane("NotesTree").dock_direction; };
+    const int rowHeight = tree->GetRowHeightPercent();
+    const bool icons = tree->AreIconsShown();
+    for (int result : {wxID_CANCEL, wxID_OK})
+    {
+        SCOPED_TRACE(result == wxID_OK ? "OK" : "Cancel");
+        MainFrame::SetOptionsDialogHook(
+            [&](COptionsDlg& dialog)
+            {
+                COPInterface* page = dialog.GetInterfacePage();
+                page->GetTreeOnRightToggle()->SetValue(true);
+                page->GetShowIconsToggle()->SetValue(!icons);
+                page->GetRowHeightChoice()->SetSelection(11); // 130%
+                page->ApplyPreview();
+                EXPECT_EQ(dock(), wxAUI_DOCK_RIGHT) << "previewed at once";
+                EXPECT_EQ(tree->GetRowHeightPercent(), 130);
+                EXPECT_EQ(tree->AreIconsShown(), !icons);
+                if (result == wxID_OK)
+                    return dialog.ApplyPages() ? wxID_OK : wxID_CANCEL;
+                return wxID_CANCEL;
+            });
+        Run(wxID_PREFERENCES);
+        if (result == wxID_CANCEL)
+        {
+            EXPECT_EQ(dock(), wxAUI_DOCK_LEFT);
+            EXPECT_EQ(tree->GetRowHeightPercent(), rowHeight);
+            EXPECT_EQ(tree->AreIconsShown(), icons);
+            EXPECT_FALSE(m_config->HasEntry("/Options/NotesTreeOnRight"));
+        }
+        else
+        {
+            EXPECT_EQ(dock(), wxAUI_DOCK_RIGHT);
+            EXPECT_EQ(tree->GetRowHeightPercent(), 130);
+            EXPECT_TRUE(m_config->ReadBool("/Options/NotesTreeOnRight", false));
+        }
+    }
+}
+TEST_F(MainFrameOptionsTest, ASwitchFromTheDatabasePageSavesThePagesForTheOldDatabaseOnly)
+{
+    CreateFrame();
+    const wxString first = GetAppContext().databasePath;
+    const wxString second = m_dir.File("second.db");
+    m_config->Write(GetSyncFolderKey(first), m_dir.File("shared"));
+    SetDatabaseFileChooserHook([&](wxWindow*) { return second; });
+    bool applied = false;
+    MainFrame::SetOptionsDialogHook(
+        [&](COptionsDlg& dialog)
+        {
+            dialog.GetSyncPage()->SetFolder(m_dir.File("moved"));
+            dialog.GetBackupPage()->GetFolderField()->ChangeValue(m_dir.File("elsewhere"));
+            dialog.GetDatabasePage()->SwitchDatabase(false);
+            Pump(100); // the switch ends the dialog through OK
+            applied = dialog.WasApplied();
+            return applied ? wxID_OK : wxID_CANCEL;
+        });
+    Run(wxID_PREFERENCES);
+    EXPECT_TRUE(applied);
+    EXPECT_EQ(GetAppContext().databasePath, second);
+    EXPECT_EQ(m_config->Read(GetSyncFolderKey(first), ""), m_dir.File("shared"));
+    EXPECT_FALSE(m_config->HasEntry(GetSyncFolderKey(second)));
+    EXPECT_FALSE(m_config->HasEntry("/Options/Backup/Path"));
+}
+} // namespace
