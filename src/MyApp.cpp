@@ -272,15 +272,6 @@ bool MyApp::RequestRestart(bool resumeQuickStart)
     return true;
 }
 
-int MyApp::FilterEvent(wxEvent& event)
-{
-    // Ctrl + wheel over the Options dialog re-scales the dialog.
-    if (event.GetEventType() == wxEVT_MOUSEWHEEL &&
-        COptionsDlg::RouteMouseWheel(static_cast<wxMouseEvent&>(event)))
-        return Event_Processed;
-    return wxApp::FilterEvent(event);
-}
-
 bool MyApp::RestartForAppearance(wxWindow* parent)
 {
     if (wxMessageBox(_("Quillmark will restart to apply the selected theme or language."), GetAppName(),
@@ -348,5 +339,9 @@ void MyApp::ShowCrashReport()
 
 int MyApp::FilterEvent(wxEvent& event)
 {
+    // Ctrl + wheel over the Options dialog re-scales the dialog.
+    if (event.GetEventType() == wxEVT_MOUSEWHEEL &&
+        COptionsDlg::RouteMouseWheel(static_cast<wxMouseEvent&>(event)))
+        return Event_Processed;
     return m_eventFilter.FilterEvent(event);
 }

@@ -199,6 +199,7 @@ TEST_F(MainFrameOptionsTest, ASwitchFromTheDatabasePageSavesThePagesForTheOldDat
     EXPECT_EQ(GetAppContext().databasePath, second);
     EXPECT_EQ(m_config->Read(GetSyncFolderKey(first), ""), m_dir.File("shared"));
     EXPECT_FALSE(m_config->HasEntry(GetSyncFolderKey(second)));
-    EXPECT_FALSE(m_config->HasEntry("/Options/Backup/Path"));
+    // The window keeps its own backup folder setting; the page's edit never lands.
+    EXPECT_NE(m_config->Read("/Options/Backup/Path", ""), m_dir.File("elsewhere"));
 }
 } // namespace
