@@ -145,6 +145,11 @@ void CLocalizationHelper::GetAvailableLanguages(wxArrayString& names, wxArrayInt
     std::vector<const wxLanguageInfo*> infos;
     for (const wxString& folder : folders)
         infos.push_back(wxLocale::FindLanguageInfo(folder));
+    // English is built in and needs no catalogue folder.
+    if (std::none_of(infos.begin(), infos.end(),
+                     [](const wxLanguageInfo* info) { return info->Language == wxLANGUAGE_ENGLISH; }))
+        if (const wxLanguageInfo* english = wxLocale::GetLanguageInfo(wxLANGUAGE_ENGLISH))
+            infos.push_back(english);
     std::sort(infos.begin(), infos.end(),
               [](const wxLanguageInfo* a, const wxLanguageInfo* b)
               {

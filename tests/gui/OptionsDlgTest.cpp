@@ -230,11 +230,12 @@ TEST_F(OptionsDlgTest, EveryPageKeepsWhatOkStoredWhenOpenedAgain)
              EXPECT_FALSE(m_config->ReadBool("/Options/ShowIconInSystray", true));
              EXPECT_EQ(m_host.trayIcon, std::optional<bool>(false)) << "the tray icon goes at once";
          }},
-        {"language", [](COptionsDlg& d) { d.GetGeneralPage()->GetLanguageChoice()->SetSelection(0); },
+        // English (built in), French, German.
+        {"language", [](COptionsDlg& d) { d.GetGeneralPage()->GetLanguageChoice()->SetSelection(1); },
          [this](COptionsDlg& d)
          {
              EXPECT_EQ(m_config->Read("/Options/Localization/LanguageStr", ""), "fr");
-             EXPECT_EQ(Selection(d.GetGeneralPage()->GetLanguageChoice()), 0);
+             EXPECT_EQ(Selection(d.GetGeneralPage()->GetLanguageChoice()), 1);
          }},
         {"hot key",
          [](COptionsDlg& d) {
@@ -413,7 +414,7 @@ TEST_F(OptionsDlgTest, OnlyAThemeOrLanguageChangeAsksForARestart)
     const Case cases[] = {
         {"nothing", [](COptionsDlg&) {}, false},
         {"theme", [](COptionsDlg& d) { d.GetInterfacePage()->GetThemeChoice()->SetSelection(2); }, true},
-        {"language", [](COptionsDlg& d) { d.GetGeneralPage()->GetLanguageChoice()->SetSelection(0); }, true},
+        {"language", [](COptionsDlg& d) { d.GetGeneralPage()->GetLanguageChoice()->SetSelection(1); }, true},
         {"row height, scale and fonts",
          [](COptionsDlg& d)
          {

@@ -127,7 +127,8 @@ TEST_F(LocalizationTest, FolderMatching)
     wxArrayString names;
     wxArrayInt ids;
     CLocalizationHelper::GetAvailableLanguages(names, ids);
-    ASSERT_EQ(names.size(), 5u);
+    ASSERT_EQ(names.size(), 6u) << "five folders and the built-in English";
+    EXPECT_NE(ids.Index(wxLANGUAGE_ENGLISH), wxNOT_FOUND);
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
     EXPECT_EQ(ids.Index(wxLANGUAGE_SPANISH), wxNOT_FOUND);
 }
@@ -140,8 +141,8 @@ TEST_F(LocalizationTest, OneEntryPerLanguage)
     wxArrayString names;
     wxArrayInt ids;
     CLocalizationHelper::GetAvailableLanguages(names, ids);
-    ASSERT_EQ(ids.size(), 1u);
-    EXPECT_EQ(ids[0], wxLocale::FindLanguageInfo("de_DE")->Language);
+    ASSERT_EQ(ids.size(), 2u) << "German once, and the built-in English";
+    EXPECT_EQ(ids.Index(wxLocale::FindLanguageInfo("de_DE")->Language), 1);
 }
 
 TEST_F(LocalizationTest, SavingAndIndexing)
