@@ -493,13 +493,7 @@ void MainFrame::InitOptions()
         if (GetMenuBar() && GetMenuBar()->FindItem(ID_ALWAYS_ON_TOP))
             GetMenuBar()->Check(ID_ALWAYS_ON_TOP, true);
     }
-    m_allowTabInTextEditor = config->ReadBool("/Options/AllowTabInTextEditor", false);
-    m_markdownPreviewOption = config->ReadBool("/Options/MarkdownPreview", false);
-    m_fillNewFromClipboard = config->ReadBool("/Options/FillNewFromClipboard", true);
-    m_confirmationNewNote = config->ReadBool("/Options/ConfirmationNewNote", true);
-    m_confirmExit = config->ReadBool("/Options/ConfirmationExit", true);
-    m_hideFindDialogAfterFirstFind = config->ReadBool("/Options/HideFindDialogAfterFirstFind", true);
-    m_searchString = config->Read("/Options/SearchString", DefaultSearchString());
+    ReloadOptionSwitches();
     const long interval = config->ReadLong("/Options/SaveDBInterval", 1);
     m_saveIntervalMinutes = static_cast<int>(std::clamp(interval, 1L, 20L));
     if (m_saveIntervalMinutes != interval)

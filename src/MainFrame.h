@@ -387,6 +387,10 @@ public:
     int SaveIntervalMinutes() const { return m_saveIntervalMinutes; }
     // The default of /Options/SearchString.
     static wxString DefaultSearchString();
+    // Reads the settings' switches of the commands again (after the settings
+    // dialog saved them): new-note, Tab, find-dialog and confirmation switches,
+    // the web-search address and the Markdown preview default.
+    void ReloadOptionSwitches();
 
 private:
     void CreateTreeContextMenu();
@@ -777,6 +781,10 @@ public:
     // Tests answer the settings dialog instead of its modal loop.
     using OptionsDialogHook = std::function<int(class COptionsDlg& dialog)>;
     static void SetOptionsDialogHook(OptionsDialogHook hook);
+    // Asks whether to restart for a new theme or language (through the
+    // question hook) and restarts on OK; false when declined or refused.
+    bool AskRestartForAppearance();
+    static wxString GetAppearanceRestartQuestion();
 
 private:
     friend class MainFrameOptionsHost;
@@ -801,12 +809,8 @@ public:
     static StartupDialogs PlanStartupDialogs(bool firstRun, bool resumeQuickStart,
                                              const wxString& storedVersion, const wxString& runningVersion);
     void RunStartupDialogs(bool firstRun, bool resumeQuickStart);
-    bool RegisterGlobalHotKey(const HotKey& hotKey);
-    // Records modifier taps into the field while it is set; null stops.
-    void CaptureHotKeyTaps(CMyHotKeyControlWrapper* field);
-    // Docks the notes tree on the right or left without writing the setting.
-    void DockNotesTreeSide(bool right);
-    bool IsNotesTreeOnRight();
+    // The global hot key and the capture of its entry fields.
+    HotKeyManager& GetHotKeyManager() { return m_hotKeys; }
     // Runs a wizard modally, or through the hook when one is set (tests).
     using WizardHook = std::function<int(wxDialog& dialog)>;
     static void SetWizardHook(WizardHook hook);

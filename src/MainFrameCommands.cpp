@@ -323,3 +323,15 @@ void MainFrame::LoadHotKeyAppsFilter()
 {
     m_appsFilter = MakeHotKeyAppsFilter(wxConfigBase::Get()->Read("/Options/HotKeyAppsFilter", wxString()));
 }
+
+void MainFrame::ReloadOptionSwitches()
+{
+    const Options::AdvancedSettings s = Options::LoadAdvancedSettings(*wxConfigBase::Get());
+    m_fillNewFromClipboard = s.fillNewFromClipboard;
+    m_allowTabInTextEditor = s.allowTabInTextEditor;
+    m_hideFindDialogAfterFirstFind = s.hideFindDialogAfterFirstFind;
+    m_confirmationNewNote = s.confirmationNewNote;
+    m_confirmExit = s.confirmationExit;
+    SetSearchString(s.searchString);
+    m_markdownPreviewOption = wxConfigBase::Get()->ReadBool("/Options/MarkdownPreview", false);
+}

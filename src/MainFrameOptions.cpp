@@ -1,11 +1,10 @@
 // The settings dialog's commands, and the main window as the dialog sees it.
 #include "AppContext.h"
 #include "Gui/InterfaceFont.h"
-#include "Gui/ThemeColours.h"
-#include "HotKeyAppsFilter.h"
 #include "MainFrame.h"
 #include "Options/OptionsDlg.h"
 #include "Options/OptionsHost.h"
+#include "Utility/ToolbarIcons.h"
 #include "Utility/WindowHelpers.h"
 
 #include <wx/app.h>
@@ -19,11 +18,6 @@ MainFrame::OptionsDialogHook& DialogHook()
 {
     static MainFrame::OptionsDialogHook hook;
     return hook;
-}
-
-bool ReadBoolOption(const char* key, bool defaultValue)
-{
-    return wxConfigBase::Get()->ReadBool(key, defaultValue);
 }
 } // namespace
 
@@ -45,61 +39,32 @@ public:
 
     void ShowInterfacePreview(const InterfacePreview& p) override
     {
-        if (p.toolbar >= 0)
-            m_frame.m_toolbarSetting = p.toolbar;
-        if (m_frame.m_notePane)
-            m_frame.m_notePane->SetFontAndColours(p.noteFont, p.noteBackground, p.noteForeground);
+        SetToolbar(p.toolbar);
+        m_frame.m_noteFont = p.noteFont;
+        m_frame.m_noteTextColour = p.noteForeground;
+        m_frame.m_noteBackgroundColour = p.noteBackground;
+        m_frame.m_treeFont = p.treeFont;
+        m_frame.m_treeTextColour = p.treeForeground;
+        m_frame.m_treeBackgroundColour = p.treeBackground;
         if (CMyQMTreeCtrl* tree = m_frame.m_notesTree)
         {
             tree->SetRowStyle(p.treeRowHeight, p.treeSelectionStyle);
             tree->ShowIcons(p.showNoteIcons);
-            tree->SetFont(p.treeFont);
-            tree->SetForegroundColour(p.treeForeground);
-            tree->SetBackgroundColour(p.treeBackground);
-            tree->Refresh();
         }
-        DockNotesTree(p.treeOnRight);
+        m_frame.ApplyTreeColours();
+        m_frame.DockNotesTree(p.treeOnRight);
     }
 
     void ApplyStoredInterface() override
     {
-        m_frame.m_toolbarSetting =
-            static_cast<int>(wxConfigBase::Get()->ReadLong("/Options/ToolbarSettings", 6));
-        const ThemeColours& theme = GetThemeColours();
-        const wxFont noteFont = ReadFontFromConfig("/Options/Font2", GetDefaultNoteFont());
-        const bool noteTheme = UseThemeNoteColours();
-        const wxColour noteBg = noteTheme
-                                    ? theme.ControlBackground
-                                    : ReadColourOption("/Options/BackgroundColour", theme.ControlBackground);
-        const wxColour noteFg =
-            noteTheme ? theme.Text : ReadColourOption("/Options/ForegroundColour", theme.Text);
-        if (m_frame.m_notePane)
-            m_frame.m_notePane->SetFontAndColours(noteFont, noteBg, noteFg);
+        SetToolbar(ToolbarIcons::ReadToolbarSetting());
         if (CMyQMTreeCtrl* tree = m_frame.m_notesTree)
-        {
             tree->ApplyOptions();
-            const bool fromNote = ReadBoolOption("/Options/UseNoteFontColorForTree", false);
-            const bool treeTheme = UseThemeTreeColours();
-            tree->SetFont(fromNote ? noteFont
-                                   : ReadFontFromConfig("/Options/TreeFont2", GetDefaultTreeFont()));
-            tree->SetForegroundColour(fromNote ? noteFg
-                                      : treeTheme
-                                          ? theme.Text
-                                          : ReadColourOption("/Options/TreeForegroundColour", theme.Text));
-            tree->SetBackgroundColour(
-                fromNote    ? noteBg
-                : treeTheme ? theme.ControlBackground
-                            : ReadColourOption("/Options/TreeBackgroundColour", theme.ControlBackground));
-            tree->Refresh();
-        }
-        DockNotesTree(ReadBoolOption("/Options/NotesTreeOnRight", false));
+        m_frame.ApplyFontsAndColours();
+        m_frame.ApplyNotesTreeSide();
     }
 
-    void ApplyFonts() override
-    {
-        if (m_frame.m_notePane)
-            m_frame.m_notePane->Refresh();
-    }
+    void ApplyFonts() override { m_frame.ApplyFonts(); }
 
     void SetRenderOptionsOverride(const MarkdownHtml::RenderOptions* options) override
     {
@@ -134,31 +99,27 @@ public:
         return m_frame.SwitchDatabase(path, clone);
     }
     bool BackupNow() override { return m_frame.BackupDatabaseFile(true); }
-    void ApplySyncOptions(const Options::SyncChanges&) override {}
-    void ReloadHotKeyAppsFilter() override
+    void ApplySyncOptions(const Options::SyncSettings& settings, const Options::SyncChanges& changes) override
     {
-        m_frame.m_appsFilter =
-            MakeHotKeyAppsFilter(wxConfigBase::Get()->Read("/Options/HotKeyAppsFilter", wxString()));
+        if (changes.schedule)
+            m_frame.SetSyncSchedule(static_cast<int>(settings.checkMinutes),
+                                    static_cast<int>(settings.publishMinutes), settings.checkOnOpen);
+        if (changes.folder)
+            m_frame.ApplySyncOptions(settings.folder, settings.automatic); // restarts the timers too
+        else if (changes.schedule)
+            m_frame.RestartSyncTimers();
     }
-    void ApplyAdvancedOptions() override
-    {
-        m_frame.m_confirmExit = ReadBoolOption("/Options/ConfirmationExit", true);
-    }
+    void ReloadHotKeyAppsFilter() override { m_frame.LoadHotKeyAppsFilter(); }
+    void ApplyAdvancedOptions() override { m_frame.ReloadOptionSwitches(); }
 
 private:
-    void DockNotesTree(bool right)
+    // A new toolbar setting rebuilds the note toolbar and the menu icons.
+    void SetToolbar(int setting)
     {
-        if (!m_frame.m_notesTree)
+        if (setting < 0 || setting == m_frame.m_toolbarSetting)
             return;
-        wxAuiPaneInfo& pane = m_frame.m_paneManager.GetPane(m_frame.m_notesTree);
-        if (!pane.IsOk() ||
-            (right ? pane.dock_direction == wxAUI_DOCK_RIGHT : pane.dock_direction == wxAUI_DOCK_LEFT))
-            return;
-        if (right)
-            pane.Right();
-        else
-            pane.Left();
-        m_frame.m_paneManager.Update();
+        m_frame.m_toolbarSetting = setting;
+        m_frame.RefreshIcons();
     }
 
     MainFrame& m_frame;
@@ -193,14 +154,19 @@ void MainFrame::ShowOptionsDialog(const wxString& page)
     if (setPassword)
         QueueEvent(new wxCommandEvent(wxEVT_MENU, ID_SET_PASSWORD));
     if (restart)
-        CallAfter(
-            [this]
-            {
-                if (AskUser(_("Quillmark will restart to apply the selected theme or language."),
-                            wxTheApp->GetAppDisplayName(), wxOK | wxCANCEL | wxICON_INFORMATION) == wxOK &&
-                    GetAppContext().requestRestart)
-                    GetAppContext().requestRestart(false);
-            });
+        CallAfter([this] { AskRestartForAppearance(); });
+}
+
+wxString MainFrame::GetAppearanceRestartQuestion()
+{
+    return _("Quillmark will restart to apply the selected theme or language.");
+}
+
+bool MainFrame::AskRestartForAppearance()
+{
+    return AskUser(GetAppearanceRestartQuestion(), wxTheApp->GetAppDisplayName(),
+                   wxOK | wxCANCEL | wxICON_INFORMATION) == wxOK &&
+           GetAppContext().requestRestart && GetAppContext().requestRestart(false);
 }
 
 void MainFrame::OnOptionsClick(wxCommandEvent&)

@@ -91,37 +91,6 @@ void MainFrame::OnExportClick(wxCommandEvent&)
     FinishDestroyAfterWizard();
 }
 
-bool MainFrame::RegisterGlobalHotKey(const HotKey& hotKey)
-{
-    return m_hotKeys.Register(this, hotKey);
-}
-
-void MainFrame::CaptureHotKeyTaps(CMyHotKeyControlWrapper* field)
-{
-    if (field)
-        m_hotKeys.StartCapture(this, field);
-    else if (m_hotKeys.GetCaptureTarget())
-        m_hotKeys.StopCapture();
-}
-
-void MainFrame::DockNotesTreeSide(bool right)
-{
-    wxAuiPaneInfo& pane = m_paneManager.GetPane("NotesTree");
-    if (!pane.IsOk() || pane.dock_direction == wxAUI_DOCK_CENTER || IsNotesTreeOnRight() == right)
-        return;
-    if (right)
-        pane.Right();
-    else
-        pane.Left();
-    m_paneManager.Update();
-}
-
-bool MainFrame::IsNotesTreeOnRight()
-{
-    const wxAuiPaneInfo& pane = m_paneManager.GetPane("NotesTree");
-    return pane.IsOk() && pane.dock_direction == wxAUI_DOCK_RIGHT;
-}
-
 bool MainFrame::CanShowWizard(bool quickStart)
 {
     if (IsBeingDeleted() || m_busyExiting || m_restartingForQuickStart || m_destroyAfterWizard ||

@@ -274,7 +274,9 @@ bool MyApp::RequestRestart(bool resumeQuickStart)
 
 bool MyApp::RestartForAppearance(wxWindow* parent)
 {
-    if (wxMessageBox(_("Quillmark will restart to apply the selected theme or language."), GetAppName(),
+    if (g_mainFrame)
+        return g_mainFrame->AskRestartForAppearance();
+    if (wxMessageBox(MainFrame::GetAppearanceRestartQuestion(), GetAppName(),
                      wxOK | wxCANCEL | wxICON_INFORMATION, parent) != wxOK)
         return false;
     return RequestRestart(false);

@@ -490,7 +490,7 @@ void QuickStartWizard::OnTreeSideChanged(wxCommandEvent&)
 {
     const bool right = IsTreeRightChosen();
     if (m_frame)
-        m_frame->DockNotesTreeSide(right);
+        m_frame->DockNotesTree(right);
     m_treeRightLabel->Show(right);
     m_treeLeftLabel->Show(!right);
     m_content->Layout();
@@ -509,11 +509,9 @@ bool QuickStartWizard::ShowAndApply()
         if ((style == 1) != MyTreeBase::ReadSelectionStyleOption())
             config->Write("/Options/TreeSelectionStyle", style);
         WizardSettings::ApplyExternalImagesMode(m_images->GetSelection(), m_frame);
-        if (m_frame)
-            m_frame->DockNotesTreeSide(IsTreeRightChosen());
     }
-    else if (m_frame)
-        m_frame->DockNotesTreeSide(m_treeOnRightAtStart);
+    if (m_frame)
+        m_frame->ApplyNotesTreeSide();
     if (tree)
         tree->ApplyOptions();
     return code == wxID_APPLY;

@@ -44,21 +44,21 @@ HotKeyRow AddHotKeyRow(FluentSettingsCard* card, wxWindow* page, MainFrame* fram
                 {
                     event.Skip();
                     if (owner)
-                        owner->CaptureHotKeyTaps(field);
+                        owner->GetHotKeyManager().StartCapture(owner.get(), field);
                 });
     field->Bind(wxEVT_KILL_FOCUS,
                 [owner](wxFocusEvent& event)
                 {
                     event.Skip();
                     if (owner)
-                        owner->CaptureHotKeyTaps(nullptr);
+                        owner->GetHotKeyManager().StopCapture();
                 });
     field->Bind(wxEVT_DESTROY,
                 [owner, field](wxWindowDestroyEvent& event)
                 {
                     event.Skip();
                     if (owner && event.GetEventObject() == field)
-                        owner->CaptureHotKeyTaps(nullptr);
+                        owner->GetHotKeyManager().StopCapture();
                 });
     result.field = field;
     result.win = win;
@@ -68,7 +68,8 @@ HotKeyRow AddHotKeyRow(FluentSettingsCard* card, wxWindow* page, MainFrame* fram
 bool SaveHotKey(const HotKeyRow& row, MainFrame* frame, wxWindow* dialog, bool force)
 {
     const HotKey hotKey = row.field->GetHotKey();
-    auto registrar = [frame](const HotKey& key) { return frame && frame->RegisterGlobalHotKey(key); };
+    auto registrar = [frame](const HotKey& key)
+    { return frame && frame->GetHotKeyManager().Register(frame, key); };
     wxString error;
     bool ok = Options::SaveHotKeySettings(Options::HotKeySettings{hotKey}, registrar, &error);
     if (ok && force && hotKey == HotKey::Load())

@@ -188,8 +188,22 @@ void COPSync::Save()
         s.folder = ToPortablePath(shown, context.programFolder, context.portable);
     }
     Options::ApplySyncIntervalTexts(s, m_check->GetValue(), m_publish->GetValue());
-    const Options::SyncChanges changes =
-        Options::SaveSyncSettings(s, *wxConfigBase::Get(), PortableDatabasePath());
+    // The main window stores the working database's folder and switch itself,
+    // comparing them with the ones in force.
+    const wxString database = PortableDatabasePath();
+    const bool windowStoresFolder = m_host.IsReady() && !database.empty() && s.databasePath == database;
+    Options::SyncSettings written = s;
+    if (windowStoresFolder)
+    {
+        written.folder = m_loaded.folder;
+        written.automatic = m_loaded.automatic;
+    }
+    Options::SyncChanges changes = Options::SaveSyncSettings(written, *wxConfigBase::Get(), database);
+    if (windowStoresFolder)
+        changes.folder =
+            s.folder != m_loaded.folder || (!s.folder.empty() && s.automatic != m_loaded.automatic);
+    m_loaded.folder = s.folder;
+    m_loaded.automatic = s.automatic;
     if (m_host.IsReady())
-        m_host.ApplySyncOptions(changes);
+        m_host.ApplySyncOptions(s, changes);
 }

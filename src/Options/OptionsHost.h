@@ -72,7 +72,10 @@ public:
     virtual bool SwitchDatabase(const wxString& path, bool clone) = 0;
     virtual bool BackupNow() = 0;
     // After the pages saved: timers and lists that follow the stored settings.
-    virtual void ApplySyncOptions(const Options::SyncChanges& changes) = 0;
+    // The Synchronization page leaves storing the working database's folder
+    // and its switch to this call (changes.folder tells whether they differ).
+    virtual void ApplySyncOptions(const Options::SyncSettings& settings,
+                                  const Options::SyncChanges& changes) = 0;
     virtual void ReloadHotKeyAppsFilter() = 0;
     virtual void ApplyAdvancedOptions() = 0;
 };

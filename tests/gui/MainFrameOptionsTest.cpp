@@ -9,12 +9,16 @@
 #include "Options/OPDatabase.h"
 #include "Options/OPSync.h"
 #include "SyncState.h"
+#include "Options/OPAdvanced.h"
 #include "Options/OPInterface.h"
 #include "Gui/FluentToggle.h"
 #include "Gui/FluentComboBox.h"
 #include "Options/OptionsDlg.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <wx/aui/auibar.h>
+#include <wx/filename.h>
 #include <wx/app.h>
 #include <wx/config.h>
 #include <wx/textctrl.h>
@@ -29,6 +33,7 @@ protected:
         MainFrame::SetOptionsDialogHook(nullptr);
         SetDatabaseFileChooserHook(nullptr);
         MainFrameTest::TearDown();
+        MainFrame::SetSyncScanHook(nullptr);
     }
 
     void Run(int id)
@@ -201,5 +206,98 @@ TEST_F(MainFrameOptionsTest, ASwitchFromTheDatabasePageSavesThePagesForTheOldDat
     EXPECT_FALSE(m_config->HasEntry(GetSyncFolderKey(second)));
     // The window keeps its own backup folder setting; the page's edit never lands.
     EXPECT_NE(m_config->Read("/Options/Backup/Path", ""), m_dir.File("elsewhere"));
+}
+TEST_F(MainFrameOptionsTest, AnotherToolbarSettingRebuildsTheNoteToolbarAndCancelRestoresIt)
+{
+    CreateFrame();
+    const int before = m_frame->GetToolbarSetting();
+    ASSERT_NE(before, 0);
+    auto toolbarShown = [this]
+    { return m_frame->GetPaneManager().GetPane(m_frame->GetNoteToolbar()).IsShown(); };
+    ASSERT_TRUE(toolbarShown());
+    for (int result : {wxID_CANCEL, wxID_OK})
+    {
+        SCOPED_TRACE(result == wxID_OK ? "OK" : "Cancel");
+        MainFrame::SetOptionsDialogHook(
+            [&](COptionsDlg& dialog)
+            {
+                COPInterface* page = dialog.GetInterfacePage();
+                page->GetToolbarChoice()->SetSelection(0); // no toolbar
+                page->ApplyPreview();
+                EXPECT_EQ(m_frame->GetToolbarSetting(), 0);
+                EXPECT_FALSE(toolbarShown()) << "the preview did not rebuild the toolbar";
+                if (result == wxID_OK)
+                    return dialog.ApplyPages() ? wxID_OK : wxID_CANCEL;
+                return wxID_CANCEL;
+            });
+        Run(wxID_PREFERENCES);
+        EXPECT_EQ(m_frame->GetToolbarSetting(), result == wxID_OK ? 0 : before);
+        EXPECT_EQ(toolbarShown(), result != wxID_OK);
+    }
+    EXPECT_EQ(m_config->ReadLong("/Options/ToolbarSettings", -1), 0);
+}
+
+TEST_F(MainFrameOptionsTest, AdvancedSwitchesTakeEffectWhenTheDialogIsAccepted)
+{
+    CreateFrame();
+    const struct
+    {
+        int toggle;
+        bool (MainFrame::*get)() const;
+    } cases[] = {{0, &MainFrame::FillNewFromClipboard},
+                 {1, &MainFrame::AllowTabInTextEditor},
+                 {2, &MainFrame::HideFindDialogAfterFirstFind},
+                 {3, &MainFrame::ConfirmationNewNote},
+                 {4, &MainFrame::ConfirmationExit}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.toggle);
+        const bool before = (m_frame->*c.get)();
+        for (int result : {wxID_CANCEL, wxID_OK})
+        {
+            MainFrame::SetOptionsDialogHook(
+                [&](COptionsDlg& dialog)
+                {
+                    dialog.GetAdvancedPage()->GetToggle(c.toggle)->SetValue(!before);
+                    dialog.GetAdvancedPage()->GetSearchField()->ChangeValue(
+                        "https://find.example/?q={SelectedText}");
+                    if (result == wxID_OK)
+                        return dialog.ApplyPages() ? wxID_OK : wxID_CANCEL;
+                    return wxID_CANCEL;
+                });
+            Run(wxID_PREFERENCES);
+            EXPECT_EQ((m_frame->*c.get)(), result == wxID_OK ? !before : before);
+        }
+        EXPECT_EQ(m_frame->SearchString(), "https://find.example/?q={SelectedText}");
+    }
+}
+
+TEST_F(MainFrameOptionsTest, TurningOnAutomaticSyncInTheDialogStartsACheck)
+{
+    const wxString shared = m_dir.File("shared");
+    ASSERT_TRUE(wxFileName::Mkdir(shared));
+    std::atomic<int> scans{0};
+    MainFrame::SetSyncScanHook([&scans] { ++scans; });
+    CreateFrame();
+    Pump(100);
+    const int atStart = scans;
+    MainFrame::SetOptionsDialogHook(
+        [&](COptionsDlg& dialog)
+        {
+            dialog.GetSyncPage()->SetFolder(shared);
+            dialog.GetSyncPage()->GetAutomaticToggle()->SetValue(true);
+            return dialog.ApplyPages() ? wxID_OK : wxID_CANCEL;
+        });
+    Run(wxID_PREFERENCES);
+    EXPECT_EQ(m_frame->GetSyncFolder(), shared);
+    EXPECT_TRUE(m_frame->IsAutomaticSyncEnabled());
+    EXPECT_TRUE(PumpUntil(
+        [&]
+        {
+            wxTheApp->ProcessIdle();
+            return scans > atStart && !m_frame->IsSyncScanRunning();
+        },
+        5000))
+        << "the new folder was not checked";
 }
 } // namespace

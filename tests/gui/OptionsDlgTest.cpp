@@ -86,7 +86,12 @@ public:
         return true;
     }
     bool BackupNow() override { return true; }
-    void ApplySyncOptions(const Options::SyncChanges&) override { ++syncApplied; }
+    void ApplySyncOptions(const Options::SyncSettings& settings, const Options::SyncChanges& changes) override
+    {
+        ++syncApplied;
+        if (changes.folder && !changes.otherDatabase)
+            Options::SaveSyncSettings(settings, *wxConfigBase::Get(), settings.databasePath);
+    }
     void ReloadHotKeyAppsFilter() override {}
     void ApplyAdvancedOptions() override {}
 

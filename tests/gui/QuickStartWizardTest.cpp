@@ -32,6 +32,11 @@ struct RestartRequest
 class QuickStartTest : public WizardsTest
 {
 protected:
+    bool TreeOnRight() const
+    {
+        return m_frame->GetPaneManager().GetPane("NotesTree").dock_direction == wxAUI_DOCK_RIGHT;
+    }
+
     void SetUp() override
     {
         WizardsTest::SetUp();
@@ -107,7 +112,7 @@ TEST_F(QuickStartTest, EveryStepWithNextBackAndDoneLandsInTheConfiguration)
 
     // Step 3 previews the tree side; step 4 checks its numbers.
     Choose(wizard, "QuickStartTreeSide", 1);
-    EXPECT_TRUE(m_frame->IsNotesTreeOnRight()) << "the tree did not move at once";
+    EXPECT_TRUE(TreeOnRight()) << "the tree did not move at once";
     Choose(wizard, "TreeSelectionStyle", 1);
     Choose(wizard, "QuickStartExternalImages", 0);
     Next(wizard);
@@ -141,7 +146,7 @@ TEST_F(QuickStartTest, EveryStepWithNextBackAndDoneLandsInTheConfiguration)
     EXPECT_TRUE(m_config->ReadBool("/Options/NotesTreeOnRight", false));
     EXPECT_EQ(m_config->ReadLong("/Options/TreeSelectionStyle", 0), 1);
     EXPECT_EQ(m_config->ReadLong("/Options/MarkdownExternalImages", 1), 0);
-    EXPECT_TRUE(m_frame->IsNotesTreeOnRight());
+    EXPECT_TRUE(TreeOnRight());
 }
 
 TEST_F(QuickStartTest, SkipKeepsWhatEarlierStepsAppliedAndUndoesTheTreePreview)
@@ -155,11 +160,11 @@ TEST_F(QuickStartTest, SkipKeepsWhatEarlierStepsAppliedAndUndoesTheTreePreview)
                       Next(wizard);
                       Choose(dialog, "QuickStartTreeSide", 1);
                       Choose(dialog, "TreeSelectionStyle", 1);
-                      EXPECT_TRUE(m_frame->IsNotesTreeOnRight());
+                      EXPECT_TRUE(TreeOnRight());
                       return static_cast<int>(wxID_CANCEL);
                   }});
     EXPECT_FALSE(wizard.ShowAndApply());
-    EXPECT_FALSE(m_frame->IsNotesTreeOnRight()) << "Skip left the previewed tree side";
+    EXPECT_FALSE(TreeOnRight()) << "Skip left the previewed tree side";
     EXPECT_FALSE(m_config->HasEntry("/Options/NotesTreeOnRight"));
     EXPECT_FALSE(m_config->HasEntry("/Options/TreeSelectionStyle"));
     EXPECT_FALSE(m_config->ReadBool("/Options/MinimizeOnClose", true)) << "step 1 was undone";
