@@ -14,6 +14,7 @@
 #include "Gui/ThemeColours.h"
 #include "MainFrame.h"
 #include "Options/OptionsDlg.h"
+#include "Platform/GtkWidgets.h"
 #include "Platform/PosixProcess.h"
 #include "Utility/DatabaseLockName.h"
 #include "Utility/LocalizationHelper.h"
@@ -167,6 +168,7 @@ void MyApp::PreparePaths()
     m_startupAppearance = static_cast<unsigned int>(GetThemeAppearance());
     RequestThemeAppearance(static_cast<int>(m_startupAppearance));
     UpdateThemeColours();
+    GtkWidgets::ShowMenuImages();
 
     CLocalizationHelper::SetProgramFolder(context.programFolder);
     {

@@ -119,4 +119,10 @@ bool SetRoundedShape(wxWindow* window, int width, int height, int radius)
     cairo_region_destroy(region);
     return true;
 }
+void ShowMenuImages()
+{
+    GtkSettings* settings = gtk_settings_get_default();
+    if (settings && g_object_class_find_property(G_OBJECT_GET_CLASS(settings), "gtk-menu-images"))
+        g_object_set(settings, "gtk-menu-images", TRUE, nullptr);
+}
 } // namespace GtkWidgets

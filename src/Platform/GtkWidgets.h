@@ -18,4 +18,6 @@ int ToolbarItemAt(wxWindow* toolbar, int x, int y);
 void SetInputTransparent(wxWindow* window);
 // Gives the window a rounded outline of the size; false when it has no native window.
 bool SetRoundedShape(wxWindow* window, int width, int height, int radius);
+// Lets menu items show their pictures (GTK hides them unless its settings say otherwise).
+void ShowMenuImages();
 } // namespace GtkWidgets
