@@ -32,8 +32,9 @@ wxString MainFrame::ChooseNoteFile(const wxString& caption, const wxString& wild
 {
     if (FileChooser())
         return FileChooser()(caption, proposed);
-    m_busyCommand = true;
+    m_busyCommand = m_modalDialogOpen = true;
     ScopedFlag busy(&m_busyCommand);
+    ScopedFlag modal(&m_modalDialogOpen);
     wxFileDialog dialog(this, caption, wxEmptyString, proposed, wildcard, style);
     return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
 }
@@ -42,8 +43,9 @@ wxString MainFrame::ChooseNoteFolder(const wxString& caption)
 {
     if (FileChooser())
         return FileChooser()(caption, wxString());
-    m_busyCommand = true;
+    m_busyCommand = m_modalDialogOpen = true;
     ScopedFlag busy(&m_busyCommand);
+    ScopedFlag modal(&m_modalDialogOpen);
     wxDirDialog dialog(this, caption, wxEmptyString, wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
 }

@@ -513,6 +513,11 @@ struct ComeBackCase
     bool checkOnOpen;
 };
 
+void PrintTo(const ComeBackCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class SyncOnShowTest : public SyncWindowTest, public ::testing::WithParamInterface<ComeBackCase>
 {
 };
