@@ -465,6 +465,7 @@ void MainFrame::InitDialog()
 
 void MainFrame::InitOptions()
 {
+    MigrateLegacySyncFolder();
     wxConfigBase* config = wxConfigBase::Get();
     {
         // The backup folder is kept without trailing separators.

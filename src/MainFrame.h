@@ -528,6 +528,9 @@ public:
     void OnSpellingLanguagesClick(wxCommandEvent& event);
     void OnSpellingBackgroundClick(wxCommandEvent& event);
     void OnUpdateSpelling(wxUpdateUIEvent& event);
+    // Asks for an image file and inserts it at the caret of the Markdown note
+    // as a pending image; false when cancelled or the file is no usable image.
+    bool InsertMarkdownImage();
     void OnOpenInBrowserClick(wxCommandEvent& event);
     void OnUpdateOpenInBrowser(wxUpdateUIEvent& event);
     void OnHomepageClick(wxCommandEvent& event);
@@ -740,6 +743,13 @@ public:
     // stuck folder after that is left to end on its own, its result dropped.
     void StopSyncScan(int timeoutMs);
     void RestartSyncTimers();
+    // Forgets the last scan of the folder's replicas and, with hashes, the
+    // cached content hashes of replica files (another database or folder).
+    void ClearSyncScanCache(bool hashes);
+    bool AreSyncTimersRunning() const
+    {
+        return m_syncCheckTimer.IsRunning() && m_syncPublishTimer.IsRunning();
+    }
     int GetSyncCheckMinutes() const;
     int GetSyncPublishMinutes() const;
     bool GetSyncCheckOnOpen() const;

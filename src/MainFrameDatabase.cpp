@@ -101,6 +101,7 @@ bool MainFrame::CloseDatabase()
         return false;
     if (m_store && m_store->IsOpen() && !m_store->CloseConnection())
         return false;
+    ClearSyncScanCache(false);
     m_autoSaveTimer->Stop();
     m_saveRetryTimer.Stop();
     ClearNotesView();

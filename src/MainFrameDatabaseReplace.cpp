@@ -6,31 +6,10 @@
 #include "AppContext.h"
 #include "Core/FileIdentity.h"
 #include "Core/MyDataProvider.h"
-#include "Core/SqlCipherDatabase.h"
-#include "SyncReplicas.h"
+#include "SyncWorkingFile.h"
 
 #include <wx/app.h>
 #include <wx/log.h>
-
-namespace
-{
-// 0 opened read-only and valid, 1 wrong or missing password (or not a
-// database), 2 other failure.
-int OpenSnapshotReadOnly(const wxString& path, const wxString& password)
-{
-    try
-    {
-        SqlCipherDatabase db;
-        db.OpenWithKey(MakeReadOnlyUri(path), password, WXSQLITE_OPEN_READONLY | WXSQLITE_OPEN_URI);
-        ValidateDatabase(db, true);
-        return 0;
-    }
-    catch (const wxSQLite3Exception& e)
-    {
-        return (e.GetErrorCode() & 0xFF) == 26 ? 1 : 2;
-    }
-}
-} // namespace
 
 void MainFrame::ShowDatabaseRecoveryError()
 {
@@ -48,12 +27,12 @@ std::optional<wxString> MainFrame::CheckDatabaseSnapshot(const wxString& path, b
                                                          const wxString* knownPassword)
 {
     wxString password = knownPassword ? *knownPassword : wxString();
-    int result = OpenSnapshotReadOnly(path, password);
+    int result = TryOpenDatabaseReadOnly(path, password);
     if (result == 1 && m_store && m_store->IsOpen() && !m_store->GetKey().empty() &&
         m_store->GetKey() != password)
     {
         password = m_store->GetKey();
-        result = OpenSnapshotReadOnly(path, password);
+        result = TryOpenDatabaseReadOnly(path, password);
     }
     if (result == 1 && interactive)
     {
@@ -61,7 +40,7 @@ std::optional<wxString> MainFrame::CheckDatabaseSnapshot(const wxString& path, b
         if (!typed)
             return std::nullopt;
         password = *typed;
-        result = OpenSnapshotReadOnly(path, password);
+        result = TryOpenDatabaseReadOnly(path, password);
     }
     if (result != 0)
     {

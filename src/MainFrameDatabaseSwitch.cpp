@@ -174,11 +174,14 @@ bool MainFrame::SwitchDatabaseTo(const wxString& path, int mode)
         FillSwitchDatabaseMenu(m_switchDatabaseMenu);
     context.databasePath = target;
     SetSyncStatus(0);
+    ClearSyncScanCache(true);
     if (guard)
         guard->UseDatabaseLock(target, std::move(lock));
     config->Write(context.portable ? "/Options/PortableDBPath" : "/Options/DBPath",
                   ToPortablePath(target, context.programFolder, context.portable));
     config->Flush();
     ReplaceDataProvider(std::move(incoming), !m_passwordDialogPending);
+    // The new database has its own folder and schedule.
+    RestartSyncTimers();
     return true;
 }

@@ -3,6 +3,7 @@
 #include "MainFrame.h"
 
 #include "ConfigFile.h"
+#include "Gui/MarkdownImageDecoding.h"
 #include "Gui/MarkdownSpelling.h"
 #include "Gui/SpellingLanguageChoices.h"
 #include "Utility/Utf16.h"
@@ -11,6 +12,9 @@
 #include <wx/app.h>
 #include <wx/choicdlg.h>
 #include <wx/config.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/toolbar.h>
 
@@ -155,7 +159,27 @@ void MainFrame::OnMarkdownCommandClick(wxCommandEvent& event)
     const int id = event.GetId();
     if (id >= ID_MARKDOWN_BOLD && id <= ID_MARKDOWN_NUMBERED_LIST)
         m_notePane->ApplyMarkdownFormat(id - ID_MARKDOWN_BOLD);
-    // Inserting an image belongs to the note-file commands.
+    else if (id == ID_MARKDOWN_IMAGE)
+        InsertMarkdownImage();
+}
+
+bool MainFrame::InsertMarkdownImage()
+{
+    const wxString path = ChooseNoteFile(_("Insert image"),
+                                         _("Image files") + "|*.png;*.jpg;*.jpeg;*.gif;*.bmp;*.tif;*.tiff|" +
+                                             _("All Files (*)") + "|*",
+                                         wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxString());
+    if (path.empty() || !m_notePane)
+        return false;
+    // The file name without its extension is the reference's text.
+    const bool inserted =
+        m_notePane->InsertImage(MarkdownImages::ConvertImageFileToPng(path), wxFileName(path).GetName());
+    if (!inserted)
+        wxLogError(_("Could not insert the image. The image may be too large or unsupported."));
+    FlushPendingNoteLoad();
+    if (wxWindow* active = m_notePane->GetActiveControl())
+        active->SetFocus();
+    return inserted;
 }
 
 void MainFrame::OnMarkdownMenuClick(wxCommandEvent&)

@@ -20,16 +20,6 @@ MainFrame::FileChooserHook& FileChooser()
     static MainFrame::FileChooserHook hook;
     return hook;
 }
-
-// The branch's top note and all its descendants, in order, as items below parent.
-wxTreeItemId AppendBranchItems(CMyQMTreeCtrl& tree, const NoteBranchNode& node, const wxTreeItemId& parent,
-                               const wxDateTime& time)
-{
-    const wxTreeItemId item = tree.InsertNoteItem(node.name, node.id, time, time, parent, -1, node.type == 2);
-    for (const NoteBranchNode& child : node.children)
-        AppendBranchItems(tree, child, item, time);
-    return item;
-}
 } // namespace
 
 void MainFrame::SetFileChooserHook(FileChooserHook hook)
@@ -42,8 +32,9 @@ wxString MainFrame::ChooseNoteFile(const wxString& caption, const wxString& wild
 {
     if (FileChooser())
         return FileChooser()(caption, proposed);
-    m_busyCommand = true;
+    m_busyCommand = m_modalDialogOpen = true;
     ScopedFlag busy(&m_busyCommand);
+    ScopedFlag modal(&m_modalDialogOpen);
     wxFileDialog dialog(this, caption, wxEmptyString, proposed, wildcard, style);
     return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
 }
@@ -52,8 +43,9 @@ wxString MainFrame::ChooseNoteFolder(const wxString& caption)
 {
     if (FileChooser())
         return FileChooser()(caption, wxString());
-    m_busyCommand = true;
+    m_busyCommand = m_modalDialogOpen = true;
     ScopedFlag busy(&m_busyCommand);
+    ScopedFlag modal(&m_modalDialogOpen);
     wxDirDialog dialog(this, caption, wxEmptyString, wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
 }
@@ -86,11 +78,13 @@ bool MainFrame::ImportNoteFile(const wxString& path, bool asNewNote)
             return false;
         return AddNoteAt(parent, -1, file.name, file.text, file.type, file.images);
     }
-    // Into the current note: the same format takes the text in place; the
-    // text of the other format needs the note-format change of the note
-    // commands and is not replaced here.
-    if (!m_notePane || (file.type == 2) != m_notePane->IsMarkdown())
+    // Into the current note: the same format takes the text in place (one
+    // undo step); the other format stores the text with its type, so the
+    // note becomes a plain or a Markdown note.
+    if (!m_notePane)
         return false;
+    if ((file.type == 2) != m_notePane->IsMarkdown())
+        return ReplaceCurrentNoteText(file.text, 0, file.type, file.images);
     if (file.type == 2)
     {
         m_notePane->SelectAll();
@@ -146,7 +140,7 @@ bool MainFrame::ImportNoteFolder(const wxString& folder)
     wxTreeItemId item;
     {
         wxWindowUpdateLocker frozen(m_notesTree);
-        item = AppendBranchItems(*m_notesTree, import.root, parent, wxDateTime::Now());
+        item = AppendBranchToTree(m_notesTree, import.root, parent, wxDateTime::Now());
         if (m_notesTree->ItemHasChildren(item))
             m_notesTree->Expand(item);
         m_notesTree->SelectItem(item);

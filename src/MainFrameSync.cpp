@@ -135,14 +135,12 @@ void MainFrame::ApplySyncOptions(const wxString& folderText, bool automatic)
                 config->DeleteEntry(key, true);
     }
     FlushConfig(config);
-    SyncRuntime& sync = Sync();
-    sync.lastMessage.clear();
+    Sync().lastMessage.clear();
     RestartSyncTimers();
     if (folderText != old)
     {
-        sync.lastScan.clear();
+        ClearSyncScanCache(true);
         SetSyncStatus(0);
-        sync.hashCache.clear();
     }
     const wxString folder = GetSyncFolder();
     if (folder.empty() || MoveDatabaseOutOfSyncFolder(folder))
@@ -243,6 +241,15 @@ void MainFrame::RestartSyncTimers()
         return;
     m_syncCheckTimer.Start(GetSyncCheckMinutes() * 60000);
     m_syncPublishTimer.Start(GetSyncPublishMinutes() * 60000);
+}
+
+void MainFrame::ClearSyncScanCache(bool hashes)
+{
+    if (!m_sync)
+        return;
+    m_sync->lastScan.clear();
+    if (hashes)
+        m_sync->hashCache.clear();
 }
 
 // The background check.

@@ -64,7 +64,6 @@ bool MainFrame::MoveDatabaseOutOfSyncFolder(const wxString& syncFolder)
         // The copy takes the pane's unsaved text; the file in the folder is not written.
         if (!SwitchDatabaseTo(target, 2))
             return false;
-        Sync().hashCache.clear();
     }
     else
     {

@@ -7,6 +7,7 @@
 #include "MainFrame.h"
 #include "Gui/PasswordDlg.h"
 #include "Platform/X11ActiveWindow.h"
+#include "SyncScan.h"
 #include "TrayIcon.h"
 #include "updater/AppUpdater.h"
 
@@ -223,6 +224,7 @@ void MainFrame::ShowMainWindow()
     if (IsIconized())
         Iconize(false);
     Raise();
+    StartSyncCheck(SyncCheckWindowShown, false);
     OfferBackupFolderCleanup();
 }
 
@@ -353,6 +355,8 @@ void MainFrame::OnIconize(wxIconizeEvent& event)
                 MinimizeToTray();
         }
     }
+    else if (m_windowCreated)
+        StartSyncCheck(SyncCheckWindowShown, false);
     event.Skip();
 }
 

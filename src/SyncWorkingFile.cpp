@@ -45,8 +45,9 @@ int TryOpenDatabaseReadOnly(const wxString& path, const wxString& password)
 {
     try
     {
+        // Immutable: the check leaves no journal or lock beside the file.
         SqlCipherDatabase db;
-        db.OpenWithKey(path, password, WXSQLITE_OPEN_READONLY);
+        db.OpenWithKey(MakeReadOnlyUri(path), password, WXSQLITE_OPEN_READONLY | WXSQLITE_OPEN_URI);
         ValidateDatabase(db, true);
         db.Close();
         return 0;

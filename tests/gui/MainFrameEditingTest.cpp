@@ -4,6 +4,8 @@
 
 #include "Gui/FluentSearchBox.h"
 #include "Gui/MarkdownHtml.h"
+#include "Gui/MarkdownImageDecoding.h"
+#include "Gui/MarkdownImages.h"
 #include "Gui/MarkdownSpelling.h"
 #include "Gui/NoteLinkOpener.h"
 #include "Platform/DesktopLauncher.h"
@@ -12,6 +14,7 @@
 #include <wx/checkbox.h>
 #include <wx/fdrepdlg.h>
 #include <wx/ffile.h>
+#include <wx/filefn.h>
 #include <wx/menu.h>
 #include <wx/stc/stc.h>
 
@@ -556,3 +559,67 @@ TEST_F(MainFrameEditingTest, SpellingLanguagesNeedAtLeastOneChoice)
     MainFrame::SetSpellingDialogHook(nullptr);
 }
 } // namespace
+
+TEST_F(MainFrameEditingTest, InsertImageStoresTheChosenFileUprightAndRefersToIt)
+{
+    TempDir files(true);
+    const wxString photo = files.File("Foto.tif");
+    ASSERT_TRUE(wxCopyFile(TestSupport::FixturePath("orientation/orientation-6.tif"), photo));
+    const wxString text = files.File("notes.png");
+    ASSERT_TRUE(TestSupport::WriteBinary(text, "not an image"));
+    CreateFrameWithNotes({{"Bilder", "before\n", 2}});
+    Select("Bilder");
+    ASSERT_TRUE(Pane()->IsMarkdown());
+    // The reference goes in at the caret.
+    Pane()->SetSelection(Pane()->GetLastPosition(), Pane()->GetLastPosition());
+
+    std::vector<wxString> captions;
+    wxString chosen;
+    MainFrame::SetFileChooserHook(
+        [&](const wxString& caption, const wxString&)
+        {
+            captions.push_back(caption);
+            return chosen;
+        });
+    struct Case
+    {
+        const char* what;
+        wxString path;
+        bool inserted;
+        bool error;
+    };
+    const Case cases[] = {
+        {"cancelled", wxString(), false, false},
+        {"no image", text, false, true},
+        {"image", photo, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TestSupport::LogCapture log;
+        chosen = c.path;
+        const wxString before = Pane()->GetValue();
+        Command(MainFrame::ID_MARKDOWN_IMAGE);
+        EXPECT_EQ(captions.back(), "Insert image");
+        EXPECT_EQ(Pane()->GetPendingImages().size(), c.inserted ? 1u : 0u);
+        EXPECT_EQ(Pane()->GetValue() != before, c.inserted);
+        EXPECT_EQ(log.Contains("Could not insert the image. The image may be too large or unsupported."),
+                  c.error);
+    }
+    MainFrame::SetFileChooserHook(nullptr);
+
+    const MarkdownImageMap pending = Pane()->GetPendingImages();
+    ASSERT_EQ(pending.size(), 1u);
+    const wxString id = pending.begin()->first;
+    EXPECT_NE(Pane()->GetValue().Find(MarkdownImages::MakeImageMarkdown(id, "Foto")), wxNOT_FOUND);
+    EXPECT_TRUE(Pane()->GetValue().StartsWith("before\n"));
+
+    // Saved with the note, turned upright as its orientation says.
+    ASSERT_TRUE(m_frame->SaveNote());
+    const wxMemoryBuffer stored = m_frame->GetStore()->LoadMarkdownImage(id);
+    const wxSize upright = MarkdownImages::GetPngSize(
+        MarkdownImages::ConvertImageFileToPng(TestSupport::FixturePath("orientation/orientation-1.tif")));
+    ASSERT_GT(upright.x, 0);
+    ASSERT_NE(upright.x, upright.y);
+    EXPECT_EQ(MarkdownImages::GetPngSize(stored), wxSize(upright.y, upright.x));
+}

@@ -412,6 +412,9 @@ TEST_F(SyncWindowTest, LegacyFolderSettingMigratesOnceWithoutAutomaticSync)
 {
     m_config->Write("/Options/Sync/Path", m_shared.Path());
     CreateFrame();
+    // The window's start-up migrated it before the database was opened.
+    EXPECT_TRUE(m_config->ReadBool("/Options/Sync/LegacyFolderMigrated", false));
+    EXPECT_EQ(m_frame->GetSyncFolderSetting(), m_shared.Path());
     m_frame->MigrateLegacySyncFolder();
     EXPECT_EQ(m_frame->GetSyncFolderSetting(), m_shared.Path());
     EXPECT_FALSE(m_frame->IsAutomaticSyncEnabled());
@@ -499,4 +502,87 @@ TEST_F(SyncWindowTest, ReadsTheWindowWaitsForGiveUpOnAStuckFolder)
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
     gate->set_value();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+// How the window comes back: shown (tray, hot key, second start) or restored
+// from minimised; with or without the check-on-open setting.
+struct ComeBackCase
+{
+    const char* what;
+    bool restore;
+    bool checkOnOpen;
+};
+
+void PrintTo(const ComeBackCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class SyncOnShowTest : public SyncWindowTest, public ::testing::WithParamInterface<ComeBackCase>
+{
+};
+
+TEST_P(SyncOnShowTest, ComingBackChecksTheFolderWhenTheSettingSaysSo)
+{
+    const ComeBackCase& c = GetParam();
+    UseSyncFolder(m_shared.Path());
+    CreateFrame();
+    ASSERT_TRUE(m_frame->SyncNow(true, 2));
+    OtherComputerPublishes("from B");
+    m_config->Write("/Options/Sync/CheckOnOpen", c.checkOnOpen);
+    auto gate = HoldScans();
+    if (c.restore)
+    {
+        wxIconizeEvent restored(m_frame->GetId(), false);
+        restored.SetEventObject(m_frame);
+        m_frame->ProcessWindowEvent(restored);
+    }
+    else
+    {
+        m_frame->Hide();
+        m_frame->ShowMainWindow();
+        EXPECT_TRUE(m_frame->IsShown());
+    }
+    EXPECT_EQ(m_frame->IsSyncScanRunning(), c.checkOnOpen);
+    gate->set_value();
+    EXPECT_TRUE(PumpUntil(
+        [this]
+        {
+            wxTheApp->ProcessIdle();
+            return !m_frame->IsSyncScanRunning();
+        },
+        5000));
+    Pump(50);
+    EXPECT_EQ(Holds(NotesHere(), "from B"), c.checkOnOpen);
+}
+
+INSTANTIATE_TEST_SUITE_P(ShownOrRestored, SyncOnShowTest,
+                         ::testing::Values(ComeBackCase{"Shown", false, true},
+                                           ComeBackCase{"ShownWithoutCheck", false, false},
+                                           ComeBackCase{"Restored", true, true},
+                                           ComeBackCase{"RestoredWithoutCheck", true, false}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(SyncWindowTest, SwitchingDatabasesFollowsTheNewDatabasesSynchronization)
+{
+    // The working database synchronises automatically; the other has no folder.
+    const wxString home = GetAppContext().databasePath;
+    const wxString other = m_dir.File("other.db");
+    UseSyncFolder(m_shared.Path());
+    CreateFrame();
+    EXPECT_TRUE(m_frame->AreSyncTimersRunning());
+    ASSERT_TRUE(m_frame->SyncNow(true, 2));
+
+    ASSERT_TRUE(m_frame->SwitchDatabaseTo(other, 0));
+    EXPECT_EQ(m_frame->GetSyncFolder(), wxString());
+    EXPECT_FALSE(m_frame->AreSyncTimersRunning());
+
+    // Back: the timers run again and the folder's replicas are read anew.
+    OtherComputerPublishes("from B");
+    ASSERT_TRUE(m_frame->SwitchDatabaseTo(home, 0));
+    EXPECT_TRUE(m_frame->AreSyncTimersRunning());
+    EXPECT_FALSE(Holds(NotesHere(), "from B"));
+    RunBackgroundCheck();
+    EXPECT_TRUE(Holds(NotesHere(), "from B"));
+    EXPECT_EQ(m_frame->GetSyncStatus(), 0);
 }

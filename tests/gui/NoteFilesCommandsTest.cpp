@@ -85,6 +85,14 @@ protected:
         return wxTreeItemId();
     }
 
+    // The import fixture copied to in/Reise; returns the fixture's own path.
+    static wxString CopyImportFixture(const TempDir& in)
+    {
+        const wxString fixture = TestSupport::FixturePath("import/Reise");
+        std::filesystem::copy(P(fixture), P(in.File("Reise")), std::filesystem::copy_options::recursive);
+        return fixture;
+    }
+
     StoreMarkdownServices m_services;
     wxString m_chosen;
     std::vector<wxString> m_captions, m_proposed;
@@ -94,8 +102,7 @@ protected:
 TEST_F(NoteFilesCommandsTest, LoadFolderAddsTheBranchAndSaveToFileWritesItsNotesBack)
 {
     TempDir in(true);
-    const wxString fixture = TestSupport::FixturePath("import/Reise");
-    std::filesystem::copy(P(fixture), P(in.File("Reise")), std::filesystem::copy_options::recursive);
+    const wxString fixture = CopyImportFixture(in);
     CreateFrame();
     CMyQMTreeCtrl* tree = m_frame->GetNotesTree();
     const size_t before = tree->GetChildrenCount(tree->GetRootItem(), true);
@@ -139,8 +146,7 @@ TEST_F(NoteFilesCommandsTest, LoadFolderAddsTheBranchAndSaveToFileWritesItsNotes
 TEST_F(NoteFilesCommandsTest, LoadFromFileAddsOrReplacesNotesAndCapturesAppend)
 {
     TempDir in(true);
-    const wxString fixture = TestSupport::FixturePath("import/Reise");
-    std::filesystem::copy(P(fixture), P(in.File("Reise")), std::filesystem::copy_options::recursive);
+    const wxString fixture = CopyImportFixture(in);
     CreateFrame();
     ASSERT_NE(m_frame->GetCurrentNoteId(), 0);
     if (!m_frame->IsNoteEditable() || !m_frame->CanEditCurrentNote())
@@ -168,4 +174,54 @@ TEST_F(NoteFilesCommandsTest, LoadFromFileAddsOrReplacesNotesAndCapturesAppend)
     EXPECT_TRUE(m_frame->GetNotePane()->IsMarkdown());
     ASSERT_TRUE(m_frame->SaveNote());
     EXPECT_GT(m_frame->GetStore()->LoadMarkdownImage(kImageId).GetDataLen(), 0u);
+}
+
+TEST_F(NoteFilesCommandsTest, LoadingAFileOfTheOtherFormatIntoTheNoteChangesTheNotesFormat)
+{
+    TempDir in(true);
+    const wxString fixture = CopyImportFixture(in);
+    CreateFrame();
+    NotePane* pane = m_frame->GetNotePane();
+    const int id = m_frame->GetCurrentNoteId();
+    ASSERT_NE(id, 0);
+    ASSERT_FALSE(pane->IsMarkdown());
+    CMyQMTreeCtrl* tree = m_frame->GetNotesTree();
+    const size_t before = tree->GetChildrenCount(tree->GetRootItem(), true);
+    const wxTreeItemId item = tree->GetSelection();
+
+    struct Case
+    {
+        const char* file;
+        int type;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"B.md", 2,
+         "# B\n\nText with an image:\n\n![Bild](quillmark-images/0123456789abcdef0123456789abcdef.png)\n"},
+        {"a.txt", 1, "First line\nSecond line \xc3\xa4\n"},
+    };
+    m_answer = wxNO;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        TypeIntoNote("unsaved edit");
+        m_chosen = in.File(wxString("Reise/") + c.file);
+        Run(wxID_OPEN);
+        EXPECT_EQ(m_frame->GetCurrentNoteId(), id);
+        EXPECT_EQ(pane->IsMarkdown(), c.type == 2);
+        EXPECT_EQ(tree->GetItemImage(item) == 1, c.type == 2);
+        EXPECT_EQ(pane->GetValue(), wxString::FromUTF8(c.text));
+        EXPECT_FALSE(pane->IsModified());
+        // Stored at once, with its type and images.
+        wxString stored;
+        int caret = -1;
+        int64_t type = 0;
+        ASSERT_TRUE(m_frame->GetStore()->LoadNote(id, stored, caret, &type));
+        EXPECT_EQ(stored, wxString::FromUTF8(c.text));
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(caret, 0);
+    }
+    EXPECT_EQ(tree->GetChildrenCount(tree->GetRootItem(), true), before);
+    EXPECT_EQ(m_frame->GetStore()->LoadMarkdownImage(kImageId).GetDataLen(),
+              TestSupport::ReadBinary(fixture + "/quillmark-images/" + kImageId + ".png").size());
 }
