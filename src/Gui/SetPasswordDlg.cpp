@@ -47,8 +47,7 @@ int SetPasswordDlg::RunModal()
 wxTextCtrl* SetPasswordDlg::MakeField(wxWindowID id, const wxString& value, int width)
 {
     const long style = m_showPassword && m_showPassword->IsChecked() ? 0 : wxTE_PASSWORD;
-    auto* field = new wxTextCtrl(m_grid->GetContainingWindow() ? m_grid->GetContainingWindow() : this, id,
-                                 value, wxDefaultPosition, wxSize(width, -1), style);
+    auto* field = new wxTextCtrl(m_box ? m_box : this, id, value, wxDefaultPosition, wxSize(width, -1), style);
     return field;
 }
 
@@ -73,8 +72,8 @@ void SetPasswordDlg::CreateControls()
     auto* group = new wxStaticBoxSizer(wxVERTICAL, this, _("Password"));
     main->Add(group, 0, wxEXPAND | wxALL, 15);
     wxWindow* box = group->GetStaticBox();
+    m_box = box;
     m_grid = new wxFlexGridSizer(2, 0, 0);
-    m_grid->SetContainingWindow(box);
     group->Add(m_grid, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
     const wxString labels[] = {_("Password"), _("New password"), _("Repeat password")};
     wxTextCtrl** fields[] = {&m_password, &m_newPassword, &m_repeatPassword};

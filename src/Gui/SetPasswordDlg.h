@@ -72,6 +72,7 @@ private:
 
     wxStaticText* m_notice = nullptr;
     wxFlexGridSizer* m_grid = nullptr;
+    wxWindow* m_box = nullptr; // the password group, parent of its fields
     wxTextCtrl* m_password = nullptr;
     wxTextCtrl* m_newPassword = nullptr;
     wxTextCtrl* m_repeatPassword = nullptr;

@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <wx/statbox.h>
 #include <sys/stat.h>
 #include <set>
 #include <wx/checkbox.h>
@@ -330,6 +331,37 @@ TEST_F(DatabaseCommandsTest, ShowPasswordKeepsTheTextsAndMismatchedEntriesDisabl
     EXPECT_FALSE(dialog.GetNewPasswordField()->HasFlag(wxTE_PASSWORD));
     dialog.GetRepeatPasswordField()->SetValue("New");
     EXPECT_TRUE(dialog.IsOkEnabled()) << "the new fields lost their events";
+}
+
+TEST_F(DatabaseCommandsTest, SetPasswordFieldsSitInsideTheirGroup)
+{
+    MakeDatabase(WorkingPath(), {"Note"}, "");
+    CreateFrame();
+    SetPasswordDlg::Host host;
+    host.store = m_frame->GetStore();
+    SetPasswordDlg dialog(m_frame, 10000, "Quillmark", wxPoint(40, 40), wxDefaultSize,
+                          wxCAPTION | wxRESIZE_BORDER, host);
+    dialog.Fit();
+    dialog.Show();
+    for (bool shown : {false, true})
+    {
+        SCOPED_TRACE(shown ? "passwords shown" : "passwords hidden");
+        dialog.GetShowPasswordBox()->SetValue(shown);
+        dialog.ApplyShowPassword();
+        Pump(200);
+        wxWindow* box = nullptr;
+        for (wxWindow* child : dialog.GetChildren())
+            if (wxDynamicCast(child, wxStaticBox))
+                box = child;
+        ASSERT_TRUE(box);
+        const wxRect group = box->GetScreenRect();
+        for (wxTextCtrl* field :
+             {dialog.GetPasswordField(), dialog.GetNewPasswordField(), dialog.GetRepeatPasswordField()})
+            EXPECT_TRUE(group.Contains(field->GetScreenRect()))
+                << "field at " << field->GetScreenRect().y << ", group from " << group.y << " to "
+                << group.GetBottom();
+    }
+    dialog.Hide();
 }
 
 TEST_F(DatabaseCommandsTest, AskDatabasePasswordRepeatsUntilRightOrCancelled)
