@@ -16,7 +16,6 @@
 #include <wx/image.h>
 #include <wx/string.h>
 
-
 namespace MarkdownImages
 {
 constexpr size_t kMaxPngBytes = 33554432;

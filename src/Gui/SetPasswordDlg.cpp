@@ -47,7 +47,8 @@ int SetPasswordDlg::RunModal()
 wxTextCtrl* SetPasswordDlg::MakeField(wxWindowID id, const wxString& value, int width)
 {
     const long style = m_showPassword && m_showPassword->IsChecked() ? 0 : wxTE_PASSWORD;
-    auto* field = new wxTextCtrl(m_box ? m_box : this, id, value, wxDefaultPosition, wxSize(width, -1), style);
+    auto* field =
+        new wxTextCtrl(m_box ? m_box : this, id, value, wxDefaultPosition, wxSize(width, -1), style);
     return field;
 }
 
