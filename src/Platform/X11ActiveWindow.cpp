@@ -11,20 +11,9 @@ namespace
 // One 32-bit item of a window property, or 0.
 unsigned long ReadCardinal(Display* display, Window window, const char* name, Atom type)
 {
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    const Atom property = XInternAtom(display, name, True);
-    if (property == None || XGetWindowProperty(display, window, property, 0, 1, False, type, &actualType,
-                                               &format, &count, &remaining, &data) != Success)
-        return 0;
-    unsigned long value = 0;
-    if (data && actualType == type && format == 32 && count == 1)
-        value = *reinterpret_cast<unsigned long*>(data);
-    if (data)
-        XFree(data);
-    return value;
+    const std::vector<unsigned long> items =
+        X11ClientPrograms::ReadWindowItems(display, window, name, type, 1);
+    return items.size() == 1 ? items[0] : 0;
 }
 } // namespace
 

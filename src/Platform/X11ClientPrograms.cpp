@@ -10,10 +10,10 @@
 #include <utility>
 #include <wx/filename.h>
 
-namespace
+namespace X11ClientPrograms
 {
-// The 32-bit items of a window property of the given type (at most max).
-std::vector<unsigned long> ReadItems(Display* display, Window window, const char* name, Atom type, long max)
+std::vector<unsigned long> ReadWindowItems(Display* display, unsigned long window, const char* name,
+                                           unsigned long type, long max)
 {
     std::vector<unsigned long> items;
     const Atom property = XInternAtom(display, name, True);
@@ -34,10 +34,7 @@ std::vector<unsigned long> ReadItems(Display* display, Window window, const char
         XFree(data);
     return items;
 }
-} // namespace
 
-namespace X11ClientPrograms
-{
 wxString GetProcessProgram(unsigned long pid)
 {
     if (pid == 0)
@@ -66,9 +63,9 @@ std::vector<wxString> ListWindowPrograms(Display* display, unsigned long self)
 {
     std::vector<wxString> paths;
     for (unsigned long window :
-         ReadItems(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW, 65536))
+         ReadWindowItems(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW, 65536))
     {
-        const auto pid = ReadItems(display, static_cast<Window>(window), "_NET_WM_PID", XA_CARDINAL, 1);
+        const auto pid = ReadWindowItems(display, static_cast<Window>(window), "_NET_WM_PID", XA_CARDINAL, 1);
         if (pid.size() == 1 && pid[0] != 0 && pid[0] != self)
             paths.push_back(GetProcessProgram(pid[0]));
     }

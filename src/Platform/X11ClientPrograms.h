@@ -20,4 +20,9 @@ std::vector<wxString> SortAndMergePrograms(const std::vector<wxString>& paths);
 
 // The program file of a process id; empty when it cannot be read.
 wxString GetProcessProgram(unsigned long pid);
+
+// The 32-bit items (at most max) of a window property of the given type;
+// empty when the property is missing or of another type or format.
+std::vector<unsigned long> ReadWindowItems(_XDisplay* display, unsigned long window, const char* name,
+                                           unsigned long type, long max);
 } // namespace X11ClientPrograms

@@ -4,40 +4,54 @@ namespace
 {
 constexpr std::string_view kPrefix = "QUILLMARK/1 ";
 
-struct RequestName
+template <typename Value> struct Word
 {
-    HandOverRequest request;
+    Value value;
     std::string_view name;
 };
-constexpr RequestName kRequests[] = {
+
+constexpr Word<HandOverRequest> kRequests[] = {
     {HandOverRequest::Show, "SHOW"},
     {HandOverRequest::ExitWithoutAsking, "EXIT"},
     {HandOverRequest::SaveAllAndExit, "SAVE-ALL-AND-EXIT"},
 };
 
-struct ReplyName
-{
-    HandOverReply reply;
-    std::string_view name;
-};
-constexpr ReplyName kReplies[] = {
+constexpr Word<HandOverReply> kReplies[] = {
     {HandOverReply::Done, "OK"},
     {HandOverReply::Busy, "BUSY"},
     {HandOverReply::Unsupported, "UNSUPPORTED"},
     {HandOverReply::Error, "ERROR"},
 };
+
+template <typename Value, size_t N>
+std::optional<std::string_view> NameOf(const Word<Value> (&words)[N], Value value)
+{
+    for (const Word<Value>& w : words)
+    {
+        if (w.value == value)
+            return w.name;
+    }
+    return std::nullopt;
+}
+
+template <typename Value, size_t N>
+std::optional<Value> ValueOf(const Word<Value> (&words)[N], std::string_view name)
+{
+    for (const Word<Value>& w : words)
+    {
+        if (w.name == name)
+            return w.value;
+    }
+    return std::nullopt;
+}
 } // namespace
 
 namespace HandOverProtocol
 {
 std::string FormatRequest(HandOverRequest request)
 {
-    for (const RequestName& r : kRequests)
-    {
-        if (r.request == request)
-            return std::string(kPrefix) + std::string(r.name);
-    }
-    return std::string();
+    const std::optional<std::string_view> name = NameOf(kRequests, request);
+    return name ? std::string(kPrefix) + std::string(*name) : std::string();
 }
 
 std::optional<HandOverRequest> ParseRequest(std::string_view line)
@@ -45,31 +59,16 @@ std::optional<HandOverRequest> ParseRequest(std::string_view line)
     if (line.size() >= kMaxLine || line.substr(0, kPrefix.size()) != kPrefix)
         return std::nullopt;
     line.remove_prefix(kPrefix.size());
-    for (const RequestName& r : kRequests)
-    {
-        if (r.name == line)
-            return r.request;
-    }
-    return std::nullopt;
+    return ValueOf(kRequests, line);
 }
 
 std::string FormatReply(HandOverReply reply)
 {
-    for (const ReplyName& r : kReplies)
-    {
-        if (r.reply == reply)
-            return std::string(r.name);
-    }
-    return "ERROR";
+    return std::string(NameOf(kReplies, reply).value_or("ERROR"));
 }
 
 std::optional<HandOverReply> ParseReply(std::string_view line)
 {
-    for (const ReplyName& r : kReplies)
-    {
-        if (r.name == line)
-            return r.reply;
-    }
-    return std::nullopt;
+    return ValueOf(kReplies, line);
 }
 } // namespace HandOverProtocol
