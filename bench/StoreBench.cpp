@@ -1,6 +1,8 @@
 // Note store against bare SQLite on the same file, in the same run. Each
 // benchmark's manual time is the store's; the counter "ratio" is the store's
 // time divided by the bare baseline's.
+#include "BenchSupport.h"
+
 #include "Core/MyDataProvider.h"
 #include "Core/SqlCipherDatabase.h"
 
@@ -8,7 +10,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <memory>
 #include <sqlite3.h>
 #include <string>
@@ -25,7 +26,7 @@ double Seconds(Clock::time_point from)
     return std::chrono::duration<double>(Clock::now() - from).count();
 }
 
-// The benchmark files, made once per process in a temporary folder.
+// The benchmark files, made once per process in the run's temporary folder.
 class BenchFiles
 {
 public:
@@ -51,25 +52,13 @@ public:
     static constexpr int kSiblingParent = 1;
 
 private:
-    BenchFiles()
-    {
-        std::string pattern =
-            std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/qm-bench-XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        m_dir = pattern;
-    }
-    ~BenchFiles()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
-    }
+    BenchFiles() = default;
 
     template <typename Make> wxString Made(wxString& path, const char* name, Make make)
     {
         if (path.empty())
         {
-            path = wxString::FromUTF8((m_dir + "/" + name).c_str());
+            path = BenchSupport::TempFolder() + "/" + name;
             make(path);
         }
         return path;
@@ -155,7 +144,6 @@ private:
              });
     }
 
-    std::string m_dir;
     wxString m_tree;
     wxString m_big;
     wxString m_siblings;

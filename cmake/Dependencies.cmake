@@ -66,9 +66,9 @@ if(QM_BUILD_BENCH)
 endif()
 
 # Fluent icons, fetched by scripts/setup outside the source tree.
-if(DEFINED ENV{QUILLMARK_ICONS_DIR})
+if(NOT "$ENV{QUILLMARK_ICONS_DIR}" STREQUAL "")
   set(_icons_default "$ENV{QUILLMARK_ICONS_DIR}")
-elseif(DEFINED ENV{XDG_CACHE_HOME})
+elseif(NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
   set(_icons_default "$ENV{XDG_CACHE_HOME}/quillmark/fluent-icons")
 else()
   set(_icons_default "$ENV{HOME}/.cache/quillmark/fluent-icons")

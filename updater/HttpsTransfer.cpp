@@ -4,31 +4,15 @@
 #include "updater/UpdateJob.h"
 
 #include "Platform/CurlRequest.h"
+#include "Platform/PosixFiles.h"
 
-#include <cerrno>
 #include <curl/curl.h>
-#include <unistd.h>
 
 namespace AppUpdate
 {
 namespace
 {
 constexpr size_t kMaxLocationChars = 4098;
-
-bool WriteAll(int fd, const char* data, size_t size)
-{
-    while (size > 0)
-    {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 // One request; the body goes to memory or the file, the running total to the job.
 CurlRequest::Response PerformHop(Job& job, const TransferRequest& request, const std::string& url)
@@ -52,7 +36,7 @@ CurlRequest::Response PerformHop(Job& job, const TransferRequest& request, const
     {
         if (request.memory)
             request.memory->append(data, size);
-        else if (!WriteAll(request.fd, data, size))
+        else if (!PosixFiles::WriteAll(request.fd, data, size))
             return false;
         total += size;
         if (request.reportProgress)

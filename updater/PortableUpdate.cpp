@@ -50,12 +50,6 @@ std::wstring Lower(std::wstring text)
     return text;
 }
 
-bool EndsWith(const std::wstring& text, const std::wstring& suffix)
-{
-    return text.size() >= suffix.size() &&
-           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 std::string TrimSlashes(std::string path)
 {
     while (path.size() > 1 && path.back() == '/')
@@ -220,7 +214,7 @@ const std::wregex& AllowList()
 bool IsProgramEntryName(const std::wstring& fileName)
 {
     const std::wstring lower = Lower(fileName);
-    return lower == L"quillmark" || EndsWith(lower, L"-portable");
+    return lower == L"quillmark" || lower.ends_with(L"-portable");
 }
 
 int RemoveOne(const char* path, const struct stat*, int type, FTW*)

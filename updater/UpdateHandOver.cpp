@@ -19,12 +19,6 @@ std::string Fs(const std::wstring& path)
     return ToFsPath(wxString(path));
 }
 
-bool EndsWith(const std::wstring& text, const wchar_t* suffix)
-{
-    const std::wstring s(suffix);
-    return text.size() >= s.size() && text.compare(text.size() - s.size(), s.size(), s) == 0;
-}
-
 // Folder and file name of a path.
 void SplitPath(const std::wstring& path, std::wstring& folder, std::wstring& name)
 {
@@ -36,7 +30,7 @@ void SplitPath(const std::wstring& path, std::wstring& folder, std::wstring& nam
 bool IsPackageName(const std::wstring& name)
 {
     return name.size() > 3 + 8 && name.compare(0, 3, L"qmu") == 0 &&
-           (EndsWith(name, L".tmp.exe") || EndsWith(name, L".tmp.zip"));
+           (name.ends_with(L".tmp.exe") || name.ends_with(L".tmp.zip"));
 }
 } // namespace
 
@@ -87,7 +81,7 @@ bool VerifyDownloadedPackage(const Job& job)
         return false;
     std::wstring folder, name;
     SplitPath(job.packagePath, folder, name);
-    if (folder != job.updatesFolder || !IsPackageName(name) || EndsWith(name, L".tmp.zip") != job.portable)
+    if (folder != job.updatesFolder || !IsPackageName(name) || name.ends_with(L".tmp.zip") != job.portable)
         return false;
     return VerifyPackage(Fs(job.packagePath), job.portable ? PackageKind::Portable : PackageKind::Installer,
                          job.architecture, job.ExpectedSize(), job.server.publicKey);

@@ -37,23 +37,23 @@ Stat FromStatx(const struct statx& sx)
     return st;
 }
 
-bool WriteAll(int fd, const char* data, size_t size)
+} // namespace
+
+bool WriteAll(int fd, const void* data, size_t size)
 {
+    const auto* p = static_cast<const char*>(data);
     while (size > 0)
     {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
             return false;
-        }
-        data += n;
+        p += n;
         size -= static_cast<size_t>(n);
     }
     return true;
 }
-} // namespace
 
 Stat StatPath(const std::string& path)
 {

@@ -1,6 +1,7 @@
 // File metadata and durable replacement on POSIX file systems.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,9 @@ Stat StatFd(int fd);
 // Follows symbolic links to the file they name; returns the path itself when it
 // is no link or cannot be resolved.
 std::string ResolveLinks(const std::string& path);
+
+// Writes all size bytes, retrying after signals; false on an error (errno tells).
+bool WriteAll(int fd, const void* data, size_t size);
 
 // fsync of the folder that holds path.
 bool SyncParentFolder(const std::string& path);
