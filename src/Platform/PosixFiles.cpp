@@ -36,6 +36,7 @@ Stat FromStatx(const struct statx& sx)
     st.changed = ToFileTime(sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec);
     return st;
 }
+} // namespace
 
 bool WriteAll(int fd, const char* data, size_t size)
 {
@@ -53,7 +54,6 @@ bool WriteAll(int fd, const char* data, size_t size)
     }
     return true;
 }
-} // namespace
 
 Stat StatPath(const std::string& path)
 {

@@ -26,6 +26,9 @@ Stat StatFd(int fd);
 // is no link or cannot be resolved.
 std::string ResolveLinks(const std::string& path);
 
+// Writes all of data, retrying after interruptions; false on an error.
+bool WriteAll(int fd, const char* data, size_t size);
+
 // fsync of the folder that holds path.
 bool SyncParentFolder(const std::string& path);
 
