@@ -1,5 +1,6 @@
 #include "Gui/ExternalImages.h"
 
+#include "Gui/EditorPositions.h"
 #include "Gui/MarkdownHtml.h"
 #include "Gui/MarkdownImageDecoding.h"
 #include "Gui/MarkdownImages.h"
@@ -22,14 +23,7 @@ namespace
 // Characters as UTF-16 units, the way addresses are counted.
 size_t Utf16Units(const std::string& text)
 {
-    size_t n = 0;
-    for (const char ch : text)
-    {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if ((c & 0xC0) != 0x80)
-            n += c >= 0xF0 ? 2 : 1;
-    }
-    return n;
+    return static_cast<size_t>(EditorPositions::CountUtf16(text.data(), text.size()));
 }
 
 bool StartsWithNoCase(const std::string& text, const char* prefix)

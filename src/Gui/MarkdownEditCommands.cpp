@@ -2,6 +2,7 @@
 
 #include "Gui/MarkdownHtml.h"
 #include "Gui/MarkdownSource.h"
+#include "Gui/MarkdownUtf8.h"
 #include "Utility/NoteLinks.h"
 #include "Utility/Utf16.h"
 
@@ -13,12 +14,6 @@ namespace MarkdownEdit
 {
 namespace
 {
-std::string Utf8(const wxString& text)
-{
-    const wxScopedCharBuffer bytes = text.utf8_str();
-    return std::string(bytes.data(), bytes.length());
-}
-
 size_t LineStartOf(std::string_view document, size_t position)
 {
     const size_t found = position == 0 ? std::string_view::npos : document.rfind('\n', position - 1);
@@ -53,7 +48,7 @@ void ApplyClipboardToLink(const wxString& clipboard, bool emptySelection, std::s
     if (!destination.empty())
     {
         destination.Replace("&", "&amp;");
-        after = "](<" + Utf8(destination) + ">)";
+        after = "](<" + MarkdownUtf8::FromWx(destination) + ">)";
         return;
     }
     if (!emptySelection || clipboard.empty())
@@ -63,7 +58,7 @@ void ApplyClipboardToLink(const wxString& clipboard, bool emptySelection, std::s
     text.Replace("\\", "\\\\");
     text.Replace("[", "\\[");
     text.Replace("]", "\\]");
-    inner = Utf8(text);
+    inner = MarkdownUtf8::FromWx(text);
 }
 
 void PadInlineCode(const std::string& inner, std::string& before, std::string& after)
@@ -158,7 +153,8 @@ std::optional<TextEdit> ApplyFormat(std::string_view document, size_t start, siz
     default:
         return std::nullopt;
     }
-    std::string inner = start < end ? std::string(document.substr(start, end - start)) : Utf8(placeholder);
+    std::string inner =
+        start < end ? std::string(document.substr(start, end - start)) : MarkdownUtf8::FromWx(placeholder);
     if (command == kLink && clipboardText)
         ApplyClipboardToLink(*clipboardText, start == end, inner, after);
     if (command == kInlineCode)
@@ -222,7 +218,7 @@ ListContinuation ContinueList(std::string_view line)
 std::string FrameBlock(std::string_view document, size_t start, size_t end,
                        const HtmlToMarkdown::Conversion& block)
 {
-    std::string text = Utf8(block.text);
+    std::string text = MarkdownUtf8::FromWx(block.text);
     if (block.startsWithBlock && start > 0)
     {
         size_t count = 0;

@@ -21,22 +21,6 @@ namespace MarkdownImages
 {
 namespace
 {
-bool WriteAll(int fd, const void* data, size_t size)
-{
-    const auto* p = static_cast<const char*>(data);
-    size_t done = 0;
-    while (done < size)
-    {
-        const ssize_t n = ::write(fd, p + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // An existing image file equals bytes: a regular file, not a link, of the
 // same length and content.
 bool ExistingFileEquals(const std::string& path, const wxMemoryBuffer& bytes)
@@ -135,7 +119,8 @@ bool WriteImage(const std::string& path, const wxMemoryBuffer& bytes, ExportRoll
     if (fd < 0)
         return errno == EEXIST && ExistingFileEquals(path, bytes);
     rollback.AddImage(path, fd);
-    return WriteAll(fd, bytes.GetData(), bytes.GetDataLen()) && ::fsync(fd) == 0;
+    return PosixFiles::WriteAll(fd, static_cast<const char*>(bytes.GetData()), bytes.GetDataLen()) &&
+           ::fsync(fd) == 0;
 }
 
 bool EnsureFolder(const std::string& folder, ExportRollback& rollback)
@@ -188,7 +173,7 @@ bool ExportMarkdown(const wxString& target, const wxString& text, const ImagePro
     const wxScopedCharBuffer utf8 = text.utf8_str();
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    if (::fchmod(tempFd, 0666 & ~mask) != 0 || !WriteAll(tempFd, utf8.data(), utf8.length()))
+    if (::fchmod(tempFd, 0666 & ~mask) != 0 || !PosixFiles::WriteAll(tempFd, utf8.data(), utf8.length()))
         return fileFailed();
 
     if (!ids.empty())

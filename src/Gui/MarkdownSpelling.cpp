@@ -1,6 +1,7 @@
 #include "Gui/MarkdownSpelling.h"
 
 #include "Gui/MarkdownSpellMask.h"
+#include "Gui/MarkdownUtf8.h"
 #include "Platform/HunspellDictionaries.h"
 
 #include <algorithm>
@@ -109,39 +110,12 @@ struct DecodedChunk
 DecodedChunk Decode(const std::string& text, size_t begin, size_t end)
 {
     DecodedChunk out;
+    const std::string_view bytes(text.data(), end);
     size_t i = begin;
     while (i < end)
     {
-        const unsigned char b = static_cast<unsigned char>(text[i]);
-        char32_t c = 0xFFFD;
-        size_t len = 1;
-        if (b < 0x80)
-            c = b;
-        else if ((b >> 5) == 6)
-            len = 2, c = b & 0x1F;
-        else if ((b >> 4) == 14)
-            len = 3, c = b & 0x0F;
-        else if ((b >> 3) == 30)
-            len = 4, c = b & 0x07;
-        else
-            len = 0;
-        bool ok = len > 0 && i + len <= end;
-        for (size_t k = 1; ok && k < len; ++k)
-        {
-            const unsigned char cb = static_cast<unsigned char>(text[i + k]);
-            if ((cb & 0xC0) != 0x80)
-                ok = false;
-            else
-                c = (c << 6) | (cb & 0x3F);
-        }
-        if (!ok)
-        {
-            c = 0xFFFD;
-            len = 1;
-        }
-        out.chars.push_back(c);
         out.offsets.push_back(i - begin);
-        i += len;
+        out.chars.push_back(MarkdownUtf8::Next(bytes, i));
     }
     out.offsets.push_back(end - begin);
     return out;
@@ -151,28 +125,7 @@ std::string ToUtf8(const std::u32string& s)
 {
     std::string out;
     for (char32_t c : s)
-    {
-        if (c < 0x80)
-            out += static_cast<char>(c);
-        else if (c < 0x800)
-        {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-        else if (c < 0x10000)
-        {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-        else
-        {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+        MarkdownUtf8::Append(out, c);
     return out;
 }
 

@@ -195,10 +195,9 @@ long NotePane::FromEditorPosition(int position) const
     return static_cast<long>(m_positions->ToUtf16(position));
 }
 
-std::string NotePane::DocumentUtf8() const
+std::string_view NotePane::DocumentView() const
 {
-    const char* bytes = m_editor->GetCharacterPointer();
-    return std::string(bytes, static_cast<size_t>(m_editor->GetLength()));
+    return std::string_view(m_editor->GetCharacterPointer(), static_cast<size_t>(m_editor->GetLength()));
 }
 
 wxString NotePane::GetValue() const
@@ -523,7 +522,7 @@ void NotePane::RefreshCodeBlockMarks()
     m_codeMarksPending = false;
     if (!m_markdown || m_editor->GetLength() == 0)
         return;
-    const std::string_view text(m_editor->GetCharacterPointer(), static_cast<size_t>(m_editor->GetLength()));
+    const std::string_view text = DocumentView();
     const auto ranges = MarkdownHtml::FindFencedCodeRanges(text);
     m_editor->SetIndicatorCurrent(kCodeIndicator);
     m_editor->IndicatorClearRange(0, m_editor->GetLength());

@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <wx/log.h>
 #include <wx/menu.h>
@@ -178,7 +179,8 @@ private:
     void ReplaceSelectionUtf8(const std::string& text);
     void ReplaceSelectionText(const wxString& text);
     void ReportProblem(wxLogLevel level, const char* function, const wxString& message);
-    std::string DocumentUtf8() const;
+    // The editor's UTF-8 bytes; valid until the next change of the text.
+    std::string_view DocumentView() const;
     bool IsEditorEnabled() const;
     void SetSearchMatch(long from, long to);
     void OnEditorModified(wxStyledTextEvent& event);

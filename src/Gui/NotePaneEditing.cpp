@@ -108,9 +108,8 @@ void NotePane::CopySource(bool cut)
         const int end = m_editor->GetSelectionEnd();
         wxString text = m_editor->GetSelectedText();
         if (text.find("![") != wxString::npos)
-            text = MarkdownHtml::ExtractSourceRange(
-                std::string_view(m_editor->GetCharacterPointer(), static_cast<size_t>(m_editor->GetLength())),
-                static_cast<size_t>(start), static_cast<size_t>(end));
+            text = MarkdownHtml::ExtractSourceRange(DocumentView(), static_cast<size_t>(start),
+                                                    static_cast<size_t>(end));
         constexpr uint64_t kPayloadLimit = MarkdownImages::kMaxClipboardPayload;
         uint64_t total = 4;
         MarkdownImageMap images;
@@ -237,8 +236,7 @@ void NotePane::InsertMarkdownBlock(const HtmlToMarkdown::Conversion& block)
 {
     if (!CanEdit())
         return;
-    const std::string_view document(m_editor->GetCharacterPointer(),
-                                    static_cast<size_t>(m_editor->GetLength()));
+    const std::string_view document = DocumentView();
     const std::string text =
         MarkdownEdit::FrameBlock(document, static_cast<size_t>(m_editor->GetSelectionStart()),
                                  static_cast<size_t>(m_editor->GetSelectionEnd()), block);
@@ -254,8 +252,7 @@ void NotePane::ApplyMarkdownFormat(int command)
     std::optional<wxString> clipboard;
     if (command == MarkdownEdit::kLink)
         clipboard = ReadClipboardText();
-    const std::string_view document(m_editor->GetCharacterPointer(),
-                                    static_cast<size_t>(m_editor->GetLength()));
+    const std::string_view document = DocumentView();
     const auto edit =
         MarkdownEdit::ApplyFormat(document, static_cast<size_t>(m_editor->GetSelectionStart()),
                                   static_cast<size_t>(m_editor->GetSelectionEnd()), command, clipboard);

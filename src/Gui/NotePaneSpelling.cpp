@@ -74,16 +74,14 @@ void NotePane::OnSpellingTimer(wxTimerEvent&)
         }
     }
     m_spellingCancel = std::make_shared<std::atomic<bool>>(false);
-    m_spellingTask = MarkdownSpelling::BackgroundCheck::Start(DocumentUtf8(), m_spellingLanguages, m_markdown,
-                                                              m_spellingCancel);
+    m_spellingTask = MarkdownSpelling::BackgroundCheck::Start(
+        std::string(DocumentView()), m_spellingLanguages, m_markdown, m_spellingCancel);
     m_spellingTimer.StartOnce(40);
 }
 
 std::vector<MarkdownSpelling::Range> NotePane::GetSpellingMarks() const
 {
-    return MarkdownSpelling::ToUtf16Ranges(
-        std::string_view(m_editor->GetCharacterPointer(), static_cast<size_t>(m_editor->GetLength())),
-        m_spellingRanges);
+    return MarkdownSpelling::ToUtf16Ranges(DocumentView(), m_spellingRanges);
 }
 
 void NotePane::AddSpellingSuggestions(wxMenu* menu, int position)

@@ -1,5 +1,7 @@
 #include "Gui/SpellingMarks.h"
 
+#include "Gui/EditorPositions.h"
+
 #include <algorithm>
 #include <system_error>
 #include <thread>
@@ -84,12 +86,8 @@ std::vector<Range> ToUtf16Ranges(std::string_view utf8, const std::vector<Range>
     int64_t units = 0;
     const auto advance = [&](size_t to)
     {
-        for (; byte < to; ++byte)
-        {
-            const auto c = static_cast<unsigned char>(utf8[byte]);
-            if ((c & 0xC0) != 0x80)
-                units += c >= 0xF0 ? 2 : 1;
-        }
+        units += EditorPositions::CountUtf16(utf8.data() + byte, to - byte);
+        byte = to;
     };
     for (const Range& range : ranges)
     {

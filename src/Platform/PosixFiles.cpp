@@ -36,7 +36,6 @@ Stat FromStatx(const struct statx& sx)
     st.changed = ToFileTime(sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec);
     return st;
 }
-
 } // namespace
 
 bool WriteAll(int fd, const void* data, size_t size)
