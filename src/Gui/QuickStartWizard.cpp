@@ -16,6 +16,7 @@
 #include "Gui/WorkflowDialogLayout.h"
 #include "MainFrame.h"
 #include "MyApp.h"
+#include "Options/OPGeneral.h"
 #include "Options/OptionsConfig.h"
 #include "Options/OptionsGeneral.h"
 #include "Utility/LocalizationHelper.h"
@@ -39,15 +40,6 @@ wxArrayString ToArray(const std::vector<wxString>& items)
     for (const wxString& item : items)
         array.Add(item);
     return array;
-}
-
-Options::AutoRunEntry MakeAutoRunEntry()
-{
-    const AppContext& context = GetAppContext();
-    wxArrayString args;
-    if (context.portable)
-        args.Add("--portable");
-    return Options::AutoRunEntry{wxTheApp->GetAppName(), MakeAutoRunCommand(context.programPath, args)};
 }
 } // namespace
 
@@ -181,7 +173,7 @@ void QuickStartWizard::BuildWelcomeStep()
     FluentSettingsCard* options = AddStepCard(page);
     m_runOnStartup =
         SettingsUi::AddToggle(options, wxID_ANY, _("&Run at system startup"), "QuickStartRunOnStartup");
-    const Options::AutoRunEntry autoRun = MakeAutoRunEntry();
+    const Options::AutoRunEntry autoRun = COPGeneral::GetRunOnStartupEntry();
     m_runOnStartup->SetValue(IsAutoRunEnabled(autoRun.name, autoRun.command));
     m_showTray = SettingsUi::AddToggle(options, wxID_ANY, _("&Display icon in the system tray"),
                                        "QuickStartShowTrayIcon");
@@ -446,7 +438,7 @@ void QuickStartWizard::ApplyStartupOptions()
     const bool tray = m_showTray->GetValue();
     if (Options::WriteBoolIfChanged(*config, "/Options/ShowIconInSystray", tray, true) && m_frame)
         m_frame->UpdateTrayIcon(tray, false);
-    const Options::AutoRunEntry autoRun = MakeAutoRunEntry();
+    const Options::AutoRunEntry autoRun = COPGeneral::GetRunOnStartupEntry();
     if (IsAutoRunEnabled(autoRun.name, autoRun.command) != m_runOnStartup->GetValue())
         SetAutoRun(m_runOnStartup->GetValue(), autoRun.name, autoRun.command);
     if (m_frame)

@@ -1,5 +1,6 @@
 #include "Gui/SortOptionsDlg.h"
 
+#include <initializer_list>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/config.h>
@@ -105,45 +106,49 @@ void CSortOptionsDlg::CreateControls()
     main->Add(buttons, 0, wxEXPAND | wxALL, 8);
 }
 
-int CSortOptionsDlg::GetTarget() const
+namespace
 {
-    if (m_CurrentLevelRadio->GetValue())
-        return 0;
-    if (m_SubNotesRadio->GetValue())
-        return 1;
+// The index of the checked button of a radio group.
+int CheckedIndex(std::initializer_list<wxRadioButton*> group)
+{
+    int index = 0;
+    for (wxRadioButton* button : group)
+    {
+        if (button->GetValue())
+            return index;
+        ++index;
+    }
     wxFAIL_MSG("Assert failure");
     return 0;
+}
+
+void CheckIndex(std::initializer_list<wxRadioButton*> group, int index)
+{
+    if (index >= 0 && index < static_cast<int>(group.size()))
+        group.begin()[index]->SetValue(true);
+    else
+        wxFAIL_MSG("Assert failure");
+}
+} // namespace
+
+int CSortOptionsDlg::GetTarget() const
+{
+    return CheckedIndex({m_CurrentLevelRadio, m_SubNotesRadio});
 }
 
 void CSortOptionsDlg::SetTarget(int target)
 {
-    if (target == 0)
-        m_CurrentLevelRadio->SetValue(true);
-    else if (target == 1)
-        m_SubNotesRadio->SetValue(true);
-    else
-        wxFAIL_MSG("Assert failure");
+    CheckIndex({m_CurrentLevelRadio, m_SubNotesRadio}, target);
 }
 
 int CSortOptionsDlg::GetSortBy() const
 {
-    if (m_NameRadio->GetValue())
-        return 0;
-    if (m_CreationTimeRadio->GetValue())
-        return 1;
-    if (m_ModificationDateRadio->GetValue())
-        return 2;
-    wxFAIL_MSG("Assert failure");
-    return 0;
+    return CheckedIndex({m_NameRadio, m_CreationTimeRadio, m_ModificationDateRadio});
 }
 
 void CSortOptionsDlg::SetSortBy(int sortBy)
 {
-    wxRadioButton* const buttons[] = {m_NameRadio, m_CreationTimeRadio, m_ModificationDateRadio};
-    if (sortBy >= 0 && sortBy <= 2)
-        buttons[sortBy]->SetValue(true);
-    else
-        wxFAIL_MSG("Assert failure");
+    CheckIndex({m_NameRadio, m_CreationTimeRadio, m_ModificationDateRadio}, sortBy);
 }
 
 void CSortOptionsDlg::LoadOptions()

@@ -5,14 +5,6 @@
 
 namespace
 {
-bool HasId(const std::vector<UserTheme>& themes, const wxString& id)
-{
-    for (const UserTheme& theme : themes)
-        if (theme.id == id)
-            return true;
-    return false;
-}
-
 bool HasName(const std::vector<UserTheme>& themes, const wxString& name)
 {
     for (const UserTheme& theme : themes)
@@ -33,7 +25,7 @@ wxString MakeUniqueThemeId(const std::vector<UserTheme>& themes)
     for (unsigned long n = 1;; ++n)
     {
         const wxString id = wxString::Format("theme%lu", n);
-        if (!HasId(themes, id))
+        if (!FindUserTheme(themes, id))
             return id;
     }
 }

@@ -2,6 +2,8 @@
 
 #include "Gui/ThemeColours.h"
 
+#include <functional>
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <cstdlib>
 #include <wx/app.h>
@@ -117,5 +119,11 @@ int CountNearPixels(const wxImage& image, const wxColour& colour, int tolerance)
 std::string Hex(const wxColour& colour)
 {
     return ColourToHtml(colour).utf8_string();
+}
+
+int ScreenSlot(int count)
+{
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    return static_cast<int>(std::hash<std::string>()(name) % count);
 }
 } // namespace AppearanceTest

@@ -34,4 +34,7 @@ int CountPixels(const wxImage& image, const wxColour& colour);
 // Pixels within `tolerance` per channel of the colour.
 int CountNearPixels(const wxImage& image, const wxColour& colour, int tolerance);
 std::string Hex(const wxColour& colour);
+// A place 0..count-1 picked from the running test's name, so that tests run
+// side by side on one screen put their windows apart.
+int ScreenSlot(int count);
 } // namespace AppearanceTest

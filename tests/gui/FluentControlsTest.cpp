@@ -95,8 +95,7 @@ protected:
     {
         RequestThemeAppearance(THEME_APPEARANCE_LIGHT);
         UpdateThemeColours();
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        const int slot = static_cast<int>(std::hash<std::string>()(name) % 4);
+        const int slot = ScreenSlot(4);
         // No screenshots here: the frames keep off the visible screen, out of the
         // way of the window tests that take them.
         frame = new ControlsFrame(wxPoint(1300 + 40 * slot, 40 + 60 * slot));

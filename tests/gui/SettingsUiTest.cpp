@@ -30,8 +30,7 @@ protected:
     {
         RequestThemeAppearance(THEME_APPEARANCE_LIGHT);
         UpdateThemeColours();
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        const int slot = static_cast<int>(std::hash<std::string>()(name) % 4);
+        const int slot = ScreenSlot(4);
         frame = new wxFrame(nullptr, wxID_ANY, "Settings", wxPoint(10 + 25 * slot, 330 + 25 * slot),
                             wxSize(520, 480));
         ApplyWindowTheme(frame);
