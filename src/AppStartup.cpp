@@ -71,6 +71,13 @@ wxString ToPortablePath(const wxString& path, const wxString& programFolder, boo
     return path.substr(programFolder.length());
 }
 
+void StoreDatabasePath(wxConfigBase& config, const wxString& path, const wxString& programFolder,
+                       bool portable)
+{
+    config.Write(portable ? "/Options/PortableDBPath" : "/Options/DBPath",
+                 ToPortablePath(path, programFolder, portable));
+}
+
 wxString WithTrailingSeparator(const wxString& folder)
 {
     if (folder.empty() || folder.Last() == '/')

@@ -31,6 +31,10 @@ wxString BuildUsageQuery(const wxString& version, long days, long runs);
 // Stored form of a path in portable mode: relative to the program folder when
 // below it, otherwise unchanged.
 wxString ToPortablePath(const wxString& path, const wxString& programFolder, bool portable);
+// Stores the working database's path under "/Options/PortableDBPath" in
+// portable mode, otherwise under "/Options/DBPath".
+void StoreDatabasePath(wxConfigBase& config, const wxString& path, const wxString& programFolder,
+                       bool portable);
 
 // The folder a path names, ending with a separator.
 wxString WithTrailingSeparator(const wxString& folder);

@@ -382,14 +382,13 @@ public:
     bool HideFindDialogAfterFirstFind() const { return m_hideFindDialogAfterFirstFind; }
     bool ConfirmationExit() const { return m_confirmExit; }
     bool ConfirmationNewNote() const { return m_confirmationNewNote; }
-    bool UseMarkdownPreview() const { return m_markdownPreviewOption; }
     const wxString& SearchString() const { return m_searchString; }
     int SaveIntervalMinutes() const { return m_saveIntervalMinutes; }
     // The default of /Options/SearchString.
     static wxString DefaultSearchString();
     // Reads the settings' switches of the commands again (after the settings
-    // dialog saved them): new-note, Tab, find-dialog and confirmation switches,
-    // the web-search address and the Markdown preview default.
+    // dialog saved them): new-note, Tab, find-dialog and confirmation switches
+    // and the web-search address.
     void ReloadOptionSwitches();
 
 private:
@@ -415,7 +414,6 @@ private:
     bool m_allowTabInTextEditor = false;
     bool m_hideFindDialogAfterFirstFind = true;
     bool m_confirmationNewNote = true;
-    bool m_markdownPreviewOption = false;
     wxString m_searchString;
     wxWindow* m_lastBoundDisplay = nullptr;
 

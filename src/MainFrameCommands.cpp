@@ -80,16 +80,6 @@ bool IsOnlyCtrl(const wxKeyEvent& event)
 {
     return event.GetModifiers() == wxMOD_CONTROL;
 }
-
-bool IsWithin(const wxObject* object, const wxWindow* ancestor)
-{
-    if (!ancestor)
-        return false;
-    for (const wxWindow* window = wxDynamicCast(object, wxWindow); window; window = window->GetParent())
-        if (window == ancestor)
-            return true;
-    return false;
-}
 } // namespace
 
 wxMenu* MainFrame::CreateMarkdownMenu()
@@ -267,12 +257,12 @@ bool MainFrame::IsFromNoteControl(const wxObject* object) const
 {
     if (!m_notePane || !object)
         return false;
-    return IsWithin(object, m_notePane->GetActiveControl());
+    return IsWindowWithin(object, m_notePane->GetActiveControl());
 }
 
 bool MainFrame::IsFromNotesTree(const wxObject* object) const
 {
-    return m_notesTree && object && IsWithin(object, m_notesTree);
+    return m_notesTree && object && IsWindowWithin(object, m_notesTree);
 }
 
 bool MainFrame::MoveKeyRunsCommand(wxWindow* focus) const
@@ -281,7 +271,7 @@ bool MainFrame::MoveKeyRunsCommand(wxWindow* focus) const
         return false;
     if (IsFromNotesTree(focus))
         return true;
-    if (!m_notePane || m_notePane->IsPreviewMode() || !IsWithin(focus, m_notePane->GetEditor()))
+    if (!m_notePane || m_notePane->IsPreviewMode() || !IsWindowWithin(focus, m_notePane->GetEditor()))
         return false;
     return IsNoteLoadPending() || !m_notePane->HasRectangularSelection();
 }
@@ -333,5 +323,4 @@ void MainFrame::ReloadOptionSwitches()
     m_confirmationNewNote = s.confirmationNewNote;
     m_confirmExit = s.confirmationExit;
     SetSearchString(s.searchString);
-    m_markdownPreviewOption = wxConfigBase::Get()->ReadBool("/Options/MarkdownPreview", false);
 }

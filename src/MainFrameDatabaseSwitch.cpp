@@ -22,17 +22,6 @@
 #include <wx/menu.h>
 #include <wx/snglinst.h>
 
-namespace
-{
-// The application's instance guard; none in tests, which run without the
-// program's application object.
-SingleInstance* GetInstanceGuard()
-{
-    auto* app = dynamic_cast<MyApp*>(wxTheApp);
-    return app ? app->GetSingleInstance() : nullptr;
-}
-} // namespace
-
 wxMenu* MainFrame::CreateSwitchDatabaseMenu()
 {
     auto* menu = new wxMenu;
@@ -103,7 +92,7 @@ bool MainFrame::SwitchDatabaseTo(const wxString& path, int mode)
     m_busyDatabaseFile = true;
     ScopedFlag busy(&m_busyDatabaseFile);
 
-    SingleInstance* guard = GetInstanceGuard();
+    SingleInstance* guard = MyApp::GetRunningSingleInstance();
     std::unique_ptr<wxSingleInstanceChecker> lock;
     if (guard)
     {
@@ -177,8 +166,7 @@ bool MainFrame::SwitchDatabaseTo(const wxString& path, int mode)
     ClearSyncScanCache(true);
     if (guard)
         guard->UseDatabaseLock(target, std::move(lock));
-    config->Write(context.portable ? "/Options/PortableDBPath" : "/Options/DBPath",
-                  ToPortablePath(target, context.programFolder, context.portable));
+    StoreDatabasePath(*config, target, context.programFolder, context.portable);
     config->Flush();
     ReplaceDataProvider(std::move(incoming), !m_passwordDialogPending);
     // The new database has its own folder and schedule.

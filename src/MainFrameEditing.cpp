@@ -7,6 +7,7 @@
 #include "Gui/MarkdownSpelling.h"
 #include "Gui/SpellingLanguageChoices.h"
 #include "Utility/Utf16.h"
+#include "Utility/WindowHelpers.h"
 #include "Utility/begutils.h"
 
 #include <wx/app.h>
@@ -23,13 +24,7 @@ namespace
 // The keyboard focus is in the pane's current window (editor or preview).
 bool FocusInPane(const NotePane* pane)
 {
-    if (!pane)
-        return false;
-    const wxWindow* active = pane->GetActiveControl();
-    for (const wxWindow* w = wxWindow::FindFocus(); w && active; w = w->GetParent())
-        if (w == active)
-            return true;
-    return false;
+    return pane && IsWindowWithin(wxWindow::FindFocus(), pane->GetActiveControl());
 }
 
 MainFrame::SpellingDialogHook& SpellingHook()
@@ -232,8 +227,8 @@ void MainFrame::OnUpdateMarkdownCommands(wxUpdateUIEvent& event)
     if (event.GetId() == ID_MARKDOWN_PREVIEW)
     {
         event.Enable(markdown);
-        const bool preview = m_loadPending ? wxConfigBase::Get()->ReadBool("/Options/MarkdownPreview", false)
-                                           : m_notePane && m_notePane->IsPreviewMode();
+        const bool preview =
+            m_loadPending ? UsesMarkdownPreview() : m_notePane && m_notePane->IsPreviewMode();
         event.Check(markdown && preview);
         return;
     }

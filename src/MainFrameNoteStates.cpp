@@ -3,20 +3,10 @@
 #include "Core/MyDataProvider.h"
 #include "Gui/EditorShortcutsDlg.h"
 #include "MainFrame.h"
+#include "Utility/WindowHelpers.h"
 
 #include <wx/config.h>
 #include <wx/menu.h>
-
-namespace
-{
-bool IsWithin(const wxWindow* window, const wxWindow* container)
-{
-    for (; window; window = window->GetParent())
-        if (window == container)
-            return true;
-    return false;
-}
-} // namespace
 
 bool MainFrame::TreeFiltered() const
 {
@@ -171,7 +161,7 @@ bool MainFrame::AcceptsMoveAccelerator(const wxWindow* target) const
 {
     if (!target)
         return false;
-    if (m_notesTree && IsWithin(target, m_notesTree))
+    if (m_notesTree && IsWindowWithin(target, m_notesTree))
         return true;
     // In the editor the keys move lines, unless a rectangular selection
     // wants them; the preview keeps them.
@@ -198,7 +188,7 @@ void MainFrame::MoveItemFor(wxWindow* focus, bool up)
 {
     if (!focus)
         return;
-    if (m_notesTree && IsWithin(focus, m_notesTree))
+    if (m_notesTree && IsWindowWithin(focus, m_notesTree))
         MoveNote(up);
     else if (m_notePane && focus == m_notePane->GetActiveControl() && CanEditCurrentNote())
         m_notePane->MoveSelectedLines(up);

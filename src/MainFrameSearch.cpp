@@ -14,14 +14,6 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
-namespace
-{
-bool MarkdownPreviewOption()
-{
-    return wxConfigBase::Get()->ReadBool("/Options/MarkdownPreview", false);
-}
-} // namespace
-
 void MainFrame::CreateSearchPanel()
 {
     auto* panel = new wxPanel(this, ID_SEARCH_PANEL, wxDefaultPosition, wxDefaultSize,
@@ -166,7 +158,7 @@ bool MainFrame::ApplyTreeFilter(const wxString& text, bool forward)
         ScopedFlag rebuild(&m_treeRebuild);
         m_notesTree->Freeze();
         if (!text.empty())
-            m_store->FillTreeForSearch(*m_notesTree, text, PanelMatchCase(), MarkdownPreviewOption(), 0,
+            m_store->FillTreeForSearch(*m_notesTree, text, PanelMatchCase(), UsesMarkdownPreview(), 0,
                                        NotesTreeItem());
         else
             m_store->FillTree(*m_notesTree, 0, NotesTreeItem());
@@ -218,7 +210,7 @@ bool MainFrame::ItemMatchesSearch(const wxTreeItemId& item, const wxString& need
     if (!m_store || !m_store->IsOpen())
         return false;
     return NoteSearch::NoteMatches(*m_store, data->m_noteId, wxString(), needle,
-                                   NoteSearch::Options{matchCase, MarkdownPreviewOption()});
+                                   NoteSearch::Options{matchCase, UsesMarkdownPreview()});
 }
 
 bool MainFrame::FindInCurrentNote(const wxString& needle, bool forward, bool fromEdge)

@@ -3,7 +3,6 @@
 // note it stops at, 120 ms after the last move.
 #include "MainFrame.h"
 #include "Core/MyDataProvider.h"
-#include <wx/config.h>
 #include <wx/time.h>
 
 void MainFrame::OnTreeKeyDown(wxKeyEvent& event)
@@ -86,8 +85,7 @@ void MainFrame::LoadSelectedNote(bool reload)
         m_currentNoteType = type == 2 ? 2 : 1;
         m_notesTree->SetNoteFormatIcon(item, type == 2);
         m_notePane->SetNoteText(text, reload ? 0 : pos, type == 2, true,
-                                reload ? -1 : data->m_firstVisibleLine,
-                                wxConfigBase::Get()->ReadBool("/Options/MarkdownPreview", false));
+                                reload ? -1 : data->m_firstVisibleLine, UsesMarkdownPreview());
     }
     else
     {

@@ -18,27 +18,12 @@
 
 namespace
 {
-// The single-instance lock of the running program; tests run without one.
-SingleInstance* GetInstance()
-{
-    auto* app = dynamic_cast<MyApp*>(wxTheApp);
-    return app ? app->GetSingleInstance() : nullptr;
-}
-
 FileIdentity MissingFile()
 {
     FileIdentity missing;
     missing.kind = 1;
     return missing;
 }
-
-void StoreDatabasePath(const wxString& path)
-{
-    const AppContext& context = GetAppContext();
-    wxConfigBase::Get()->Write(context.portable ? "/Options/PortableDBPath" : "/Options/DBPath",
-                               ToPortablePath(path, context.programFolder, context.portable));
-}
-
 } // namespace
 
 bool MainFrame::MoveDatabaseOutOfSyncFolder(const wxString& syncFolder)
@@ -68,7 +53,7 @@ bool MainFrame::MoveDatabaseOutOfSyncFolder(const wxString& syncFolder)
     else
     {
         std::unique_ptr<wxSingleInstanceChecker> lock;
-        SingleInstance* instance = GetInstance();
+        SingleInstance* instance = MyApp::GetRunningSingleInstance();
         if (instance && !(lock = instance->TryLockDatabase(target)))
             return false;
         ScopedTempFile temporary(target + ".tmp");
@@ -81,7 +66,7 @@ bool MainFrame::MoveDatabaseOutOfSyncFolder(const wxString& syncFolder)
         context.databasePath = target;
         if (instance)
             instance->UseDatabaseLock(target, std::move(lock));
-        StoreDatabasePath(target);
+        StoreDatabasePath(*wxConfigBase::Get(), target, context.programFolder, context.portable);
     }
 
     wxConfigBase* config = wxConfigBase::Get();

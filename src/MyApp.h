@@ -38,6 +38,13 @@ public:
     const wxString& GetUsageQuery() const { return m_usageQuery; }
     CLocalizationHelper* GetLocalizationHelper() const { return m_localization.get(); }
     SingleInstance* GetSingleInstance() const { return m_instance.get(); }
+    // The running program's single-instance lock; none in tests, which run
+    // without the program's application object.
+    static SingleInstance* GetRunningSingleInstance()
+    {
+        auto* app = dynamic_cast<MyApp*>(wxTheApp);
+        return app ? app->GetSingleInstance() : nullptr;
+    }
 
 private:
     void PreparePaths();

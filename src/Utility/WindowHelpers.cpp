@@ -63,6 +63,16 @@ wxTreeItemId FindTreeItemByText(const wxTreeCtrl* tree, const wxString& label, c
     return FindBelow(tree, from, label);
 }
 
+bool IsWindowWithin(const wxObject* object, const wxWindow* ancestor)
+{
+    if (!ancestor)
+        return false;
+    for (const wxWindow* window = wxDynamicCast(object, wxWindow); window; window = window->GetParent())
+        if (window == ancestor)
+            return true;
+    return false;
+}
+
 wxSize GetVirtualScreenSize()
 {
     wxRect all;

@@ -28,6 +28,9 @@ void BindRecursive(wxWindow* window, int id, const EventTag& eventType, void (Cl
     window->Bind(eventType, method, handler, id, wxID_ANY, userData);
 }
 
+// The object is the window or one of its descendants; false without a window.
+bool IsWindowWithin(const wxObject* object, const wxWindow* ancestor);
+
 wxFont ReadFontFromConfig(const wxString& key, const wxFont& defaultFont);
 wxTreeItemId FindTreeItemByText(const wxTreeCtrl* tree, const wxString& label,
                                 const wxTreeItemId& start = wxTreeItemId());
