@@ -394,8 +394,6 @@ public:
 private:
     void CreateTreeContextMenu();
     void OnCharHook(wxKeyEvent& event);
-    // Ctrl+Up/Down: true when the key runs the move command for the focused window.
-    bool MoveKeyRunsCommand(wxWindow* focus) const;
     void OnEditorActivity(wxEvent& event);
     void UpdateSearchButtonIcons();
     bool IsFromNoteControl(const wxObject* object) const;
@@ -445,7 +443,6 @@ public:
     // Whether Ctrl+Up/Down (10082/10083) runs as a command for the key's
     // target; otherwise the key belongs to the control.
     bool AcceptsMoveAccelerator(const wxWindow* target) const;
-    void OnAcceleratorKey(wxCommandEvent& event);
     // 10082/10083 for the given focused window.
     void MoveItemFor(wxWindow* focus, bool up);
     void OnMoveLinesClick(wxCommandEvent& event);

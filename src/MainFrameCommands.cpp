@@ -265,17 +265,6 @@ bool MainFrame::IsFromNotesTree(const wxObject* object) const
     return m_notesTree && object && IsWindowWithin(object, m_notesTree);
 }
 
-bool MainFrame::MoveKeyRunsCommand(wxWindow* focus) const
-{
-    if (!focus)
-        return false;
-    if (IsFromNotesTree(focus))
-        return true;
-    if (!m_notePane || m_notePane->IsPreviewMode() || !IsWindowWithin(focus, m_notePane->GetEditor()))
-        return false;
-    return IsNoteLoadPending() || !m_notePane->HasRectangularSelection();
-}
-
 // GTK hands a key to the focused window before the menu accelerators; the
 // frame sees it here first and decides what the window-wide keys do.
 void MainFrame::OnCharHook(wxKeyEvent& event)
@@ -293,7 +282,7 @@ void MainFrame::OnCharHook(wxKeyEvent& event)
     const bool down = key == WXK_DOWN || key == WXK_NUMPAD_DOWN;
     if ((up || down) && IsOnlyCtrl(event))
     {
-        if (MoveKeyRunsCommand(wxDynamicCast(event.GetEventObject(), wxWindow)))
+        if (AcceptsMoveAccelerator(wxDynamicCast(event.GetEventObject(), wxWindow)))
         {
             wxCommandEvent command(wxEVT_MENU, up ? ID_MOVE_ITEM_UP : ID_MOVE_ITEM_DOWN);
             command.SetEventObject(this);

@@ -165,18 +165,9 @@ bool MainFrame::AcceptsMoveAccelerator(const wxWindow* target) const
         return true;
     // In the editor the keys move lines, unless a rectangular selection
     // wants them; the preview keeps them.
-    if (m_notePane && !m_notePane->IsPreviewMode() && target == m_notePane->GetEditor())
+    if (m_notePane && !m_notePane->IsPreviewMode() && IsWindowWithin(target, m_notePane->GetEditor()))
         return m_loadPending || !m_notePane->HasRectangularSelection();
     return false;
-}
-
-void MainFrame::OnAcceleratorKey(wxCommandEvent& event)
-{
-    const int id = event.GetId();
-    if ((id == ID_MOVE_ITEM_UP || id == ID_MOVE_ITEM_DOWN) && AcceptsMoveAccelerator(FindFocus()))
-        OnMoveItemClick(event);
-    else
-        event.Skip();
 }
 
 void MainFrame::OnMoveItemClick(wxCommandEvent& event)
