@@ -2,8 +2,8 @@
 // file that must not exist yet), against a plain copy of the same file.
 #include "BenchSupport.h"
 
-#include "Core/FileIdentity.h"
-#include "Core/MyDataProvider.h"
+#include "store/FileIdentity.h"
+#include "store/MyDataProvider.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/filefn.h>

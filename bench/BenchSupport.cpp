@@ -1,7 +1,7 @@
 #include "BenchSupport.h"
 
-#include "Core/MyDataProvider.h"
-#include "Core/SqlCipherDatabase.h"
+#include "store/MyDataProvider.h"
+#include "store/SqlCipherDatabase.h"
 
 #include <cstdlib>
 #include <map>

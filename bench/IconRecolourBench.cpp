@@ -1,6 +1,6 @@
 // Recolouring an icon's SVG text against a bare single find-and-replace of the
 // same text, and a cache lookup against a bare std::map lookup.
-#include "Utility/FluentIconResources.h"
+#include "appearance/FluentIconResources.h"
 
 #include <benchmark/benchmark.h>
 #include <map>

@@ -1,10 +1,10 @@
 // Rendering a large note against md4c's own md_html on the same text, and
 // decoding a 24-megapixel JPEG with an EXIF orientation against a plain
 // wxImage decode of the same file.
-#include "Gui/MarkdownHtml.h"
-#include "Gui/MarkdownImageDecoding.h"
-#include "Gui/MarkdownImages.h"
-#include "Gui/MarkdownUtf8.h"
+#include "markdown/MarkdownHtml.h"
+#include "markdown/MarkdownImageDecoding.h"
+#include "markdown/MarkdownImages.h"
+#include "markdown/MarkdownUtf8.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

@@ -2,8 +2,8 @@
 // same UTF-8 bytes, and reading a folder of notes against reading the same
 // files with plain stdio.
 #include "BenchSupport.h"
-#include "NoteFiles.h"
-#include "NoteSearch.h"
+#include "notes/NoteFiles.h"
+#include "notes/NoteSearch.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // sqlite3_open_v2 + PRAGMA quick_check on the same file.
 #include "BenchSupport.h"
 
-#include "Core/MyDataProvider.h"
+#include "store/MyDataProvider.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -1,6 +1,6 @@
 // Spell-checking a 1 MB note against bare hunspell calls on the same words.
-#include "Gui/MarkdownSpelling.h"
-#include "Platform/HunspellDictionaries.h"
+#include "platform/HunspellDictionaries.h"
+#include "spelling/MarkdownSpelling.h"
 
 #include <benchmark/benchmark.h>
 #include <hunspell/hunspell.hxx>

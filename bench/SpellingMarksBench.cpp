@@ -2,7 +2,7 @@
 // in the note pane: turning the check's byte ranges into UTF-16 ranges (a
 // misspelling every few words), against a bare loop that only counts the
 // UTF-16 units of the whole text.
-#include "Gui/SpellingMarks.h"
+#include "spelling/SpellingMarks.h"
 
 #include <benchmark/benchmark.h>
 #include <random>

@@ -3,8 +3,8 @@
 // time divided by the bare baseline's.
 #include "BenchSupport.h"
 
-#include "Core/MyDataProvider.h"
-#include "Core/SqlCipherDatabase.h"
+#include "store/MyDataProvider.h"
+#include "store/SqlCipherDatabase.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

@@ -3,9 +3,9 @@
 // ~100 MB database against a plain copy of the same file.
 #include "BenchSupport.h"
 
-#include "Core/MyDataProvider.h"
-#include "SyncPublish.h"
-#include "SyncReplicas.h"
+#include "store/MyDataProvider.h"
+#include "sync/SyncPublish.h"
+#include "sync/SyncReplicas.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Reading a full-size update metadata document (100 releases) with all its
 // rules, against picojson's bare parse of the same bytes.
-#include "updater/AppUpdateMetadata.h"
+#include "update/AppUpdateMetadata.h"
 
 #include <benchmark/benchmark.h>
 #include <picojson.h>

@@ -1,6 +1,6 @@
 // The About box and the version information that support asks for.
-#include "Gui/AboutDlg.h"
 #include "MainFrameTestSupport.h"
+#include "ui/dialogs/AboutDlg.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>

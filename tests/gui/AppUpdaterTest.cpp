@@ -2,10 +2,10 @@
 // test), a check against a local HTTPS server offered in the update dialog,
 // and the hand-over of a downloaded package to a fake process start.
 #include "support/TestSupport.h"
+#include "ui/update/AppUpdater.h"
+#include "ui/update/UpdateDialog.h"
 #include "unit/UpdateTestServer.h"
-#include "updater/AppUpdater.h"
-#include "updater/UpdateDialog.h"
-#include "updater/UpdateSettings.h"
+#include "update/UpdateSettings.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>

@@ -1,4 +1,4 @@
-#include "Gui/AppearanceCss.h"
+#include "ui/appearance/AppearanceCss.h"
 
 #include <gtest/gtest.h>
 

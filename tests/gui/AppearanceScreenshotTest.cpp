@@ -1,11 +1,11 @@
 // Renders a frame with a menu bar, a toolbar and an open menu in the light and
 // the dark theme and checks the colours on the screen.
-#include "Gui/AppearanceCss.h"
-#include "Gui/ThemeColours.h"
-#include "Gui/ThemedMenus.h"
-#include "Platform/GtkTheme.h"
-#include "Utility/ToolbarIcons.h"
 #include "gui/AppearanceTestSupport.h"
+#include "ui/appearance/AppearanceCss.h"
+#include "ui/appearance/ThemeColours.h"
+#include "ui/appearance/ThemedMenus.h"
+#include "ui/appearance/ToolbarIcons.h"
+#include "ui/platform/GtkTheme.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>

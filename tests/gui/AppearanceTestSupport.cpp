@@ -1,6 +1,6 @@
 #include "gui/AppearanceTestSupport.h"
 
-#include "Gui/ThemeColours.h"
+#include "ui/appearance/ThemeColours.h"
 
 #include <functional>
 #include <gtest/gtest.h>

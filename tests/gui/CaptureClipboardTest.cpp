@@ -1,8 +1,8 @@
 // Capturing the clipboard: separators, retries and skipped contents through
 // the dialog's handler, and real clipboard changes of a private X server.
-#include "Gui/CaptureClipboardDlg.h"
 #include "PrivateXServer.h"
 #include "support/TestSupport.h"
+#include "ui/dialogs/CaptureClipboardDlg.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,5 +1,5 @@
-#include "Gui/ExternalImageRaster.h"
-#include "Gui/MarkdownImages.h"
+#include "markdown/MarkdownImages.h"
+#include "ui/notepane/ExternalImageRaster.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Gui/ThemeColours.h"
-#include "Utility/FluentIcons.h"
 #include "gui/AppearanceTestSupport.h"
+#include "ui/appearance/FluentIcons.h"
+#include "ui/appearance/ThemeColours.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "Gui/FluentToolTip.h"
-#include "Gui/ThemeColours.h"
-#include "Utility/FluentIcons.h"
 #include "gui/AppearanceTestSupport.h"
+#include "ui/appearance/FluentIcons.h"
+#include "ui/appearance/ThemeColours.h"
+#include "ui/controls/FluentToolTip.h"
 
 #include <gtest/gtest.h>
 #include <wx/aui/auibar.h>

@@ -1,5 +1,5 @@
-#include "CMyHotKeyControlWrapper.h"
-#include "HotKeyText.h"
+#include "ui/hotkey/CMyHotKeyControlWrapper.h"
+#include "ui/hotkey/HotKeyText.h"
 
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "HotKeyManager.h"
 #include "PrivateXServer.h"
+#include "ui/hotkey/HotKeyManager.h"
 
 #include <gtest/gtest.h>
 #include <memory>

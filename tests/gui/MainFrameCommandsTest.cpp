@@ -1,14 +1,14 @@
 // The main window's menus, context menu, accelerators and key routing, the
 // note toolbar, the theme applied to every part of the window, and the
 // application's event filter (Ctrl + wheel zoom, new top-level windows).
-#include "AppEventFilter.h"
-#include "Gui/InterfaceFont.h"
-#include "Gui/InterfaceScale.h"
-#include "Gui/ThemeColours.h"
-#include "Utility/ToolbarIcons.h"
+#include "appearance/InterfaceScale.h"
 #include "gui/AppearanceTestSupport.h"
 #include "gui/GtkKeyInput.h"
 #include "gui/MainFrameTestSupport.h"
+#include "ui/app/AppEventFilter.h"
+#include "ui/appearance/InterfaceFont.h"
+#include "ui/appearance/ThemeColours.h"
+#include "ui/appearance/ToolbarIcons.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <memory>

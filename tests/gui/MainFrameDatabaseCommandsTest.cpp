@@ -1,16 +1,16 @@
 // The main window's database commands: switching databases, the password
 // (set, change, remove, ask), unused images, replacing the working file and
 // the recovery messages.
-#include "AppContext.h"
-#include "Core/MyDataProvider.h"
-#include "Gui/MarkdownImages.h"
-#include "Gui/MarkdownSource.h"
-#include "Gui/PasswordDlg.h"
-#include "Gui/SetPasswordDlg.h"
-#include "MainFrame.h"
 #include "MainFrameTestSupport.h"
-#include "Options/DatabaseFileChooser.h"
-#include "RecentDatabases.h"
+#include "app/RecentDatabases.h"
+#include "markdown/MarkdownImages.h"
+#include "markdown/MarkdownSource.h"
+#include "store/MyDataProvider.h"
+#include "ui/app/AppContext.h"
+#include "ui/dialogs/DatabaseFileChooser.h"
+#include "ui/dialogs/PasswordDlg.h"
+#include "ui/dialogs/SetPasswordDlg.h"
+#include "ui/mainframe/MainFrame.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -2,13 +2,13 @@
 // and replace, the Insert menu, and links and web searches.
 #include "MainFrameTestSupport.h"
 
-#include "Gui/FluentSearchBox.h"
-#include "Gui/MarkdownHtml.h"
-#include "Gui/MarkdownImageDecoding.h"
-#include "Gui/MarkdownImages.h"
-#include "Gui/MarkdownSpelling.h"
-#include "Gui/NoteLinkOpener.h"
-#include "Platform/DesktopLauncher.h"
+#include "markdown/MarkdownHtml.h"
+#include "markdown/MarkdownImageDecoding.h"
+#include "markdown/MarkdownImages.h"
+#include "platform/DesktopLauncher.h"
+#include "spelling/MarkdownSpelling.h"
+#include "ui/controls/FluentSearchBox.h"
+#include "ui/notepane/NoteLinkOpener.h"
 
 #include <set>
 #include <wx/checkbox.h>

@@ -1,19 +1,19 @@
 // The main window's settings commands: the dialog opens at the asked page
 // while the window counts as busy, a theme change asks for the restart, and
 // "Set password" runs only once the dialog is gone.
-#include "AppContext.h"
-#include "MainFrame.h"
 #include "MainFrameTestSupport.h"
-#include "Options/DatabaseFileChooser.h"
-#include "Options/OPBackup.h"
-#include "Options/OPDatabase.h"
-#include "Options/OPSync.h"
-#include "SyncState.h"
-#include "Options/OPAdvanced.h"
-#include "Options/OPInterface.h"
-#include "Gui/FluentToggle.h"
-#include "Gui/FluentComboBox.h"
-#include "Options/OptionsDlg.h"
+#include "sync/SyncState.h"
+#include "ui/app/AppContext.h"
+#include "ui/controls/FluentComboBox.h"
+#include "ui/controls/FluentToggle.h"
+#include "ui/dialogs/DatabaseFileChooser.h"
+#include "ui/mainframe/MainFrame.h"
+#include "ui/settings/OPAdvanced.h"
+#include "ui/settings/OPBackup.h"
+#include "ui/settings/OPDatabase.h"
+#include "ui/settings/OPInterface.h"
+#include "ui/settings/OPSync.h"
+#include "ui/settings/OptionsDlg.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Synchronisation from the main window: this window is one computer, a
 // window-free store with its own data folder and configuration the other,
 // both using one shared folder.
-#include "BackupNames.h"
 #include "MainFrameTestSupport.h"
-#include "SyncState.h"
+#include "app/BackupNames.h"
+#include "sync/SyncState.h"
 #include "unit/SyncTestSupport.h"
 
 #include <atomic>

@@ -1,16 +1,16 @@
 // The main window's shell: hiding and minimising, the exit sequence, requests
 // of other processes, and the layout kept between runs.
-#include "AppContext.h"
-#include "Core/MyDataProvider.h"
-#include "MainFrame.h"
 #include "MainFrameTestSupport.h"
 #include "PrivateXServer.h"
-#include "TrayIcon.h"
-#include "Gui/MarkdownImages.h"
-#include "Gui/PasswordDlg.h"
+#include "markdown/MarkdownImages.h"
+#include "store/MyDataProvider.h"
 #include "support/TestSupport.h"
+#include "ui/app/AppContext.h"
+#include "ui/app/TrayIcon.h"
+#include "ui/dialogs/PasswordDlg.h"
+#include "ui/mainframe/MainFrame.h"
+#include "ui/update/AppUpdater.h"
 #include "unit/UpdateTestServer.h"
-#include "updater/AppUpdater.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

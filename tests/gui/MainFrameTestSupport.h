@@ -2,11 +2,11 @@
 // a main window kept off the shared screen, questions answered by the test.
 #pragma once
 
-#include "AppContext.h"
-#include "Core/MyDataProvider.h"
-#include "MainFrame.h"
 #include "PrivateXServer.h"
+#include "store/MyDataProvider.h"
 #include "support/TestSupport.h"
+#include "ui/app/AppContext.h"
+#include "ui/mainframe/MainFrame.h"
 
 #include <gtest/gtest.h>
 #include <optional>

@@ -1,5 +1,5 @@
-#include "Gui/MarkdownClipboard.h"
-#include "Gui/MarkdownImages.h"
+#include "markdown/MarkdownImages.h"
+#include "ui/notepane/MarkdownClipboard.h"
 
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>

@@ -1,11 +1,11 @@
 // The note commands of the main window, posted as events: each must leave the
 // tree and a fresh read of the database agreeing, and a refused write must
 // leave both as they were and say why.
-#include "Gui/AddNoteDlg.h"
-#include "Gui/FluentSearchBox.h"
-#include "Gui/SortOptionsDlg.h"
 #include "MainFrameTestSupport.h"
 #include "NotesTreeTestSupport.h"
+#include "ui/controls/FluentSearchBox.h"
+#include "ui/dialogs/AddNoteDlg.h"
+#include "ui/dialogs/SortOptionsDlg.h"
 
 #include <algorithm>
 #include <cstdlib>

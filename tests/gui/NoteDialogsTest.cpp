@@ -1,10 +1,10 @@
 // The dialogs of the note commands, driven without a modal loop: New note,
 // Sort options and the editor shortcuts list.
-#include "Gui/AddNoteDlg.h"
-#include "Gui/EditorShortcutsDlg.h"
-#include "Gui/SortOptionsDlg.h"
 #include "MainFrameTestSupport.h"
 #include "support/TestSupport.h"
+#include "ui/dialogs/AddNoteDlg.h"
+#include "ui/dialogs/EditorShortcutsDlg.h"
+#include "ui/dialogs/SortOptionsDlg.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>

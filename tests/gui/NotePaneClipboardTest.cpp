@@ -1,9 +1,9 @@
 // Copy and paste through the system clipboard. The clipboard is one per
 // display, so this test runs itself again on a private X server.
-#include "Gui/MarkdownClipboard.h"
-#include "Gui/MarkdownImages.h"
 #include "NotePaneTestSupport.h"
 #include "PrivateXServer.h"
+#include "markdown/MarkdownImages.h"
+#include "ui/notepane/MarkdownClipboard.h"
 
 #include <cstdlib>
 #include <wx/clipbrd.h>

@@ -1,9 +1,9 @@
-#include "Gui/ExternalImages.h"
-#include "Gui/MarkdownPreview.h"
-#include "Gui/MarkdownSource.h"
 #include "NotePaneTestSupport.h"
 #include "PrivateXServer.h"
+#include "markdown/ExternalImages.h"
+#include "markdown/MarkdownSource.h"
 #include "support/ExternalImagesTestServer.h"
+#include "ui/notepane/MarkdownPreview.h"
 
 #include <wx/config.h>
 

@@ -1,7 +1,7 @@
-#include "Gui/SpellingMarks.h"
 #include "NotePaneTestSupport.h"
 #include "PrivateXServer.h"
-#include "Utility/Utf16.h"
+#include "common/Utf16.h"
+#include "spelling/SpellingMarks.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
-#include "Gui/MarkdownEditCommands.h"
-#include "Gui/MarkdownImages.h"
 #include "NotePaneTestSupport.h"
 #include "PrivateXServer.h"
-#include "Utility/Utf16.h"
-#include "Gui/MarkdownPreview.h"
+#include "common/Utf16.h"
+#include "markdown/MarkdownEditCommands.h"
+#include "markdown/MarkdownImages.h"
+#include "ui/notepane/MarkdownPreview.h"
 
 #include <map>
 #include <sys/stat.h>

@@ -2,9 +2,9 @@
 // records instead of launching.
 #pragma once
 
-#include "Gui/NoteLinkOpener.h"
-#include "Gui/NotePane.h"
 #include "support/TestSupport.h"
+#include "ui/notepane/NoteLinkOpener.h"
+#include "ui/notepane/NotePane.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,10 +1,10 @@
 // Printing notes: Markdown printouts with their images, plain-text pages, the
 // main window's print and preview commands, printed into PDF files.
-#include "Gui/MarkdownImages.h"
-#include "Gui/MarkdownPrintout.h"
-#include "Gui/NotePrinting.h"
 #include "MainFrameTestSupport.h"
 #include "PdfPrintout.h"
+#include "markdown/MarkdownImages.h"
+#include "ui/printing/MarkdownPrintout.h"
+#include "ui/printing/NotePrinting.h"
 
 #include <gtest/gtest.h>
 #include <wx/cmndata.h>

@@ -1,8 +1,8 @@
 // The notes tree's look: the row height rule and the colours of selection,
 // hover and drop highlight, read back from the screen.
-#include "Gui/InterfaceScale.h"
-#include "Gui/ThemeColours.h"
+#include "appearance/InterfaceScale.h"
 #include "gui/NotesTreeTestSupport.h"
+#include "ui/appearance/ThemeColours.h"
 
 using namespace AppearanceTest;
 using namespace NotesTreeTest;

@@ -1,9 +1,9 @@
 // Dragging notes in the notes tree and dropping text on it, driven through
 // the tree's own drop logic; every accepted drop must leave the file's order
 // equal to the tree's.
-#include "Core/MyQMTreeDragDrop.h"
-#include "Utility/ExTimeMacros.h"
 #include "gui/NotesTreeTestSupport.h"
+#include "notes/ExTimeMacros.h"
+#include "ui/tree/MyQMTreeDragDrop.h"
 
 using namespace NotesTreeTest;
 

@@ -3,11 +3,11 @@
 // records messages instead of showing them.
 #pragma once
 
-#include "Core/MyDataProvider.h"
-#include "Core/MyQMTreeCtrl.h"
-#include "Core/SqlCipherDatabase.h"
 #include "gui/AppearanceTestSupport.h"
+#include "store/MyDataProvider.h"
+#include "store/SqlCipherDatabase.h"
 #include "support/TestSupport.h"
+#include "ui/tree/MyQMTreeCtrl.h"
 #include "unit/StoreTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "Gui/MarkdownHtml.h"
-#include "Gui/PreviewLayoutHandler.h"
+#include "markdown/MarkdownHtml.h"
+#include "ui/notepane/PreviewLayoutHandler.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>

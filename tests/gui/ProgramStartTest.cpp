@@ -1,13 +1,13 @@
 // The real program started as a child process on a private X server, with
 // its own HOME and XDG folders.
-#include "AppStartup.h"
-#include "Core/MyDataProvider.h"
 #include "PrivateXServer.h"
-#include "Platform/UnixSocketClient.h"
-#include "Utility/DatabaseLockName.h"
-#include "Utility/HandOverProtocol.h"
-#include "updater/PortableUpdate.h"
+#include "app/AppStartup.h"
+#include "app/DatabaseLockName.h"
+#include "app/HandOverProtocol.h"
+#include "platform/UnixSocketClient.h"
+#include "store/MyDataProvider.h"
 #include "support/TestSupport.h"
+#include "update/PortableUpdate.h"
 
 #include <chrono>
 #include <csignal>

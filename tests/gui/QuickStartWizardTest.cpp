@@ -2,14 +2,14 @@
 // language, and when the start-up dialogs are shown.
 #include "WizardsTestSupport.h"
 
-#include "AppStartup.h"
-#include "CMyHotKeyControlWrapper.h"
-#include "Gui/FluentComboBox.h"
-#include "Gui/FluentToggle.h"
-#include "Gui/PasswordDlg.h"
-#include "Gui/QuickStartWizard.h"
-#include "Gui/WhatsNewDlg.h"
-#include "Utility/LocalizationHelper.h"
+#include "app/AppStartup.h"
+#include "app/LocalizationHelper.h"
+#include "ui/controls/FluentComboBox.h"
+#include "ui/controls/FluentToggle.h"
+#include "ui/dialogs/PasswordDlg.h"
+#include "ui/hotkey/CMyHotKeyControlWrapper.h"
+#include "ui/wizards/QuickStartWizard.h"
+#include "ui/wizards/WhatsNewDlg.h"
 
 #include <wx/config.h>
 #include <wx/ffile.h>

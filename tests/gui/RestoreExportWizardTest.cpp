@@ -1,10 +1,10 @@
 // Restoring a backup and exporting the notes through the main window's wizards.
 #include "WizardsTestSupport.h"
 
-#include "Gui/ExportDatabaseWizard.h"
-#include "Gui/FluentComboBox.h"
-#include "Gui/FluentToggle.h"
-#include "Gui/RestoreBackupWizard.h"
+#include "ui/controls/FluentComboBox.h"
+#include "ui/controls/FluentToggle.h"
+#include "ui/wizards/ExportDatabaseWizard.h"
+#include "ui/wizards/RestoreBackupWizard.h"
 
 #include <wx/config.h>
 #include <wx/dir.h>

@@ -1,11 +1,11 @@
-#include "Core/FileIdentity.h"
-#include "Platform/PeerCredentials.h"
-#include "Platform/UnixSocketClient.h"
-#include "Platform/UnixSocketServer.h"
 #include "PrivateXServer.h"
-#include "Utility/DatabaseLockName.h"
-#include "Utility/SingleInstance.h"
+#include "app/DatabaseLockName.h"
+#include "platform/PeerCredentials.h"
+#include "platform/UnixSocketClient.h"
+#include "store/FileIdentity.h"
 #include "support/TestSupport.h"
+#include "ui/app/SingleInstance.h"
+#include "ui/platform/UnixSocketServer.h"
 
 #include <atomic>
 #include <csignal>

@@ -1,9 +1,9 @@
-#include "Gui/AppearanceCss.h"
-#include "Gui/ThemeColours.h"
-#include "Gui/UserThemes.h"
 #include "gui/AppearanceTestSupport.h"
-#include "Platform/GtkTheme.h"
 #include "support/TestSupport.h"
+#include "ui/appearance/AppearanceCss.h"
+#include "ui/appearance/ThemeColours.h"
+#include "ui/appearance/UserThemes.h"
+#include "ui/platform/GtkTheme.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>

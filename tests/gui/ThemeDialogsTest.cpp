@@ -1,10 +1,10 @@
-#include "Gui/ThemeColours.h"
-#include "Gui/ThemeEditing.h"
-#include "Gui/ThemeEditorDialog.h"
-#include "Gui/ThemeManagerDialog.h"
-#include "Gui/UserThemes.h"
 #include "gui/AppearanceTestSupport.h"
 #include "support/TestSupport.h"
+#include "ui/appearance/ThemeColours.h"
+#include "ui/appearance/UserThemes.h"
+#include "ui/dialogs/ThemeEditing.h"
+#include "ui/dialogs/ThemeEditorDialog.h"
+#include "ui/dialogs/ThemeManagerDialog.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "Gui/ThemeColours.h"
-#include "Utility/ToolbarIcons.h"
 #include "gui/AppearanceTestSupport.h"
 #include "support/TestSupport.h"
+#include "ui/appearance/ThemeColours.h"
+#include "ui/appearance/ToolbarIcons.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>

@@ -1,6 +1,6 @@
-#include "Gui/UserThemes.h"
 #include "gui/AppearanceTestSupport.h"
 #include "support/TestSupport.h"
+#include "ui/appearance/UserThemes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Utility/WindowHelpers.h"
 #include "support/TestSupport.h"
+#include "ui/controls/WindowHelpers.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>

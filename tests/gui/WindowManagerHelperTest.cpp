@@ -1,6 +1,6 @@
 #include "PrivateXServer.h"
-#include "WindowManagerHelper.h"
 #include "support/TestSupport.h"
+#include "ui/mainframe/WindowManagerHelper.h"
 
 #include <gtest/gtest.h>
 #include <wx/config.h>

@@ -1,11 +1,11 @@
-#include "Gui/FluentTextCtrl.h"
-#include "Gui/InterfaceFont.h"
-#include "Gui/InterfaceScale.h"
-#include "Gui/SyncChoiceDialog.h"
-#include "Gui/ThemeColours.h"
-#include "Gui/WorkflowDialogLayout.h"
+#include "appearance/InterfaceScale.h"
 #include "gui/AppearanceTestSupport.h"
 #include "gui/GtkKeyInput.h"
+#include "ui/appearance/InterfaceFont.h"
+#include "ui/appearance/ThemeColours.h"
+#include "ui/controls/FluentTextCtrl.h"
+#include "ui/controls/WorkflowDialogLayout.h"
+#include "ui/dialogs/SyncChoiceDialog.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The programs behind the desktop's windows, read from a client list we set
 // on the root window ourselves.
-#include "Platform/X11ClientPrograms.h"
+#include "ui/platform/X11ClientPrograms.h"
 
 #include <gtest/gtest.h>
 

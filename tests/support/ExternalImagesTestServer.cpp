@@ -1,6 +1,6 @@
 #include "ExternalImagesTestServer.h"
 
-#include "Gui/MarkdownImages.h"
+#include "markdown/MarkdownImages.h"
 
 #include <arpa/inet.h>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "AppStartup.h"
+#include "app/AppStartup.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "BackupNames.h"
+#include "app/BackupNames.h"
 
 #include <gtest/gtest.h>
 #include <set>

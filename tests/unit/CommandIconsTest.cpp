@@ -1,4 +1,4 @@
-#include "Utility/CommandIcons.h"
+#include "appearance/CommandIcons.h"
 
 #include <gtest/gtest.h>
 #include <wx/fileconf.h>

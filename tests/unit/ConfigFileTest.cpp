@@ -1,5 +1,5 @@
-#include "ConfigFile.h"
-#include "Core/FileIdentity.h"
+#include "app/ConfigFile.h"
+#include "store/FileIdentity.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Platform/DesktopLauncher.h"
+#include "platform/DesktopLauncher.h"
 #include "support/TestSupport.h"
 
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "Gui/EditorPositions.h"
+#include "notes/EditorPositions.h"
 
 #include <gtest/gtest.h>
 #include <random>

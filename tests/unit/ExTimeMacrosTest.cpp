@@ -1,4 +1,4 @@
-#include "Utility/ExTimeMacros.h"
+#include "notes/ExTimeMacros.h"
 #include "support/TestSupport.h"
 
 #include <clocale>

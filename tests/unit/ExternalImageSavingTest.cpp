@@ -1,4 +1,4 @@
-#include "Gui/ExternalImageSaving.h"
+#include "markdown/ExternalImageSaving.h"
 
 #include <gtest/gtest.h>
 

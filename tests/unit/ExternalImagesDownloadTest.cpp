@@ -1,9 +1,9 @@
 // Downloads of external images against local HTTP and HTTPS servers.
-#include "support/ExternalImagesTestServer.h"
 #include "UpdateTestServer.h"
-#include "Gui/ExternalImages.h"
-#include "Gui/MarkdownImageDecoding.h"
-#include "Gui/MarkdownImages.h"
+#include "markdown/ExternalImages.h"
+#include "markdown/MarkdownImageDecoding.h"
+#include "markdown/MarkdownImages.h"
+#include "support/ExternalImagesTestServer.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

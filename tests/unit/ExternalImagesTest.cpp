@@ -1,8 +1,8 @@
 // SVG checks and sizes, status texts, and the download bookkeeping of a note
 // pane: budget, thread limit, collection, cancellation.
+#include "markdown/ExternalImages.h"
+#include "markdown/MarkdownImages.h"
 #include "support/ExternalImagesTestServer.h"
-#include "Gui/ExternalImages.h"
-#include "Gui/MarkdownImages.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Utility/FluentIconResources.h"
+#include "appearance/FluentIconResources.h"
 
 #include <gtest/gtest.h>
 

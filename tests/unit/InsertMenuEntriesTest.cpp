@@ -1,4 +1,4 @@
-#include "InsertMenuEntries.h"
+#include "app/InsertMenuEntries.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Gui/InterfaceScale.h"
+#include "appearance/InterfaceScale.h"
 #include "support/TestSupport.h"
 
 #include <cmath>

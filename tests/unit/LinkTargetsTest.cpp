@@ -1,4 +1,4 @@
-#include "Gui/LinkTargets.h"
+#include "notes/LinkTargets.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Utility/LocalizationHelper.h"
+#include "app/LocalizationHelper.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

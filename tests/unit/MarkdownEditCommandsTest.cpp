@@ -1,4 +1,4 @@
-#include "Gui/MarkdownEditCommands.h"
+#include "markdown/MarkdownEditCommands.h"
 
 #include <gtest/gtest.h>
 

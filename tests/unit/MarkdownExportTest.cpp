@@ -1,5 +1,5 @@
 // Markdown export with the images in "quillmark-images" beside the file.
-#include "Gui/MarkdownExport.h"
+#include "markdown/MarkdownExport.h"
 
 #include "unit/NoteFilesTestSupport.h"
 

@@ -1,5 +1,5 @@
-#include "Gui/HtmlToMarkdown.h"
 #include "MarkdownTestPrint.h"
+#include "markdown/HtmlToMarkdown.h"
 
 #include <gtest/gtest.h>
 

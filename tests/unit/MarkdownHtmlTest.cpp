@@ -1,7 +1,7 @@
-#include "Gui/MarkdownHtml.h"
-#include "Gui/MarkdownImages.h"
-#include "Gui/MarkdownRenderResources.h"
 #include "MarkdownTestPrint.h"
+#include "markdown/MarkdownHtml.h"
+#include "markdown/MarkdownImages.h"
+#include "markdown/MarkdownRenderResources.h"
 
 #include <gtest/gtest.h>
 #include <wx/fileconf.h>

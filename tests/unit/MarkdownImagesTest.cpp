@@ -1,7 +1,7 @@
-#include "Gui/MarkdownImageDecoding.h"
-#include "Gui/MarkdownImages.h"
-#include "Gui/MarkdownRenderResources.h"
 #include "MarkdownTestPrint.h"
+#include "markdown/MarkdownImageDecoding.h"
+#include "markdown/MarkdownImages.h"
+#include "markdown/MarkdownRenderResources.h"
 #include "support/TestSupport.h"
 
 #include <cstring>

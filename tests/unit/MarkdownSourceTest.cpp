@@ -1,7 +1,7 @@
-#include "Gui/MarkdownImages.h"
-#include "Gui/MarkdownSource.h"
-#include "Gui/MarkdownUtf8.h"
 #include "MarkdownTestPrint.h"
+#include "markdown/MarkdownImages.h"
+#include "markdown/MarkdownSource.h"
+#include "markdown/MarkdownUtf8.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Gui/MarkdownSpellMask.h"
+#include "markdown/MarkdownSpellMask.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

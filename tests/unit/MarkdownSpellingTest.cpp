@@ -1,5 +1,5 @@
-#include "Gui/MarkdownSpelling.h"
-#include "Platform/HunspellDictionaries.h"
+#include "platform/HunspellDictionaries.h"
+#include "spelling/MarkdownSpelling.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "Core/MyDataProvider.h"
-#include "Core/SqlCipherDatabase.h"
+#include "store/MyDataProvider.h"
+#include "store/SqlCipherDatabase.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Import of text and Markdown files and folder trees, and export of notes.
-#include "NoteFiles.h"
+#include "notes/NoteFiles.h"
 
 #include "unit/NoteFilesTestSupport.h"
 #include "unit/StoreTestSupport.h"

@@ -2,12 +2,12 @@
 // Markdown services of the store.
 #pragma once
 
-#include "Core/FileIdentity.h"
-#include "Core/MyDataProvider.h"
-#include "Gui/MarkdownHtml.h"
-#include "Gui/MarkdownImageDecoding.h"
-#include "Gui/MarkdownImages.h"
-#include "Gui/MarkdownSource.h"
+#include "markdown/MarkdownHtml.h"
+#include "markdown/MarkdownImageDecoding.h"
+#include "markdown/MarkdownImages.h"
+#include "markdown/MarkdownSource.h"
+#include "store/FileIdentity.h"
+#include "store/MyDataProvider.h"
 #include "support/TestSupport.h"
 
 #include <filesystem>

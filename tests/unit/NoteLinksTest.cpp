@@ -1,5 +1,5 @@
-#include "Utility/NoteLinks.h"
-#include "Utility/Utf16.h"
+#include "common/Utf16.h"
+#include "notes/NoteLinks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Search over notes and find and replace on a note's text.
-#include "NoteSearch.h"
+#include "notes/NoteSearch.h"
 
-#include "Gui/MarkdownHtml.h"
-#include "Utility/Utf16.h"
+#include "common/Utf16.h"
+#include "markdown/MarkdownHtml.h"
 #include "unit/StoreTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include "OptionsTestSupport.h"
-#include "ConfigFile.h"
-#include "Options/OptionsDialogClose.h"
-#include "Options/OptionsGeneral.h"
-#include "Options/OptionsRestartRules.h"
+#include "app/ConfigFile.h"
+#include "common/begutils.h"
+#include "settings/OptionsDialogClose.h"
+#include "settings/OptionsGeneral.h"
+#include "settings/OptionsRestartRules.h"
 #include "support/TestSupport.h"
-#include "Utility/begutils.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,10 +1,10 @@
 #include "OptionsTestSupport.h"
-#include "Options/OptionsAdvanced.h"
-#include "Options/OptionsApplicationFilter.h"
-#include "Options/OptionsDatabase.h"
-#include "Options/OptionsHotkey.h"
-#include "Options/OptionsInterface.h"
-#include "Options/OptionsMarkdownPreview.h"
+#include "settings/OptionsAdvanced.h"
+#include "settings/OptionsApplicationFilter.h"
+#include "settings/OptionsDatabase.h"
+#include "settings/OptionsHotkey.h"
+#include "settings/OptionsInterface.h"
+#include "settings/OptionsMarkdownPreview.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

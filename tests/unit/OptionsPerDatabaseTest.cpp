@@ -1,8 +1,8 @@
 #include "OptionsTestSupport.h"
-#include "Options/OptionsBackup.h"
-#include "Options/OptionsSync.h"
-#include "SyncState.h"
+#include "settings/OptionsBackup.h"
+#include "settings/OptionsSync.h"
 #include "support/TestSupport.h"
+#include "sync/SyncState.h"
 
 #include <gtest/gtest.h>
 

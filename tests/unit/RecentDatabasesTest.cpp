@@ -1,5 +1,5 @@
 // The recent-databases list and the ".db" rule of the database file chooser.
-#include "RecentDatabases.h"
+#include "app/RecentDatabases.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // A writer killed with SIGKILL in the middle of its saves leaves a whole
 // database holding the last committed text, never a torn note.
-#include "Core/MyDataProvider.h"
+#include "store/MyDataProvider.h"
 #include "support/TestSupport.h"
 
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "Utility/begutils.h"
+#include "common/begutils.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

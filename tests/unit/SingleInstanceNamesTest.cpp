@@ -1,7 +1,7 @@
-#include "Core/FileIdentity.h"
-#include "Platform/UnixSocketClient.h"
-#include "Utility/DatabaseLockName.h"
-#include "Utility/HandOverProtocol.h"
+#include "app/DatabaseLockName.h"
+#include "app/HandOverProtocol.h"
+#include "platform/UnixSocketClient.h"
+#include "store/FileIdentity.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

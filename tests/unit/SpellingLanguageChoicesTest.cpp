@@ -1,4 +1,4 @@
-#include "Gui/SpellingLanguageChoices.h"
+#include "spelling/SpellingLanguageChoices.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -1,4 +1,4 @@
-#include "Gui/SpellingMarks.h"
+#include "spelling/SpellingMarks.h"
 
 #include <gtest/gtest.h>
 

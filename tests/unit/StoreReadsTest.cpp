@@ -1,5 +1,5 @@
-#include "Core/MyDataProviderInternal.h"
 #include "StoreTestSupport.h"
+#include "store/MyDataProviderInternal.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,9 +2,9 @@
 // database queries.
 #pragma once
 
-#include "Core/MemoryNotesTree.h"
-#include "Core/MyDataProvider.h"
-#include "Core/SqlCipherDatabase.h"
+#include "store/MemoryNotesTree.h"
+#include "store/MyDataProvider.h"
+#include "store/SqlCipherDatabase.h"
 #include "support/TestSupport.h"
 
 #include <memory>

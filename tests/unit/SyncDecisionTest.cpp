@@ -1,6 +1,6 @@
-#include "SyncDecision.h"
-#include "SyncScan.h"
 #include "SyncTestSupport.h"
+#include "sync/SyncDecision.h"
+#include "sync/SyncScan.h"
 
 using namespace SyncTest;
 

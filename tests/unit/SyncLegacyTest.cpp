@@ -1,5 +1,5 @@
-#include "SyncLegacy.h"
 #include "support/TestSupport.h"
+#include "sync/SyncLegacy.h"
 
 #include <gtest/gtest.h>
 #include <wx/filefn.h>

@@ -3,12 +3,12 @@
 // folder, configuration and note store.
 #pragma once
 
-#include "Core/MyDataProvider.h"
-#include "Core/SqlCipherDatabase.h"
-#include "SyncPublish.h"
-#include "SyncReplicas.h"
-#include "SyncState.h"
+#include "store/MyDataProvider.h"
+#include "store/SqlCipherDatabase.h"
 #include "support/TestSupport.h"
+#include "sync/SyncPublish.h"
+#include "sync/SyncReplicas.h"
+#include "sync/SyncState.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,10 +1,10 @@
 // Two computers, each with its own data folder, configuration and note store,
 // synchronising through one shared folder.
-#include "SyncDecision.h"
-#include "SyncLegacy.h"
-#include "SyncOnLoad.h"
-#include "SyncScan.h"
 #include "SyncTestSupport.h"
+#include "sync/SyncDecision.h"
+#include "sync/SyncLegacy.h"
+#include "sync/SyncOnLoad.h"
+#include "sync/SyncScan.h"
 
 #include <limits>
 #include <thread>

@@ -1,4 +1,4 @@
-#include "SyncVersions.h"
+#include "sync/SyncVersions.h"
 
 #include <gtest/gtest.h>
 #include <limits>

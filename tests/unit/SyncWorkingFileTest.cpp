@@ -1,8 +1,8 @@
 // The working database against its synchronisation folder: containment,
 // where a moved copy goes, the keys that follow it, and read-only opening.
-#include "SyncState.h"
 #include "SyncTestSupport.h"
-#include "SyncWorkingFile.h"
+#include "sync/SyncState.h"
+#include "sync/SyncWorkingFile.h"
 
 #include <wx/filename.h>
 

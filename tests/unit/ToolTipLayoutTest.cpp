@@ -1,4 +1,4 @@
-#include "Gui/ToolTipLayout.h"
+#include "appearance/ToolTipLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Handing a downloaded package over: the check right before the start, the
 // argument arrays, and the clean-up of a package left behind.
 #include "UpdateTestServer.h"
-#include "Core/FileIdentity.h"
-#include "Platform/PosixProcess.h"
-#include "updater/PortableUpdate.h"
-#include "updater/UpdateHandOver.h"
-#include "updater/UpdateJob.h"
+#include "platform/PosixProcess.h"
+#include "store/FileIdentity.h"
+#include "update/PortableUpdate.h"
+#include "update/UpdateHandOver.h"
+#include "update/UpdateJob.h"
 
 #include <csignal>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Update metadata documents, the address rule and the version rule.
-#include "updater/AppUpdateMetadata.h"
+#include "update/AppUpdateMetadata.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,6 +1,6 @@
 // The portable-update helper applied to a temporary program folder.
 #include "UpdateTestServer.h"
-#include "updater/PortableUpdate.h"
+#include "update/PortableUpdate.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

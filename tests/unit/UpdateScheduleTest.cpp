@@ -1,8 +1,8 @@
 // The automatic-check schedule and the offer rule with an injected clock.
 #include "support/TestSupport.h"
-#include "updater/AppUpdateMetadata.h"
-#include "updater/UpdateSchedule.h"
-#include "updater/UpdateSettings.h"
+#include "update/AppUpdateMetadata.h"
+#include "update/UpdateSchedule.h"
+#include "update/UpdateSettings.h"
 
 #include <gtest/gtest.h>
 #include <wx/fileconf.h>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "support/TestSupport.h"
-#include "updater/UpdateSettings.h"
+#include "update/UpdateSettings.h"
 
 #include <string>
 #include <sys/types.h>

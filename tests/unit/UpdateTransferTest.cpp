@@ -1,10 +1,10 @@
 // Update checks and downloads against a local HTTPS server with a throwaway
 // certificate authority.
 #include "UpdateTestServer.h"
-#include "Core/FileIdentity.h"
-#include "updater/HttpsTransfer.h"
-#include "updater/PackageVerifier.h"
-#include "updater/UpdateJob.h"
+#include "store/FileIdentity.h"
+#include "update/HttpsTransfer.h"
+#include "update/PackageVerifier.h"
+#include "update/UpdateJob.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

@@ -1,7 +1,0 @@
-#include "AppContext.h"
-
-AppContext& GetAppContext()
-{
-    static AppContext context;
-    return context;
-}

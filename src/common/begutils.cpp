@@ -1,0 +1,267 @@
+#include "common/begutils.h"
+
+#include "platform/PosixFiles.h"
+#include "store/FileIdentity.h"
+
+#include <cstdlib>
+#include <memory>
+#include <fcntl.h>
+#include <unistd.h>
+#include <wx/convauto.h>
+#include <wx/ffile.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/textfile.h>
+#include <wx/utils.h>
+
+namespace
+{
+bool WriteFileAtomically(const wxString& path, const wxScopedCharBuffer& bytes)
+{
+    const std::string target = PosixFiles::ResolveLinks(ToFsPath(path));
+    const std::string temp = target + ".tmpXXXXXX";
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    bool ok = true;
+    while (done < bytes.length())
+    {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.length() - done);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (ok)
+    {
+        // A new file gets the usual mode; an existing one keeps its own.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+        ok = PosixFiles::DurableRename(fd, name.data(), target, false);
+    }
+    ::close(fd);
+    if (!ok)
+        ::unlink(name.data());
+    return ok;
+}
+
+// Escapes one argument for a Desktop Entry Exec key.
+wxString QuoteExecArgument(const wxString& arg)
+{
+    bool needsQuotes = arg.empty();
+    for (wxUniChar c : arg)
+        if (wxString(" \t\n\"'\\><~|&;$*?#()`=%").Find(c) != wxNOT_FOUND)
+            needsQuotes = true;
+    wxString out;
+    for (wxUniChar c : arg)
+    {
+        if (c == '%')
+            out += "%%";
+        else if (needsQuotes && (c == '"' || c == '`' || c == '$' || c == '\\'))
+            out << '\\' << c;
+        else
+            out += c;
+    }
+    if (needsQuotes)
+        out = "\"" + out + "\"";
+    // String-value escaping of the desktop file itself.
+    out.Replace("\\", "\\\\");
+    return out;
+}
+} // namespace
+
+bool ReadTextFile(const wxString& path, wxString& text, bool quiet)
+{
+    std::unique_ptr<wxLogNull> silence(quiet ? new wxLogNull : nullptr);
+    wxFFile file(path, "rb");
+    if (!file.IsOpened())
+        return false;
+    if (!file.ReadAll(&text, wxConvAuto()))
+        return false;
+    if (text.empty() && file.Length() > 0)
+    {
+        if (!file.Seek(0) || !file.ReadAll(&text, *wxConvCurrent))
+            return false;
+    }
+    text.Replace("\r\n", "\n");
+    return true;
+}
+
+bool WriteTextFile(const wxString& path, const wxString& text, bool removeCarriageReturns)
+{
+    wxString out = text;
+    if (removeCarriageReturns)
+        out.Replace("\r", "");
+    out.Replace("\n", "\r\n");
+    return WriteFileAtomically(path, out.utf8_str());
+}
+
+bool CopyBakFile(const wxString& path, bool toBackup)
+{
+    const wxString bak = path + ".bak";
+    if (toBackup)
+        return PosixFiles::CopyFileDurable(ToFsPath(path), ToFsPath(bak));
+    if (GetFileIdentity(bak).kind != 2)
+        return false;
+    return PosixFiles::CopyFileDurable(ToFsPath(bak), ToFsPath(path));
+}
+
+wxString& MakeValidFileName(wxString& name, const wxString& replacement, bool stripTrailingDots)
+{
+    static const wxString forbidden = "*?\\/:\"<>|";
+    wxString out;
+    for (wxUniChar c : name)
+    {
+        if (forbidden.Find(c) != wxNOT_FOUND)
+            out += replacement;
+        else
+            out += c;
+    }
+    if (stripTrailingDots)
+        while (!out.empty() && out.Last() == '.')
+            out.RemoveLast();
+    name = out;
+    return name;
+}
+
+wxArrayString SplitString(const wxString& text, const wxString& separator, bool keepEmpty)
+{
+    wxArrayString pieces;
+    if (separator.empty())
+        return pieces;
+    wxString rest = text;
+    for (;;)
+    {
+        const size_t at = rest.find(separator);
+        if (at == wxString::npos)
+        {
+            if (!rest.empty())
+                pieces.Add(rest);
+            return pieces;
+        }
+        const wxString piece = rest.substr(0, at);
+        if (!piece.empty() || keepEmpty)
+            pieces.Add(piece);
+        rest = rest.substr(at + separator.length());
+    }
+}
+
+wxString& MakeLowerCase(wxString& text)
+{
+    text.MakeLower();
+    return text;
+}
+
+wxString& MakeUpperCase(wxString& text)
+{
+    text.MakeUpper();
+    return text;
+}
+
+int DivideRoundingUp(int a, int b)
+{
+    return (a + b - 1) / b;
+}
+
+wxBitmapType GetImageTypeFromFileName(const wxString& fileName)
+{
+    const wxString ext = wxFileName(fileName).GetExt().Lower();
+    if (ext == "jpg" || ext == "jpeg")
+        return wxBITMAP_TYPE_JPEG;
+    if (ext == "gif")
+        return wxBITMAP_TYPE_GIF;
+    if (ext == "bmp")
+        return wxBITMAP_TYPE_BMP;
+    if (ext == "pcx")
+        return wxBITMAP_TYPE_PCX;
+    if (ext == "tif" || ext == "tiff")
+        return wxBITMAP_TYPE_TIFF;
+    if (ext == "xpm")
+        return wxBITMAP_TYPE_XPM;
+    return wxBITMAP_TYPE_PNG;
+}
+
+wxString GetAutoRunEntryPath(const wxString& valueName)
+{
+    wxString base;
+    if (!wxGetEnv("XDG_CONFIG_HOME", &base) || base.empty() || !wxIsAbsolutePath(base))
+        base = wxGetHomeDir() + "/.config";
+    wxString file = valueName.Lower();
+    MakeValidFileName(file, "_", true);
+    return base + "/autostart/" + file + ".desktop";
+}
+
+wxString MakeAutoRunCommand(const wxString& programPath, const wxArrayString& arguments)
+{
+    wxString command = QuoteExecArgument(programPath);
+    for (const wxString& arg : arguments)
+        command << ' ' << QuoteExecArgument(arg);
+    return command;
+}
+
+bool IsAutoRunEnabled(const wxString& valueName, const wxString& expectedCommand)
+{
+    wxString content;
+    if (!ReadTextFile(GetAutoRunEntryPath(valueName), content, true))
+        return false;
+    bool enabled = true;
+    wxString exec, value;
+    for (const wxString& line : SplitString(content, "\n", false))
+    {
+        if (exec.empty() && line.StartsWith("Exec=", &value))
+            exec = value;
+        else if (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false")
+            enabled = false;
+    }
+    return enabled && !exec.empty() && exec == expectedCommand;
+}
+
+void SetAutoRun(bool enable, const wxString& valueName, const wxString& command)
+{
+    const wxString path = GetAutoRunEntryPath(valueName);
+    wxLogNull quiet;
+    if (!enable)
+    {
+        if (wxFileExists(path))
+            wxRemoveFile(path);
+        return;
+    }
+    wxFileName::Mkdir(wxFileName(path).GetPath(), 0700, wxPATH_MKDIR_FULL);
+    wxString name = valueName;
+    name.Replace("\n", " ");
+    const wxString entry = "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + command +
+                           "\nX-GNOME-Autostart-enabled=true\n";
+    WriteFileAtomically(path, entry.utf8_str());
+}
+
+bool IsRussianSpeakingUser()
+{
+    auto isRussianFamily = [](const wxString& tag)
+    {
+        const wxString lang = tag.BeforeFirst('_').BeforeFirst('-').BeforeFirst('.').Lower();
+        return lang == "ru" || lang == "uk" || lang == "be" || lang == "uz";
+    };
+    if (wxLocale* locale = wxGetLocale())
+        if (isRussianFamily(locale->GetCanonicalName()))
+            return true;
+    for (const char* var : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+    {
+        wxString value;
+        if (!wxGetEnv(var, &value))
+            continue;
+        for (const wxString& tag : SplitString(value, ":", false))
+            if (isRussianFamily(tag))
+                return true;
+    }
+    return false;
+}

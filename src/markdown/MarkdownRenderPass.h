@@ -1,0 +1,28 @@
+// The renderer's md4c pass in collector mode, shared with the source helpers.
+#pragma once
+
+#include "markdown/MarkdownSource.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+#include <wx/string.h>
+
+namespace MarkdownHtml
+{
+constexpr unsigned kRenderParserFlags = 0x164;
+
+struct ReferenceEditCollector
+{
+    size_t rangeBegin = 0;
+    size_t rangeEnd = 0;
+    std::vector<ImageReferenceEdit> edits;
+    const std::map<wxString, wxString>* sourceToId = nullptr;
+};
+
+// Runs the pass over UTF-8 text with only image spans looked at; false when
+// parsing fails.
+bool CollectImages(const std::string& utf8, std::set<wxString>* imageIds, std::set<wxString>* externalUrls,
+                   ReferenceEditCollector* edits);
+} // namespace MarkdownHtml

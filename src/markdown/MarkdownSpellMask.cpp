@@ -1,0 +1,155 @@
+#include "markdown/MarkdownSpellMask.h"
+
+#include "markdown/Md4cParse.h"
+#include "notes/NoteLinks.h"
+
+#include <cstring>
+#include <md4c.h>
+
+namespace MarkdownHtml
+{
+namespace
+{
+constexpr unsigned kSpellMaskFlags = 0x56C;
+
+struct SpellMaskState
+{
+    const char* source = nullptr;
+    size_t length = 0;
+    std::string mask;
+    bool inAutolink = false;
+    // A link span whose kind is decided by its first text.
+    bool linkPending = false;
+    std::string href;
+};
+
+bool InSource(const SpellMaskState& s, const char* p, size_t size, size_t& offset)
+{
+    const uintptr_t b = reinterpret_cast<uintptr_t>(s.source);
+    const uintptr_t q = reinterpret_cast<uintptr_t>(p);
+    if (!p || q < b || q >= b + s.length || size > b + s.length - q)
+        return false;
+    offset = static_cast<size_t>(q - b);
+    return true;
+}
+
+int SpellMaskBlock(MD_BLOCKTYPE, void*, void*)
+{
+    return 0;
+}
+
+int SpellMaskEnterSpan(MD_SPANTYPE type, void* detail, void* user)
+{
+    auto& s = *static_cast<SpellMaskState*>(user);
+    if (type == MD_SPAN_A)
+    {
+        const auto* a = static_cast<MD_SPAN_A_DETAIL*>(detail);
+        s.inAutolink = false;
+        s.linkPending = true;
+        s.href.assign(a->href.text ? a->href.text : "", a->href.text ? a->href.size : 0);
+    }
+    return 0;
+}
+
+int SpellMaskLeaveSpan(MD_SPANTYPE type, void*, void* user)
+{
+    auto& s = *static_cast<SpellMaskState*>(user);
+    if (type == MD_SPAN_A)
+    {
+        s.inAutolink = false;
+        s.linkPending = false;
+    }
+    return 0;
+}
+
+// md4c 0.4.8 does not flag autolinks: an autolink's text is its whole
+// address (with "mailto:" or "http://" put in front for bare e-mail and
+// "www." addresses) and is not followed by the "](" or "][" of a bracket link.
+bool IsAutolinkText(const SpellMaskState& s, size_t offset, size_t size)
+{
+    const std::string_view text(s.source + offset, size);
+    const std::string_view href(s.href);
+    const bool sameText =
+        href == text || (href.size() == text.size() + 7 && href.substr(7) == text &&
+                         (href.substr(0, 7) == "mailto:" || href.substr(0, 7) == "http://"));
+    if (!sameText)
+        return false;
+    const size_t end = offset + size;
+    if (end + 1 < s.length && s.source[end] == ']' && (s.source[end + 1] == '(' || s.source[end + 1] == '['))
+        return false;
+    return true;
+}
+
+int SpellMaskText(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* user)
+{
+    auto& s = *static_cast<SpellMaskState*>(user);
+    size_t offset = 0;
+    const bool inSource = InSource(s, text, size, offset);
+    if (s.linkPending)
+    {
+        s.linkPending = false;
+        s.inAutolink = inSource && IsAutolinkText(s, offset, size);
+    }
+    if (type != MD_TEXT_NORMAL || s.inAutolink || !inSource)
+        return 0;
+    std::memcpy(&s.mask[offset], text, size);
+    return 0;
+}
+
+bool IsLinkSpace(char c)
+{
+    return c == ' ';
+}
+} // namespace
+
+std::string MakeSpellCheckMask(std::string_view source)
+{
+    if (source.size() > 0xFFFFFFFFull)
+        return std::string();
+    SpellMaskState s;
+    s.source = source.data();
+    s.length = source.size();
+    s.mask.assign(source.size(), ' ');
+    for (size_t i = 0; i < source.size(); ++i)
+        if (source[i] == '\n')
+            s.mask[i] = '\n';
+    if (Md4c::Parse(source, kSpellMaskFlags,
+                    {SpellMaskBlock, SpellMaskBlock, SpellMaskEnterSpan, SpellMaskLeaveSpan, SpellMaskText},
+                    &s) != 0)
+        return std::string();
+    if (s.mask.size() <= 2)
+        return s.mask;
+    size_t from = 0;
+    for (;;)
+    {
+        const size_t hit = s.mask.find("://", from);
+        if (hit == std::string::npos)
+            break;
+        const size_t lineStart =
+            source.rfind('\n', hit) == std::string_view::npos ? 0 : source.rfind('\n', hit) + 1;
+        size_t lineEnd = source.find('\n', hit);
+        if (lineEnd == std::string_view::npos)
+            lineEnd = source.size();
+        std::u16string line(lineEnd - lineStart, u' ');
+        for (size_t i = lineStart; i < lineEnd; ++i)
+            line[i - lineStart] = static_cast<unsigned char>(source[i]);
+        for (size_t at = 0;;)
+        {
+            const NoteLinkSpan span = FindNoteLink(line, at);
+            if (!span.found || span.end <= span.start)
+                break;
+            if (IsLinkSpace(s.mask[lineStart + span.start]))
+            {
+                at = span.start + 1;
+                continue;
+            }
+            for (size_t i = span.start; i < span.end; ++i)
+                if (s.mask[lineStart + i] != '\n')
+                    s.mask[lineStart + i] = ' ';
+            at = span.end;
+        }
+        from = lineEnd;
+    }
+    return s.mask;
+}
+} // namespace MarkdownHtml

@@ -1,0 +1,174 @@
+#include "markdown/MarkdownUtf8.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace MarkdownUtf8
+{
+namespace
+{
+// Writes the UTF-8 form of c to out (room for 4 bytes); returns its length.
+size_t Encode(char* out, char32_t c)
+{
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+        c = 0xFFFD;
+    if (c < 0x80)
+    {
+        out[0] = static_cast<char>(c);
+        return 1;
+    }
+    if (c < 0x800)
+    {
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000)
+    {
+        out[0] = static_cast<char>(0xE0 | (c >> 12));
+        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (c >> 18));
+    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
+}
+} // namespace
+
+void Append(std::string& out, char32_t c)
+{
+    char bytes[4];
+    out.append(bytes, Encode(bytes, c));
+}
+
+std::string FromWx(const wxString& text)
+{
+    std::string out;
+    FromWx(text, out);
+    return out;
+}
+
+void FromWx(const wxString& text, std::string& out)
+{
+    const wchar_t* w = text.wx_str();
+    const size_t n = text.length();
+    out.clear();
+    out.reserve(n + n / 4);
+    char chunk[8192];
+    size_t m = 0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        if (m + 4 > sizeof chunk)
+        {
+            out.append(chunk, m);
+            m = 0;
+        }
+        const char32_t c = static_cast<char32_t>(w[i]);
+        if (c < 0x80)
+        {
+            chunk[m++] = static_cast<char>(c);
+            continue;
+        }
+        m += Encode(chunk + m, c);
+    }
+    out.append(chunk, m);
+}
+
+char32_t Next(std::string_view text, size_t& i)
+{
+    const unsigned char b0 = static_cast<unsigned char>(text[i]);
+    if (b0 < 0x80)
+    {
+        ++i;
+        return b0;
+    }
+    int extra;
+    char32_t c;
+    char32_t min;
+    if (b0 >= 0xC2 && b0 <= 0xDF)
+    {
+        extra = 1;
+        c = b0 & 0x1F;
+        min = 0x80;
+    }
+    else if (b0 >= 0xE0 && b0 <= 0xEF)
+    {
+        extra = 2;
+        c = b0 & 0x0F;
+        min = 0x800;
+    }
+    else if (b0 >= 0xF0 && b0 <= 0xF4)
+    {
+        extra = 3;
+        c = b0 & 0x07;
+        min = 0x10000;
+    }
+    else
+    {
+        ++i;
+        return 0xFFFD;
+    }
+    if (text.size() - i <= static_cast<size_t>(extra))
+    {
+        ++i;
+        return 0xFFFD;
+    }
+    for (int k = 1; k <= extra; ++k)
+    {
+        const unsigned char b = static_cast<unsigned char>(text[i + k]);
+        if ((b & 0xC0) != 0x80)
+        {
+            ++i;
+            return 0xFFFD;
+        }
+        c = (c << 6) | (b & 0x3F);
+    }
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+    {
+        ++i;
+        return 0xFFFD;
+    }
+    i += extra + 1;
+    return c;
+}
+
+wxString ToWx(std::string_view text)
+{
+    wxString out;
+    ToWx(text, out);
+    return out;
+}
+
+void ToWx(std::string_view text, wxString& out)
+{
+    out.clear();
+    out.reserve(text.size());
+    wchar_t chunk[4096];
+    const size_t capacity = sizeof chunk / sizeof chunk[0];
+    size_t n = 0;
+    size_t i = 0;
+    const char* p = text.data();
+    while (i < text.size())
+    {
+        if (n + 8 > capacity)
+        {
+            out.append(chunk, n);
+            n = 0;
+        }
+        uint64_t word;
+        if (i + 8 <= text.size() && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0))
+        {
+            for (int k = 0; k < 8; ++k)
+                chunk[n++] = static_cast<wchar_t>(p[i + k]);
+            i += 8;
+            continue;
+        }
+        chunk[n++] = static_cast<unsigned char>(p[i]) < 0x80 ? static_cast<wchar_t>(p[i++])
+                                                             : static_cast<wchar_t>(Next(text, i));
+    }
+    out.append(chunk, n);
+}
+} // namespace MarkdownUtf8

@@ -1,0 +1,199 @@
+#include "store/FileIdentity.h"
+
+#include "platform/PosixFiles.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+#include <wx/filename.h>
+#include <wx/log.h>
+
+namespace
+{
+FileIdentity FromStat(const PosixFiles::Stat& st)
+{
+    FileIdentity id;
+    id.kind = st.kind;
+    if (st.kind != 2)
+        return id;
+    id.volumeSerial = st.device;
+    id.fileIndex = st.inode;
+    id.size = st.size;
+    id.lastWriteTime = st.modified;
+    id.creationTime = st.created;
+    id.changeTime = st.changed;
+    return id;
+}
+
+bool HashFd(int fd, uint64_t& hash)
+{
+    std::vector<unsigned char> block(65536);
+    uint64_t h = kFnv1aOffsetBasis;
+    for (;;)
+    {
+        ssize_t n = ::read(fd, block.data(), block.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        h = Fnv1a64(block.data(), static_cast<size_t>(n), h);
+    }
+    hash = h;
+    return true;
+}
+
+bool IsHarmlessCompanion(const std::string& path)
+{
+    const PosixFiles::Stat st = PosixFiles::StatPath(path);
+    if (st.kind == 1)
+        return true;
+    return st.kind == 2 && st.size == 0;
+}
+} // namespace
+
+bool IsSameFileIdentity(const FileIdentity& a, const FileIdentity& b)
+{
+    return a.kind == 2 && b.kind == 2 && a.volumeSerial == b.volumeSerial && a.fileIndex == b.fileIndex;
+}
+
+uint64_t Fnv1a64(const void* data, size_t size, uint64_t hash)
+{
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i)
+    {
+        hash ^= p[i];
+        hash *= kFnv1aPrime;
+    }
+    return hash;
+}
+
+wxString FormatHash(uint64_t hash)
+{
+    return wxString::Format("%016llx", static_cast<unsigned long long>(hash));
+}
+
+std::string ToFsPath(const wxString& path)
+{
+    const wxCharBuffer buf = path.fn_str();
+    return buf.data() ? std::string(buf.data()) : std::string();
+}
+
+FileIdentity GetFileIdentity(const wxString& path)
+{
+    return FromStat(PosixFiles::StatPath(ToFsPath(path)));
+}
+
+FileIdentity GetFileIdentityFromHandle(int fd)
+{
+    return FromStat(PosixFiles::StatFd(fd));
+}
+
+bool ComputeFileHash(const wxString& path, uint64_t& hash)
+{
+    const std::string fs = ToFsPath(path);
+    int fd = ::open(fs.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = HashFd(fd, hash);
+    ::close(fd);
+    return ok;
+}
+
+FileIdentity GetFileIdentityWithHash(const wxString& path)
+{
+    FileIdentity first = GetFileIdentity(path);
+    if (first.kind != 2)
+        return first;
+    uint64_t hash = 0;
+    if (!ComputeFileHash(path, hash))
+        return FileIdentity{};
+    if (!(GetFileIdentity(path) == first))
+        return FileIdentity{};
+    first.hash = hash;
+    return first;
+}
+
+bool CopyFileIfUnchanged(const wxString& source, const wxString& destination, const FileIdentity& expected)
+{
+    if (expected.kind != 2)
+        return false;
+    if (!(GetFileIdentityWithHash(source) == expected) || HasDatabaseSidecarFiles(source))
+        return false;
+    if (!PosixFiles::CopyFileDurable(ToFsPath(source), ToFsPath(destination)))
+        return false;
+    return GetFileIdentityWithHash(source) == expected && !HasDatabaseSidecarFiles(source);
+}
+
+bool ReplaceFileIfUnchanged(const wxString& source, const wxString& target,
+                            const FileIdentity* expectedTarget, FileIdentity* outIdentity)
+{
+    const std::string src = ToFsPath(source);
+    int fd = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    auto fail = [fd](int err)
+    {
+        ::close(fd);
+        errno = err;
+        return false;
+    };
+    uint64_t hash = 0;
+    if (outIdentity && !HashFd(fd, hash))
+        return fail(errno ? errno : EIO);
+
+    bool noReplace = false;
+    if (expectedTarget)
+    {
+        if (expectedTarget->kind == 0 || HasDatabaseSidecarFiles(target) ||
+            !(GetFileIdentityWithHash(target) == *expectedTarget))
+            return fail(EBUSY);
+        noReplace = expectedTarget->kind == 1;
+    }
+    if (!PosixFiles::DurableRename(fd, src, ToFsPath(target), noReplace))
+        return fail(errno);
+    if (outIdentity)
+    {
+        *outIdentity = GetFileIdentityFromHandle(fd);
+        outIdentity->hash = hash;
+    }
+    ::close(fd);
+    return true;
+}
+
+bool HasDatabaseSidecarFiles(const wxString& databasePath)
+{
+    const std::string base = ToFsPath(databasePath);
+    return !IsHarmlessCompanion(base + "-wal") || !IsHarmlessCompanion(base + "-journal");
+}
+
+bool IsSameFile(const wxString& a, const wxString& b)
+{
+    wxFileName fa(a), fb(b);
+    fa.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE | wxPATH_NORM_TILDE);
+    fb.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE | wxPATH_NORM_TILDE);
+    if (fa.GetFullPath() == fb.GetFullPath())
+        return true;
+    const FileIdentity ia = GetFileIdentity(a);
+    const FileIdentity ib = GetFileIdentity(b);
+    return ia.kind == 2 && ib.kind == 2 && ia.fileIndex != 0 && ia.volumeSerial == ib.volumeSerial &&
+           ia.fileIndex == ib.fileIndex;
+}
+
+ScopedTempFile::ScopedTempFile(const wxString& prefix)
+{
+    wxLogNull quiet;
+    m_path = wxFileName::CreateTempFileName(prefix);
+}
+
+ScopedTempFile::~ScopedTempFile()
+{
+    if (m_armed && !m_path.empty())
+    {
+        const std::string fs = ToFsPath(m_path);
+        if (PosixFiles::StatPath(fs).kind == 2)
+            ::unlink(fs.c_str());
+    }
+}

@@ -1,0 +1,262 @@
+#include "store/MyDataProvider.h"
+
+#include "notes/ExTimeMacros.h"
+#include "store/SqlCipherDatabase.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+namespace
+{
+const char* const kCreateNotesTable =
+    "CREATE TABLE notes3(id INTEGER PRIMARY KEY AUTOINCREMENT,pid INTEGER not null default 0,folderpos "
+    "INTEGER "
+    "not null default 1,name TEXT not null default '',note TEXT not null default '',pos INTEGER not null "
+    "default "
+    "0,created TIMESTAMP not null default CURRENT_TIMESTAMP,modified TIMESTAMP not null default "
+    "CURRENT_TIMESTAMP,trash boolean not null default 0,type INTEGER not null default 0);";
+const char* const kCreateIndex =
+    "CREATE INDEX IF NOT EXISTS idx_notes3_parent_position ON notes3(pid, folderpos)";
+
+const int kBusyTimeoutMs = 150;
+
+wxString ChangedOnDiskText()
+{
+    return _("The database file changed on disk.");
+}
+} // namespace
+
+DatabaseChanged::DatabaseChanged() : wxSQLite3Exception(5, ChangedOnDiskText()) {}
+
+void LogStoreError(const char* file, int line, const char* function, const wxString& sentence,
+                   const wxSQLite3Exception& e)
+{
+    wxLogger(wxLOG_Error, file, line, function, wxLOG_COMPONENT)
+        .Log("%s", sentence + wxString::Format("\nError (%d): %s", e.GetErrorCode() & 0xFF, e.GetMessage()));
+}
+
+MyDataProvider::MyDataProvider() = default;
+
+MyDataProvider::~MyDataProvider()
+{
+    // Deleting the connection rolls back an open transaction.
+    m_db.reset();
+}
+
+bool MyDataProvider::IsOpen() const
+{
+    return m_db && m_db->IsOpen();
+}
+
+int MyDataProvider::OpenDatabase(const wxString& path, const wxString& key, bool createIfMissing,
+                                 bool quickCheck)
+{
+    if (m_pendingRollback)
+        return OpenConnectionFailed;
+    return OpenConnection(path, key, createIfMissing, quickCheck);
+}
+
+int MyDataProvider::OpenConnection(const wxString& path, const wxString& key, bool createIfMissing,
+                                   bool quickCheck)
+{
+    if (IsOpen() && !m_db->GetAutoCommit())
+        return OpenConnectionFailed;
+    m_db.reset();
+
+    FileIdentity identity = GetFileIdentity(path);
+    try
+    {
+        if (identity.kind == 1 && createIfMissing && key.empty())
+        {
+            if (!CreateDatabaseFile(path))
+                return OpenConnectionFailed;
+            identity = GetFileIdentity(path);
+        }
+        if (identity.kind != 2)
+            return OpenConnectionFailed;
+
+        m_db = std::make_unique<SqlCipherDatabase>();
+        m_db->OpenWithKey(path, key, WXSQLITE_OPEN_READWRITE);
+        m_db->SetBusyTimeout(kBusyTimeoutMs);
+
+        if (!IsSameFileIdentity(identity, GetFileIdentity(path)))
+            throw wxSQLite3Exception(5, ChangedOnDiskText());
+
+        ValidateDatabase(*m_db, quickCheck);
+
+        if (m_db->SetJournalMode(WXSQLITE_JOURNALMODE_DELETE) != WXSQLITE_JOURNALMODE_DELETE)
+            throw wxSQLite3Exception(5, _("The database has an active SQLite journal."));
+        m_db->ExecuteUpdate("PRAGMA synchronous=FULL");
+
+        m_path = path;
+        m_key = key;
+        m_identity = identity;
+        m_dataVersion = ReadDataVersion(*m_db);
+        m_changedLatch = false;
+
+        if (m_db->ExecuteScalar("SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type='index' AND "
+                                "name='idx_notes3_parent_position')") == 0)
+        {
+            TransactionGuard guard(*this, false);
+            m_db->ExecuteUpdate(kCreateIndex);
+            guard.Commit();
+        }
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        m_db.reset();
+        wxLogDebug("Database open failed: %s (%d)", e.GetMessage(), e.GetErrorCode() & 0xFF);
+        return (e.GetErrorCode() & 0xFF) == 26 ? OpenConnectionWrongKey : OpenConnectionFailed;
+    }
+    ++m_commitCounter;
+    return OpenConnectionOk;
+}
+
+bool MyDataProvider::CloseConnection()
+{
+    if (IsOpen() && !m_db->GetAutoCommit())
+        return false;
+    m_db.reset();
+    return true;
+}
+
+bool MyDataProvider::IsUnchangedSinceOpen()
+{
+    return IsSameFileIdentity(m_identity, GetFileIdentity(m_path)) && ReadDataVersion(*m_db) == m_dataVersion;
+}
+
+bool MyDataProvider::IsDatabaseChanged()
+{
+    if (!IsOpen())
+        return false;
+    if (m_changedLatch)
+        return true;
+    return !IsUnchangedSinceOpen();
+}
+
+bool IsDatabaseChangedSafe(MyDataProvider& provider)
+{
+    try
+    {
+        return provider.IsDatabaseChanged();
+    }
+    catch (const wxSQLite3Exception&)
+    {
+        return true;
+    }
+}
+
+int ReadDataVersion(wxSQLite3Database& db)
+{
+    return db.ExecuteScalar("PRAGMA data_version");
+}
+
+bool CreateDatabaseFile(const wxString& path, FileIdentity* identity)
+{
+    ScopedTempFile temp(path + ".tmp");
+    if (!temp.IsOk())
+        return false;
+    {
+        SqlCipherDatabase db;
+        db.OpenWithKey(temp.GetPath(), wxEmptyString, WXSQLITE_OPEN_READWRITE);
+        db.ExecuteUpdate("begin transaction");
+        if (db.GetAutoCommit())
+            return false;
+        db.ExecuteUpdate(kCreateNotesTable);
+        InsertNoteRow(db, 0, 1, GetNewNoteName(), _("Write your note here"), 1);
+        db.ExecuteUpdate(kCreateIndex);
+        db.ExecuteUpdate("commit transaction");
+        db.Close();
+    }
+    return ReplaceFileIfUnchanged(temp.GetPath(), path, nullptr, identity);
+}
+
+void ValidateDatabase(wxSQLite3Database& db, bool quickCheck)
+{
+    if (!db.TableExists("notes3"))
+        throw wxSQLite3Exception(11, _("Missing Quillmark notes table."));
+    db.ExecuteQuery("SELECT id,pid,folderpos,name,note,pos,created,modified,trash,type FROM notes3 LIMIT 0");
+    if (quickCheck)
+    {
+        wxSQLite3ResultSet rs = db.ExecuteQuery("PRAGMA quick_check(1)");
+        if (!rs.NextRow() || rs.GetAsString(0) != "ok")
+            throw wxSQLite3Exception(11, _("The database failed its integrity check."));
+    }
+}
+
+int InsertNoteRow(wxSQLite3Database& db, int pid, int folderpos, const wxString& name, const wxString& text,
+                  int type)
+{
+    wxSQLite3Statement st = db.PrepareStatement(
+        "INSERT INTO notes3 (name, note, pid, folderpos, created, modified, type) VALUES (?1, ?2, ?3, CASE "
+        "WHEN "
+        "?4=-1 THEN (SELECT COALESCE(MAX(folderpos), 0) + 1 FROM notes3 WHERE pid=?3) ELSE ?4 END, "
+        "datetime('now', 'localtime'), datetime('now', 'localtime'), ?5);");
+    st.Bind(1, name);
+    st.Bind(2, text);
+    st.Bind(3, pid);
+    st.Bind(4, folderpos);
+    st.Bind(5, type);
+    if (st.ExecuteUpdate() != 1)
+        throw wxSQLite3Exception(19, _("Could not create the note."));
+    return static_cast<int>(db.GetLastRowId().GetLo());
+}
+
+TransactionGuard::TransactionGuard(MyDataProvider& provider, bool joinOuter)
+{
+    if (!provider.IsOpen())
+        throw wxSQLite3Exception(21, _("Could not start a database transaction."));
+    SqlCipherDatabase* db = provider.m_db.get();
+    if (joinOuter && !db->GetAutoCommit())
+        return;
+    db->ExecuteUpdate("begin immediate transaction");
+    m_provider = &provider;
+    m_db = db;
+    bool ready = false;
+    try
+    {
+        ready = !provider.m_changedLatch && provider.IsUnchangedSinceOpen();
+    }
+    catch (...)
+    {
+        Rollback();
+        throw;
+    }
+    if (!ready)
+    {
+        Rollback();
+        throw DatabaseChanged();
+    }
+}
+
+void TransactionGuard::Rollback()
+{
+    if (m_db)
+    {
+        try
+        {
+            if (!m_db->GetAutoCommit())
+                m_db->ExecuteUpdate("rollback transaction");
+        }
+        catch (...)
+        {
+        }
+    }
+    m_db = nullptr;
+    m_provider = nullptr;
+}
+
+void TransactionGuard::Commit()
+{
+    if (!m_db)
+        return;
+    m_db->ExecuteUpdate("commit transaction");
+    m_db = nullptr;
+    ++m_provider->m_commitCounter;
+    m_provider = nullptr;
+}
+
+TransactionGuard::~TransactionGuard()
+{
+    Rollback();
+}

@@ -1,0 +1,330 @@
+// Operations on the working database file as a whole: backup, compaction,
+// password change, replacement and the rollback of a failed replacement.
+#include "store/MyDataProvider.h"
+
+#include "store/SqlCipherDatabase.h"
+
+#include <cstdio>
+#include <wx/intl.h>
+#include <wx/log.h>
+
+namespace
+{
+void LogSaveError(const wxString& path, const wxSQLite3Exception& e)
+{
+    wxLogError("Can't save database: %s.\nError (%d): %s", path, e.GetErrorCode() & 0xFF, e.GetMessage());
+}
+
+// Kind, volume, file index, size and hash; times are not compared.
+bool IsSameContentFile(const FileIdentity& a, const FileIdentity& b)
+{
+    return a.kind == 2 && b.kind == 2 && a.volumeSerial == b.volumeSerial && a.fileIndex == b.fileIndex &&
+           a.size == b.size && a.hash == b.hash;
+}
+
+void RemoveFile(const wxString& path)
+{
+    if (!path.empty() && GetFileIdentity(path).kind == 2)
+        std::remove(ToFsPath(path).c_str());
+}
+
+// A read transaction that ends with a rollback unless committed.
+class ReadTransaction
+{
+public:
+    explicit ReadTransaction(wxSQLite3Database& db) : m_db(db)
+    {
+        m_db.ExecuteUpdate("begin transaction");
+        m_active = !m_db.GetAutoCommit();
+    }
+    ~ReadTransaction()
+    {
+        if (!m_active)
+            return;
+        try
+        {
+            m_db.ExecuteUpdate("rollback transaction");
+        }
+        catch (...)
+        {
+        }
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+    bool IsActive() const { return m_active; }
+    void Commit()
+    {
+        m_db.ExecuteUpdate("commit transaction");
+        m_active = false;
+    }
+
+private:
+    wxSQLite3Database& m_db;
+    bool m_active = false;
+};
+
+int64_t ScalarInt64(wxSQLite3Database& db, const char* sql)
+{
+    wxSQLite3ResultSet rs = db.ExecuteQuery(sql);
+    return rs.NextRow() ? rs.GetInt64(0).GetValue() : -1;
+}
+} // namespace
+
+bool MyDataProvider::BackupDatabase(const wxString& target, const FileIdentity* expectedTarget,
+                                    FileIdentity* outIdentity)
+{
+    if (!IsOpen() || IsSameFile(target, m_path))
+        return false;
+    ScopedTempFile temp(target + ".tmp");
+    if (!temp.IsOk())
+        return false;
+    try
+    {
+        {
+            // Holding SQLite's shared lock keeps other connections from
+            // committing while the file is copied.
+            ReadTransaction read(*m_db);
+            if (!read.IsActive())
+                return false;
+            {
+                wxSQLite3ResultSet rs = m_db->ExecuteQuery("SELECT id FROM notes3 LIMIT 1");
+                rs.NextRow();
+            }
+            if (!IsSameFileIdentity(m_identity, GetFileIdentity(m_path)))
+                return false;
+            const FileIdentity source = GetFileIdentityWithHash(m_path);
+            if (!CopyFileIfUnchanged(m_path, temp.GetPath(), source))
+                return false;
+            read.Commit();
+        }
+        return ReplaceFileIfUnchanged(temp.GetPath(), target, expectedTarget, outIdentity);
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        LogSaveError(target, e);
+        return false;
+    }
+}
+
+bool MyDataProvider::CompactDatabase(wxString* errorText, DatabaseReplacement* replacement)
+{
+    if (errorText)
+        errorText->clear();
+    auto fail = [errorText](const wxString& text)
+    {
+        if (errorText)
+            *errorText = text;
+        return false;
+    };
+    if (!IsOpen())
+        return fail(_("The database is not open."));
+    if (IsDatabaseChangedSafe(*this))
+        return fail(_("The working database changed on disk. Reload it before compacting."));
+    try
+    {
+        const FileIdentity before = GetFileIdentityWithHash(m_path);
+        if (before.kind != 2)
+            return fail(_("Could not read the working database file."));
+        ScopedTempFile copy(m_path + ".compact");
+        if (!copy.IsOk() || !BackupDatabase(copy.GetPath()))
+            return fail(
+                _("Could not create a temporary copy of the database. Check the available disk space and "
+                  "folder permissions."));
+        {
+            SqlCipherDatabase db;
+            db.OpenWithKey(copy.GetPath(), m_key, WXSQLITE_OPEN_READWRITE);
+            db.Vacuum();
+            ValidateDatabase(db, true);
+            db.Close();
+        }
+        if (IsDatabaseChangedSafe(*this) || !(GetFileIdentityWithHash(m_path) == before))
+            return fail(_("The working database changed while it was being compacted."));
+        FileIdentity after;
+        if (!ReplaceDatabaseFile(copy.GetPath(), m_key, before, &after))
+            return fail(_("Could not replace the working database file. Check folder permissions and whether "
+                          "another program is using the file."));
+        if (replacement)
+            *replacement = DatabaseReplacement{before, after};
+        return true;
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        wxLogDebug("Could not compact database: %s", e.GetMessage());
+        return fail(wxString::Format(_("SQLite reported: %s"), e.GetMessage()));
+    }
+}
+
+bool MyDataProvider::ExportCopyWithKey(const wxString& copy, const wxString& newKey, const wxString& exported)
+{
+    // SQLCipher's rekey cannot add or remove encryption: export every table
+    // into a new file keyed as wanted, then prove nothing was lost.
+    SqlCipherDatabase db;
+    db.OpenWithKey(copy, m_key, WXSQLITE_OPEN_READWRITE);
+    {
+        wxSQLite3Statement attach = db.PrepareStatement("ATTACH DATABASE ?1 AS target KEY ?2");
+        attach.Bind(1, exported);
+        attach.Bind(2, newKey);
+        attach.ExecuteUpdate();
+    }
+    {
+        wxSQLite3ResultSet rs = db.ExecuteQuery("SELECT sqlcipher_export('target')");
+        rs.NextRow();
+    }
+    bool same = ScalarInt64(db, "SELECT count(*) FROM main.sqlite_master") ==
+                    ScalarInt64(db, "SELECT count(*) FROM target.sqlite_master") &&
+                ScalarInt64(db, "SELECT count(*) FROM main.notes3") ==
+                    ScalarInt64(db, "SELECT count(*) FROM target.notes3") &&
+                ScalarInt64(db, "SELECT coalesce(max(id), 0) FROM main.notes3") ==
+                    ScalarInt64(db, "SELECT coalesce(max(id), 0) FROM target.notes3");
+    if (same && db.TableExists("sqlite_sequence"))
+        same = ScalarInt64(
+                   db, "SELECT coalesce((SELECT seq FROM main.sqlite_sequence WHERE name='notes3'), 0)") ==
+               ScalarInt64(
+                   db, "SELECT coalesce((SELECT seq FROM target.sqlite_sequence WHERE name='notes3'), 0)");
+    if (same && db.TableExists("markdown_images"))
+        same = ScalarInt64(db, "SELECT count(*) FROM main.markdown_images") ==
+               ScalarInt64(db, "SELECT count(*) FROM target.markdown_images");
+    db.ExecuteUpdate("DETACH DATABASE target");
+    db.Close();
+    return same;
+}
+
+bool MyDataProvider::ReKey(const wxString& newKey)
+{
+    if (!IsOpen() || IsDatabaseChangedSafe(*this))
+        return false;
+    if (newKey == m_key)
+        return true;
+    try
+    {
+        const FileIdentity before = GetFileIdentityWithHash(m_path);
+        ScopedTempFile copy(m_path + ".tmp");
+        if (before.kind != 2 || !copy.IsOk() || !BackupDatabase(copy.GetPath()))
+            return false;
+        wxString finished = copy.GetPath();
+        std::unique_ptr<ScopedTempFile> exported;
+        if (!m_key.empty() && !newKey.empty())
+        {
+            SqlCipherDatabase db;
+            db.OpenWithKey(copy.GetPath(), m_key, WXSQLITE_OPEN_READWRITE);
+            db.ChangeKey(newKey);
+            db.Close();
+        }
+        else
+        {
+            exported = std::make_unique<ScopedTempFile>(m_path + ".tmp");
+            if (!exported->IsOk() || !ExportCopyWithKey(copy.GetPath(), newKey, exported->GetPath()))
+                return false;
+            finished = exported->GetPath();
+        }
+        {
+            SqlCipherDatabase db;
+            db.OpenWithKey(finished, newKey, WXSQLITE_OPEN_READONLY);
+            ValidateDatabase(db, true);
+            db.Close();
+        }
+        if (IsDatabaseChangedSafe(*this))
+            return false;
+        return ReplaceDatabaseFile(finished, newKey, before, nullptr);
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        LogSaveError(m_path, e);
+        return false;
+    }
+}
+
+bool MyDataProvider::ReplaceDatabaseFile(const wxString& newFile, const wxString& newKey,
+                                         const FileIdentity& expected, FileIdentity* outIdentity)
+{
+    if (!IsOpen() || m_pendingRollback || expected.kind != 2)
+        return false;
+    const FileIdentity incoming = GetFileIdentity(newFile);
+    if (incoming.kind != 2 || IsSameFileIdentity(incoming, expected) || !m_db->GetAutoCommit())
+        return false;
+    ScopedTempFile rollback(m_path + ".rollback");
+    if (!rollback.IsOk())
+        return false;
+    if (!PassReplaceStep(ReplaceStep::CopyRollback) ||
+        !CopyFileIfUnchanged(m_path, rollback.GetPath(), expected))
+        return false;
+    const bool wasChanged = IsDatabaseChangedSafe(*this);
+    if (!PassReplaceStep(ReplaceStep::Close) || !CloseConnection())
+        return false;
+
+    const wxString previousKey = m_key;
+    FileIdentity moved;
+    const bool didMove =
+        PassReplaceStep(ReplaceStep::Move) && ReplaceFileIfUnchanged(newFile, m_path, &expected, &moved);
+    const bool movedIsNew = didMove && IsSameFileIdentity(moved, incoming);
+    if (movedIsNew && PassReplaceStep(ReplaceStep::Reopen))
+    {
+        if (OpenDatabase(m_path, newKey, false, false) == OpenConnectionOk)
+        {
+            if (IsSameFileIdentity(m_identity, moved))
+            {
+                if (outIdentity)
+                    *outIdentity = moved;
+                return true; // the rollback copy goes with its ScopedTempFile
+            }
+            CloseConnection();
+        }
+    }
+
+    auto pending = std::make_unique<PendingRollback>();
+    pending->rollbackPath = rollback.GetPath();
+    pending->key = previousKey;
+    pending->priorIdentity = expected;
+    pending->wasChanged = wasChanged;
+    if (didMove)
+    {
+        pending->restoreNeeded = true;
+        if (movedIsNew)
+            pending->replacementIdentity = moved;
+    }
+    m_pendingRollback = std::move(pending);
+    rollback.Disarm();
+    RecoverConnection();
+    return false;
+}
+
+bool MyDataProvider::RecoverConnection()
+{
+    if (!m_pendingRollback)
+        return IsOpen();
+    PendingRollback& pending = *m_pendingRollback;
+    if (pending.restoreNeeded)
+    {
+        const FileIdentity present = GetFileIdentityWithHash(m_path);
+        if (!IsSameContentFile(present, pending.replacementIdentity))
+            return false;
+        FileIdentity restored;
+        if (!PassReplaceStep(ReplaceStep::Restore) ||
+            !ReplaceFileIfUnchanged(pending.rollbackPath, m_path, &present, &restored))
+            return false;
+        pending.priorIdentity = restored;
+        pending.restoreNeeded = false;
+    }
+    const bool differs = !(GetFileIdentityWithHash(m_path) == pending.priorIdentity);
+    if (!PassReplaceStep(ReplaceStep::RecoverOpen) ||
+        OpenConnection(m_path, pending.key, false, false) != OpenConnectionOk)
+        return false;
+    if (!differs && !pending.wasChanged && IsSameFileIdentity(m_identity, pending.priorIdentity))
+    {
+        m_changedLatch = false;
+        RemoveFile(pending.rollbackPath);
+    }
+    else
+    {
+        m_changedLatch = true;
+    }
+    m_pendingRollback.reset();
+    return true;
+}
+
+wxString MyDataProvider::GetPendingRollbackFile() const
+{
+    if (!m_pendingRollback || GetFileIdentity(m_pendingRollback->rollbackPath).kind != 2)
+        return wxString();
+    return m_pendingRollback->rollbackPath;
+}

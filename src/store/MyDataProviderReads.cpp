@@ -1,0 +1,248 @@
+// Reads of the note store: the notes tree, single notes and counts.
+#include "store/MyDataProvider.h"
+#include "store/MyDataProviderInternal.h"
+
+#include "common/begutils.h"
+#include "store/SqlCipherDatabase.h"
+
+#include <sqlite3.h>
+
+#include <wx/intl.h>
+
+void MyDataProvider::ReadTreeRows(TreeRows& rows, bool withText)
+{
+    // The raw statement avoids a string conversion per time column; this
+    // read is the whole cost of filling a large tree.
+    sqlite3* db = m_db->RawHandle();
+    sqlite3_stmt* st = nullptr;
+    const char* sql =
+        withText
+            ? "SELECT id, pid, name, created, modified, type, note FROM notes3 ORDER BY pid, folderpos, id"
+            : "SELECT id, pid, name, created, modified, type FROM notes3 ORDER BY pid, folderpos, id";
+    int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    if (rc != SQLITE_OK)
+        throw wxSQLite3Exception(rc, wxString::FromUTF8(sqlite3_errmsg(db)));
+    auto text = [st](int column)
+    {
+        const char* bytes = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+        return bytes ? wxString::FromUTF8(bytes, static_cast<size_t>(sqlite3_column_bytes(st, column)))
+                     : wxString();
+    };
+    StoreTimeParser times;
+    auto time = [st, &times](int column)
+    {
+        const char* bytes = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+        return times.Parse(bytes, static_cast<size_t>(sqlite3_column_bytes(st, column)));
+    };
+    int currentPid = 0;
+    uint32_t begin = 0;
+    uint32_t index = 0;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+    {
+        const int pid = sqlite3_column_int(st, 1);
+        if (index == 0 || pid != currentPid)
+        {
+            if (index > 0)
+                rows.children[currentPid] = {begin, index};
+            currentPid = pid;
+            begin = index;
+        }
+        rows.id.push_back(sqlite3_column_int(st, 0));
+        rows.name.push_back(text(2));
+        rows.created.push_back(time(3));
+        rows.modified.push_back(time(4));
+        rows.type.push_back(sqlite3_column_int(st, 5));
+        if (withText)
+            rows.note.push_back(text(6));
+        ++index;
+    }
+    const wxString error = rc == SQLITE_DONE ? wxString() : wxString::FromUTF8(sqlite3_errmsg(db));
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        throw wxSQLite3Exception(rc, error);
+    if (index > 0)
+        rows.children[currentPid] = {begin, index};
+}
+
+bool MyDataProvider::FillTree(NotesTreeSink& tree, int parentId, NotesTreeItem parentItem)
+{
+    try
+    {
+        TreeRows rows;
+        ReadTreeRows(rows, false);
+        if (!parentItem.IsOk())
+            parentItem = tree.AddRootItem(_("Notes"), 0);
+        rows.Walk(parentId, parentItem,
+                  [&](uint32_t r, NotesTreeItem parent)
+                  {
+                      return tree.InsertNoteItem(rows.name[r], rows.id[r], rows.created[r], rows.modified[r],
+                                                 parent, -1, rows.type[r] == 2);
+                  });
+        return true;
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        QM_LOG_STORE_ERROR(_("Could not load the notes tree."), e);
+        return false;
+    }
+}
+
+bool MyDataProvider::FillTreeForSearch(NotesTreeSink& tree, const wxString& searchText, bool matchCase,
+                                       bool searchMarkdownAsPlainText, int parentId, NotesTreeItem parentItem)
+{
+    if (!parentItem.IsOk())
+        parentItem = tree.AddRootItem(_("Notes"), 0);
+    try
+    {
+        TreeRows rows;
+        ReadTreeRows(rows, true);
+        const StoreMarkdownServices& markdown = GetStoreMarkdownServices();
+        struct Found
+        {
+            NotesTreeItem item;
+            bool matched;
+        };
+        auto enter = [&](uint32_t r, const Found& parent)
+        {
+            const NotesTreeItem item =
+                tree.InsertNoteItem(rows.name[r], rows.id[r], rows.created[r], rows.modified[r], parent.item,
+                                    -1, rows.type[r] == 2);
+            wxString text = rows.note[r];
+            wxString name = rows.name[r];
+            if (rows.type[r] == 2 && searchMarkdownAsPlainText && markdown.toPlainText)
+                text = markdown.toPlainText(text);
+            if (!matchCase)
+            {
+                MakeLowerCase(text);
+                MakeLowerCase(name);
+            }
+            const bool matched =
+                searchText.empty() ||
+                (text.length() >= searchText.length() && text.find(searchText) != wxString::npos) ||
+                name.find(searchText) != wxString::npos;
+            if (NoteItemData* data = tree.GetNoteItemData(item))
+                data->m_matchesSearch = matched;
+            return Found{item, matched};
+        };
+        // A note that does not match goes once no matching descendant is left.
+        auto leave = [&](uint32_t, const Found& found)
+        {
+            if (!found.matched && !tree.ItemHasChildren(found.item))
+                tree.Delete(found.item);
+        };
+        rows.Walk(parentId, Found{parentItem, true}, enter, leave);
+        return true;
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        QM_LOG_STORE_ERROR(_("Could not load the notes tree."), e);
+        return false;
+    }
+}
+
+bool MyDataProvider::GetNoteTreeOrder(std::vector<int>& ids)
+{
+    ids.clear();
+    if (!IsOpen())
+        return false;
+    try
+    {
+        TreeRows rows;
+        ReadTreeRows(rows, false);
+        ids.reserve(rows.id.size());
+        rows.Walk(0, 0,
+                  [&](uint32_t r, int)
+                  {
+                      ids.push_back(rows.id[r]);
+                      return 0;
+                  });
+        return true;
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        ids.clear();
+        QM_LOG_STORE_ERROR(_("Could not load the notes tree."), e);
+        return false;
+    }
+}
+
+bool MyDataProvider::HasNoteWithName(const wxString& name)
+{
+    if (!IsOpen())
+        return false;
+    try
+    {
+        wxSQLite3Statement st =
+            m_db->PrepareStatement("SELECT 1 FROM notes3 WHERE name COLLATE BINARY = ? LIMIT 1");
+        st.Bind(1, name);
+        wxSQLite3ResultSet rs = st.ExecuteQuery();
+        return rs.NextRow();
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        QM_LOG_STORE_ERROR(_("Could not load the note."), e);
+        return false;
+    }
+}
+
+bool MyDataProvider::LoadNote(int noteId, wxString& text, int& pos, int64_t* type)
+{
+    if (!IsOpen())
+        return false;
+    try
+    {
+        wxSQLite3Statement st = m_db->PrepareStatement("SELECT note, pos, type FROM notes3 WHERE id=?");
+        st.Bind(1, noteId);
+        wxSQLite3ResultSet rs = st.ExecuteQuery();
+        if (!rs.NextRow())
+            return false;
+        text = rs.GetAsString(0);
+        pos = rs.GetInt(1);
+        if (type)
+            *type = rs.GetInt64(2).GetValue();
+        return true;
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        QM_LOG_STORE_ERROR(_("Could not load the note."), e);
+        return false;
+    }
+}
+
+std::optional<int64_t> MyDataProvider::GetNoteCount()
+{
+    if (!IsOpen())
+        return std::nullopt;
+    try
+    {
+        wxSQLite3ResultSet rs = m_db->ExecuteQuery("SELECT count(*) FROM notes3");
+        if (!rs.NextRow())
+            return std::nullopt;
+        return rs.GetInt64(0).GetValue();
+    }
+    catch (const wxSQLite3Exception&)
+    {
+        return std::nullopt;
+    }
+}
+
+int MyDataProvider::CountNoteDescendants(int noteId)
+{
+    if (!IsOpen() || noteId < 1)
+        return -1;
+    try
+    {
+        wxSQLite3Statement st =
+            m_db->PrepareStatement("WITH RECURSIVE branch(id) AS (SELECT id FROM notes3 WHERE id=? UNION "
+                                   "SELECT notes3.id FROM notes3 "
+                                   "JOIN branch ON notes3.pid=branch.id) SELECT count(*) - 1 FROM branch;");
+        st.Bind(1, noteId);
+        wxSQLite3ResultSet rs = st.ExecuteQuery();
+        return rs.NextRow() ? rs.GetInt(0) : -1;
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        QM_LOG_STORE_ERROR(_("Could not delete the note."), e);
+        return -1;
+    }
+}

@@ -1,0 +1,20 @@
+// Before the working database is opened at start-up: swaps in a newer replica
+// from the synchronisation folder when the working file is unchanged since the
+// state that replica supersedes.
+#pragma once
+
+#include "sync/SyncState.h"
+
+#include <optional>
+#include <wx/string.h>
+
+class wxConfigBase;
+
+// The caller has checked that automatic synchronisation is on, the folder is
+// set and the database does not lie in it. Returns the password to open the
+// database with when a replica was swapped in. status becomes 2 when the
+// folder is unavailable and 1 when replicas could not be read; otherwise it is
+// left as it was.
+std::optional<wxString> SwapInNewerReplica(wxConfigBase& config, const wxString& databasePath,
+                                           const wxString& folder, const wxString& host,
+                                           const wxString& password, ReplicaHashCache& cache, int& status);

@@ -1,0 +1,7 @@
+#include "ui/app/AppContext.h"
+
+AppContext& GetAppContext()
+{
+    static AppContext context;
+    return context;
+}

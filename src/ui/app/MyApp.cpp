@@ -1,0 +1,351 @@
+#include "ui/app/MyApp.h"
+
+#include "markdown/ExternalImages.h"
+#include "spelling/SpellingMarks.h"
+
+#include "app/AppStartup.h"
+#include "app/ConfigFile.h"
+#include "app/DatabaseLockName.h"
+#include "app/LocalizationHelper.h"
+#include "markdown/MarkdownHtml.h"
+#include "markdown/MarkdownImageDecoding.h"
+#include "markdown/MarkdownImages.h"
+#include "markdown/MarkdownSource.h"
+#include "platform/PosixProcess.h"
+#include "store/MyDataProvider.h"
+#include "ui/app/AppContext.h"
+#include "ui/app/SingleInstance.h"
+#include "ui/appearance/ThemeColours.h"
+#include "ui/appearance/ToolbarIcons.h"
+#include "ui/mainframe/MainFrame.h"
+#include "ui/platform/GtkWidgets.h"
+#include "ui/settings/OptionsDlg.h"
+
+#include <csignal>
+#include <ctime>
+#include <wx/config.h>
+#include <wx/debugrpt.h>
+#include <wx/filename.h>
+#include <wx/fileconf.h>
+#include <wx/fs_arc.h>
+#include <wx/fs_zip.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
+
+namespace
+{
+// The program file as it was started: a link named "...-portable" counts by
+// its own name, so argv[0] is preferred to the resolved executable.
+wxString FindProgramPath(const wxString& argv0)
+{
+    if (argv0.Find('/') != wxNOT_FOUND)
+    {
+        wxFileName name(argv0);
+        name.MakeAbsolute();
+        if (name.FileExists())
+            return name.GetFullPath();
+    }
+    return wxStandardPaths::Get().GetExecutablePath();
+}
+} // namespace
+
+MyApp::MyApp()
+{
+    Bind(wxEVT_QUERY_END_SESSION, &MyApp::OnQueryEndSession, this);
+    Bind(wxEVT_END_SESSION, &MyApp::OnQueryEndSession, this);
+}
+
+MyApp::~MyApp()
+{
+    m_localization.reset();
+    m_instance.reset();
+}
+
+void MyApp::OnInitCmdLine(wxCmdLineParser& parser)
+{
+    parser.SetSwitchChars("-");
+    parser.AddSwitch("h", "help", _("Show this message"), wxCMD_LINE_OPTION_HELP);
+    parser.AddSwitch("p", "portable",
+                     _("Portable mode: Use data are located in current folder (notes2.db, quillmark3.cfg, "
+                       "insert.cfg)"));
+    parser.AddSwitch("v", "verbose",
+                     _("Verbose mode, use it when you want to get more information about programm error"));
+    parser.AddLongSwitch("restart", _("Restart Quillmark, for internal using"));
+    parser.AddLongSwitch("resume-quick-start",
+                         _("Continue the Quick Start wizard after an internal restart"));
+}
+
+bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser)
+{
+    AppContext& context = GetAppContext();
+    context.programPath = FindProgramPath(argc > 0 ? argv[0] : wxString());
+    context.portable =
+        parser.Found("p") || IsPortableProgramName(wxFileName(context.programPath).GetFullName());
+    context.restarted = parser.Found("restart");
+    m_resumeQuickStart = context.restarted && parser.Found("resume-quick-start");
+    if (parser.Found("v"))
+        wxLog::SetVerbose(true);
+    return true;
+}
+
+bool MyApp::OnInit()
+{
+    if (!wxApp::OnInit())
+        return false;
+    g_mainFrame = nullptr;
+    wxHandleFatalExceptions(true);
+    SetAppName("Quillmark");
+    SetVendorName("Quillmark");
+    wxImage::AddHandler(new wxPNGHandler);
+    wxFileSystem::AddHandler(new wxArchiveFSHandler);
+
+    PreparePaths();
+    AppContext& context = GetAppContext();
+
+    m_instance = std::make_unique<SingleInstance>(context.dataFolder);
+    if (!m_instance->CheckSingleInstance(context.databasePath))
+    {
+        context.handedOver = true;
+        return false;
+    }
+    m_instance->SetRequestHandler([](HandOverRequest request)
+                                  { return g_mainFrame && g_mainFrame->HandleHandOverRequest(request); });
+
+    wxConfigBase* config = wxConfigBase::Get();
+    const UsageStatistics stats = UpdateStatistics(*config, std::time(nullptr));
+    m_usageQuery = stats.query;
+    context.usageQuery = stats.query;
+    context.firstRun = stats.runs == 1;
+    context.requestRestart = [this](bool resume) { return RequestRestart(resume); };
+
+    g_mainFrame = new MainFrame;
+    g_mainFrame->Create(nullptr, 10000, _("Quillmark: a place for your quick notes"), wxPoint(200, 200),
+                        wxSize(1000, 700), wxDEFAULT_FRAME_STYLE | wxWANTS_CHARS);
+    if (!g_mainFrame)
+        return false;
+    SetTopWindow(g_mainFrame);
+    // The end of the X session reaches us as SIGTERM or SIGHUP: everything is
+    // saved and the program ends; when saving fails it stays open.
+    SetSignalHandler(SIGTERM, OnTerminationSignal);
+    SetSignalHandler(SIGHUP, OnTerminationSignal);
+
+    // Tests ask for one restart right after start; the restarted process
+    // carries "--restart" and does not ask again.
+    wxString testRestart;
+    if (!context.restarted && wxGetEnv("QUILLMARK_TEST_RESTART", &testRestart) && testRestart == "1")
+        CallAfter([this] { RequestRestart(false); });
+
+    if (context.firstRun)
+    {
+        config->Write("/updates/WhatsNewVersion", wxString(kQuillmarkVersion));
+        FlushConfig(config);
+    }
+    // Quick Start (first run, or resumed after its restart), then What's new.
+    const bool firstRun = context.firstRun;
+    const bool resumeQuickStart = m_resumeQuickStart;
+    CallAfter(
+        [firstRun, resumeQuickStart]
+        {
+            if (g_mainFrame && g_mainFrame->IsWindowCreated())
+                g_mainFrame->RunStartupDialogs(firstRun, resumeQuickStart);
+        });
+    return true;
+}
+
+void MyApp::PreparePaths()
+{
+    AppContext& context = GetAppContext();
+    context.programFolder = WithTrailingSeparator(wxFileName(context.programPath).GetPath());
+    context.dataFolder = ChooseDataFolder(context.programFolder, context.portable);
+    if (!context.portable)
+        wxFileName::Mkdir(context.dataFolder, 0700, wxPATH_MKDIR_FULL);
+    ToolbarIcons::SetClassicIconArchive(context.programFolder + "resource.bin");
+    CreateConfig();
+
+    m_startupAppearance = static_cast<unsigned int>(GetThemeAppearance());
+    RequestThemeAppearance(static_cast<int>(m_startupAppearance));
+    UpdateThemeColours();
+    GtkWidgets::ShowMenuImages();
+
+    CLocalizationHelper::SetProgramFolder(context.programFolder);
+    {
+        wxLogNull quiet; // English with the built-in texts when no catalogue is there
+        m_localization = std::make_shared<CLocalizationHelper>();
+    }
+    CopyInsertConfig();
+
+    // The note store's Markdown hooks.
+    StoreMarkdownServices services;
+    services.isValidImageId = MarkdownImages::IsValidImageId;
+    services.collectImageIds = MarkdownImages::CollectImageIds;
+    services.loadImageFile = MarkdownImages::LoadImageFile;
+    services.toPlainText = MarkdownHtml::ToPlainText;
+    SetStoreMarkdownServices(services);
+
+    wxConfigBase* config = wxConfigBase::Get();
+    if (!context.portable)
+        context.databasePath = NormalizeDatabasePath(
+            config->Read("/Options/DBPath", context.dataFolder + "notes2.db"), wxEmptyString);
+    else
+        context.databasePath = NormalizeDatabasePath(config->Read("/Options/PortableDBPath", "notes2.db"),
+                                                     context.programFolder);
+}
+
+void MyApp::CreateConfig()
+{
+    const wxString path = GetAppContext().dataFolder + "quillmark3.cfg";
+    wxConfigBase::Set(CreateGuardedConfig(path, GetAppName(), GetVendorName()));
+}
+
+void MyApp::CopyInsertConfig()
+{
+    const AppContext& context = GetAppContext();
+    if (context.portable)
+        return;
+    const wxString target = context.dataFolder + "insert.cfg";
+    const wxString source = context.programFolder + "insert.cfg";
+    if (!wxFileExists(target) && wxFileExists(source))
+    {
+        wxLogNull quiet;
+        wxCopyFile(source, target, true);
+    }
+}
+
+int MyApp::OnExit()
+{
+    // Download and spell-check threads were cancelled with the note pane; they end within seconds.
+    MarkdownImages::WaitForExternalImageThreads(std::chrono::seconds(6));
+    MarkdownSpelling::WaitForSpellCheckThreads(std::chrono::milliseconds(6000));
+    delete wxConfigBase::Set(nullptr);
+    if (m_instance)
+        m_instance->Release();
+    if (m_restartRequested)
+    {
+        const AppContext& context = GetAppContext();
+        wxArrayString args = BuildRestartArgs(context.programPath, context.portable);
+        if (m_resumeQuickStartAfterRestart)
+            args.Add("--resume-quick-start");
+        std::vector<std::string> argv;
+        for (const wxString& arg : args)
+            argv.emplace_back(arg.fn_str());
+        if (PosixProcess::Spawn(argv, std::string(context.programFolder.fn_str())) <= 0)
+            wxMessageBox(
+                _("Could not restart Quillmark. Your notes have been saved. Please start the program "
+                  "again."),
+                GetAppName(), wxOK | wxICON_ERROR);
+    }
+    return wxApp::OnExit();
+}
+
+void MyApp::OnTerminationSignal(int)
+{
+    if (g_mainFrame && g_mainFrame->IsWindowCreated())
+        g_mainFrame->ExitApplication(true);
+}
+
+void MyApp::OnQueryEndSession(wxCloseEvent& event)
+{
+    if (!g_mainFrame || !g_mainFrame->IsWindowCreated())
+        return;
+    if (g_mainFrame->SaveAll(false))
+    {
+        g_mainFrame->SaveState();
+        FlushConfig(wxConfigBase::Get());
+    }
+    else if (event.CanVeto())
+        event.Veto();
+}
+
+bool MyApp::RequestRestart(bool resumeQuickStart)
+{
+    if (m_restartRequested)
+        return true;
+    if (!g_mainFrame || !g_mainFrame->IsWindowCreated())
+        return false;
+    if (!g_mainFrame->SaveAllForRestart())
+        return false;
+    if (!g_mainFrame->ExitApplication(true))
+        return false;
+    m_restartRequested = true;
+    m_resumeQuickStartAfterRestart = resumeQuickStart;
+    return true;
+}
+
+bool MyApp::RestartForAppearance(wxWindow* parent)
+{
+    if (g_mainFrame)
+        return g_mainFrame->AskRestartForAppearance();
+    if (wxMessageBox(MainFrame::GetAppearanceRestartQuestion(), GetAppName(),
+                     wxOK | wxCANCEL | wxICON_INFORMATION, parent) != wxOK)
+        return false;
+    return RequestRestart(false);
+}
+
+wxString MyApp::ToPortablePath(const wxString& path) const
+{
+    const AppContext& context = GetAppContext();
+    return ::ToPortablePath(path, context.programFolder, context.portable);
+}
+
+wxString MyApp::FromPortablePath(const wxString& path) const
+{
+    const AppContext& context = GetAppContext();
+    return NormalizeDatabasePath(path, context.portable ? context.programFolder : wxString());
+}
+
+const wxString& MyApp::GetDataFolder() const
+{
+    return GetAppContext().dataFolder;
+}
+
+const wxString& MyApp::GetProgramFolder() const
+{
+    return GetAppContext().programFolder;
+}
+
+bool MyApp::IsPortable() const
+{
+    return GetAppContext().portable;
+}
+
+bool MyApp::IsRestarted() const
+{
+    return GetAppContext().restarted;
+}
+
+void MyApp::OnFatalException()
+{
+    ShowCrashReport();
+}
+
+void MyApp::ShowCrashReport()
+{
+    const wxString folder = GetAppContext().dataFolder + "CrashReport";
+    wxFileName::Mkdir(folder, 0700, wxPATH_MKDIR_FULL);
+    wxDebugReportCompress report;
+    report.SetCompressedFileDirectory(folder);
+    report.AddAll(wxDebugReport::Context_Exception);
+    report.AddFile(GetAppContext().dataFolder + "quillmark3.cfg", "programm settings");
+    wxDebugReportPreviewStd preview;
+    if (preview.Show(report) && report.Process())
+    {
+        report.Reset();
+        wxLaunchDefaultApplication(folder);
+        wxMessageBox(_("Please send us this crash report archive. Thank you."), GetAppName(),
+                     wxOK | wxCENTRE);
+    }
+    if (wxMessageBox(_("Restart Quillmark?"), GetAppName(), wxOK | wxCANCEL | wxICON_QUESTION) == wxOK)
+        RequestRestart(false);
+}
+
+int MyApp::FilterEvent(wxEvent& event)
+{
+    // Ctrl + wheel over the Options dialog re-scales the dialog.
+    if (event.GetEventType() == wxEVT_MOUSEWHEEL &&
+        COptionsDlg::RouteMouseWheel(static_cast<wxMouseEvent&>(event)))
+        return Event_Processed;
+    return m_eventFilter.FilterEvent(event);
+}

@@ -1,0 +1,91 @@
+// Entry point: the engine self-check, the portable-update helper mode, then
+// the application.
+#include "app/AppStartup.h"
+#include "app/DatabaseLockName.h"
+#include "app/HandOverProtocol.h"
+#include "platform/UnixSocketClient.h"
+#include "store/SqlCipherDatabase.h"
+#include "ui/app/AppContext.h"
+#include "ui/app/MyApp.h"
+#include "update/PortableUpdate.h"
+#include "update/UpdateSettings.h"
+
+#include <clocale>
+#include <cstdio>
+#include <vector>
+#include <wx/fileconf.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+wxIMPLEMENT_APP_NO_MAIN(MyApp);
+
+namespace
+{
+// The helper asks the portable program in targetFolder to save everything
+// and end, over that program's own hand-over socket.
+bool RequestSaveAllAndExit(const AppUpdate::PortableUpdateRequest& request)
+{
+    const wxString folder = WithTrailingSeparator(wxString(request.targetFolder));
+    wxString dbPath = "notes2.db";
+    {
+        wxLogNull quiet;
+        wxFileConfig config("Quillmark", "Quillmark", folder + "quillmark3.cfg", wxEmptyString,
+                            wxCONFIG_USE_LOCAL_FILE);
+        config.SetExpandEnvVars(false);
+        dbPath = config.Read("/Options/PortableDBPath", dbPath);
+    }
+    wxString runtime;
+    wxGetEnv("XDG_RUNTIME_DIR", &runtime);
+    const wxString socketPath = ChooseRuntimeFolder(runtime, folder) + "/" +
+                                GetDatabaseLockFileName(NormalizeDatabasePath(dbPath, folder)) + "_server";
+    std::string reply;
+    return UnixSocketClient::Request(std::string(socketPath.fn_str()),
+                                     HandOverProtocol::FormatRequest(HandOverRequest::SaveAllAndExit), reply,
+                                     AppUpdate::kExitWaitMs, HandOverProtocol::kMaxLine) &&
+           HandOverProtocol::ParseReply(reply) == HandOverReply::Done;
+}
+
+int RunHelper(int argc, char** argv)
+{
+    wxInitializer init; // base only: the helper shows no window
+    std::vector<wxString> args;
+    for (int i = 0; i < argc; ++i)
+        args.push_back(wxString(argv[i], *wxConvFileName));
+    if (!AppUpdate::IsPortableUpdateInvocation(args))
+        return -1;
+    AppUpdate::UpdateServerSettings settings = AppUpdate::DefaultUpdateServerSettings();
+    AppUpdate::PortableUpdateRequest request;
+    if (AppUpdate::ParsePortableUpdateArguments(args, request))
+    {
+        wxLogNull quiet;
+        wxFileConfig config("Quillmark", "Quillmark",
+                            WithTrailingSeparator(wxString(request.targetFolder)) + "quillmark3.cfg",
+                            wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+        settings = AppUpdate::LoadUpdateServerSettings(config);
+    }
+    AppUpdate::SystemPortableUpdateHost host(RequestSaveAllAndExit, nullptr);
+    return AppUpdate::RunPortableUpdateHelper(args, settings, host);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setlocale(LC_ALL, "");
+    try
+    {
+        CheckSqlCipherEngine();
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    if (argc >= 2 && std::string(argv[1]) == AppUpdate::kPortableUpdateSwitch)
+        return RunHelper(argc, argv);
+    wxDisableAsserts();
+    wxLog::SetLogLevel(wxLOG_Info);
+    const int rc = wxEntry(argc, argv);
+    // Handing over to the running instance is a normal end.
+    return GetAppContext().handedOver ? 0 : rc;
+}

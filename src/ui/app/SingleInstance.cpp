@@ -1,0 +1,146 @@
+#include "ui/app/SingleInstance.h"
+
+#include "app/DatabaseLockName.h"
+#include "platform/UnixSocketClient.h"
+#include "store/FileIdentity.h"
+#include "ui/platform/UnixSocketServer.h"
+
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/toplevel.h>
+#include <wx/utils.h>
+
+namespace
+{
+constexpr int kRequestTimeoutMs = 5000;
+
+bool ShowTopWindow(HandOverRequest request)
+{
+    if (request != HandOverRequest::Show)
+        return false;
+    wxTheApp->CallAfter(
+        []
+        {
+            auto* top = wxDynamicCast(wxTheApp->GetTopWindow(), wxTopLevelWindow);
+            if (!top)
+                return;
+            if (top->IsIconized())
+                top->Iconize(false);
+            top->Show();
+            top->Raise();
+        });
+    return true;
+}
+} // namespace
+
+SingleInstance::SingleInstance(const wxString& dataFolder)
+    : m_dataFolder(dataFolder), m_onRequest(ShowTopWindow)
+{
+    m_onNotResponding = []
+    {
+        wxMessageBox(
+            _("The running instance of Quillmark is not responding.\nPlease close any open dialogs and try "
+              "again."),
+            "Message", wxOK | wxCENTRE, nullptr);
+    };
+}
+
+SingleInstance::~SingleInstance()
+{
+    Release();
+}
+
+wxString SingleInstance::GetRuntimeFolder() const
+{
+    wxString xdg;
+    wxGetEnv("XDG_RUNTIME_DIR", &xdg);
+    const wxString folder = ChooseRuntimeFolder(xdg, m_dataFolder);
+    if (!folder.empty() && !wxFileName::DirExists(folder))
+        wxFileName::Mkdir(folder, 0700, wxPATH_MKDIR_FULL);
+    return folder;
+}
+
+wxString SingleInstance::GetSocketPath(const wxString& databasePath) const
+{
+    return GetRuntimeFolder() + "/" + GetDatabaseLockFileName(databasePath) + "_server";
+}
+
+std::unique_ptr<wxSingleInstanceChecker> SingleInstance::TryLockDatabase(const wxString& databasePath) const
+{
+    const wxString folder = GetRuntimeFolder();
+    if (folder.empty())
+        return nullptr;
+    auto lock = std::make_unique<wxSingleInstanceChecker>();
+    wxLogNull quiet;
+    if (!lock->Create(GetDatabaseLockFileName(databasePath) + ".lock", folder))
+        return nullptr;
+    if (lock->IsAnotherRunning())
+        return nullptr;
+    return lock;
+}
+
+void SingleInstance::UseDatabaseLock(const wxString& databasePath,
+                                     std::unique_ptr<wxSingleInstanceChecker> lock)
+{
+    m_lock = std::move(lock);
+    m_server.reset();
+    auto server = std::make_unique<UnixSocketServer>([this](const std::string& line) { return Answer(line); },
+                                                     HandOverProtocol::kMaxLine);
+    if (!server->Listen(ToFsPath(GetSocketPath(databasePath))))
+    {
+        wxLogDebug("Failed to create an IPC service.");
+        return;
+    }
+    m_server = std::move(server);
+}
+
+bool SingleInstance::CheckSingleInstance(const wxString& databasePath, HandOverRequest request)
+{
+    if (auto lock = TryLockDatabase(databasePath))
+    {
+        UseDatabaseLock(databasePath, std::move(lock));
+        return true;
+    }
+    std::string reply;
+    if (UnixSocketClient::Request(ToFsPath(GetSocketPath(databasePath)),
+                                  HandOverProtocol::FormatRequest(request), reply, kRequestTimeoutMs,
+                                  HandOverProtocol::kMaxLine) &&
+        HandOverProtocol::ParseReply(reply) == HandOverReply::Done)
+        return false;
+    if (m_onNotResponding)
+        m_onNotResponding();
+    return false;
+}
+
+void SingleInstance::Release()
+{
+    m_server.reset();
+    m_lock.reset();
+}
+
+bool SingleInstance::IsModalDialogOpen()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+    {
+        auto* dialog = wxDynamicCast(window, wxDialog);
+        if (dialog && dialog->IsModal())
+            return true;
+    }
+    return false;
+}
+
+std::string SingleInstance::Answer(const std::string& line)
+{
+    const auto request = HandOverProtocol::ParseRequest(line);
+    if (!request)
+        return HandOverProtocol::FormatReply(HandOverReply::Error);
+    if (IsModalDialogOpen())
+        return HandOverProtocol::FormatReply(HandOverReply::Busy);
+    if (!m_onRequest || !m_onRequest(*request))
+        return HandOverProtocol::FormatReply(HandOverReply::Unsupported);
+    return HandOverProtocol::FormatReply(HandOverReply::Done);
+}

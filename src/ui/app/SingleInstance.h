@@ -1,0 +1,61 @@
+// One running instance per note database: a lock named after the database
+// and a hand-over socket beside it through which a second start for the same
+// database asks this instance to show its window.
+#pragma once
+
+#include "app/HandOverProtocol.h"
+
+#include <functional>
+#include <memory>
+#include <wx/defs.h>
+#include <wx/snglinst.h>
+#include <wx/string.h>
+
+class UnixSocketServer;
+
+class SingleInstance
+{
+public:
+    // dataFolder holds the lock and socket when $XDG_RUNTIME_DIR is unusable.
+    explicit SingleInstance(const wxString& dataFolder);
+    ~SingleInstance();
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    // The folder of the lock files and sockets (created when missing).
+    wxString GetRuntimeFolder() const;
+    wxString GetSocketPath(const wxString& databasePath) const;
+
+    // The lock of a database, or nothing when another process holds it or it
+    // cannot be made.
+    std::unique_ptr<wxSingleInstanceChecker> TryLockDatabase(const wxString& databasePath) const;
+    // Holds that lock from now on (releasing the previous one) and serves the
+    // hand-over socket of that database.
+    void UseDatabaseLock(const wxString& databasePath, std::unique_ptr<wxSingleInstanceChecker> lock);
+    // True when this instance now holds the database's lock; false when it
+    // must end: the running instance got the request, or did not answer (the
+    // not-responding report has then been given).
+    bool CheckSingleInstance(const wxString& databasePath, HandOverRequest request = HandOverRequest::Show);
+    void Release();
+
+    bool HoldsLock() const { return m_lock != nullptr; }
+    UnixSocketServer* GetServer() const { return m_server.get(); }
+
+    // Carries out an accepted request; false answers Unsupported. The default
+    // shows the application's top window and supports nothing else.
+    using RequestHandler = std::function<bool(HandOverRequest)>;
+    void SetRequestHandler(RequestHandler handler) { m_onRequest = std::move(handler); }
+    // Told when the running instance did not answer; the default shows a message box.
+    void SetNotRespondingHandler(std::function<void()> handler) { m_onNotResponding = std::move(handler); }
+
+    static bool IsModalDialogOpen();
+    // The reply to one request line.
+    std::string Answer(const std::string& line);
+
+private:
+    wxString m_dataFolder;
+    std::unique_ptr<wxSingleInstanceChecker> m_lock;
+    std::unique_ptr<UnixSocketServer> m_server;
+    RequestHandler m_onRequest;
+    std::function<void()> m_onNotResponding;
+};

@@ -1,0 +1,837 @@
+// The program's one main window: the notes tree beside the note pane in a
+// pane manager, the search panel below, the tray icon, the global hot key,
+// its timers and the working note store. Mostly hidden; shown on demand.
+#pragma once
+
+#include "app/HandOverProtocol.h"
+#include "store/MarkdownImageMap.h"
+#include "ui/hotkey/HotKeyManager.h"
+#include "ui/notepane/NotePane.h"
+#include "ui/tree/MyQMTreeCtrl.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <wx/aui/aui.h>
+#include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
+
+class AppUpdater;
+class PasswordDlg;
+struct FileIdentity;
+class CTrayIcon;
+class MyDataProvider;
+class NotePrinting;
+class WindowManagerHelper;
+class wxNotificationMessageBase;
+class wxTextCtrl;
+class wxSearchCtrl;
+class wxFindDialogEvent;
+class wxFindReplaceData;
+class wxFindReplaceDialog;
+class FluentSearchBox;
+class wxButton;
+class wxCheckBox;
+class wxBoxSizer;
+class wxPanel;
+class wxMenu;
+class wxAuiToolBar;
+class wxDialog;
+
+// Clears one of the main window's busy flags when it ends; the owner sets the
+// flag when it takes the guard.
+class ScopedFlag
+{
+public:
+    explicit ScopedFlag(bool* flag) : m_flag(flag) {}
+    ~ScopedFlag() { *m_flag = false; }
+    ScopedFlag(const ScopedFlag&) = delete;
+    ScopedFlag& operator=(const ScopedFlag&) = delete;
+
+private:
+    bool* m_flag;
+};
+
+class MainFrame : public wxFrame, public NotePaneHost, public NotesTreeHost
+{
+public:
+    enum
+    {
+        ID_MAIN_WINDOW = 10000,
+        ID_FORCED_EXIT = 10001,
+        ID_NOTE_TOOLBAR = 10002,
+        ID_BACKUP_TIMER = 10003,
+        ID_AUTOSAVE_TIMER = 10004,
+        ID_ALWAYS_ON_TOP = 10006,
+        ID_FEEDBACK = 10007,
+        ID_CHECK_FOR_UPDATES = 10008,
+        ID_COPY_VERSION_INFO = 10009,
+        ID_QUICK_START = 10010,
+        ID_WHATS_NEW = 10011,
+        ID_MINIMIZE_TO_TRAY = 10012,
+        ID_RELOAD_DATABASE = 10013,
+        ID_SAVE_DATABASE = 10014,
+        ID_SET_PASSWORD = 10015,
+        ID_LOCK_DATABASE = 10016,
+        ID_EXPORT_DATABASE = 10017,
+        ID_CHECK_IMAGES = 10018,
+        ID_RESTORE_BACKUP = 10019,
+        ID_BACKUP_NOW = 10020,
+        ID_BACKUP_OPTIONS = 10021,
+        ID_OPEN_BACKUP_FOLDER = 10022,
+        ID_SYNC_OPTIONS = 10023,
+        ID_SEARCH_ALL = 10024,
+        ID_FIND_NEXT = 10025,
+        ID_FIND_PREVIOUS = 10026,
+        ID_NEW_NOTE = 10027,
+        ID_NEW_CHILD_NOTE = 10028,
+        ID_SORT_NOTES = 10029,
+        ID_RENAME_NOTE = 10030,
+        ID_DELETE_NOTE = 10031,
+        ID_RELOAD_NOTE = 10032,
+        ID_CAPTURE_CLIPBOARD = 10033,
+        ID_WORD_WRAP = 10034,
+        ID_SOCIAL_PAGE = 10035,
+        ID_MOVE_UP = 10036,
+        ID_MOVE_DOWN = 10037,
+        ID_OPEN_IN_BROWSER = 10038,
+        ID_NOTES_TREE = 10040,
+        ID_SEARCH_PANEL = 10041,
+        ID_SEARCH_PREVIOUS = 10042,
+        ID_SEARCH_NEXT = 10043,
+        ID_SEARCH_BOX = 10044,
+        ID_MATCH_CASE = 10045,
+        ID_FILTER_TREE = 10046,
+        ID_EDIT_INSERT_MENU = 10047,
+        ID_RECREATE_INSERT_MENU = 10048,
+        ID_SELECTION_LENGTH = 10049,
+        ID_LOWERCASE = 10050,
+        ID_UPPERCASE = 10051,
+        ID_CHOOSE_DATABASE = 10052,
+        ID_RECENT_DATABASE_FIRST = 10053,
+        ID_RECENT_DATABASE_LAST = 10057,
+        ID_NOTE_LOAD_TIMER = 10058,
+        ID_LOAD_FOLDER = 10059,
+        ID_FORMAT_PLAIN_TEXT = 10060,
+        ID_FORMAT_MARKDOWN = 10061,
+        ID_MARKDOWN_MENU = 10062,
+        ID_MARKDOWN_PREVIEW = 10063,
+        ID_MARKDOWN_BOLD = 10064,
+        ID_MARKDOWN_ITALIC = 10065,
+        ID_MARKDOWN_LINK = 10066,
+        ID_MARKDOWN_HEADING = 10067,
+        ID_MARKDOWN_INLINE_CODE = 10068,
+        ID_MARKDOWN_CODE_BLOCK = 10069,
+        ID_MARKDOWN_QUOTE = 10070,
+        ID_MARKDOWN_BULLETED_LIST = 10071,
+        ID_MARKDOWN_NUMBERED_LIST = 10072,
+        ID_MARKDOWN_IMAGE = 10073,
+        ID_SPELL_CHECK = 10074,
+        ID_SPELLING_LANGUAGES = 10075,
+        ID_SPELLING_BACKGROUND = 10076,
+        ID_PREVIOUS_NOTE = 10077,
+        ID_SAVE_RETRY_TIMER = 10078,
+        ID_SYNC_CHECK_TIMER = 10079,
+        ID_SYNC_PUBLISH_TIMER = 10080,
+        ID_SYNC_NOW = 10081,
+        ID_MOVE_ITEM_UP = 10082,
+        ID_MOVE_ITEM_DOWN = 10083,
+        ID_MOVE_LINES_UP = 10084,
+        ID_MOVE_LINES_DOWN = 10085,
+        ID_EDITOR_SHORTCUTS = 10086,
+    };
+
+    class PaneManager : public wxAuiManager
+    {
+    public:
+        PaneManager()
+            : wxAuiManager(nullptr,
+                           wxAUI_MGR_ALLOW_FLOATING | wxAUI_MGR_TRANSPARENT_HINT | wxAUI_MGR_LIVE_RESIZE)
+        {
+        }
+        using wxAuiManager::Repaint;
+    };
+
+    MainFrame();
+    ~MainFrame() override;
+
+    bool Create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+                const wxSize& size, long style);
+    void InitDialog() override;
+
+    // Showing, hiding and leaving.
+    void ToggleMainWindow(int virtualKey);
+    void MinimizeToTray();
+    bool IsIdle() const;
+    bool ExitApplication(bool force);
+    void ShowMainWindow();
+    void ShowFromTray();
+    void UpdateTrayIcon(bool show, bool consultSetting);
+    void ApplyMinimizeOnClose(bool value);
+    // A desktop notification in one of two slots, replacing the slot's earlier
+    // one; a click on it shows the main window.
+    void ShowNotification(int slot, const wxString& message, int flags);
+    bool SaveAllForRestart();
+    bool ExitForUpdate();
+    // A request of a second start or of the update helper; false refuses it.
+    bool HandleHandOverRequest(HandOverRequest request);
+
+    // Notes.
+    void LoadDatabase(const wxString& password);
+    void LoadSelectedNote(bool reload);
+    bool SaveNote() override;
+    bool SaveAll(bool force);
+    int SaveDatabaseNow();
+    // Saving (MainFrameSaving.cpp).
+    int AutoSave(bool quiet);
+    bool SaveCurrentNoteTo(MyDataProvider& target);
+    void ApplySaveInterval(int minutes);
+    int GetSaveIntervalMinutes() const { return m_saveIntervalMinutes; }
+    bool IsSaveRetryPending() const { return m_saveRetryTimer.IsRunning(); }
+    // The working database (MainFrameDatabase.cpp) and its backups (MainFrameBackup.cpp).
+    bool CloseDatabase();
+    void ClearNotesView();
+    void SelectAfterLoad(bool noShow);
+    void FinishDatabaseLoad(bool noShow);
+    void ReplaceDataProvider(std::unique_ptr<MyDataProvider> store, bool noShow);
+    std::unique_ptr<MyDataProvider> OpenDatabaseSnapshot(const wxString& path, bool createIfMissing,
+                                                         bool interactive);
+    void ReloadDatabase();
+    bool BackupDatabaseFile(bool showMessage);
+    bool BackupExternalDatabase(const wxString& path, const FileIdentity& expected);
+    bool CompactDatabase(bool contentChanged, wxString& errorText);
+    bool IsBackupFolderOverLimit() const { return m_backupFolderOverLimit; }
+    PasswordDlg* GetPasswordDialog() const { return m_passwordDialog; }
+    // Selection (MainFrameSelection.cpp).
+    void FlushPendingNoteLoad();
+    bool IsNoteLoadPending() const { return m_loadPending; }
+
+    // Layout and state.
+    void LoadLayout();
+    void SaveLayout();
+    void SaveOptions();
+    void SaveState();
+
+    void SetTrayHoverWindow(wxWindow* window) { m_trayHoverWindow = window; }
+    AppUpdater* GetUpdater() const { return m_updater; }
+    int GetToolbarSetting() const { return m_toolbarSetting; }
+    bool IsWindowCreated() const { return m_windowCreated; }
+
+    PaneManager& GetPaneManager() { return m_paneManager; }
+    CMyQMTreeCtrl* GetNotesTree() const { return m_notesTree; }
+    NotePane* GetNotePane() const { return m_notePane; }
+    MyDataProvider* GetStore() const { return m_store.get(); }
+    CTrayIcon* GetTrayIcon() const { return m_trayIcon.get(); }
+    int GetCurrentNoteId() const { return m_currentNoteId; }
+
+    // The note pane's requests.
+    bool OpenInBrowser(const wxString& link) override;
+    void ShowNoteStatus(const wxString& text) override;
+
+    // Questions and messages go through this when set (tests answer them).
+    using MessageBoxHook = std::function<int(const wxString& message, const wxString& caption, long style)>;
+    static void SetMessageBoxHook(MessageBoxHook hook);
+    // A message box of the main window, through the hook when one is set.
+    int ShowMessageBox(const wxString& message, const wxString& caption, long style)
+    {
+        return AskUser(message, caption, style);
+    }
+    // Whether the desktop shows tray icons; tests may decide it.
+    static void SetTrayAvailableForTesting(std::optional<bool> available);
+    static bool IsTrayAvailable();
+
+private:
+    void CreatePanes();
+    void CreateNotePane(bool wordWrap);
+    void CreateMenus();
+    void CreateSearchPanel();
+    void InitOptions();
+    void HideWindow();
+    bool CanHideToTray() const;
+    int SaveCurrentNote(bool quietWhenBusy);
+    int AskUser(const wxString& message, const wxString& caption, long style, const wxString& yesLabel = {},
+                const wxString& noLabel = {});
+
+    void OnClose(wxCloseEvent& event);
+    void OnIconize(wxIconizeEvent& event);
+    void OnHotKey(wxCommandEvent& event);
+    void OnMinimizeToTrayClick(wxCommandEvent& event);
+    void OnExitClick(wxCommandEvent& event);
+    void OnForcedExit(wxCommandEvent& event);
+    void OnAlwaysOnTopClick(wxCommandEvent& event);
+    void OnCheckForUpdatesClick(wxCommandEvent& event);
+    void OnAutoSaveTimer(wxTimerEvent& event);
+    void OnDelayedSaveTimer(wxTimerEvent& event);
+    void OnNoteLoadTimer(wxTimerEvent& event);
+    void OnBackupTimer(wxTimerEvent& event);
+    void OnSaveDBClick(wxCommandEvent& event);
+    void OnUpdateSaveDB(wxUpdateUIEvent& event);
+    void OnReloadDBClick(wxCommandEvent& event);
+    void OnLockDBClick(wxCommandEvent& event);
+    void OnBackupNowClick(wxCommandEvent& event);
+    void OnTreeKeyDown(wxKeyEvent& event);
+    void OnPaneClose(wxAuiManagerEvent& event);
+    void OnPaint(wxPaintEvent& event);
+    void OnTreeSelChanging(wxTreeEvent& event);
+    void OnTreeSelChanged(wxTreeEvent& event);
+
+    // Owned objects; the note store is released last.
+    std::unique_ptr<MyDataProvider> m_store;
+    std::unique_ptr<WindowManagerHelper> m_windowHelper;
+    std::unique_ptr<CTrayIcon> m_trayIcon;
+    AppUpdater* m_updater = nullptr; // the updater arrives with its own work
+    HotKeyManager m_hotKeys;
+    PaneManager m_paneManager;
+
+    CMyQMTreeCtrl* m_notesTree = nullptr;
+    NotePane* m_notePane = nullptr;
+    wxWindow* m_searchPanel = nullptr;
+    wxTextCtrl* m_searchBox = nullptr; // the search box's text field
+
+    wxTimer* m_backupTimer = nullptr;
+    wxTimer* m_autoSaveTimer = nullptr;
+    wxTimer m_noteLoadTimer;
+    wxTimer m_saveRetryTimer;
+    wxTimer m_syncCheckTimer;
+    wxTimer m_syncPublishTimer;
+
+    bool m_windowCreated = false;
+    bool m_busyCommand = false;
+    bool m_busyExitForUpdate = false;
+    bool m_busyExiting = false;
+    bool m_busyReloading = false;
+    bool m_busyDatabaseFile = false;
+    bool m_passwordDialogPending = false;
+
+    bool m_treeRebuild = false; // the tree is being emptied or filled
+    int m_currentNoteId = 0;
+    int m_currentNoteType = 1;
+    bool m_loadPending = false;
+    bool m_savedEditable = true;
+    bool m_keyboardSelection = false;
+    wxLongLong m_lastSelectionChange = 0;
+    wxTreeItemId m_previousNoteItem;
+    PasswordDlg* m_passwordDialog = nullptr;
+    bool m_syncOnFirstLoad = true;
+    bool m_backupFolderOverLimit = false;
+    void ReleasePasswordDialog();
+
+    bool m_minimizeOnClose = true;
+    bool m_minimizeToTaskBar = false;
+    bool m_confirmExit = true;
+    int m_saveIntervalMinutes = 1;
+    int m_toolbarSetting = 0;
+    long m_uses = 0;
+    wxString m_appsFilter;
+
+    std::unique_ptr<wxNotificationMessageBase> m_notifications[2];
+
+    wxWindow* m_trayHoverWindow = nullptr;
+    wxWindow* m_returnWindow = nullptr;
+
+    // Modal dialogs of the commands: while one runs the window is not idle.
+public:
+    bool IsModalDialogOpen() const { return m_modalDialogOpen; }
+    void SetModalDialogOpen(bool open) { m_modalDialogOpen = open; }
+
+private:
+    bool m_modalDialogOpen = false;
+
+    // Menus, accelerators, toolbar, search panel, appearance, options and keys
+    // (MainFrameCommands.cpp).
+public:
+    wxMenu* CreateMarkdownMenu();
+    void OnTreeItemMenu(wxTreeEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnKeyUp(wxKeyEvent& event);
+    void OnWordWrapClick(wxCommandEvent& event);
+
+    // Rebuilds the note toolbar's tools (the first call creates it and its pane).
+    void CreateNoteToolbar();
+    void AddToolbarTool(int id, const wxString& iconName, const wxString& tooltip, wxItemKind kind);
+    // Enables the Markdown tools and sets the preview toggle for the current note.
+    void UpdateMarkdownToolbar();
+    void SetMenuIcons();
+    // Appearance, applied to the whole window without recreating it.
+    void ApplyThemeIcons();
+    void RefreshIcons();
+    void ApplyFonts();
+    void ApplyFontsAndColours();
+    void ApplyTreeColours();
+    void ApplyNotesTreeSide();
+    void DockNotesTree(bool onRight);
+    void BindEditorEvents(wxWindow* window);
+    void LoadHotKeyAppsFilter();
+    void SetWordWrap(bool wrap);
+    // Hands the spelling settings to the note pane.
+    void ApplySpellingOptions();
+
+    wxAuiToolBar* GetNoteToolbar() const { return m_noteToolbar; }
+    wxMenu* GetTreeContextMenu() const { return m_treeMenu.get(); }
+    const wxString& GetHotKeyAppsFilter() const { return m_appsFilter; }
+    const wxFont& GetNoteFont() const { return m_noteFont; }
+    const wxFont& GetTreeFont() const { return m_treeFont; }
+    const wxColour& GetNoteTextColour() const { return m_noteTextColour; }
+    const wxColour& GetNoteBackgroundColour() const { return m_noteBackgroundColour; }
+    const wxColour& GetTreeTextColour() const { return m_treeTextColour; }
+    const wxColour& GetTreeBackgroundColour() const { return m_treeBackgroundColour; }
+    bool FillNewFromClipboard() const { return m_fillNewFromClipboard; }
+    bool AllowTabInTextEditor() const { return m_allowTabInTextEditor; }
+    bool HideFindDialogAfterFirstFind() const { return m_hideFindDialogAfterFirstFind; }
+    bool ConfirmationExit() const { return m_confirmExit; }
+    bool ConfirmationNewNote() const { return m_confirmationNewNote; }
+    const wxString& SearchString() const { return m_searchString; }
+    int SaveIntervalMinutes() const { return m_saveIntervalMinutes; }
+    // The default of /Options/SearchString.
+    static wxString DefaultSearchString();
+    // Reads the settings' switches of the commands again (after the settings
+    // dialog saved them): new-note, Tab, find-dialog and confirmation switches
+    // and the web-search address.
+    void ReloadOptionSwitches();
+
+private:
+    void CreateTreeContextMenu();
+    void OnCharHook(wxKeyEvent& event);
+    void OnEditorActivity(wxEvent& event);
+    void UpdateSearchButtonIcons();
+    bool IsFromNoteControl(const wxObject* object) const;
+    bool IsFromNotesTree(const wxObject* object) const;
+    void InsertTabIfAllowed();
+
+    wxAuiToolBar* m_noteToolbar = nullptr;
+    std::unique_ptr<wxMenu> m_treeMenu;
+    wxFont m_noteFont;
+    wxFont m_treeFont;
+    wxColour m_noteTextColour;
+    wxColour m_noteBackgroundColour;
+    wxColour m_treeTextColour;
+    wxColour m_treeBackgroundColour;
+    bool m_fillNewFromClipboard = true;
+    bool m_allowTabInTextEditor = false;
+    bool m_hideFindDialogAfterFirstFind = true;
+    bool m_confirmationNewNote = true;
+    wxString m_searchString;
+    wxWindow* m_lastBoundDisplay = nullptr;
+
+    // Note commands (MainFrameNoteCommands.cpp, MainFrameNoteStates.cpp).
+public:
+    void AppendNoteFormatMenu(wxMenu* menu);
+    // Creates a note under parent (position -1 last, 0 first, k before the k-th
+    // child) and selects it.
+    bool AddNoteAt(const wxTreeItemId& parent, int position, const wxString& name, const wxString& text,
+                   int type, const MarkdownImageMap& images);
+    // The tree's text drop takes the same road.
+    bool AddNoteAt(CMyQMTreeCtrl& tree, const wxTreeItemId& parent, int position, const wxString& name,
+                   const wxString& text, int type) override;
+    void ShowMessage(const wxString& message) override;
+    // Appends the branch (its ids and types as stored) as last children,
+    // each item with the given time; returns the branch's top item.
+    static wxTreeItemId AppendBranchToTree(CMyQMTreeCtrl* tree, const struct NoteBranchNode& branch,
+                                           const wxTreeItemId& parent, const wxDateTime& time);
+    // Completes a pending load first.
+    bool CanEditCurrentNote();
+    bool IsNoteEditable() const;
+    bool IsMarkdownNote() const;
+    bool CanChangeNoteFormat(int id) const;
+    bool CanMoveNote(bool up) const;
+    void MoveNote(bool up);
+    // Stores a new text and type for the current note and shows it.
+    bool ReplaceCurrentNoteText(const wxString& text, int caret, int type, const MarkdownImageMap& images);
+    void FocusNoteEditor();
+    // Whether Ctrl+Up/Down (10082/10083) runs as a command for the key's
+    // target; otherwise the key belongs to the control.
+    bool AcceptsMoveAccelerator(const wxWindow* target) const;
+    // 10082/10083 for the given focused window.
+    void MoveItemFor(wxWindow* focus, bool up);
+    void OnMoveLinesClick(wxCommandEvent& event);
+    void OnUpdateMoveLines(wxUpdateUIEvent& event);
+    void OnNewNoteClick(wxCommandEvent& event);
+    void OnSortNotesClick(wxCommandEvent& event);
+    void OnRenameNoteClick(wxCommandEvent& event);
+    void OnDeleteNoteClick(wxCommandEvent& event);
+    void OnReloadNoteClick(wxCommandEvent& event);
+    void OnMoveUpClick(wxCommandEvent& event);
+    void OnMoveDownClick(wxCommandEvent& event);
+    void OnUpdateMoveUp(wxUpdateUIEvent& event);
+    void OnUpdateMoveDown(wxUpdateUIEvent& event);
+    void OnMoveItemClick(wxCommandEvent& event);
+    void OnNoteFormat(wxCommandEvent& event);
+    void OnUpdateNoteFormat(wxUpdateUIEvent& event);
+    void OnPreviousNoteClick(wxCommandEvent& event);
+    void ShowEditorShortcuts(wxCommandEvent& event);
+    wxDialog* GetEditorShortcutsDialog() const { return m_editorShortcuts; }
+    void OnUpdateNeedsDatabase(wxUpdateUIEvent& event);
+    void OnUpdateNeedsNote(wxUpdateUIEvent& event);
+    void OnUpdateNeedsEditor(wxUpdateUIEvent& event);
+    // The modal dialogs of the note commands (New note, Sort options, Rename)
+    // go through this when set; it returns the dialog's result.
+    using NoteDialogHook = std::function<int(wxDialog& dialog)>;
+    static void SetNoteDialogHook(NoteDialogHook hook);
+
+private:
+    int RunModal(const std::function<int()>& run);
+    int RunNoteDialog(wxDialog& dialog);
+    int AskUserBusy(const wxString& message, const wxString& caption, long style);
+    bool TreeFiltered() const;
+    bool UsesMarkdownPreview() const;
+    // While a load waits: the data of the selected item, when it may be edited
+    // in the filtered tree; else null.
+    const NoteItemData* PendingNoteData() const;
+    bool IsTreeItem(const wxTreeItemId& item) const;
+    // The selected note's item; none for no selection or the hidden root.
+    wxTreeItemId SelectedNote() const;
+    void FillNewNoteFromClipboard();
+    wxWeakRef<wxDialog> m_editorShortcuts;
+
+    // Search, find and replace, editing, Markdown, spelling, links and the
+    // Insert menu (MainFrameEditing.cpp).
+public:
+    wxMenu* CreateInsertMenu();
+    void OnFindClick(wxCommandEvent& event);
+    void OnReplaceClick(wxCommandEvent& event);
+    void OnFindNextClick(wxCommandEvent& event);
+    void OnSearchAllClick(wxCommandEvent& event);
+    void OnSearchPrevious(wxCommandEvent& event);
+    void OnSearchNext(wxCommandEvent& event);
+    void OnSearchTextChanged(wxCommandEvent& event);
+    void OnSearchCancel(wxCommandEvent& event);
+    void OnMatchCaseClick(wxCommandEvent& event);
+    void OnFilterTreeClick(wxCommandEvent& event);
+    void OnFindDialogFind(wxFindDialogEvent& event);
+    void OnFindDialogClose(wxFindDialogEvent& event);
+    void OnFindDialogReplace(wxFindDialogEvent& event);
+    void OnFindDialogReplaceAll(wxFindDialogEvent& event);
+    void OnCutClick(wxCommandEvent& event);
+    void OnCopyClick(wxCommandEvent& event);
+    void OnPasteClick(wxCommandEvent& event);
+    void OnUpdateCut(wxUpdateUIEvent& event);
+    void OnUpdateCopy(wxUpdateUIEvent& event);
+    void OnUpdatePaste(wxUpdateUIEvent& event);
+    void OnSelectionLengthClick(wxCommandEvent& event);
+    void OnUpdateSelectionLength(wxUpdateUIEvent& event);
+    void OnLowercaseClick(wxCommandEvent& event);
+    void OnUpdateLowercase(wxUpdateUIEvent& event);
+    void OnUppercaseClick(wxCommandEvent& event);
+    void OnUpdateUppercase(wxUpdateUIEvent& event);
+    void OnMarkdownMenuClick(wxCommandEvent& event);
+    void OnMarkdownPreviewClick(wxCommandEvent& event);
+    void OnMarkdownCommandClick(wxCommandEvent& event);
+    void OnUpdateMarkdownCommands(wxUpdateUIEvent& event);
+    void OnSpellCheckClick(wxCommandEvent& event);
+    void OnSpellingLanguagesClick(wxCommandEvent& event);
+    void OnSpellingBackgroundClick(wxCommandEvent& event);
+    void OnUpdateSpelling(wxUpdateUIEvent& event);
+    // Asks for an image file and inserts it at the caret of the Markdown note
+    // as a pending image; false when cancelled or the file is no usable image.
+    bool InsertMarkdownImage();
+    void OnOpenInBrowserClick(wxCommandEvent& event);
+    void OnUpdateOpenInBrowser(wxUpdateUIEvent& event);
+    void OnHomepageClick(wxCommandEvent& event);
+    void OnFeedbackClick(wxCommandEvent& event);
+    void OnSocialPageClick(wxCommandEvent& event);
+    void OnInsertMenuClick(wxCommandEvent& event);
+    void OnEditInsertMenuClick(wxCommandEvent& event);
+    void OnRecreateInsertMenuClick(wxCommandEvent& event);
+
+    // The tree shows a search result rather than all notes.
+    bool IsTreeFiltered() override { return m_treeFiltered; }
+    // Rebuilds the tree for a search text (already folded unless Match case),
+    // or the whole tree for an empty text; false only when saving failed.
+    bool ApplyTreeFilter(const wxString& text, bool forward);
+    // Empties the note pane and the tree.
+    void ClearTreeAndNote();
+    // One search of the current note from the selection; selects the match.
+    bool FindTextInNote(const wxString& text, long from, long to, bool forward, bool matchCase);
+    // The find dialog's search in the current note, wrapping round once.
+    void FindWithDialogText(bool forward, bool report);
+    // The search across notes of the search panel.
+    void FindNext(bool forward);
+    bool ReapplySearch();
+    // The find dialog's replace and replace all on the current note, without
+    // the editability check of their handlers; replace all returns the count.
+    void ReplaceInNote();
+    int ReplaceAllInNote();
+    wxFindReplaceData& GetFindData();
+    wxFindReplaceDialog* GetFindDialog() const { return m_findDialog; }
+    void UpdateSearchPanelLayout();
+    wxWindow* GetSearchPanel() const { return m_searchPanel; }
+    FluentSearchBox* GetSearchField() const { return m_searchField; }
+    // Writes a snippet of the Insert menu over the selection.
+    void InsertSnippet(const wxString& snippet);
+    wxMenu* GetInsertMenu() const { return m_insertMenu; }
+    // The word, character and line counts of the selection-length message.
+    static wxString DescribeSelectionLength(const wxString& selection);
+    void SetPreviewMode(bool preview, bool forceFocus);
+    bool ShowSpellingLanguagesDialog();
+    // Answers the spelling-languages dialog in tests: gets the choices and the
+    // initial selection, returns the chosen indices or nothing for Cancel.
+    using SpellingDialogHook = std::function<std::optional<std::vector<int>>(
+        const wxArrayString& choices, const std::vector<int>& initial)>;
+    static void SetSpellingDialogHook(SpellingDialogHook hook);
+    // The web-search address from the settings (/Options/SearchString).
+    void SetSearchString(const wxString& address) { m_searchString = address; }
+
+private:
+    void FillInsertMenu(wxMenu* menu);
+    void OnSearchPanelSize(wxSizeEvent& event);
+    bool ItemMatchesSearch(const wxTreeItemId& item, const wxString& needle, bool filtered);
+    bool FindInCurrentNote(const wxString& needle, bool forward, bool fromEdge);
+    void TakeFindTextFromSelection();
+    void DestroyFindDialog();
+    void ShowNoMatches(bool withParent);
+    bool PanelMatchCase() const;
+    wxString PanelSearchText() const;
+    void OpenWebLink(const wxString& link);
+    // A message of these commands, with the modal-dialog flag held.
+    int InformUser(const wxString& message, const wxString& caption, long style);
+
+    FluentSearchBox* m_searchField = nullptr;
+    wxButton* m_searchNextButton = nullptr;
+    wxButton* m_searchPreviousButton = nullptr;
+    wxCheckBox* m_matchCaseBox = nullptr;
+    wxCheckBox* m_filterTreeBox = nullptr;
+    wxBoxSizer* m_searchMainSizer = nullptr;
+    wxBoxSizer* m_searchRowSizer = nullptr;
+    wxBoxSizer* m_searchButtonSizer = nullptr;
+    wxBoxSizer* m_searchOptionSizer = nullptr;
+    int m_searchPanelWidth = -1;
+    bool m_searchLayoutRunning = false;
+    bool m_searchLayoutUpdatePending = false;
+
+    bool m_filterStale = true;
+    bool m_treeFiltered = false;
+    bool m_panelSearch = false;
+    wxTreeItemId m_lastTextMatch;
+    wxTreeItemId m_lastNameMatch;
+    int m_filterNoteId = 0;
+    std::unique_ptr<wxFindReplaceData> m_findData;
+    wxFindReplaceDialog* m_findDialog = nullptr;
+    bool m_findReplaceVariant = false;
+
+    wxMenu* m_insertMenu = nullptr;
+
+    // Note files, printing, capture clipboard and About (MainFrameNoteFiles.cpp,
+    // MainFramePrinting.cpp, MainFrameCaptureAbout.cpp).
+public:
+    void InsertCapturedText(const wxString& text);
+    // A text or Markdown file as a new note or into the current note.
+    bool ImportNoteFile(const wxString& path, bool asNewNote);
+    // A folder tree of text and Markdown files as a new branch of notes.
+    bool ImportNoteFolder(const wxString& folder);
+    bool SaveCurrentNoteToFile(const wxString& path);
+    void PrintCurrentNote(bool preview);
+    void CreateNotePrinting();
+    NotePrinting* GetNotePrinting() const { return m_notePrinting.get(); }
+    // File and folder choices come from this when set (tests): it gets the
+    // dialog's caption and the proposed name and returns the path, empty for Cancel.
+    using FileChooserHook = std::function<wxString(const wxString& caption, const wxString& proposed)>;
+    static void SetFileChooserHook(FileChooserHook hook);
+    void OnLoadFromFileClick(wxCommandEvent& event);
+    void OnUpdateLoadFromFile(wxUpdateUIEvent& event);
+    void OnSaveToFileClick(wxCommandEvent& event);
+    void OnLoadFolderClick(wxCommandEvent& event);
+    void OnPrintClick(wxCommandEvent& event);
+    void OnPageSetupClick(wxCommandEvent& event);
+    void OnPrintPreviewClick(wxCommandEvent& event);
+    void OnCaptureClipboardClick(wxCommandEvent& event);
+    void OnAboutClick(wxCommandEvent& event);
+    void OnCopyVersionInfoClick(wxCommandEvent& event);
+
+private:
+    struct NotePrintingDeleter
+    {
+        void operator()(NotePrinting* printing) const;
+    };
+    std::unique_ptr<NotePrinting, NotePrintingDeleter> m_notePrinting;
+    wxString ChooseNoteFile(const wxString& caption, const wxString& wildcard, long style,
+                            const wxString& proposed);
+    wxString ChooseNoteFolder(const wxString& caption);
+
+    // Database commands: password, switching, unused images, backup folder
+    // (MainFrameDatabaseCommands.cpp).
+public:
+    // A new "S&witch database" submenu (the chooser and the recent databases)
+    // for the caller to attach; after every switch the last one made is
+    // rebuilt in place.
+    wxMenu* CreateSwitchDatabaseMenu();
+    // Logs why the working database could not be reopened after a failed
+    // file replacement.
+    void ShowDatabaseRecoveryError();
+    // Puts the contents of source in place of the working database, whose path
+    // stays. expected: source must still have exactly this identity, and an
+    // outside change of the working file refuses silently (replicas); without
+    // it the user is asked about such a change. knownPassword is tried first.
+    // True when the working database now holds source's contents, is open and
+    // the window was rebuilt (visibility unchanged). Never throws.
+    bool RestoreDatabaseFile(const wxString& source, bool backupFirst, const FileIdentity* expected,
+                             bool interactive, const wxString* knownPassword);
+    // Opens a database copy read-only and validates it; the password that
+    // worked, or nothing (logged, or the user cancelled).
+    std::optional<wxString> CheckDatabaseSnapshot(const wxString& path, bool interactive,
+                                                  const wxString* knownPassword);
+    // Makes the file at path the working database. mode 0 opens it (created
+    // when missing), 1 replaces it with a copy of the working database after
+    // saving the note, 2 the same copy with the unsaved text written only into
+    // the copy.
+    bool SwitchDatabaseTo(const wxString& path, int mode);
+    bool SwitchDatabase(const wxString& path, bool copyWorking)
+    {
+        return SwitchDatabaseTo(path, copyWorking ? 1 : 0);
+    }
+    // The set-password dialog, then the lock when it ended with OK.
+    void SetDatabasePassword();
+    // True when the database has no password, is not open, or the user typed it.
+    bool AskDatabasePassword();
+    // The question about a backup folder over its size limit, when the backup
+    // timer found it so; clears the finding.
+    void OfferBackupFolderCleanup();
+    // Creates the backup folder and opens it with the desktop's handler.
+    void OpenBackupFolder();
+    // Quick Start and What's new asked for while the password dialog waits run
+    // after the next successful load.
+    void DeferUntilLoaded(bool quickStart, bool whatsNew);
+    // Password prompts go through this when set (tests answer them); nothing
+    // means Cancel.
+    using PasswordPromptHook = std::function<std::optional<wxString>(const wxString& message)>;
+    static void SetPasswordPromptHook(PasswordPromptHook hook);
+    void OnSetPasswordClick(wxCommandEvent& event);
+    void OnChooseDatabaseClick(wxCommandEvent& event);
+    void OnRecentDatabaseClick(wxCommandEvent& event);
+    void OnCheckImagesClick(wxCommandEvent& event);
+    void OnUpdateCheckImages(wxUpdateUIEvent& event);
+    void OnOpenBackupFolderClick(wxCommandEvent& event);
+
+    // The backup folder (setting, else "backup" beside the database or, in
+    // portable mode, in the program folder), ending with a separator.
+    static wxString GetBackupFolderPath();
+    // Total bytes below the backup folder; nothing when unreadable or missing.
+    static std::optional<uint64_t> MeasureBackupFolder();
+
+private:
+    std::optional<wxString> AskPassword(const wxString& message);
+    void SwitchFromPasswordDialog();
+    void UpdateTitleAndLock();
+    void FillSwitchDatabaseMenu(wxMenu* menu);
+    wxWeakRef<wxMenu> m_switchDatabaseMenu;
+    bool m_quickStartDeferred = false;
+    bool m_whatsNewDeferred = false;
+
+    // Synchronisation (MainFrameSync.cpp: settings, status, the background
+    // check; MainFrameSyncRun.cpp: the procedure; MainFrameSyncMove.cpp: moving
+    // the working database out of the folder).
+public:
+    wxString GetSyncFolderSetting() const;
+    wxString GetSyncFolder() const;
+    bool IsAutomaticSyncEnabled() const;
+    bool MoveDatabaseOutOfSyncFolder(const wxString& syncFolder);
+    // Before the working file is opened: a returned password means a newer
+    // replica was swapped in; status 0, 1 (a replica unreadable) or 2 (folder unavailable).
+    std::optional<wxString> SyncDatabaseOnLoad(const wxString& password, int& status);
+    void SetSyncStatus(int code);
+    int GetSyncStatus() const { return m_syncStatus; }
+    // Reasons: 0 a timer tick or changed settings, 1 the window was shown.
+    void StartSyncCheck(int reason, bool force);
+    bool IsSyncScanRunning() const;
+    // Waits at most timeoutMs for a background scan; one still reading a
+    // stuck folder after that is left to end on its own, its result dropped.
+    void StopSyncScan(int timeoutMs);
+    void RestartSyncTimers();
+    // Forgets the last scan of the folder's replicas and, with hashes, the
+    // cached content hashes of replica files (another database or folder).
+    void ClearSyncScanCache(bool hashes);
+    bool AreSyncTimersRunning() const
+    {
+        return m_syncCheckTimer.IsRunning() && m_syncPublishTimer.IsRunning();
+    }
+    int GetSyncCheckMinutes() const;
+    int GetSyncPublishMinutes() const;
+    bool GetSyncCheckOnOpen() const;
+    // Modes: 0 background check, 1 publish timer, 2 "Sync now".
+    bool SyncNow(bool interactive, int mode);
+    bool HasPendingSyncConflict() const;
+    // The settings page's values, applied when the dialog is accepted.
+    void SetSyncSchedule(int checkMinutes, int publishMinutes, bool checkOnOpen);
+    void ApplySyncOptions(const wxString& folderText, bool automatic);
+    void MigrateLegacySyncFolder();
+    void ShowSyncMessage(const wxString& text, bool interactive);
+    void OnSyncNowClick(wxCommandEvent& event);
+    void OnUpdateSyncNow(wxUpdateUIEvent& event);
+    void OnSyncCheckTimer(wxTimerEvent& event);
+    void OnSyncPublishTimer(wxTimerEvent& event);
+
+    // Test seams: the choice between databases (the chosen row, or -1 for
+    // Cancel), password prompts (nothing for Cancel), and a call on the worker
+    // thread before each read of the folder with the time the window waits for
+    // a read it needs at once ("Sync now", loading).
+    using SyncChoiceHook = std::function<int(const wxArrayString& rows)>;
+    using SyncPasswordHook = std::function<std::optional<wxString>(const wxString& prompt)>;
+    static void SetSyncChoiceHook(SyncChoiceHook hook);
+    static void SetSyncPasswordHook(SyncPasswordHook hook);
+    static void SetSyncScanHook(std::function<void()> hook, int waitLimitMs = 20000);
+
+private:
+    struct SyncRuntime; // MainFrameSyncRuntime.h
+    SyncRuntime& Sync();
+    std::shared_ptr<SyncRuntime> m_sync;
+    int m_syncStatus = 0;
+    bool m_syncInProgress = false;
+
+    // The settings dialog (MainFrameOptions.cpp).
+public:
+    void OnOptionsClick(wxCommandEvent& event);
+    void OnBackupOptionsClick(wxCommandEvent& event);
+    void OnSyncOptionsClick(wxCommandEvent& event);
+    // Tests answer the settings dialog instead of its modal loop.
+    using OptionsDialogHook = std::function<int(class COptionsDlg& dialog)>;
+    static void SetOptionsDialogHook(OptionsDialogHook hook);
+    // Asks whether to restart for a new theme or language (through the
+    // question hook) and restarts on OK; false when declined or refused.
+    bool AskRestartForAppearance();
+    static wxString GetAppearanceRestartQuestion();
+
+private:
+    friend class MainFrameOptionsHost;
+    // Saves the note, runs the settings dialog at a page (empty: the page
+    // shown last) and acts on what it asked for once it closed.
+    void ShowOptionsDialog(const wxString& page);
+
+    // Wizards: restore, export, Quick Start, What's new (MainFrameWizards.cpp).
+public:
+    void OnRestoreBackupClick(wxCommandEvent& event);
+    void OnExportClick(wxCommandEvent& event);
+    void ShowQuickStart();
+    void ShowWhatsNew();
+    // The start-up dialogs: the Quick Start on the first run or when resumed
+    // after its restart, then What's new when the running version is newer
+    // than the stored one (never on the first run).
+    struct StartupDialogs
+    {
+        bool quickStart = false;
+        bool whatsNew = false;
+    };
+    static StartupDialogs PlanStartupDialogs(bool firstRun, bool resumeQuickStart,
+                                             const wxString& storedVersion, const wxString& runningVersion);
+    void RunStartupDialogs(bool firstRun, bool resumeQuickStart);
+    // The global hot key and the capture of its entry fields.
+    HotKeyManager& GetHotKeyManager() { return m_hotKeys; }
+    // Runs a wizard modally, or through the hook when one is set (tests).
+    using WizardHook = std::function<int(wxDialog& dialog)>;
+    static void SetWizardHook(WizardHook hook);
+    int RunWizard(wxDialog& dialog);
+
+private:
+    bool CanShowWizard(bool quickStart);
+    bool m_restartingForQuickStart = false;
+    bool m_destroyAfterWizard = false;
+    void FinishDestroyAfterWizard();
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+// The process-wide main window, or null.
+extern MainFrame* g_mainFrame;
+
+// The shown, enabled modal dialog among the top-level windows (the last one), or null.
+wxWindow* GetActiveModalDialog();

@@ -1,0 +1,270 @@
+// Theme, interface font, note and tree fonts and colours, icons and the side
+// of the notes tree, applied to the whole main window without recreating it.
+#include "ui/mainframe/MainFrame.h"
+
+#include "ui/appearance/InterfaceFont.h"
+#include "ui/appearance/ThemeColours.h"
+#include "ui/appearance/ThemedMenus.h"
+#include "ui/appearance/ToolbarIcons.h"
+#include "ui/controls/FluentSearchBox.h"
+#include "ui/controls/FluentToolTip.h"
+#include "ui/controls/NoteToolbarArt.h"
+#include "ui/controls/WindowHelpers.h"
+
+#include <algorithm>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/config.h>
+#include <wx/dcclient.h>
+#include <wx/stc/stc.h>
+#include <wx/wupdlock.h>
+
+namespace
+{
+void SetFontRecursively(wxWindow* window, const wxFont& font)
+{
+    window->SetFont(font);
+    for (wxWindow* child : window->GetChildren())
+        SetFontRecursively(child, font);
+    window->InvalidateBestSize();
+}
+} // namespace
+
+void MainFrame::ApplyThemeIcons()
+{
+    wxWindowUpdateLocker freeze(this);
+    const ThemeColours& colours = GetThemeColours();
+    ApplyWindowTheme(this);
+    wxAuiDockArt* art = m_paneManager.GetArtProvider();
+    art->SetColour(wxAUI_DOCKART_BACKGROUND_COLOUR, colours.WindowBackground);
+    art->SetColour(wxAUI_DOCKART_SASH_COLOUR, colours.WindowBackground);
+    art->SetColour(wxAUI_DOCKART_BORDER_COLOUR, colours.Border);
+    art->SetColour(wxAUI_DOCKART_GRIPPER_COLOUR, colours.Border);
+    art->SetColour(wxAUI_DOCKART_ACTIVE_CAPTION_COLOUR, colours.SurfaceBackground);
+    art->SetColour(wxAUI_DOCKART_ACTIVE_CAPTION_GRADIENT_COLOUR, colours.SurfaceBackground);
+    art->SetColour(wxAUI_DOCKART_INACTIVE_CAPTION_COLOUR, colours.WindowBackground);
+    art->SetColour(wxAUI_DOCKART_INACTIVE_CAPTION_GRADIENT_COLOUR, colours.WindowBackground);
+    art->SetColour(wxAUI_DOCKART_ACTIVE_CAPTION_TEXT_COLOUR, colours.Text);
+    art->SetColour(wxAUI_DOCKART_INACTIVE_CAPTION_TEXT_COLOUR, colours.SecondaryText);
+    if (m_noteToolbar)
+        m_noteToolbar->SetBackgroundColour(colours.WindowBackground);
+    if (m_searchPanel)
+    {
+        m_searchPanel->SetBackgroundColour(colours.WindowBackground);
+        m_searchPanel->SetForegroundColour(colours.Text);
+    }
+    ApplyFontsAndColours();
+    RefreshIcons();
+    Refresh(true);
+}
+
+void MainFrame::UpdateSearchButtonIcons()
+{
+    for (const auto& [id, icon] : {std::pair<int, const char*>(ID_SEARCH_NEXT, "next"),
+                                   std::pair<int, const char*>(ID_SEARCH_PREVIOUS, "prev")})
+    {
+        auto* button = wxDynamicCast(m_searchPanel ? m_searchPanel->FindWindow(id) : nullptr, wxButton);
+        if (!button)
+            continue;
+        button->SetBitmap(ToolbarIcons::MenuBitmap(icon, m_toolbarSetting));
+        button->SetBitmapPosition(wxLEFT);
+    }
+}
+
+void MainFrame::RefreshIcons()
+{
+    wxWindowUpdateLocker freeze(this);
+    SetMenuIcons();
+    CreateNoteToolbar();
+    UpdateSearchButtonIcons();
+    if (m_searchPanel)
+        m_searchPanel->Layout();
+    m_paneManager.Update();
+    UpdateWindowUI(wxUPDATE_UI_RECURSE);
+}
+
+void MainFrame::ApplyFontsAndColours()
+{
+    wxConfigBase* config = wxConfigBase::Get();
+    const ThemeColours& colours = GetThemeColours();
+    m_noteFont = ReadFontFromConfig("/Options/Font2", GetDefaultNoteFont());
+    if (UseThemeNoteColours())
+    {
+        m_noteBackgroundColour = colours.ControlBackground;
+        m_noteTextColour = colours.Text;
+    }
+    else
+    {
+        m_noteBackgroundColour = ReadColourOption("/Options/BackgroundColour", *wxWHITE);
+        m_noteTextColour = ReadColourOption("/Options/ForegroundColour", *wxBLACK);
+    }
+    if (config->ReadBool("/Options/UseNoteFontColorForTree", false))
+    {
+        m_treeFont = m_noteFont;
+        m_treeBackgroundColour = m_noteBackgroundColour;
+        m_treeTextColour = m_noteTextColour;
+    }
+    else
+    {
+        m_treeFont = ReadFontFromConfig("/Options/TreeFont2", GetDefaultTreeFont());
+        if (UseThemeTreeColours())
+        {
+            m_treeBackgroundColour = colours.ControlBackground;
+            m_treeTextColour = colours.Text;
+        }
+        else
+        {
+            m_treeBackgroundColour = ReadColourOption("/Options/TreeBackgroundColour", *wxWHITE);
+            m_treeTextColour = ReadColourOption("/Options/TreeForegroundColour", *wxBLACK);
+        }
+    }
+    ApplyTreeColours();
+}
+
+void MainFrame::ApplyTreeColours()
+{
+    if (m_notesTree)
+    {
+        m_notesTree->SetBackgroundColour(m_treeBackgroundColour);
+        m_notesTree->SetForegroundColour(m_treeTextColour);
+        m_notesTree->Refresh();
+    }
+    ApplyFonts();
+}
+
+void MainFrame::ApplyFonts()
+{
+    HideFluentToolTip();
+    std::optional<wxWindowUpdateLocker> lock;
+    if (IsShown())
+        lock.emplace(this);
+    std::optional<NotePane::ScrollPosition> editorScroll;
+    if (m_notePane)
+        editorScroll = m_notePane->GetScrollPosition();
+    wxTreeItemId firstVisible;
+    int treeScroll = 0;
+    if (m_notesTree)
+    {
+        firstVisible = m_notesTree->GetFirstVisibleItem();
+        treeScroll = m_notesTree->GetScrollPos(wxHORIZONTAL);
+    }
+
+    RefreshMenuBarThemes();
+    const wxFont font = GetInterfaceFont();
+    SetFont(font);
+    if (m_notesTree)
+        m_notesTree->SetFont(ScaleInterfaceFont(m_treeFont.IsOk() ? m_treeFont : GetDefaultTreeFont()));
+    if (m_notePane)
+        m_notePane->SetFontAndColours(
+            ScaleInterfaceFont(m_noteFont.IsOk() ? m_noteFont : GetDefaultNoteFont()),
+            m_noteBackgroundColour.IsOk() ? m_noteBackgroundColour : GetThemeColours().ControlBackground,
+            m_noteTextColour.IsOk() ? m_noteTextColour : GetThemeColours().Text);
+
+    wxAuiDockArt* art = m_paneManager.GetArtProvider();
+    art->SetFont(wxAUI_DOCKART_CAPTION_FONT, font);
+    {
+        wxClientDC dc(this);
+        dc.SetFont(font);
+        art->SetMetric(wxAUI_DOCKART_CAPTION_SIZE,
+                       std::max(dc.GetCharHeight() + FromDIP(6), static_cast<int>(FromDIP(18))));
+    }
+
+    if (m_searchPanel)
+    {
+        const ThemeColours& colours = GetThemeColours();
+        SetFontRecursively(m_searchPanel, font);
+        for (wxWindow* child : m_searchPanel->GetChildren())
+        {
+            if (auto* check = wxDynamicCast(child, wxCheckBox))
+                check->SetForegroundColour(colours.Text);
+            if (auto* button = wxDynamicCast(child, wxButton))
+                button->SetMinSize(wxDefaultSize);
+            if (auto* box = dynamic_cast<FluentTextCtrl*>(child))
+                box->ApplyStyle(font, colours.ControlBackground, colours.Text);
+        }
+        m_searchPanel->Layout();
+    }
+    if (m_noteToolbar)
+    {
+        m_noteToolbar->SetFont(font);
+        m_noteToolbar->Refresh();
+    }
+    m_paneManager.Update();
+
+    if (m_notePane && editorScroll)
+        m_notePane->SetScrollPosition(*editorScroll);
+    if (m_notesTree)
+    {
+        if (firstVisible.IsOk() && firstVisible != m_notesTree->GetFirstVisibleItem())
+            m_notesTree->ScrollTo(firstVisible);
+        if (treeScroll != m_notesTree->GetScrollPos(wxHORIZONTAL) && treeScroll <= 0xFFFF)
+        {
+            int x = 0, y = 0;
+            m_notesTree->GetViewStart(&x, &y);
+            m_notesTree->Scroll(treeScroll, y);
+        }
+    }
+    Refresh();
+}
+
+void MainFrame::ApplyNotesTreeSide()
+{
+    DockNotesTree(wxConfigBase::Get()->ReadBool("/Options/NotesTreeOnRight", false));
+}
+
+void MainFrame::DockNotesTree(bool onRight)
+{
+    wxAuiPaneInfo& pane = m_paneManager.GetPane("NotesTree");
+    if (!pane.IsOk() || !pane.window)
+        return;
+    const int wanted = onRight ? wxAUI_DOCK_RIGHT : wxAUI_DOCK_LEFT;
+    if (pane.dock_direction == wanted)
+        return;
+    if (pane.dock_direction == wxAUI_DOCK_CENTER)
+    {
+        pane.dock_layer = 0;
+        pane.dock_row = 0;
+        pane.dock_pos = 0;
+    }
+    else
+    {
+        pane.Direction(wanted);
+    }
+    const int border = m_paneManager.GetArtProvider()->GetMetric(wxAUI_DOCKART_PANE_BORDER_SIZE);
+    pane.dock_proportion = 0;
+    pane.BestSize(pane.window->GetSize().GetWidth() + 2 * border, pane.best_size.GetHeight());
+    m_paneManager.Update();
+}
+
+void MainFrame::BindEditorEvents(wxWindow* window)
+{
+    if (!window)
+        return;
+    const bool editor = m_notePane && window == m_notePane->GetEditor();
+    if (!editor && window == m_lastBoundDisplay)
+        return;
+    m_lastBoundDisplay = window;
+    // A window is bound once however often it is handed in.
+    while (window->Unbind(wxEVT_KEY_DOWN, &MainFrame::OnKeyDown, this))
+        ;
+    while (window->Unbind(wxEVT_KEY_UP, &MainFrame::OnKeyUp, this))
+        ;
+    window->Bind(wxEVT_KEY_DOWN, &MainFrame::OnKeyDown, this);
+    window->Bind(wxEVT_KEY_UP, &MainFrame::OnKeyUp, this);
+    const auto bindOnce = [this, window](const auto& type)
+    {
+        while (window->Unbind(type, &MainFrame::OnEditorActivity, this))
+            ;
+        window->Bind(type, &MainFrame::OnEditorActivity, this);
+    };
+    bindOnce(wxEVT_CHAR);
+    bindOnce(wxEVT_LEFT_DOWN);
+    bindOnce(wxEVT_RIGHT_DOWN);
+    bindOnce(wxEVT_SET_FOCUS);
+}
+
+void MainFrame::OnEditorActivity(wxEvent& event)
+{
+    FlushPendingNoteLoad();
+    event.Skip();
+}

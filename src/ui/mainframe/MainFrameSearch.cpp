@@ -1,0 +1,477 @@
+// The search panel: the search across all notes, the filtered notes tree and
+// the panel's own layout.
+#include "ui/mainframe/MainFrame.h"
+
+#include "markdown/MarkdownHtml.h"
+#include "notes/NoteSearch.h"
+#include "store/MyDataProvider.h"
+#include "ui/appearance/ToolbarIcons.h"
+#include "ui/controls/FluentSearchBox.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/config.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+
+void MainFrame::CreateSearchPanel()
+{
+    auto* panel = new wxPanel(this, ID_SEARCH_PANEL, wxDefaultPosition, wxDefaultSize,
+                              wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
+    m_searchPanel = panel;
+    const int b = panel->FromDIP(6);
+    m_searchMainSizer = new wxBoxSizer(wxHORIZONTAL);
+    m_searchRowSizer = new wxBoxSizer(wxHORIZONTAL);
+    m_searchButtonSizer = new wxBoxSizer(wxHORIZONTAL);
+    m_searchOptionSizer = new wxBoxSizer(wxHORIZONTAL);
+    panel->SetSizer(m_searchMainSizer);
+
+    m_searchField =
+        new FluentSearchBox(panel, ID_SEARCH_BOX, _("Search all notes"), true, wxTE_PROCESS_ENTER);
+    m_searchBox = m_searchField->GetTextCtrl();
+    m_searchRowSizer->Add(m_searchField, 1, wxEXPAND | wxRIGHT, b);
+    m_searchRowSizer->Add(m_searchButtonSizer, 0, wxEXPAND);
+
+    m_searchNextButton = new wxButton(panel, ID_SEARCH_NEXT, _("Next"), wxDefaultPosition, wxDefaultSize, 0,
+                                      wxDefaultValidator, "button");
+    m_searchNextButton->SetBitmap(ToolbarIcons::MenuBitmap("next", m_toolbarSetting), wxLEFT);
+    m_searchButtonSizer->Add(m_searchNextButton, 1, wxEXPAND | wxRIGHT, b);
+    m_searchPreviousButton = new wxButton(panel, ID_SEARCH_PREVIOUS, _("Previous"), wxDefaultPosition,
+                                          wxDefaultSize, 0, wxDefaultValidator, "button");
+    m_searchPreviousButton->SetBitmap(ToolbarIcons::MenuBitmap("prev", m_toolbarSetting), wxLEFT);
+    m_searchButtonSizer->Add(m_searchPreviousButton, 1, wxEXPAND);
+
+    wxConfigBase* config = wxConfigBase::Get();
+    m_matchCaseBox = new wxCheckBox(panel, ID_MATCH_CASE, _("Match case"), wxDefaultPosition, wxDefaultSize,
+                                    0, wxDefaultValidator, "check");
+    m_matchCaseBox->SetValue(config->ReadBool("/Options/SearchMatchCase", false));
+    m_searchOptionSizer->Add(m_matchCaseBox, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2 * b);
+    m_filterTreeBox = new wxCheckBox(panel, ID_FILTER_TREE, _("Filter tree"), wxDefaultPosition,
+                                     wxDefaultSize, 0, wxDefaultValidator, "check");
+    m_filterTreeBox->SetValue(config->ReadBool("/Options/SearchFilterTree", false));
+    m_searchOptionSizer->Add(m_filterTreeBox, 0, wxALIGN_CENTER_VERTICAL);
+
+    m_searchMainSizer->Add(m_searchRowSizer, 1, wxEXPAND | wxALL, b);
+    m_searchMainSizer->Add(m_searchOptionSizer, 0, wxEXPAND | wxALL, b);
+
+    m_paneManager.AddPane(panel, wxAuiPaneInfo()
+                                     .Name("SearchPanel")
+                                     .Caption(_("Search all notes"))
+                                     .CaptionVisible(true)
+                                     .CloseButton(true)
+                                     .Dockable(false)
+                                     .DestroyOnClose(false)
+                                     .Resizable(false)
+                                     .Floatable(false)
+                                     .Bottom()
+                                     .Layer(4)
+                                     .Hide());
+    panel->Bind(wxEVT_SIZE, &MainFrame::OnSearchPanelSize, this);
+    UpdateSearchPanelLayout();
+}
+
+void MainFrame::OnSearchPanelSize(wxSizeEvent& event)
+{
+    if (m_searchPanel && m_searchPanel->GetClientSize().GetWidth() != m_searchPanelWidth)
+        UpdateSearchPanelLayout();
+    event.Skip();
+}
+
+void MainFrame::UpdateSearchPanelLayout()
+{
+    if (m_searchLayoutRunning || !m_searchPanel || !FindWindow(ID_SEARCH_PANEL))
+        return;
+    m_searchLayoutRunning = true;
+    ScopedFlag running(&m_searchLayoutRunning);
+    m_searchPanelWidth = m_searchPanel->GetClientSize().GetWidth();
+    const int b = m_searchPanel->FromDIP(6);
+    int w = m_searchPanelWidth;
+    if (w <= m_searchPanel->FromDIP(50))
+        w = GetClientSize().GetWidth();
+    const int s = m_searchField->GetBestSize().GetWidth();
+    const int g = m_searchButtonSizer->GetMinSize().GetWidth();
+    const bool vertical = w < 3 * b + s + g;
+    wxSizerItem* boxItem = m_searchRowSizer->GetItem(m_searchField);
+    m_searchRowSizer->SetOrientation(vertical ? wxVERTICAL : wxHORIZONTAL);
+    boxItem->SetProportion(vertical ? 0 : 1);
+    boxItem->SetFlag(wxEXPAND | (vertical ? wxBOTTOM : wxRIGHT));
+    // The option row goes beside the search row when both fit.
+    const bool beside = !vertical && w >= m_searchRowSizer->GetMinSize().GetWidth() +
+                                              m_searchOptionSizer->GetMinSize().GetWidth() + 4 * b;
+    m_searchMainSizer->SetOrientation(beside ? wxHORIZONTAL : wxVERTICAL);
+    m_searchMainSizer->GetItem(m_searchRowSizer)->SetProportion(beside ? 1 : 0);
+    m_searchPanel->Layout();
+    const int height = m_searchMainSizer->GetMinSize().GetHeight();
+    wxAuiPaneInfo& pane = m_paneManager.GetPane(m_searchPanel);
+    if (!pane.IsOk())
+        return;
+    const bool changed = pane.min_size.GetHeight() != height;
+    pane.BestSize(FromDIP(10), height).MinSize(FromDIP(10), height);
+    if (changed && !m_searchLayoutUpdatePending)
+    {
+        m_searchLayoutUpdatePending = true;
+        CallAfter(
+            [this]
+            {
+                m_searchLayoutUpdatePending = false;
+                m_paneManager.Update();
+            });
+    }
+}
+
+bool MainFrame::PanelMatchCase() const
+{
+    return m_matchCaseBox && m_matchCaseBox->GetValue();
+}
+
+wxString MainFrame::PanelSearchText() const
+{
+    return m_searchBox ? NoteSearch::Fold(m_searchBox->GetValue(), PanelMatchCase()) : wxString();
+}
+
+void MainFrame::ClearTreeAndNote()
+{
+    m_lastTextMatch = m_lastNameMatch = wxTreeItemId();
+    m_notesTree->Freeze();
+    ClearNotesView();
+    m_notesTree->Thaw();
+}
+
+bool MainFrame::ApplyTreeFilter(const wxString& text, bool forward)
+{
+    if (!m_filterStale)
+        return true;
+    if (text.empty() && !m_treeFiltered)
+        return true;
+    if (!SaveNote())
+        return false;
+    m_treeFiltered = true;
+    m_filterStale = false;
+    const int selected = m_notesTree->GetItemDataID();
+    if (selected > 0)
+        m_filterNoteId = selected;
+    ClearTreeAndNote();
+    if (!m_store || !m_store->IsOpen())
+        return true;
+    {
+        m_treeRebuild = true;
+        ScopedFlag rebuild(&m_treeRebuild);
+        m_notesTree->Freeze();
+        if (!text.empty())
+            m_store->FillTreeForSearch(*m_notesTree, text, PanelMatchCase(), UsesMarkdownPreview(), 0,
+                                       NotesTreeItem());
+        else
+            m_store->FillTree(*m_notesTree, 0, NotesTreeItem());
+        m_notesTree->Thaw();
+    }
+    wxTreeItemId item = m_filterNoteId > 0 ? m_notesTree->FindItemByID(m_filterNoteId) : wxTreeItemId();
+    if (item.IsOk())
+    {
+        m_notesTree->SelectItem(item);
+        FlushPendingNoteLoad();
+    }
+    else
+    {
+        const wxTreeItemId root = m_notesTree->GetRootItem();
+        wxTreeItemIdValue cookie;
+        if (!text.empty() && !forward)
+            item = m_notesTree->GetPrevItemInTree(wxTreeItemId(), false);
+        else if (root.IsOk())
+            item = m_notesTree->GetFirstChild(root, cookie);
+        if (item.IsOk())
+        {
+            m_notesTree->SelectItem(item);
+            FlushPendingNoteLoad();
+            if (!text.empty() && m_notePane)
+            {
+                const long caret = forward ? 0 : m_notePane->GetLastPosition();
+                m_notePane->SetSelection(caret, caret);
+            }
+        }
+    }
+    if (text.empty())
+        m_treeFiltered = false;
+    return true;
+}
+
+bool MainFrame::ItemMatchesSearch(const wxTreeItemId& item, const wxString& needle, bool filtered)
+{
+    CMyQMTreeCtrl::MyItemData* data = item.IsOk() ? m_notesTree->GetMyItemData(item) : nullptr;
+    if (!data)
+        return false;
+    if (filtered)
+        return data->m_matchesSearch;
+    const bool matchCase = PanelMatchCase();
+    if (NoteSearch::Contains(m_notesTree->GetItemText(item), needle, matchCase))
+        return true;
+    if (item == m_notesTree->GetSelection() && m_notePane && data->m_noteId == m_currentNoteId)
+        return NoteSearch::Contains(m_notePane->GetRange(0, m_notePane->GetLastPosition()), needle,
+                                    matchCase);
+    if (!m_store || !m_store->IsOpen())
+        return false;
+    return NoteSearch::NoteMatches(*m_store, data->m_noteId, wxString(), needle,
+                                   NoteSearch::Options{matchCase, UsesMarkdownPreview()});
+}
+
+bool MainFrame::FindInCurrentNote(const wxString& needle, bool forward, bool fromEdge)
+{
+    const wxTreeItemId item = m_notesTree->GetSelection();
+    if (!item.IsOk() || !m_notePane)
+        return false;
+    long start = 0;
+    long end = 0;
+    m_notePane->GetSelection(&start, &end);
+    const bool matchCase = PanelMatchCase();
+    const bool found = fromEdge ? FindTextInNote(needle, m_notePane->GetLastPosition(), 0, forward, matchCase)
+                                : FindTextInNote(needle, start, end, forward, matchCase);
+    if (found)
+    {
+        m_lastTextMatch = item;
+        return true;
+    }
+    if (item == m_lastTextMatch || item == m_lastNameMatch)
+        return false;
+    if (!NoteSearch::Contains(m_notesTree->GetItemText(item), needle, matchCase))
+        return false;
+    if (fromEdge)
+    {
+        const long caret = forward ? 0 : m_notePane->GetLastPosition();
+        m_notePane->SetSelection(caret, caret);
+    }
+    else
+        m_notePane->ClearSearchMatch();
+    m_lastNameMatch = item;
+    return true;
+}
+
+void MainFrame::ShowNoMatches(bool withParent)
+{
+    if (withParent)
+        InformUser(_("No matches found."), GetTitle(), wxOK | wxICON_INFORMATION);
+    else
+        InformUser(_("No matches found."), _("Message"), wxOK);
+}
+
+void MainFrame::FindNext(bool forward)
+{
+    FlushPendingNoteLoad();
+    m_panelSearch = true;
+    const wxString needle = PanelSearchText();
+    const bool filter = m_filterTreeBox && m_filterTreeBox->GetValue();
+    if (filter && m_notePane && m_notePane->IsModified())
+        m_filterStale = true;
+    if (filter ? !ApplyTreeFilter(needle, forward) : !SaveNote())
+        return;
+    if (needle.empty())
+        return;
+    const wxTreeItemId start = m_notesTree->GetSelection();
+    if (!start.IsOk())
+    {
+        ShowNoMatches(true);
+        return;
+    }
+    if ((!filter || ItemMatchesSearch(start, needle, true)) && FindInCurrentNote(needle, forward, false))
+        return;
+    m_lastTextMatch = m_lastNameMatch = wxTreeItemId();
+    wxTreeItemId item =
+        forward ? m_notesTree->GetNextItemInTree(start, true) : m_notesTree->GetPrevItemInTree(start, true);
+    while (item.IsOk())
+    {
+        if (ItemMatchesSearch(item, needle, filter))
+        {
+            if (m_notesTree->GetSelection() != item)
+            {
+                m_notesTree->SelectItem(item);
+                FlushPendingNoteLoad();
+            }
+            if (m_notesTree->GetSelection() == item && FindInCurrentNote(needle, forward, true))
+                return;
+        }
+        if (item == start)
+            break;
+        item =
+            forward ? m_notesTree->GetNextItemInTree(item, true) : m_notesTree->GetPrevItemInTree(item, true);
+    }
+    if (m_notePane)
+        m_notePane->ClearSearchMatch();
+    ShowNoMatches(false);
+}
+
+bool MainFrame::ReapplySearch()
+{
+    FlushPendingNoteLoad();
+    const bool matchCase = PanelMatchCase();
+    const bool filter = m_filterTreeBox && m_filterTreeBox->GetValue();
+    const wxTreeItemId selected = m_notesTree->GetSelection();
+    const int noteId = selected.IsOk() ? m_notesTree->GetItemDataID(selected) : 0;
+    const bool wasPreview = m_notePane && m_notePane->IsPreviewMode();
+    long start = 0;
+    long end = 0;
+    if (m_notePane)
+        m_notePane->GetSelection(&start, &end);
+    const wxString needle = PanelSearchText();
+    const wxString selection = m_notePane && start < end
+                                   ? NoteSearch::Fold(m_notePane->GetRange(start, end), matchCase)
+                                   : wxString();
+    const wxString name =
+        selected.IsOk() ? NoteSearch::Fold(m_notesTree->GetItemText(selected), matchCase) : wxString();
+    const bool selectionIsMatch = selected.IsOk() && start < end && selection == needle;
+    const bool nameStillMatches =
+        selected.IsOk() && selected == m_lastNameMatch && name.find(needle) != wxString::npos;
+
+    std::vector<int> treeOrder;
+    if (filter && noteId > 0 && !selectionIsMatch && !nameStillMatches)
+        if (!m_store || !m_store->GetNoteTreeOrder(treeOrder))
+            return false;
+
+    m_filterStale = true;
+    if (filter && !ApplyTreeFilter(needle, true))
+        return false;
+
+    const bool samePane = m_notePane && m_notePane->IsPreviewMode() == wasPreview;
+    const bool sameNote = noteId > 0 && m_notesTree->GetItemDataID() == noteId;
+    if ((nameStillMatches || (selectionIsMatch && samePane)) && sameNote)
+    {
+        const wxTreeItemId item = m_notesTree->GetSelection();
+        if (nameStillMatches)
+        {
+            m_lastNameMatch = item;
+            m_lastTextMatch = wxTreeItemId();
+        }
+        else
+        {
+            m_notePane->SetSelection(start, end);
+            m_lastTextMatch = item;
+            m_lastNameMatch = wxTreeItemId();
+        }
+        m_panelSearch = true;
+        return true;
+    }
+    if (filter && noteId > 0)
+    {
+        if (sameNote)
+        {
+            if (samePane)
+                m_notePane->SetSelection(start, end);
+        }
+        else
+        {
+            std::set<int> candidates;
+            for (wxTreeItemId item = m_notesTree->GetNextItemInTree(wxTreeItemId(), false); item.IsOk();
+                 item = m_notesTree->GetNextItemInTree(item, false))
+                if (CMyQMTreeCtrl::MyItemData* data = m_notesTree->GetMyItemData(item);
+                    data && data->m_matchesSearch)
+                    candidates.insert(data->m_noteId);
+            if (const auto next = NoteSearch::FirstCandidateAfter(treeOrder, noteId, candidates))
+            {
+                const wxTreeItemId item = m_notesTree->FindItemByID(*next);
+                if (item.IsOk())
+                {
+                    m_notesTree->SelectItem(item);
+                    FlushPendingNoteLoad();
+                    if (m_notePane)
+                        m_notePane->SetSelection(0, 0);
+                }
+            }
+        }
+    }
+    FindNext(true);
+    return true;
+}
+
+void MainFrame::OnSearchNext(wxCommandEvent&)
+{
+    FindNext(true);
+}
+
+void MainFrame::OnSearchPrevious(wxCommandEvent&)
+{
+    FindNext(false);
+}
+
+void MainFrame::OnSearchTextChanged(wxCommandEvent&)
+{
+    m_filterStale = true;
+    m_lastTextMatch = m_lastNameMatch = wxTreeItemId();
+    if (m_notePane)
+        m_notePane->ClearSearchMatch();
+    if (m_searchBox && m_searchBox->IsEmpty() && m_treeFiltered)
+    {
+        wxCommandEvent cancel;
+        OnSearchCancel(cancel);
+    }
+}
+
+void MainFrame::OnSearchCancel(wxCommandEvent&)
+{
+    m_filterStale = true;
+    if (!ApplyTreeFilter(wxString(), true))
+        return;
+    if (m_notePane)
+        m_notePane->ClearSearchMatch();
+    m_panelSearch = false;
+    if (m_searchBox && !m_searchBox->IsEmpty())
+        m_searchBox->ChangeValue(wxString());
+}
+
+void MainFrame::OnFilterTreeClick(wxCommandEvent&)
+{
+    m_filterStale = true;
+    const bool checked = m_filterTreeBox->GetValue();
+    wxConfigBase::Get()->Write("/Options/SearchFilterTree", checked);
+    if (checked)
+    {
+        if (m_searchBox->IsEmpty())
+            return;
+        if (!ReapplySearch())
+        {
+            m_filterTreeBox->SetValue(false);
+            wxConfigBase::Get()->Write("/Options/SearchFilterTree", false);
+        }
+    }
+    else if (m_treeFiltered && !ApplyTreeFilter(wxString(), true))
+    {
+        m_filterTreeBox->SetValue(true);
+        wxConfigBase::Get()->Write("/Options/SearchFilterTree", true);
+    }
+}
+
+void MainFrame::OnMatchCaseClick(wxCommandEvent&)
+{
+    m_filterStale = true;
+    const bool checked = m_matchCaseBox->GetValue();
+    wxConfigBase::Get()->Write("/Options/SearchMatchCase", checked);
+    if (m_searchBox->IsEmpty())
+        return;
+    if (!ReapplySearch())
+    {
+        m_matchCaseBox->SetValue(!checked);
+        wxConfigBase::Get()->Write("/Options/SearchMatchCase", !checked);
+    }
+}
+
+void MainFrame::OnSearchAllClick(wxCommandEvent&)
+{
+    wxAuiPaneInfo& pane = m_paneManager.GetPane("SearchPanel");
+    if (!pane.IsOk())
+        return;
+    if (!pane.IsShown())
+    {
+        pane.Show();
+        m_paneManager.Update();
+        m_searchField->SetFocus();
+        return;
+    }
+    if (m_searchField->IsFocusInside())
+    {
+        pane.Hide();
+        wxCommandEvent cancel;
+        OnSearchCancel(cancel);
+        FlushPendingNoteLoad();
+        if (m_notePane && m_notePane->GetActiveControl())
+            m_notePane->GetActiveControl()->SetFocus();
+        m_paneManager.Update();
+        return;
+    }
+    m_searchField->SetFocus();
+}

@@ -1,0 +1,97 @@
+// The road of one selection in the notes tree: the note being left is saved
+// first, a click loads the new note at once, a keyboard walk loads only the
+// note it stops at, 120 ms after the last move.
+#include "store/MyDataProvider.h"
+#include "ui/mainframe/MainFrame.h"
+#include <wx/time.h>
+
+void MainFrame::OnTreeKeyDown(wxKeyEvent& event)
+{
+    // The tree moves its selection while it handles this key; a change seen
+    // meanwhile came from the keyboard.
+    m_keyboardSelection = true;
+    CallAfter([this] { m_keyboardSelection = false; });
+    event.Skip();
+}
+
+void MainFrame::OnTreeSelChanging(wxTreeEvent& event)
+{
+    if (m_treeRebuild || m_loadPending)
+        return;
+    // The note being left is written first; it stays selected when that fails.
+    if (!SaveNote())
+        event.Veto();
+}
+
+void MainFrame::OnTreeSelChanged(wxTreeEvent& event)
+{
+    if (m_treeRebuild)
+        return;
+    const wxLongLong now = wxGetUTCTimeMillis();
+    if (now - m_lastSelectionChange > 2000)
+        m_previousNoteItem = event.GetOldItem();
+    m_lastSelectionChange = now;
+    if (m_keyboardSelection && m_notePane)
+    {
+        if (!m_loadPending)
+        {
+            m_savedEditable = m_notePane->IsEditable();
+            m_loadPending = true;
+            m_notePane->SetEditable(false);
+        }
+        m_noteLoadTimer.StartOnce(120);
+        return;
+    }
+    LoadSelectedNote(false);
+}
+
+void MainFrame::OnNoteLoadTimer(wxTimerEvent&)
+{
+    FlushPendingNoteLoad();
+}
+
+void MainFrame::FlushPendingNoteLoad()
+{
+    if (!m_loadPending)
+        return;
+    m_noteLoadTimer.Stop();
+    m_loadPending = false;
+    if (m_notePane)
+        m_notePane->SetEditable(m_savedEditable);
+    if (!m_treeRebuild && m_notesTree && m_notesTree->GetSelection().IsOk() && m_store && m_store->IsOpen())
+        LoadSelectedNote(false);
+}
+
+void MainFrame::LoadSelectedNote(bool reload)
+{
+    m_noteLoadTimer.Stop();
+    if (m_loadPending)
+    {
+        m_loadPending = false;
+        if (m_notePane)
+            m_notePane->SetEditable(m_savedEditable);
+    }
+    if (!m_notePane)
+        return;
+    const wxTreeItemId item = m_notesTree ? m_notesTree->GetSelection() : wxTreeItemId();
+    CMyQMTreeCtrl::MyItemData* data = item.IsOk() ? m_notesTree->GetMyItemData(item) : nullptr;
+    m_notePane->Freeze();
+    wxString text;
+    int pos = 0;
+    int64_t type = 1;
+    if (data && m_store && m_store->IsOpen() && m_store->LoadNote(data->m_noteId, text, pos, &type))
+    {
+        m_currentNoteId = data->m_noteId;
+        m_currentNoteType = type == 2 ? 2 : 1;
+        m_notesTree->SetNoteFormatIcon(item, type == 2);
+        m_notePane->SetNoteText(text, reload ? 0 : pos, type == 2, true,
+                                reload ? -1 : data->m_firstVisibleLine, UsesMarkdownPreview());
+    }
+    else
+    {
+        m_currentNoteId = 0;
+        m_currentNoteType = 1;
+        m_notePane->Clear();
+    }
+    m_notePane->Thaw();
+}

@@ -1,0 +1,397 @@
+// Showing, hiding and leaving the main window, the tray icon and the requests
+// that reach the window from other processes.
+#include "app/ConfigFile.h"
+#include "hotkey/HotKeyAppsFilter.h"
+#include "store/MyDataProvider.h"
+#include "sync/SyncScan.h"
+#include "ui/app/AppContext.h"
+#include "ui/app/TrayIcon.h"
+#include "ui/dialogs/PasswordDlg.h"
+#include "ui/mainframe/MainFrame.h"
+#include "ui/platform/X11ActiveWindow.h"
+#include "ui/update/AppUpdater.h"
+
+#include <wx/app.h>
+#include <wx/config.h>
+#include <wx/dialog.h>
+#include <wx/msgdlg.h>
+
+namespace
+{
+MainFrame::MessageBoxHook& MessageHook()
+{
+    static MainFrame::MessageBoxHook hook;
+    return hook;
+}
+
+std::optional<bool>& TrayOverride()
+{
+    static std::optional<bool> available;
+    return available;
+}
+} // namespace
+
+void MainFrame::SetMessageBoxHook(MessageBoxHook hook)
+{
+    MessageHook() = std::move(hook);
+}
+
+void MainFrame::SetTrayAvailableForTesting(std::optional<bool> available)
+{
+    TrayOverride() = available;
+}
+
+bool MainFrame::IsTrayAvailable()
+{
+    if (TrayOverride())
+        return *TrayOverride();
+    return wxTaskBarIcon::IsAvailable();
+}
+
+bool MainFrame::CanHideToTray() const
+{
+    return IsTrayAvailable();
+}
+
+int MainFrame::AskUser(const wxString& message, const wxString& caption, long style, const wxString& yesLabel,
+                       const wxString& noLabel)
+{
+    if (MessageHook())
+        return MessageHook()(message, caption, style);
+    wxMessageDialog dialog(IsShown() ? this : nullptr, message, caption, style);
+    if (!yesLabel.empty())
+        dialog.SetYesNoLabels(yesLabel, noLabel);
+    switch (dialog.ShowModal())
+    {
+    case wxID_YES:
+        return wxYES;
+    case wxID_NO:
+        return wxNO;
+    case wxID_OK:
+        return wxOK;
+    default:
+        return wxCANCEL;
+    }
+}
+
+wxWindow* GetActiveModalDialog()
+{
+    wxWindow* found = nullptr;
+    for (wxWindow* window : wxTopLevelWindows)
+    {
+        auto* dialog = wxDynamicCast(window, wxDialog);
+        if (dialog && dialog->IsModal() && dialog->IsShown() && dialog->IsEnabled())
+            found = dialog;
+    }
+    return found;
+}
+
+void MainFrame::ToggleMainWindow(int)
+{
+    if (m_busyExitForUpdate || m_busyCommand)
+        return;
+    // The user may have excluded the program in front.
+    const wxString program = X11ActiveWindow::GetActiveWindowProgram();
+    if (!program.empty() && IsProgramInHotKeyAppsFilter(m_appsFilter, program))
+        return;
+    if (m_passwordDialogPending || GetActiveModalDialog() || !IsShown() || IsIconized())
+    {
+        if (!m_passwordDialogPending && !GetActiveModalDialog() && m_updater &&
+            m_updater->ShowPendingUpdate())
+            return;
+        ShowMainWindow();
+        return;
+    }
+    if (IsActive())
+        MinimizeToTray();
+    else
+        ShowMainWindow();
+}
+
+void MainFrame::HideWindow()
+{
+    if (m_minimizeToTaskBar || !CanHideToTray())
+    {
+        // Without a tray a hidden window could not be found again: minimise.
+        SaveDatabaseNow();
+        Iconize(true);
+        return;
+    }
+    SaveDatabaseNow();
+    Hide();
+}
+
+void MainFrame::MinimizeToTray()
+{
+    if (m_busyCommand)
+        return;
+    HideWindow();
+}
+
+bool MainFrame::IsIdle() const
+{
+    if (!m_windowCreated || IsBeingDeleted() || m_busyExitForUpdate || m_busyCommand || !IsEnabled() ||
+        m_passwordDialogPending || m_busyReloading || m_busyDatabaseFile || wxWindow::GetCapture())
+        return false;
+    for (wxWindow* window : wxTopLevelWindows)
+    {
+        if (wxDynamicCast(window, wxDialog) && window->IsShown())
+            return false;
+    }
+    return true;
+}
+
+bool MainFrame::ExitApplication(bool force)
+{
+    if (IsBeingDeleted())
+        return true;
+    if (m_busyExiting || m_busyReloading || m_busyDatabaseFile)
+        return false;
+    if (m_busyCommand)
+    {
+        if (!force)
+            return false;
+    }
+    else if (!force && m_confirmExit)
+    {
+        m_busyCommand = true;
+        ScopedFlag busy(&m_busyCommand);
+        if (AskUser(_("Exit Quillmark?"), wxTheApp->GetAppName(), wxOK | wxCANCEL | wxICON_QUESTION) != wxOK)
+            return false;
+    }
+    if (!SaveAll(force))
+    {
+        if (force)
+            return false;
+        const MyDataProvider* storeBefore = m_store.get();
+        int answer = wxNO;
+        {
+            m_busyCommand = m_busyExiting = true;
+            ScopedFlag busy(&m_busyCommand);
+            ScopedFlag exiting(&m_busyExiting);
+            answer = AskUser(_("Could not save the notes. Exit and discard unsaved changes?"),
+                             wxTheApp->GetAppDisplayName(), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
+                             _("Exit without saving"), _("Keep Quillmark open"));
+        }
+        if (answer != wxYES || m_store.get() != storeBefore)
+            return false;
+        if (m_notePane)
+            m_notePane->SetSavePoint();
+    }
+    if (!m_busyCommand)
+    {
+        if (m_minimizeToTaskBar)
+            Iconize(true);
+        else
+        {
+            SaveDatabaseNow();
+            Hide();
+        }
+    }
+    if (m_updater)
+        m_updater->Shutdown();
+    m_backupTimer->Stop();
+    m_autoSaveTimer->Stop();
+    m_saveRetryTimer.Stop();
+    m_syncCheckTimer.Stop();
+    m_syncPublishTimer.Stop();
+    return Destroy();
+}
+
+void MainFrame::ShowMainWindow()
+{
+    // While the database waits for its password, that dialog stands in.
+    if (m_passwordDialog)
+    {
+        m_passwordDialog->Show();
+        m_passwordDialog->Raise();
+        return;
+    }
+    if (wxWindow* dialog = GetActiveModalDialog())
+    {
+        if (!m_passwordDialogPending)
+        {
+            Show();
+            if (IsIconized())
+                Iconize(false);
+        }
+        dialog->Raise();
+        dialog->SetFocus();
+        return;
+    }
+    ++m_uses;
+    Show();
+    if (IsIconized())
+        Iconize(false);
+    Raise();
+    StartSyncCheck(SyncCheckWindowShown, false);
+    OfferBackupFolderCleanup();
+}
+
+void MainFrame::ShowFromTray()
+{
+    if (!m_passwordDialogPending && !GetActiveModalDialog() && IsShown() && !IsIconized() &&
+        (IsActive() || m_trayHoverWindow == this))
+    {
+        MinimizeToTray();
+        return;
+    }
+    ShowMainWindow();
+}
+
+void MainFrame::UpdateTrayIcon(bool show, bool consultSetting)
+{
+    if (!show)
+    {
+        m_trayIcon.reset();
+        return;
+    }
+    if (consultSetting && !wxConfigBase::Get()->ReadBool("/Options/ShowIconInSystray", true))
+        return;
+    auto icon = std::make_unique<CTrayIcon>(CTrayIcon::GetAppIcon(16), wxTheApp->GetAppDisplayName());
+    m_trayIcon = std::move(icon);
+}
+
+void MainFrame::ApplyMinimizeOnClose(bool value)
+{
+    if (value == m_minimizeOnClose)
+        return;
+    wxConfigBase::Get()->Write("/Options/MinimizeOnClose", value);
+    m_minimizeOnClose = value;
+}
+
+bool MainFrame::SaveAllForRestart()
+{
+    if (GetActiveModalDialog())
+        return false;
+    if (m_busyReloading || m_busyDatabaseFile)
+    {
+        AskUser(
+            _("The database is being updated by another application. Please try restarting again when the "
+              "update is complete."),
+            wxTheApp->GetAppName(), wxOK | wxICON_INFORMATION);
+        return false;
+    }
+    if (!SaveAll(true))
+        return false;
+    SaveState();
+    if (!FlushConfig(wxConfigBase::Get()))
+    {
+        AskUser(_("Could not save the settings. Quillmark will remain open."), wxTheApp->GetAppName(),
+                wxOK | wxICON_ERROR);
+        return false;
+    }
+    return true;
+}
+
+bool MainFrame::ExitForUpdate()
+{
+    // Only an update helper that the updater itself started may end the program.
+    if (!m_updater || !m_updater->HasUpdateProcess() || !IsIdle())
+        return false;
+    m_busyExitForUpdate = true;
+    if (!SaveAll(true))
+    {
+        m_busyExitForUpdate = false;
+        return false;
+    }
+    SaveState();
+    if (!FlushConfig(wxConfigBase::Get()))
+    {
+        AskUser(_("Could not save the settings. Quillmark will remain open."), wxTheApp->GetAppName(),
+                wxOK | wxICON_ERROR);
+        m_busyExitForUpdate = false;
+        return false;
+    }
+    if (ExitApplication(true))
+        return true;
+    m_busyExitForUpdate = false;
+    return false;
+}
+
+bool MainFrame::HandleHandOverRequest(HandOverRequest request)
+{
+    switch (request)
+    {
+    case HandOverRequest::Show:
+        CallAfter([this] { ShowMainWindow(); });
+        return true;
+    case HandOverRequest::ExitWithoutAsking:
+    {
+        if (m_updater && m_updater->IsDialogOpen())
+            return false;
+        // Posted, so the exit runs after the answer has gone out.
+        wxCommandEvent event(wxEVT_BUTTON, ID_FORCED_EXIT);
+        wxPostEvent(this, event);
+        return true;
+    }
+    case HandOverRequest::SaveAllAndExit:
+        return ExitForUpdate();
+    }
+    return false;
+}
+
+void MainFrame::OnClose(wxCloseEvent& event)
+{
+    if (event.CanVeto() && m_minimizeOnClose)
+    {
+        MinimizeToTray();
+        event.Veto();
+        return;
+    }
+    if (!ExitApplication(!event.CanVeto()) && event.CanVeto())
+        event.Veto();
+}
+
+void MainFrame::OnIconize(wxIconizeEvent& event)
+{
+    if (event.IsIconized())
+    {
+        if (m_windowCreated && !m_busyCommand && !GetActiveModalDialog())
+        {
+            if (m_minimizeToTaskBar || !CanHideToTray())
+                SaveDatabaseNow();
+            else
+                MinimizeToTray();
+        }
+    }
+    else if (m_windowCreated)
+        StartSyncCheck(SyncCheckWindowShown, false);
+    event.Skip();
+}
+
+void MainFrame::OnHotKey(wxCommandEvent& event)
+{
+    if (m_hotKeys.GetCaptureTarget())
+        return;
+    if (event.GetId() == 0 && event.GetInt() != 0)
+    {
+        ToggleMainWindow(event.GetInt());
+        return;
+    }
+    if (m_hotKeys.GetRegistrationId() != 0 && event.GetId() == m_hotKeys.GetRegistrationId())
+        ToggleMainWindow(0);
+}
+
+void MainFrame::OnMinimizeToTrayClick(wxCommandEvent&)
+{
+    MinimizeToTray();
+}
+
+void MainFrame::OnExitClick(wxCommandEvent&)
+{
+    ExitApplication(false);
+}
+
+void MainFrame::OnForcedExit(wxCommandEvent&)
+{
+    ExitApplication(true);
+}
+
+void MainFrame::OnAlwaysOnTopClick(wxCommandEvent&)
+{
+    const long style = GetWindowStyleFlag();
+    SetWindowStyleFlag((style & wxSTAY_ON_TOP) ? (style & ~wxSTAY_ON_TOP) : (style | wxSTAY_ON_TOP));
+    if (wxMenuBar* bar = GetMenuBar())
+        bar->Check(ID_ALWAYS_ON_TOP, (GetWindowStyleFlag() & wxSTAY_ON_TOP) != 0);
+}

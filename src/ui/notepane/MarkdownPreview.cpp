@@ -1,0 +1,298 @@
+#include "ui/notepane/MarkdownPreview.h"
+
+#include "notes/NoteLinks.h"
+#include "ui/appearance/ThemedMenus.h"
+#include "ui/notepane/NoteLinkOpener.h"
+#include "ui/notepane/NotePane.h"
+#include "ui/notepane/PreviewLayoutHandler.h"
+
+#include <algorithm>
+#include <wx/clipbrd.h>
+#include <wx/dcclient.h>
+#include <wx/html/htmlcell.h>
+#include <wx/menu.h>
+
+namespace
+{
+const wxHtmlCell* NextCell(const wxHtmlCell* cell)
+{
+    if (cell->GetFirstChild())
+        return cell->GetFirstChild();
+    while (cell)
+    {
+        if (cell->GetNext())
+            return cell->GetNext();
+        cell = cell->GetParent();
+    }
+    return nullptr;
+}
+} // namespace
+
+MarkdownPreview::MarkdownPreview(NotePane* parent)
+    : wxHtmlWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                   wxHW_SCROLLBAR_AUTO | wxBORDER_NONE | wxWANTS_CHARS)
+{
+    SetName(_("Markdown preview"));
+    GetParser()->AddTagHandler(new PreviewLayoutHandler);
+    ApplyBorders();
+    EnableScrolling(false, false);
+    Bind(wxEVT_DPI_CHANGED,
+         [this](wxDPIChangedEvent& event)
+         {
+             ApplyBorders();
+             event.Skip();
+         });
+    Bind(wxEVT_HTML_CELL_CLICKED, &MarkdownPreview::OnCellClicked, this);
+    Bind(wxEVT_CONTEXT_MENU, &MarkdownPreview::OnContextMenu, this);
+}
+
+MarkdownPreview::~MarkdownPreview()
+{
+    m_noteFont = wxFont();
+    m_saveExternalImages = nullptr;
+    m_canSaveExternalImages = nullptr;
+    m_resources.reset();
+}
+
+MarkdownHtml::RenderOptions MarkdownPreview::CurrentOptions() const
+{
+    return m_renderOptionsOverride ? *m_renderOptionsOverride : MarkdownHtml::ReadRenderOptions();
+}
+
+void MarkdownPreview::ApplyBorders()
+{
+    SetBorders(FromDIP(CurrentOptions().previewMargin));
+}
+
+double MarkdownPreview::GetScale() const
+{
+    return GetDPI().y / 96.0;
+}
+
+int MarkdownPreview::GetContentWidth() const
+{
+    return std::max(1, ToDIP(GetClientSize().x) - 2 * CurrentOptions().previewMargin - 20);
+}
+
+bool MarkdownPreview::Render(const wxString& text, const MarkdownHtml::PageColours& colours,
+                             const MarkdownHtml::SearchHighlight* highlight,
+                             MarkdownImages::ImageProvider provider, bool newResources,
+                             std::function<wxString(const wxString&)> externalImageStatus)
+{
+    const MarkdownHtml::RenderOptions options = CurrentOptions();
+    SetBorders(FromDIP(options.previewMargin));
+    const int width = GetContentWidth();
+    const double scale = GetScale();
+    int charWidth = 1;
+    {
+        wxClientDC dc(this);
+        dc.SetFont(m_noteFont.IsOk() ? m_noteFont : GetFont());
+        charWidth = std::max(1, ToDIP(dc.GetTextExtent("M").x));
+    }
+    if (newResources || !m_resources || width != m_lastContentWidth || scale != m_lastScale ||
+        options.listIndentWidth != m_lastListIndent || options.quoteIndent != m_lastQuoteIndent ||
+        charWidth != m_lastCharWidth)
+    {
+        m_resources = std::make_unique<MarkdownImages::RenderResources>(scale);
+        m_lastContentWidth = width;
+        m_lastScale = scale;
+        m_lastListIndent = options.listIndentWidth;
+        m_lastQuoteIndent = options.quoteIndent;
+        m_lastCharWidth = charWidth;
+    }
+    else
+        m_resources->ForgetFailures();
+    MarkdownHtml::RenderContext context;
+    context.resources = m_resources.get();
+    context.imageProvider = std::move(provider);
+    context.contentWidth = width;
+    context.maxImageHeight = 1200;
+    context.charWidth = charWidth;
+    context.externalImageStatus = std::move(externalImageStatus);
+    wxString html;
+    if (!MarkdownHtml::RenderPage(text, colours, html, highlight, &context, &options))
+        return false;
+    return SetPage(html);
+}
+
+void MarkdownPreview::Reset()
+{
+    ReleaseResources();
+    SetPage("<html><body></body></html>");
+}
+
+void MarkdownPreview::ReleaseResources()
+{
+    m_resources.reset();
+}
+
+bool MarkdownPreview::HasImageResources() const
+{
+    return m_resources && !m_resources->GetPrefix().empty();
+}
+
+bool MarkdownPreview::LayoutChanged() const
+{
+    return GetContentWidth() != m_lastContentWidth || GetScale() != m_lastScale;
+}
+
+void MarkdownPreview::SetNoteFont(const wxFont& font)
+{
+    m_noteFont = font;
+    if (!font.IsOk())
+        return;
+    const int p = font.GetPointSize();
+    const int sizes[7] = {std::max(1, p - 2), std::max(1, p - 1), p, p + 2, p + 4, p + 7, p + 11};
+    // The fixed-width face is the desktop's monospace alias.
+    SetFonts(font.GetFaceName(), "Monospace", sizes);
+}
+
+void MarkdownPreview::SetExternalImageActions(std::function<bool()> canSave, std::function<void()> save)
+{
+    m_canSaveExternalImages = std::move(canSave);
+    m_saveExternalImages = std::move(save);
+}
+
+void MarkdownPreview::SetRenderOptionsOverride(const std::optional<MarkdownHtml::RenderOptions>& options)
+{
+    m_renderOptionsOverride = options;
+}
+
+wxString MarkdownPreview::GetSelectedText() const
+{
+    return const_cast<MarkdownPreview*>(this)->SelectionToText();
+}
+
+void MarkdownPreview::CopySelectedText()
+{
+    const wxString text = SelectionToText();
+    if (text.empty() || !wxTheClipboard->Open())
+        return;
+    wxTheClipboard->SetData(new wxTextDataObject(text));
+    wxTheClipboard->Close();
+}
+
+wxString MarkdownPreview::GetSelectedNoteLink() const
+{
+    if (!m_selection || m_selection->IsEmpty())
+        return wxString();
+    const wxHtmlCell* to = m_selection->GetToCell();
+    wxString result;
+    for (const wxHtmlCell* cell = m_selection->GetFromCell(); cell; cell = NextCell(cell))
+    {
+        if (!cell->GetFirstChild() && (cell->GetWidth() != 0 || cell->GetHeight() != 0))
+        {
+            const wxHtmlLinkInfo* link = cell->GetLink();
+            if (!link)
+                return wxString();
+            const wxString href = link->GetHref();
+            if (result.empty())
+            {
+                if (GetNoteLinkPrefixLength(href) == 0)
+                    return wxString();
+                result = href;
+            }
+            else if (href != result)
+                return wxString();
+        }
+        if (cell == to)
+            break;
+    }
+    return result;
+}
+
+void MarkdownPreview::ScrollToSearchMatch()
+{
+    if (!m_Cell)
+        return;
+    const wxString name = "quillmark-search-match";
+    const wxHtmlCell* anchor = m_Cell->Find(wxHTML_COND_ISANCHOR, &name);
+    if (!anchor)
+        return;
+    const wxHtmlCell* cell = anchor;
+    while (cell && cell->GetWidth() == 0 && cell->GetHeight() == 0)
+        cell = NextCell(cell);
+    if (!cell)
+        return;
+    const wxPoint absolute = cell->GetAbsPos();
+    int unitX = 0, unitY = 0, viewX = 0, viewY = 0;
+    GetScrollPixelsPerUnit(&unitX, &unitY);
+    GetViewStart(&viewX, &viewY);
+    const wxSize client = GetClientSize();
+    int newX = -1, newY = -1;
+    if (unitX > 0 && HasScrollbar(wxHORIZONTAL))
+    {
+        const int x = absolute.x - viewX * unitX;
+        if (x < 0 || x >= client.x)
+            newX = std::max(0, (absolute.x - FromDIP(10)) / unitX);
+    }
+    if (unitY > 0)
+    {
+        const int y = absolute.y - viewY * unitY;
+        if (y < 0 || y + cell->GetHeight() > client.y)
+            newY = std::max(0, (absolute.y - client.y / 3) / unitY);
+    }
+    if (newX >= 0 || newY >= 0)
+        Scroll(newX, newY);
+}
+
+wxHtmlOpeningStatus MarkdownPreview::OnOpeningURL(wxHtmlURLType type, const wxString& url, wxString*) const
+{
+    if (type == wxHTML_URL_IMAGE && m_resources && m_resources->Contains(url))
+        return wxHTML_OPEN;
+    return wxHTML_BLOCK;
+}
+
+void MarkdownPreview::OnLinkClicked(const wxHtmlLinkInfo& link)
+{
+    const wxString href = link.GetHref();
+    if (GetNoteLinkPrefixLength(href) > 0)
+    {
+        OpenLinkInMainWindow(this, href);
+        return;
+    }
+    if (MarkdownHtml::IsWebUrl(href))
+    {
+        NoteLinkOpener::Get().OpenWebAddress(href);
+        return;
+    }
+    const wxString path = MarkdownHtml::FileUrlToPath(href);
+    if (!path.empty())
+        OpenLocalPathLink(this, path);
+}
+
+void MarkdownPreview::OnCellClicked(wxHtmlCellEvent& event)
+{
+    if (event.GetMouseEvent().RightUp())
+        return; // a right click shows the menu and never follows a link
+    event.Skip();
+}
+
+void MarkdownPreview::OnContextMenu(wxContextMenuEvent& event)
+{
+    wxMenu menu;
+    menu.Append(wxID_COPY);
+    menu.Enable(wxID_COPY, !SelectionToText().empty());
+    menu.Append(wxID_SELECTALL);
+    menu.AppendSeparator();
+    const wxWindowID saveId = NewControlId();
+    menu.Append(saveId, _("Save external images in note"));
+    menu.Enable(saveId, m_canSaveExternalImages && m_canSaveExternalImages());
+    menu.Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { CopySelectedText(); }, wxID_COPY);
+    menu.Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { SelectAll(); }, wxID_SELECTALL);
+    menu.Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&)
+        {
+            if (m_saveExternalImages)
+                m_saveExternalImages();
+        },
+        saveId);
+    ApplyMenuTheme(&menu);
+    const wxPoint point = event.GetPosition() == wxDefaultPosition ? FromDIP(wxPoint(10, 10))
+                                                                   : ScreenToClient(event.GetPosition());
+    PopupMenu(&menu, point);
+    UnreserveControlId(saveId);
+}

@@ -1,0 +1,117 @@
+#include "ui/printing/MarkdownPrintout.h"
+
+#include "markdown/MarkdownHtml.h"
+#include "markdown/MarkdownRenderResources.h"
+
+#include <algorithm>
+#include <cmath>
+#include <wx/cmndata.h>
+#include <wx/dc.h>
+#include <wx/fontenum.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+
+namespace MarkdownHtml
+{
+namespace
+{
+class Printout : public wxHtmlPrintout
+{
+public:
+    Printout(const wxString& title, const wxString& markdown,
+             std::shared_ptr<MarkdownImages::RenderResources> resources, const wxPageSetupDialogData& setup,
+             const wxFont& font)
+        : wxHtmlPrintout(title), m_markdown(markdown), m_resources(std::move(resources)), m_font(font)
+    {
+        const wxPoint topLeft = setup.GetMarginTopLeft();
+        const wxPoint bottomRight = setup.GetMarginBottomRight();
+        m_marginSums[0] = topLeft.x + bottomRight.x;
+        m_marginSums[1] = topLeft.y + bottomRight.y;
+        SetMargins(setup);
+        SetStandardFonts(font.GetPointSize(), font.GetFaceName(), PrintFixedFace());
+    }
+
+    void OnPreparePrinting() override
+    {
+        m_prepared = false;
+        int pageWidthMm = 0, pageHeightMm = 0, pageWidthPx = 0, pageHeightPx = 0;
+        int printerX = 0, printerY = 0, screenX = 0, screenY = 0;
+        GetPageSizeMM(&pageWidthMm, &pageHeightMm);
+        GetPageSizePixels(&pageWidthPx, &pageHeightPx);
+        GetPPIPrinter(&printerX, &printerY);
+        GetPPIScreen(&screenX, &screenY);
+        wxDC* dc = GetDC();
+        if (!dc || pageWidthMm <= 0 || pageHeightMm <= 0 || pageWidthPx <= 0 || pageHeightPx <= 0 ||
+            printerY <= 0 || screenY <= 0)
+            return;
+        int dcWidth = 0, dcHeight = 0;
+        dc->GetSize(&dcWidth, &dcHeight);
+        dc->SetUserScale(static_cast<double>(dcWidth) / pageWidthPx,
+                         static_cast<double>(dcHeight) / pageHeightPx);
+
+        const int points =
+            std::max(1, static_cast<int>(m_font.GetPointSize() * static_cast<double>(printerY) / screenY));
+        dc->SetFont(wxFont(wxFontInfo(points).Family(wxFONTFAMILY_SWISS).FaceName(m_font.GetFaceName())));
+        wxCoord widest = 0;
+        for (const char c : wxString("H0123456789."))
+        {
+            wxCoord w = 0, h = 0;
+            dc->GetTextExtent(wxString(c), &w, &h);
+            widest = std::max(widest, w);
+        }
+        const double scale = printerY / 96.0;
+
+        RenderContext context;
+        context.resources = m_resources.get();
+        context.charWidth = static_cast<int>(std::ceil(widest / scale));
+        context.contentWidth = std::max(1, static_cast<int>(((pageWidthMm - (m_marginSums[0] + 4)) *
+                                                             static_cast<double>(pageWidthPx) / pageWidthMm) /
+                                                            scale));
+        context.maxImageHeight =
+            std::max(1, static_cast<int>(((pageHeightMm - (m_marginSums[1] + 12)) *
+                                          static_cast<double>(pageHeightPx) / pageHeightMm) /
+                                         scale));
+        const PageColours colours{*wxWHITE, *wxBLACK, wxColour("#174889"), *wxBLACK};
+        wxString html;
+        if (!MarkdownHtml::RenderPage(m_markdown, colours, html, nullptr, &context, nullptr))
+        {
+            wxLogError(_("Could not prepare Markdown for printing."));
+            return;
+        }
+        SetHtmlText(html, wxEmptyString, true);
+        wxHtmlPrintout::OnPreparePrinting();
+        m_prepared = HasPage(1);
+    }
+
+    void GetPageInfo(int* minPage, int* maxPage, int* selPageFrom, int* selPageTo) override
+    {
+        if (!m_prepared)
+        {
+            *minPage = *maxPage = *selPageFrom = *selPageTo = 0;
+            return;
+        }
+        wxHtmlPrintout::GetPageInfo(minPage, maxPage, selPageFrom, selPageTo);
+    }
+
+private:
+    wxString m_markdown;
+    std::shared_ptr<MarkdownImages::RenderResources> m_resources;
+    int m_marginSums[2] = {0, 0};
+    wxFont m_font;
+    bool m_prepared = false;
+};
+} // namespace
+
+wxString PrintFixedFace()
+{
+    static const wxString face = wxFontEnumerator::IsValidFacename("Consolas") ? "Consolas" : "Monospace";
+    return face;
+}
+
+std::unique_ptr<wxHtmlPrintout> CreatePrintout(const wxString& title, const wxString& markdown,
+                                               std::shared_ptr<MarkdownImages::RenderResources> resources,
+                                               const wxPageSetupDialogData& pageSetup, const wxFont& font)
+{
+    return std::make_unique<Printout>(title, markdown, std::move(resources), pageSetup, font);
+}
+} // namespace MarkdownHtml

@@ -1,0 +1,103 @@
+#include "ui/printing/NotePrinting.h"
+
+#include "markdown/MarkdownImages.h"
+#include "markdown/MarkdownRenderResources.h"
+#include "markdown/MarkdownSource.h"
+#include "ui/printing/MarkdownPrintout.h"
+
+#include <set>
+#include <wx/intl.h>
+#include <wx/log.h>
+
+namespace
+{
+NotePrinting::PrintoutHook& Hook()
+{
+    static NotePrinting::PrintoutHook hook;
+    return hook;
+}
+} // namespace
+
+NotePrinting::NotePrinting(const wxString& name, wxWindow* parent) : wxHtmlEasyPrinting(name, parent) {}
+
+void NotePrinting::SetPrintoutHook(PrintoutHook hook)
+{
+    Hook() = std::move(hook);
+}
+
+namespace
+{
+// The images of the note registered for printing; null when the text cannot
+// be checked for images (logged).
+std::shared_ptr<MarkdownImages::RenderResources> RegisterImages(const wxString& markdown,
+                                                                const NotePrinting::ImageProvider& images,
+                                                                const MarkdownImageMap& webImages)
+{
+    std::set<wxString> ids;
+    if (!MarkdownImages::CollectImageIds(markdown, ids))
+    {
+        wxLogError(_("Could not prepare Markdown for printing."));
+        return nullptr;
+    }
+    auto resources = std::make_shared<MarkdownImages::RenderResources>();
+    for (const wxString& id : ids)
+        resources->Resolve(MarkdownImages::MakeImagePath(id), images, wxDefaultSize);
+    for (const auto& [url, bytes] : webImages)
+        resources->Resolve(
+            url, [&bytes = bytes](const wxString&) { return bytes; }, wxDefaultSize);
+    return resources;
+}
+} // namespace
+
+std::unique_ptr<wxHtmlPrintout> NotePrinting::MakeMarkdownPrintout(const wxString& markdown,
+                                                                   const ImageProvider& images,
+                                                                   const MarkdownImageMap& webImages,
+                                                                   const wxFont& font)
+{
+    std::shared_ptr<MarkdownImages::RenderResources> resources = RegisterImages(markdown, images, webImages);
+    if (!resources)
+        return nullptr;
+    return MarkdownHtml::CreatePrintout(GetName(), markdown, resources, *GetPageSetupData(), font);
+}
+
+bool NotePrinting::PrintMarkdown(const wxString& markdown, const ImageProvider& images,
+                                 const MarkdownImageMap& webImages, const wxFont& font, bool preview)
+{
+    std::shared_ptr<MarkdownImages::RenderResources> resources = RegisterImages(markdown, images, webImages);
+    if (!resources)
+        return false;
+    std::unique_ptr<wxHtmlPrintout> first =
+        MarkdownHtml::CreatePrintout(GetName(), markdown, resources, *GetPageSetupData(), font);
+    if (!preview)
+        return DoPrint(first.get());
+    // The two printouts of a preview share the images.
+    std::unique_ptr<wxHtmlPrintout> second =
+        MarkdownHtml::CreatePrintout(GetName(), markdown, resources, *GetPageSetupData(), font);
+    return DoPreview(first.release(), second.release());
+}
+
+bool NotePrinting::DoPreview(wxHtmlPrintout* printout1, wxHtmlPrintout* printout2)
+{
+    if (!Hook())
+        return wxHtmlEasyPrinting::DoPreview(printout1, printout2);
+    Hook()(printout1, printout2);
+    return true;
+}
+
+bool NotePrinting::DoPrint(wxHtmlPrintout* printout)
+{
+    if (!Hook())
+        return wxHtmlEasyPrinting::DoPrint(printout);
+    Hook()(printout, nullptr);
+    return true;
+}
+
+wxString PlainTextToHtml(const wxString& text)
+{
+    wxString body = text;
+    body.Replace("&", "&amp;");
+    body.Replace("<", "&lt;");
+    body.Replace(">", "&gt;");
+    body.Replace("\n", "<br>");
+    return "<html><head><title></title></head><body>" + body + "</body></html>";
+}

@@ -1,0 +1,590 @@
+#include "ui/tree/MyTreeBase.h"
+
+#include "appearance/InterfaceScale.h"
+#include "ui/appearance/FluentIcons.h"
+#include "ui/appearance/ThemeColours.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <wx/config.h>
+#include <wx/control.h>
+#include <wx/dcbuffer.h>
+#include <wx/dcgraph.h>
+#include <wx/graphics.h>
+#include <wx/settings.h>
+#include <wx/utils.h>
+
+wxIMPLEMENT_ABSTRACT_CLASS(MyTreeBase, wxTreeCtrl);
+
+namespace
+{
+int ClampRowPercent(long value)
+{
+    return static_cast<int>(std::clamp<long>(value, 75, 200));
+}
+
+// Half-open: the expander button spans six pixels either side of its column.
+constexpr int kExpanderHalf = 6;
+} // namespace
+
+wxColour MixColours(const wxColour& a, const wxColour& b, int percent)
+{
+    auto mix = [percent](int x, int y)
+    { return static_cast<unsigned char>((percent * y + (100 - percent) * x) / 100); };
+    return wxColour(mix(a.Red(), b.Red()), mix(a.Green(), b.Green()), mix(a.Blue(), b.Blue()), 255);
+}
+
+bool IsHighContrast()
+{
+    return false;
+}
+
+MyTreeBase::MyTreeBase()
+{
+    Bind(wxEVT_DPI_CHANGED, &MyTreeBase::OnDpiChanged, this);
+    Bind(wxEVT_SYS_COLOUR_CHANGED, &MyTreeBase::OnSysColourChanged, this);
+}
+
+MyTreeBase::~MyTreeBase() = default;
+
+void MyTreeBase::InitAppearance()
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    const ThemeColours& colours = GetThemeColours();
+    SetBackgroundColour(colours.ControlBackground);
+    SetForegroundColour(colours.Text);
+
+    Bind(wxEVT_PAINT, &MyTreeBase::OnPaint, this);
+    Bind(wxEVT_MOTION, &MyTreeBase::OnMouseMove, this);
+    Bind(wxEVT_LEAVE_WINDOW, &MyTreeBase::OnMouseLeave, this);
+    Bind(wxEVT_KEY_DOWN, &MyTreeBase::OnKeyDownEvent, this);
+    auto button = [this](wxMouseEvent& event) { OnMouseButton(event); };
+    Bind(wxEVT_LEFT_DOWN, button);
+    Bind(wxEVT_LEFT_UP, button);
+    Bind(wxEVT_LEFT_DCLICK, button);
+    Bind(wxEVT_RIGHT_DOWN, button);
+    Bind(wxEVT_MOUSEWHEEL, button);
+    auto clear = [this](wxEvent& event) { OnClearingEvent(event); };
+    Bind(wxEVT_MOVE, clear);
+    Bind(wxEVT_SIZE, clear);
+    Bind(wxEVT_SET_FOCUS, clear);
+    Bind(wxEVT_KILL_FOCUS, clear);
+    Bind(wxEVT_SHOW, clear);
+    Bind(wxEVT_TREE_DELETE_ITEM, clear);
+    Bind(wxEVT_TREE_ITEM_EXPANDED, clear);
+    Bind(wxEVT_TREE_ITEM_COLLAPSED, clear);
+    Bind(wxEVT_TREE_SEL_CHANGED, clear);
+    auto scroll = [this](wxScrollWinEvent& event) { OnScrollEvent(event); };
+    for (const wxEventTypeTag<wxScrollWinEvent>& type :
+         {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
+          wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK,
+          wxEVT_SCROLLWIN_THUMBRELEASE})
+        Bind(type, scroll);
+
+    ApplyOptions();
+    m_baseStyle = GetWindowStyleFlag();
+    m_drawLines = !(m_baseStyle & wxTR_NO_LINES);
+    ApplySystemStyle();
+    RebuildImageList();
+    UpdateRowHeight();
+}
+
+int MyTreeBase::ReadRowHeightOption()
+{
+    long value = 100;
+    if (wxConfigBase* config = wxConfigBase::Get(false))
+        value = config->ReadLong("/Options/TreeRowHeight", 100);
+    const int clamped = ClampRowPercent(value);
+    return ClampRowPercent((clamped + 2) / 5 * 5);
+}
+
+bool MyTreeBase::ReadSelectionStyleOption()
+{
+    wxConfigBase* config = wxConfigBase::Get(false);
+    return config && config->ReadLong("/Options/TreeSelectionStyle", 0) == 1;
+}
+
+void MyTreeBase::ApplyOptions()
+{
+    m_selectionStyle = ReadSelectionStyleOption() ? 1 : 0;
+    m_rowHeightPercent = ReadRowHeightOption();
+    UpdateRowHeight();
+    bool show = true;
+    if (wxConfigBase* config = wxConfigBase::Get(false))
+        show = config->ReadBool("/Options/ShowNoteIcons", true);
+    ShowIcons(show);
+}
+
+void MyTreeBase::SetRowStyle(int rowHeightPercent, int selectionStyle)
+{
+    m_selectionStyle = selectionStyle;
+    m_rowHeightPercent = ClampRowPercent(rowHeightPercent);
+    UpdateRowHeight();
+}
+
+void MyTreeBase::ShowIcons(bool show)
+{
+    if (show == m_showIcons)
+        return;
+    m_showIcons = show;
+    RebuildImageList();
+    ClearHotItem();
+    Refresh(false);
+}
+
+void MyTreeBase::UpdateRowHeight()
+{
+    if (!GetHandle())
+        return;
+    const int minimum = FromDIP(static_cast<int>(std::lround(28 * GetInterfaceFontScale())));
+    const int charHeight = GetCharHeight();
+    const int base = std::max(minimum, FromDIP(8) + charHeight);
+    const int row = static_cast<int>(std::lround(base * m_rowHeightPercent / 100.0));
+    const int floor = std::max(FromDIP(16), FromDIP(4) + charHeight);
+    m_rowHeightPx = std::max(row, floor);
+    ApplyRowHeight();
+    UpdateLayout();
+    ClearHotItem();
+    Refresh(false);
+}
+
+void MyTreeBase::ApplyRowHeight()
+{
+    // The toolkit recomputes its line height from the font and the images;
+    // ours wins.
+    if (m_rowHeightPx > 0 && m_lineHeight != m_rowHeightPx)
+    {
+        m_lineHeight = m_rowHeightPx;
+        m_dirty = true;
+    }
+}
+
+void MyTreeBase::UpdateLayout()
+{
+    ApplyRowHeight();
+    if (m_dirty && !IsFrozen())
+        DoDirtyProcessing();
+}
+
+void MyTreeBase::OnInternalIdle()
+{
+    ApplyRowHeight();
+    wxTreeCtrl::OnInternalIdle();
+}
+
+void MyTreeBase::RebuildImageList()
+{
+    if (!GetHandle())
+        return;
+    const wxColour colour = IsHighContrast() ? wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT)
+                                             : GetThemeColours().SecondaryText;
+    wxVector<wxBitmapBundle> images;
+    if (m_showIcons)
+    {
+        images.push_back(FluentIcons::Get(FLUENT_DOCUMENT_TEXT_16_REGULAR, colour, wxSize(16, 16)));
+        images.push_back(FluentIcons::Get(FLUENT_CODE_16_REGULAR, colour, wxSize(16, 16)));
+    }
+    SetImages(images);
+    ApplyRowHeight();
+}
+
+void MyTreeBase::ApplySystemStyle()
+{
+    if (!GetHandle() || m_baseStyle == 0)
+        return;
+    SetWindowStyleFlag(IsHighContrast() ? m_baseStyle
+                                        : m_baseStyle | wxTR_NO_LINES | wxTR_FULL_ROW_HIGHLIGHT);
+}
+
+bool MyTreeBase::SetFont(const wxFont& font)
+{
+    const bool changed = wxTreeCtrl::SetFont(font);
+    if (changed)
+        UpdateRowHeight();
+    return changed;
+}
+
+void MyTreeBase::SetItemDropHighlight(const wxTreeItemId& item, bool highlight)
+{
+    if (!item.IsOk())
+        return;
+    const bool changed =
+        highlight ? m_dropHighlighted.insert(item.GetID()).second : m_dropHighlighted.erase(item.GetID()) > 0;
+    wxRect rect;
+    if (changed && GetBoundingRect(item, rect, true))
+        RefreshRect(wxRect(0, rect.y, GetClientSize().x, rect.height));
+}
+
+bool MyTreeBase::IsItemDropHighlighted(const wxTreeItemId& item) const
+{
+    return item.IsOk() && m_dropHighlighted.count(item.GetID()) > 0;
+}
+
+void MyTreeBase::RefreshRect(const wxRect& rect)
+{
+    if (!rect.IsEmpty())
+        Refresh(false, &rect);
+}
+
+void MyTreeBase::ClearHotItem()
+{
+    m_lastMousePos = wxGetMousePosition();
+    m_lastMousePosValid = true;
+    const wxRect old = m_hotRect;
+    m_hotRect = wxRect();
+    RefreshRect(old);
+}
+
+void MyTreeBase::UpdateHotItem(const wxPoint& clientPoint)
+{
+    const wxPoint screen = ClientToScreen(clientPoint);
+    if (m_lastMousePosValid && screen == m_lastMousePos)
+        return;
+    m_lastMousePos = screen;
+    m_lastMousePosValid = true;
+
+    wxRect hot;
+    const wxSize client = GetClientSize();
+    if (wxFindWindowAtPoint(screen) == this && wxRect(client).Contains(clientPoint))
+    {
+        UpdateLayout();
+        int flags = 0;
+        const wxTreeItemId item = HitTest(clientPoint, flags);
+        wxRect text;
+        if (item.IsOk() && GetBoundingRect(item, text, true))
+            hot = wxRect(0, text.y, client.x, text.height);
+    }
+    if (hot == m_hotRect)
+        return;
+    const wxRect old = m_hotRect;
+    m_hotRect = hot;
+    RefreshRect(old);
+    RefreshRect(hot);
+}
+
+void MyTreeBase::OnDpiChanged(wxDPIChangedEvent& event)
+{
+    RebuildImageList();
+    UpdateRowHeight();
+    event.Skip();
+}
+
+void MyTreeBase::OnSysColourChanged(wxSysColourChangedEvent& event)
+{
+    ApplySystemStyle();
+    RebuildImageList();
+    Refresh(false);
+    event.Skip();
+}
+
+void MyTreeBase::OnMouseMove(wxMouseEvent& event)
+{
+    UpdateHotItem(event.GetPosition());
+    event.Skip();
+}
+
+void MyTreeBase::OnMouseLeave(wxMouseEvent& event)
+{
+    ClearHotItem();
+    event.Skip();
+}
+
+void MyTreeBase::OnClearingEvent(wxEvent& event)
+{
+    ClearHotItem();
+    event.Skip();
+}
+
+void MyTreeBase::OnScrollEvent(wxScrollWinEvent& event)
+{
+    ClearHotItem();
+    // Rows are painted across the whole width: a sideways scroll moves them.
+    if (event.GetOrientation() == wxHORIZONTAL && !IsHighContrast())
+        Refresh(false);
+    event.Skip();
+}
+
+void MyTreeBase::OnKeyDownEvent(wxKeyEvent& event)
+{
+    ClearHotItem();
+    // The toolkit handles the key right after this handler and sends the
+    // selection change from there; the mark ends with this round of events.
+    m_selChangedByKeyboard = true;
+    CallAfter([this] { m_selChangedByKeyboard = false; });
+    event.Skip();
+}
+
+void MyTreeBase::OnMouseButton(wxMouseEvent& event)
+{
+    m_selChangedByKeyboard = false;
+    ClearHotItem();
+    event.Skip();
+}
+
+int MyTreeBase::ExpanderColumn(const wxTreeItemId& item) const
+{
+    // The toolkit puts the expander of a level-n item at n indents (one more
+    // when the root is shown).
+    int level = 0;
+    for (wxTreeItemId parent = GetItemParent(item); parent.IsOk(); parent = GetItemParent(parent))
+        ++level;
+    int x = level * static_cast<int>(GetIndent());
+    if (!HasFlag(wxTR_HIDE_ROOT))
+        x += static_cast<int>(GetIndent());
+    int sx = 0, sy = 0;
+    CalcScrolledPosition(x, 0, &sx, &sy);
+    return sx;
+}
+
+bool MyTreeBase::GetExpanderRect(const wxTreeItemId& item, wxRect& rect) const
+{
+    wxRect text;
+    if (!item.IsOk() || !HasFlag(wxTR_HAS_BUTTONS) || !ItemHasChildren(item) ||
+        !GetBoundingRect(item, text, true))
+        return false;
+    const int x = ExpanderColumn(item);
+    const int mid = text.y + text.height / 2;
+    rect = wxRect(x - kExpanderHalf, mid - kExpanderHalf, 2 * kExpanderHalf + 1, 2 * kExpanderHalf + 1);
+    return true;
+}
+
+std::vector<wxTreeItemId> MyTreeBase::GetShownItems() const
+{
+    std::vector<wxTreeItemId> rows;
+    const wxTreeItemId root = GetRootItem();
+    if (!root.IsOk())
+        return rows;
+    std::vector<wxTreeItemId> pending;
+    if (HasFlag(wxTR_HIDE_ROOT))
+    {
+        for (wxTreeItemId child = GetLastChild(root); child.IsOk(); child = GetPrevSibling(child))
+            pending.push_back(child);
+    }
+    else
+        pending.push_back(root);
+    while (!pending.empty())
+    {
+        const wxTreeItemId item = pending.back();
+        pending.pop_back();
+        rows.push_back(item);
+        if (IsExpanded(item))
+            for (wxTreeItemId child = GetLastChild(item); child.IsOk(); child = GetPrevSibling(child))
+                pending.push_back(child);
+    }
+    return rows;
+}
+
+void MyTreeBase::OnPaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC paintDc(this);
+    UpdateLayout();
+    if (m_dirty)
+        CalculatePositions();
+
+    std::unique_ptr<wxGCDC> gcdc;
+    if (wxGraphicsContext* gc = wxGraphicsContext::CreateFromUnknownDC(paintDc))
+        gcdc = std::make_unique<wxGCDC>(gc);
+    wxDC& dc = gcdc ? static_cast<wxDC&>(*gcdc) : static_cast<wxDC&>(paintDc);
+
+    dc.SetBackground(wxBrush(GetBackgroundColour()));
+    dc.Clear();
+    const wxRect update = GetUpdateRegion().GetBox();
+    const int clientHeight = GetClientSize().y;
+    for (const wxTreeItemId& item : GetShownItems())
+    {
+        wxRect text;
+        if (!GetBoundingRect(item, text, true))
+            continue;
+        if (text.y >= clientHeight)
+            break;
+        if (text.GetBottom() < 0 ||
+            (!update.IsEmpty() && (text.GetBottom() < update.y || text.y > update.GetBottom())))
+            continue;
+        PaintItem(dc, item);
+    }
+}
+
+bool MyTreeBase::PaintItem(wxDC& dc, const wxTreeItemId& item)
+{
+    wxRect text;
+    if (!GetBoundingRect(item, text, true))
+        return false;
+    wxRect button;
+    const bool hasButton = HasFlag(wxTR_HAS_BUTTONS) && ItemHasChildren(item);
+    if (hasButton && !GetExpanderRect(item, button))
+        return false;
+    const wxSize client = GetClientSize();
+    const wxRect row(0, text.y, client.x, text.height);
+    if (row.width <= 0 || row.height <= 0)
+        return true;
+
+    dc.SetClippingRegion(row);
+    const ThemeColours& colours = GetThemeColours();
+    const wxColour bg = GetBackgroundColour();
+    wxColour textColour = GetItemTextColour(item);
+    if (!textColour.IsOk())
+        textColour = GetForegroundColour();
+    wxColour fill = GetItemBackgroundColour(item);
+    if (!fill.IsOk())
+        fill = bg;
+
+    const bool selected = IsSelected(item);
+    const bool drop = IsItemDropHighlighted(item);
+    const bool active = IsTreeActive() || drop;
+    const bool hot = !m_hotRect.IsEmpty() && m_hotRect.y == text.y;
+    const bool strong = drop || (selected && active);
+    const bool weak = (selected && !active) || (!selected && !drop && hot);
+    if (strong || weak)
+    {
+        if (bg == colours.ControlBackground)
+            fill = strong ? colours.Selection : wxColour(colours.dark ? "#313131" : "#EFEFEF");
+        else
+            fill = MixColours(bg, bg.GetLuminance() < 0.5 ? *wxWHITE : *wxBLACK, strong ? 14 : 8);
+        if (m_selectionStyle == 1 && strong)
+            fill = MixColours(bg, colours.Accent, colours.dark ? 28 : 16);
+    }
+
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(bg));
+    dc.DrawRectangle(row);
+
+    const wxColour softLine = MixColours(bg, textColour, 25);
+    wxRect shape = row;
+    shape.Deflate(FromDIP(m_selectionStyle == 1 ? 3 : 1), FromDIP(1));
+    if (shape.width > 0 && shape.height > 0)
+    {
+        dc.SetBrush(wxBrush(fill));
+        if (drop || (m_selectionStyle == 1 && selected))
+            dc.SetPen(wxPen(active ? colours.Accent : softLine, std::max(1, FromDIP(1))));
+        else
+            dc.SetPen(*wxTRANSPARENT_PEN);
+        const int radius = m_selectionStyle == 1 ? std::min(FromDIP(10), shape.height / 3) : FromDIP(4);
+        dc.DrawRoundedRectangle(shape, radius);
+        if (m_selectionStyle == 0 && selected)
+        {
+            dc.SetPen(*wxTRANSPARENT_PEN);
+            dc.SetBrush(wxBrush(colours.Accent));
+            dc.DrawRoundedRectangle(
+                wxRect(FromDIP(2), shape.y + FromDIP(5), FromDIP(3), std::max(1, shape.height - FromDIP(10))),
+                FromDIP(1));
+            if (!active)
+            {
+                dc.SetBrush(*wxTRANSPARENT_BRUSH);
+                dc.SetPen(wxPen(softLine, 1));
+                dc.DrawRoundedRectangle(shape, FromDIP(4));
+            }
+        }
+    }
+
+    wxRect expander;
+    if (hasButton)
+    {
+        const int side = std::min({button.width, button.height, FromDIP(16)});
+        expander =
+            wxRect(button.x + (button.width - side) / 2, button.y + (button.height - side) / 2, side, side);
+    }
+
+    dc.DestroyClippingRegion();
+    const int stripe = FromDIP(8);
+    dc.SetClippingRegion(wxRect(stripe, row.y, std::max(0, client.x - stripe), row.height));
+
+    auto channel = [](int t, int b) { return static_cast<unsigned char>((28 * t + 72 * b) / 100); };
+    const wxColour lineColour(channel(textColour.Red(), bg.Red()), channel(textColour.Green(), bg.Green()),
+                              channel(textColour.Blue(), bg.Blue()), 255);
+    DrawTreeLines(dc, item, row, text, expander, lineColour);
+
+    if (hasButton && !expander.IsEmpty())
+    {
+        const wxBitmapBundle chevron = FluentIcons::Get(IsExpanded(item) ? FLUENT_CHEVRON_DOWN_16_REGULAR
+                                                                         : FLUENT_CHEVRON_RIGHT_16_REGULAR,
+                                                        textColour, wxSize(16, 16));
+        if (chevron.IsOk())
+            dc.DrawBitmap(chevron.GetBitmap(expander.GetSize()), expander.GetTopLeft(), true);
+    }
+
+    if (m_showIcons)
+    {
+        const bool markdown = GetItemImage(item) == 1;
+        const wxBitmapBundle icon =
+            FluentIcons::Get(markdown ? FLUENT_CODE_16_REGULAR : FLUENT_DOCUMENT_TEXT_16_REGULAR,
+                             markdown ? colours.Accent : colours.SecondaryText, wxSize(16, 16));
+        if (icon.IsOk())
+        {
+            const wxBitmap bitmap = icon.GetBitmapFor(this);
+            const int side = FromDIP(16);
+            dc.DrawBitmap(bitmap, text.x - side - FromDIP(3),
+                          row.y + (row.height - bitmap.GetLogicalHeight()) / 2, true);
+        }
+    }
+
+    wxFont font = GetItemFont(item);
+    if (!font.IsOk())
+        font = GetFont();
+    if (IsBold(item))
+        font.MakeBold();
+    dc.SetFont(font);
+    dc.SetTextForeground(textColour);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    const int left = text.x + (m_showIcons ? FromDIP(2) : 0);
+    const int right = row.GetRight() - FromDIP(4) - 1;
+    if (right > left)
+    {
+        const wxString label = wxControl::Ellipsize(GetItemText(item), dc, wxELLIPSIZE_END, right - left,
+                                                    wxELLIPSIZE_FLAGS_NONE);
+        const wxSize extent = dc.GetTextExtent(label);
+        dc.DrawText(label, left, row.y + (row.height - extent.y) / 2);
+    }
+    dc.DestroyClippingRegion();
+    return true;
+}
+
+void MyTreeBase::DrawTreeLines(wxDC& dc, const wxTreeItemId& item, const wxRect& row, const wxRect& text,
+                               const wxRect& expander, const wxColour& colour)
+{
+    if (!m_drawLines)
+        return;
+    const int dip1 = FromDIP(1);
+    dc.SetPen(wxPen(colour, std::max(1, dip1)));
+    const int mid = row.y + row.height / 2;
+    const wxTreeItemId root = GetRootItem();
+    wxTreeItemId cur = item;
+    wxTreeItemId parent = GetItemParent(cur);
+    while (parent.IsOk())
+    {
+        if (parent == root && HasFlag(wxTR_HIDE_ROOT) && !HasFlag(wxTR_LINES_AT_ROOT))
+            break;
+        // Top-level lines run through the items' own expanders, deeper ones
+        // down from the parent's expander.
+        const int x =
+            parent == root && HasFlag(wxTR_HIDE_ROOT) ? ExpanderColumn(cur) : ExpanderColumn(parent);
+        if (cur == item)
+        {
+            if (!expander.IsEmpty() && x >= expander.x && x <= expander.GetRight())
+            {
+                if (GetPrevSibling(cur).IsOk())
+                    dc.DrawLine(x, row.y, x, expander.y - dip1);
+                if (GetNextSibling(cur).IsOk())
+                    dc.DrawLine(x, expander.GetBottom() + dip1, x, row.GetBottom() + 1);
+            }
+            else
+                dc.DrawLine(x, row.y, x, GetNextSibling(cur).IsOk() ? row.GetBottom() + 1 : mid);
+            const int end = !expander.IsEmpty() ? expander.x - dip1 : text.x - FromDIP(m_showIcons ? 24 : 5);
+            if (end > x)
+                dc.DrawLine(x, mid, end, mid);
+        }
+        else if (GetNextSibling(cur).IsOk())
+            dc.DrawLine(x, row.y, x, row.GetBottom() + 1);
+        if (parent == root)
+            break;
+        cur = parent;
+        parent = GetItemParent(cur);
+    }
+    if (!expander.IsEmpty() && IsExpanded(item))
+    {
+        const int x = expander.x + expander.width / 2;
+        const int start = expander.GetBottom() + dip1;
+        if (start < row.GetBottom())
+            dc.DrawLine(x, start, x, row.GetBottom() + 1);
+    }
+}
