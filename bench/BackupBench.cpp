@@ -2,7 +2,7 @@
 // file that must not exist yet), against a plain copy of the same file.
 #include "BenchSupport.h"
 
-#include "store/FileIdentity.h"
+#include "common/FileIdentity.h"
 #include "store/MyDataProvider.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // Mapping editor positions between UTF-8 bytes and UTF-16 units in a 1 MB
 // note with CJK text and emoji: the note pane's cached map against a bare
 // scan from the start of the text for every position.
-#include "notes/EditorPositions.h"
+#include "text/EditorPositions.h"
 
 #include <benchmark/benchmark.h>
 #include <random>

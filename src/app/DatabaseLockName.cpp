@@ -1,7 +1,7 @@
 #include "app/DatabaseLockName.h"
 
+#include "common/FileIdentity.h"
 #include "common/Utf16.h"
-#include "store/FileIdentity.h"
 
 #include <climits>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "common/begutils.h"
 
+#include "common/FileIdentity.h"
 #include "platform/PosixFiles.h"
-#include "store/FileIdentity.h"
 
 #include <cstdlib>
 #include <memory>

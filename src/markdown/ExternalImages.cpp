@@ -4,8 +4,8 @@
 #include "markdown/MarkdownImageDecoding.h"
 #include "markdown/MarkdownImages.h"
 #include "markdown/MarkdownUtf8.h"
-#include "notes/EditorPositions.h"
 #include "platform/CurlRequest.h"
+#include "text/EditorPositions.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,7 +2,7 @@
 
 #include "markdown/MarkdownHtml.h"
 #include "markdown/MarkdownUtf8.h"
-#include "notes/NoteLinks.h"
+#include "text/NoteLinks.h"
 
 #include <algorithm>
 #include <cstdint>

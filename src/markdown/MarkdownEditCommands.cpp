@@ -4,7 +4,7 @@
 #include "markdown/MarkdownHtml.h"
 #include "markdown/MarkdownSource.h"
 #include "markdown/MarkdownUtf8.h"
-#include "notes/NoteLinks.h"
+#include "text/NoteLinks.h"
 
 #include <algorithm>
 #include <wx/filename.h>

@@ -1,9 +1,9 @@
 #include "markdown/MarkdownExport.h"
 
+#include "common/FileIdentity.h"
 #include "markdown/MarkdownImages.h"
 #include "markdown/MarkdownSource.h"
 #include "platform/PosixFiles.h"
-#include "store/FileIdentity.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 #include "markdown/MarkdownUtf8.h"
 #include "markdown/Md4cEntities.h"
 #include "markdown/Md4cParse.h"
-#include "notes/NoteLinks.h"
+#include "text/NoteLinks.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "markdown/MarkdownSpellMask.h"
 
 #include "markdown/Md4cParse.h"
-#include "notes/NoteLinks.h"
+#include "text/NoteLinks.h"
 
 #include <cstring>
 #include <md4c.h>

@@ -1,11 +1,11 @@
 // Reading text and Markdown files into notes.
 #include "notes/NoteFiles.h"
 
+#include "common/FileIdentity.h"
 #include "common/begutils.h"
 #include "markdown/MarkdownImageDecoding.h"
 #include "markdown/MarkdownImages.h"
 #include "markdown/MarkdownSource.h"
-#include "store/FileIdentity.h"
 
 #include <algorithm>
 #include <cerrno>

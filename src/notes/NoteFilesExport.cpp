@@ -1,10 +1,10 @@
 // Writing notes back out as text and Markdown files.
 #include "notes/NoteFiles.h"
 
+#include "common/FileIdentity.h"
 #include "common/begutils.h"
 #include "markdown/MarkdownImages.h"
 #include "markdown/MarkdownSource.h"
-#include "store/FileIdentity.h"
 #include "store/MemoryNotesTree.h"
 
 #include <memory>

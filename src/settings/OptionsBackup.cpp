@@ -1,7 +1,7 @@
 #include "settings/OptionsBackup.h"
 
+#include "common/FileIdentity.h"
 #include "settings/OptionsConfig.h"
-#include "store/FileIdentity.h"
 
 #include <wx/config.h>
 #include <wx/filename.h>

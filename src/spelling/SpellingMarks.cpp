@@ -1,6 +1,6 @@
 #include "spelling/SpellingMarks.h"
 
-#include "notes/EditorPositions.h"
+#include "text/EditorPositions.h"
 
 #include <algorithm>
 #include <system_error>

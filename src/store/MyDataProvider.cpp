@@ -1,7 +1,7 @@
 #include "store/MyDataProvider.h"
 
-#include "notes/ExTimeMacros.h"
 #include "store/SqlCipherDatabase.h"
+#include "text/ExTimeMacros.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>

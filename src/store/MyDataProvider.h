@@ -1,7 +1,7 @@
 // The note store: the only access path to a note database file.
 #pragma once
 
-#include "store/FileIdentity.h"
+#include "common/FileIdentity.h"
 #include "store/MarkdownImageMap.h"
 #include "store/NotesTreeItems.h"
 

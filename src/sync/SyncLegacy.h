@@ -4,7 +4,7 @@
 // file lying in the folder itself.
 #pragma once
 
-#include "store/FileIdentity.h"
+#include "common/FileIdentity.h"
 #include "sync/SyncReplicas.h"
 
 #include <map>

@@ -4,7 +4,7 @@
 // Stateless: every function here may run on any thread and never throws.
 #pragma once
 
-#include "store/FileIdentity.h"
+#include "common/FileIdentity.h"
 #include "sync/SyncVersions.h"
 
 #include <functional>

@@ -3,7 +3,7 @@
 // Everything here works on the configuration passed in; GUI thread only.
 #pragma once
 
-#include "store/FileIdentity.h"
+#include "common/FileIdentity.h"
 #include "sync/SyncReplicas.h"
 #include "sync/SyncVersions.h"
 

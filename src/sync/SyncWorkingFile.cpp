@@ -1,6 +1,6 @@
 #include "sync/SyncWorkingFile.h"
 
-#include "store/FileIdentity.h"
+#include "common/FileIdentity.h"
 #include "store/MyDataProvider.h"
 #include "store/SqlCipherDatabase.h"
 #include "sync/SyncReplicas.h"

@@ -1,6 +1,6 @@
 #include "update/PortableUpdate.h"
 
-#include "store/FileIdentity.h"
+#include "common/FileIdentity.h"
 #include "update/AppUpdateMetadata.h"
 #include "update/PackageVerifier.h"
 #include "update/UpdateSettings.h"

@@ -1,6 +1,6 @@
 #include "update/UpdateHandOver.h"
 
-#include "store/FileIdentity.h"
+#include "common/FileIdentity.h"
 #include "update/PackageVerifier.h"
 #include "update/PortableUpdate.h"
 #include "update/UpdateJob.h"

@@ -1,7 +1,7 @@
 #include "update/UpdateJob.h"
 
+#include "common/FileIdentity.h"
 #include "platform/PosixFiles.h"
-#include "store/FileIdentity.h"
 #include "update/HttpsTransfer.h"
 #include "update/PackageVerifier.h"
 

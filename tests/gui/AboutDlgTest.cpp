@@ -114,7 +114,7 @@ TEST_F(CopyVersionTest, TheCommandPutsTheVersionInformationWithTheNoteCountOnThe
     ASSERT_TRUE(m_frame->GetStore());
     const std::optional<int64_t> notes = m_frame->GetStore()->GetNoteCount();
     ASSERT_TRUE(notes);
-    const wxString expected = AboutDlg::GetVersionInformation();
+    const wxString expected = AboutDlg::GetVersionInformation(notes);
     EXPECT_TRUE(expected.EndsWith(wxString::Format("; notes %lld", static_cast<long long>(*notes))))
         << expected;
 

@@ -5,7 +5,7 @@
 #include "gui/AppearanceTestSupport.h"
 #include "gui/GtkKeyInput.h"
 #include "gui/MainFrameTestSupport.h"
-#include "ui/app/AppEventFilter.h"
+#include "ui/appearance/AppEventFilter.h"
 #include "ui/appearance/InterfaceFont.h"
 #include "ui/appearance/ThemeColours.h"
 #include "ui/appearance/ToolbarIcons.h"
@@ -552,7 +552,7 @@ protected:
         return reached;
     }
 
-    AppEventFilter m_filter;
+    AppEventFilter m_filter{[this]() -> AppEventFilterHost* { return m_frame.get(); }};
     long m_time = 1000;
 };
 

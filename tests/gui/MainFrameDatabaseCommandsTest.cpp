@@ -2,11 +2,11 @@
 // (set, change, remove, ask), unused images, replacing the working file and
 // the recovery messages.
 #include "MainFrameTestSupport.h"
+#include "app/AppContext.h"
 #include "app/RecentDatabases.h"
 #include "markdown/MarkdownImages.h"
 #include "markdown/MarkdownSource.h"
 #include "store/MyDataProvider.h"
-#include "ui/app/AppContext.h"
 #include "ui/dialogs/DatabaseFileChooser.h"
 #include "ui/dialogs/PasswordDlg.h"
 #include "ui/dialogs/SetPasswordDlg.h"

@@ -2,8 +2,8 @@
 // while the window counts as busy, a theme change asks for the restart, and
 // "Set password" runs only once the dialog is gone.
 #include "MainFrameTestSupport.h"
+#include "app/AppContext.h"
 #include "sync/SyncState.h"
-#include "ui/app/AppContext.h"
 #include "ui/controls/FluentComboBox.h"
 #include "ui/controls/FluentToggle.h"
 #include "ui/dialogs/DatabaseFileChooser.h"

@@ -2,13 +2,13 @@
 // of other processes, and the layout kept between runs.
 #include "MainFrameTestSupport.h"
 #include "PrivateXServer.h"
+#include "app/AppContext.h"
 #include "markdown/MarkdownImages.h"
 #include "store/MyDataProvider.h"
 #include "support/TestSupport.h"
-#include "ui/app/AppContext.h"
-#include "ui/app/TrayIcon.h"
 #include "ui/dialogs/PasswordDlg.h"
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/TrayIcon.h"
 #include "ui/update/AppUpdater.h"
 #include "unit/UpdateTestServer.h"
 
@@ -532,13 +532,23 @@ TEST_F(MainFrameTest, CompactionKeepsEveryNoteAndImage)
     EXPECT_EQ(memcmp(stored.GetData(), png.GetData(), png.GetDataLen()), 0);
 }
 
+struct FakeTrayHost : TrayIconHost
+{
+    int GetToolbarSetting() const override { return 0; }
+    void OnTrayPointerMoved() override {}
+    void ShowFromTray() override {}
+    void ShowMainWindow() override {}
+    bool ExitApplication(bool) override { return true; }
+};
+
 TEST(TrayIconTest, RetriesOnATimerOnlyWhileNoTrayTakesTheIcon)
 {
+    FakeTrayHost host;
     for (bool available : {true, false})
     {
         SCOPED_TRACE(available);
         MainFrame::SetTrayAvailableForTesting(available);
-        CTrayIcon icon(CTrayIcon::GetAppIcon(16), "Quillmark");
+        CTrayIcon icon(host, CTrayIcon::GetAppIcon(16), "Quillmark");
         EXPECT_EQ(icon.IsRetrying(), !available);
     }
     MainFrame::SetTrayAvailableForTesting(std::nullopt);

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "PrivateXServer.h"
+#include "app/AppContext.h"
 #include "store/MyDataProvider.h"
 #include "support/TestSupport.h"
-#include "ui/app/AppContext.h"
 #include "ui/mainframe/MainFrame.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +66,6 @@ protected:
         m_config->Write("/Options/MinimizeOnRun", true);
         MainFrame::SetTrayAvailableForTesting(true);
         auto* frame = new MainFrame;
-        g_mainFrame = frame;
         m_frame = frame;
         frame->Create(nullptr, 10000, "Quillmark: a place for your quick notes", wxPoint(200, 200),
                       wxSize(1000, 700), wxDEFAULT_FRAME_STYLE | wxWANTS_CHARS);

@@ -2,7 +2,7 @@
 // the tree's own drop logic; every accepted drop must leave the file's order
 // equal to the tree's.
 #include "gui/NotesTreeTestSupport.h"
-#include "notes/ExTimeMacros.h"
+#include "text/ExTimeMacros.h"
 #include "ui/tree/MyQMTreeDragDrop.h"
 
 using namespace NotesTreeTest;

@@ -1,11 +1,11 @@
 // The Options dialog over a real configuration file: every page's keys round
 // trip, Cancel changes no byte, which changes ask for a restart, the autostart
 // entry, the small display, Ctrl + wheel re-scaling and a refused hot key.
+#include "app/AppContext.h"
 #include "app/LocalizationHelper.h"
 #include "appearance/InterfaceScale.h"
 #include "support/TestSupport.h"
 #include "sync/SyncState.h"
-#include "ui/app/AppContext.h"
 #include "ui/controls/FluentComboBox.h"
 #include "ui/controls/FluentToggle.h"
 #include "ui/dialogs/DatabaseFileChooser.h"

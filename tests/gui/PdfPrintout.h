@@ -2,7 +2,7 @@
 // without the system's print dialog; and the PDF's text through pdftotext.
 #pragma once
 
-#include "store/FileIdentity.h"
+#include "common/FileIdentity.h"
 #include "support/TestSupport.h"
 
 #include <cairo-pdf.h>

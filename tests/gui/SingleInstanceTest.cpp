@@ -1,10 +1,10 @@
 #include "PrivateXServer.h"
 #include "app/DatabaseLockName.h"
+#include "common/FileIdentity.h"
 #include "platform/PeerCredentials.h"
 #include "platform/UnixSocketClient.h"
-#include "store/FileIdentity.h"
 #include "support/TestSupport.h"
-#include "ui/app/SingleInstance.h"
+#include "ui/platform/SingleInstance.h"
 #include "ui/platform/UnixSocketServer.h"
 
 #include <atomic>

@@ -1,5 +1,5 @@
 #include "support/TestSupport.h"
-#include "ui/controls/WindowHelpers.h"
+#include "ui/appearance/WindowHelpers.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>

@@ -3,7 +3,7 @@
 // Exit status: 0 handed over to the running instance, 1 got the lock (with
 // "hold": keeps it and waits to be killed), 3 the running instance did
 // not answer, 2 bad use.
-#include "ui/app/SingleInstance.h"
+#include "ui/platform/SingleInstance.h"
 
 #include <cstring>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 #include "app/ConfigFile.h"
-#include "store/FileIdentity.h"
+#include "common/FileIdentity.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "notes/EditorPositions.h"
+#include "text/EditorPositions.h"
 
 #include <gtest/gtest.h>
 #include <random>

@@ -1,5 +1,5 @@
-#include "notes/ExTimeMacros.h"
 #include "support/TestSupport.h"
+#include "text/ExTimeMacros.h"
 
 #include <clocale>
 #include <gtest/gtest.h>

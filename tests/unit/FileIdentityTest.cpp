@@ -1,5 +1,5 @@
+#include "common/FileIdentity.h"
 #include "platform/PosixFiles.h"
-#include "store/FileIdentity.h"
 #include "support/TestSupport.h"
 
 #include <fcntl.h>

@@ -1,5 +1,5 @@
-#include "notes/LinkTargets.h"
 #include "support/TestSupport.h"
+#include "text/LinkTargets.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -2,11 +2,11 @@
 // Markdown services of the store.
 #pragma once
 
+#include "common/FileIdentity.h"
 #include "markdown/MarkdownHtml.h"
 #include "markdown/MarkdownImageDecoding.h"
 #include "markdown/MarkdownImages.h"
 #include "markdown/MarkdownSource.h"
-#include "store/FileIdentity.h"
 #include "store/MyDataProvider.h"
 #include "support/TestSupport.h"
 

@@ -1,5 +1,5 @@
 #include "common/Utf16.h"
-#include "notes/NoteLinks.h"
+#include "text/NoteLinks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "app/DatabaseLockName.h"
 #include "app/HandOverProtocol.h"
+#include "common/FileIdentity.h"
 #include "platform/UnixSocketClient.h"
-#include "store/FileIdentity.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

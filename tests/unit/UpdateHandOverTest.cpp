@@ -1,8 +1,8 @@
 // Handing a downloaded package over: the check right before the start, the
 // argument arrays, and the clean-up of a package left behind.
 #include "UpdateTestServer.h"
+#include "common/FileIdentity.h"
 #include "platform/PosixProcess.h"
-#include "store/FileIdentity.h"
 #include "update/PortableUpdate.h"
 #include "update/UpdateHandOver.h"
 #include "update/UpdateJob.h"

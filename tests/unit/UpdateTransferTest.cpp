@@ -1,7 +1,7 @@
 // Update checks and downloads against a local HTTPS server with a throwaway
 // certificate authority.
 #include "UpdateTestServer.h"
-#include "store/FileIdentity.h"
+#include "common/FileIdentity.h"
 #include "update/HttpsTransfer.h"
 #include "update/PackageVerifier.h"
 #include "update/UpdateJob.h"

@@ -3,6 +3,7 @@
 #include "markdown/ExternalImages.h"
 #include "spelling/SpellingMarks.h"
 
+#include "app/AppContext.h"
 #include "app/AppStartup.h"
 #include "app/ConfigFile.h"
 #include "app/DatabaseLockName.h"
@@ -13,12 +14,11 @@
 #include "markdown/MarkdownSource.h"
 #include "platform/PosixProcess.h"
 #include "store/MyDataProvider.h"
-#include "ui/app/AppContext.h"
-#include "ui/app/SingleInstance.h"
 #include "ui/appearance/ThemeColours.h"
 #include "ui/appearance/ToolbarIcons.h"
 #include "ui/mainframe/MainFrame.h"
 #include "ui/platform/GtkWidgets.h"
+#include "ui/platform/SingleInstance.h"
 #include "ui/settings/OptionsDlg.h"
 
 #include <csignal>
@@ -53,6 +53,7 @@ wxString FindProgramPath(const wxString& argv0)
 } // namespace
 
 MyApp::MyApp()
+    : m_eventFilter([this]() -> AppEventFilterHost* { return MainWindow(); })
 {
     Bind(wxEVT_QUERY_END_SESSION, &MyApp::OnQueryEndSession, this);
     Bind(wxEVT_END_SESSION, &MyApp::OnQueryEndSession, this);
@@ -95,7 +96,6 @@ bool MyApp::OnInit()
 {
     if (!wxApp::OnInit())
         return false;
-    g_mainFrame = nullptr;
     wxHandleFatalExceptions(true);
     SetAppName("Quillmark");
     SetVendorName("Quillmark");
@@ -111,8 +111,12 @@ bool MyApp::OnInit()
         context.handedOver = true;
         return false;
     }
-    m_instance->SetRequestHandler([](HandOverRequest request)
-                                  { return g_mainFrame && g_mainFrame->HandleHandOverRequest(request); });
+    m_instance->SetRequestHandler(
+        [this](HandOverRequest request)
+        {
+            MainFrame* frame = MainWindow();
+            return frame && frame->HandleHandOverRequest(request);
+        });
 
     wxConfigBase* config = wxConfigBase::Get();
     const UsageStatistics stats = UpdateStatistics(*config, std::time(nullptr));
@@ -121,12 +125,14 @@ bool MyApp::OnInit()
     context.firstRun = stats.runs == 1;
     context.requestRestart = [this](bool resume) { return RequestRestart(resume); };
 
-    g_mainFrame = new MainFrame;
-    g_mainFrame->Create(nullptr, 10000, _("Quillmark: a place for your quick notes"), wxPoint(200, 200),
-                        wxSize(1000, 700), wxDEFAULT_FRAME_STYLE | wxWANTS_CHARS);
-    if (!g_mainFrame)
+    auto* frame = new MainFrame;
+    m_mainWindow = frame;
+    frame->SetSingleInstance(m_instance.get());
+    frame->Create(nullptr, 10000, _("Quillmark: a place for your quick notes"), wxPoint(200, 200),
+                  wxSize(1000, 700), wxDEFAULT_FRAME_STYLE | wxWANTS_CHARS);
+    if (!MainWindow())
         return false;
-    SetTopWindow(g_mainFrame);
+    SetTopWindow(frame);
     // The end of the X session reaches us as SIGTERM or SIGHUP: everything is
     // saved and the program ends; when saving fails it stays open.
     SetSignalHandler(SIGTERM, OnTerminationSignal);
@@ -147,10 +153,11 @@ bool MyApp::OnInit()
     const bool firstRun = context.firstRun;
     const bool resumeQuickStart = m_resumeQuickStart;
     CallAfter(
-        [firstRun, resumeQuickStart]
+        [this, firstRun, resumeQuickStart]
         {
-            if (g_mainFrame && g_mainFrame->IsWindowCreated())
-                g_mainFrame->RunStartupDialogs(firstRun, resumeQuickStart);
+            MainFrame* frame = MainWindow();
+            if (frame && frame->IsWindowCreated())
+                frame->RunStartupDialogs(firstRun, resumeQuickStart);
         });
     return true;
 }
@@ -167,6 +174,7 @@ void MyApp::PreparePaths()
 
     m_startupAppearance = static_cast<unsigned int>(GetThemeAppearance());
     RequestThemeAppearance(static_cast<int>(m_startupAppearance));
+    GetAppContext().startupAppearance = static_cast<int>(m_startupAppearance);
     UpdateThemeColours();
     GtkWidgets::ShowMenuImages();
 
@@ -240,19 +248,27 @@ int MyApp::OnExit()
     return wxApp::OnExit();
 }
 
+MainFrame* MyApp::MainWindow() const
+{
+    return static_cast<MainFrame*>(m_mainWindow.get());
+}
+
 void MyApp::OnTerminationSignal(int)
 {
-    if (g_mainFrame && g_mainFrame->IsWindowCreated())
-        g_mainFrame->ExitApplication(true);
+    auto* app = dynamic_cast<MyApp*>(wxTheApp);
+    MainFrame* frame = app ? app->MainWindow() : nullptr;
+    if (frame && frame->IsWindowCreated())
+        frame->ExitApplication(true);
 }
 
 void MyApp::OnQueryEndSession(wxCloseEvent& event)
 {
-    if (!g_mainFrame || !g_mainFrame->IsWindowCreated())
+    MainFrame* frame = MainWindow();
+    if (!frame || !frame->IsWindowCreated())
         return;
-    if (g_mainFrame->SaveAll(false))
+    if (frame->SaveAll(false))
     {
-        g_mainFrame->SaveState();
+        frame->SaveState();
         FlushConfig(wxConfigBase::Get());
     }
     else if (event.CanVeto())
@@ -263,11 +279,12 @@ bool MyApp::RequestRestart(bool resumeQuickStart)
 {
     if (m_restartRequested)
         return true;
-    if (!g_mainFrame || !g_mainFrame->IsWindowCreated())
+    MainFrame* frame = MainWindow();
+    if (!frame || !frame->IsWindowCreated())
         return false;
-    if (!g_mainFrame->SaveAllForRestart())
+    if (!frame->SaveAllForRestart())
         return false;
-    if (!g_mainFrame->ExitApplication(true))
+    if (!frame->ExitApplication(true))
         return false;
     m_restartRequested = true;
     m_resumeQuickStartAfterRestart = resumeQuickStart;
@@ -276,8 +293,8 @@ bool MyApp::RequestRestart(bool resumeQuickStart)
 
 bool MyApp::RestartForAppearance(wxWindow* parent)
 {
-    if (g_mainFrame)
-        return g_mainFrame->AskRestartForAppearance();
+    if (MainFrame* frame = MainWindow())
+        return frame->AskRestartForAppearance();
     if (wxMessageBox(MainFrame::GetAppearanceRestartQuestion(), GetAppName(),
                      wxOK | wxCANCEL | wxICON_INFORMATION, parent) != wxOK)
         return false;

@@ -2,13 +2,16 @@
 // configuration, single instance, language, restart, session end and shutdown.
 #pragma once
 
-#include "ui/app/AppEventFilter.h"
+#include "ui/appearance/AppEventFilter.h"
 
 #include <memory>
 #include <wx/app.h>
 #include <wx/cmdline.h>
+#include <wx/toplevel.h>
+#include <wx/weakref.h>
 
 class CLocalizationHelper;
+class MainFrame;
 class SingleInstance;
 
 class MyApp : public wxApp
@@ -33,18 +36,9 @@ public:
     const wxString& GetProgramFolder() const;
     bool IsPortable() const;
     bool IsRestarted() const;
-    // The appearance requested from the toolkit at start-up (0 system, 1 light, 2 dark).
-    int GetStartupAppearance() const { return static_cast<int>(m_startupAppearance); }
     const wxString& GetUsageQuery() const { return m_usageQuery; }
     CLocalizationHelper* GetLocalizationHelper() const { return m_localization.get(); }
     SingleInstance* GetSingleInstance() const { return m_instance.get(); }
-    // The running program's single-instance lock; none in tests, which run
-    // without the program's application object.
-    static SingleInstance* GetRunningSingleInstance()
-    {
-        auto* app = dynamic_cast<MyApp*>(wxTheApp);
-        return app ? app->GetSingleInstance() : nullptr;
-    }
 
 private:
     void PreparePaths();
@@ -53,6 +47,8 @@ private:
     void ShowCrashReport();
     void OnQueryEndSession(wxCloseEvent& event);
     static void OnTerminationSignal(int signal);
+    // The main window, or null before it is made and after it is gone.
+    MainFrame* MainWindow() const;
 
     wxString m_usageQuery;
     unsigned int m_startupAppearance = 0;
@@ -61,6 +57,7 @@ private:
     bool m_resumeQuickStartAfterRestart = false;
     std::unique_ptr<SingleInstance> m_instance;
     std::shared_ptr<CLocalizationHelper> m_localization;
+    wxWeakRef<wxTopLevelWindow> m_mainWindow;
     AppEventFilter m_eventFilter;
 };
 

@@ -1,11 +1,11 @@
 // Entry point: the engine self-check, the portable-update helper mode, then
 // the application.
+#include "app/AppContext.h"
 #include "app/AppStartup.h"
 #include "app/DatabaseLockName.h"
 #include "app/HandOverProtocol.h"
 #include "platform/UnixSocketClient.h"
 #include "store/SqlCipherDatabase.h"
-#include "ui/app/AppContext.h"
 #include "ui/app/MyApp.h"
 #include "update/PortableUpdate.h"
 #include "update/UpdateSettings.h"

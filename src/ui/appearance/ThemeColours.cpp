@@ -88,6 +88,13 @@ ThemeColours GetSystemThemeColours(bool dark)
     return colours;
 }
 
+wxColour MixColours(const wxColour& a, const wxColour& b, int percent)
+{
+    auto mix = [percent](int x, int y)
+    { return static_cast<unsigned char>((percent * y + (100 - percent) * x) / 100); };
+    return wxColour(mix(a.Red(), b.Red()), mix(a.Green(), b.Green()), mix(a.Blue(), b.Blue()), 255);
+}
+
 double RelativeLuminance(const wxColour& colour)
 {
     return 0.2126 * LinearChannel(colour.Red()) + 0.7152 * LinearChannel(colour.Green()) +

@@ -56,6 +56,8 @@ wxColour FitAccentColour(const ThemeColours& colours, const std::vector<wxColour
 // Contrast of at least 4.5 against the window, surface, control and selection backgrounds.
 bool AccentHasContrast(const ThemeColours& colours, const wxColour& candidate);
 double RelativeLuminance(const wxColour& colour);
+// Per channel (p * b + (100 - p) * a) / 100, alpha 255.
+wxColour MixColours(const wxColour& a, const wxColour& b, int percent);
 double ContrastRatio(const wxColour& a, const wxColour& b);
 // Black or white, whichever reads better on the set's accent (a tie gives black).
 wxColour GetContrastingTextColour(const ThemeColours& colours);

@@ -3,7 +3,7 @@
 #include "ui/appearance/AppearanceCss.h"
 #include "ui/appearance/FluentIcons.h"
 #include "ui/appearance/ThemeColours.h"
-#include "ui/controls/WindowHelpers.h"
+#include "ui/appearance/WindowHelpers.h"
 #include "ui/platform/GtkWidgets.h"
 
 #include <wx/config.h>

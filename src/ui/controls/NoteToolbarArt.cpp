@@ -2,7 +2,6 @@
 
 #include "ui/appearance/ThemeColours.h"
 #include "ui/appearance/ToolbarIcons.h"
-#include "ui/tree/MyTreeBase.h"
 
 #include <wx/aui/framemanager.h>
 #include <wx/dc.h>

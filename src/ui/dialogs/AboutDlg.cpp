@@ -1,15 +1,14 @@
 #include "ui/dialogs/AboutDlg.h"
 
+#include "app/AppContext.h"
 #include "app/AppStartup.h"
 #include "app/WebLinks.h"
 #include "appearance/InterfaceScale.h"
 #include "store/MyDataProvider.h"
-#include "ui/app/AppContext.h"
 #include "ui/appearance/FluentIcons.h"
 #include "ui/appearance/InterfaceFont.h"
 #include "ui/appearance/ThemeColours.h"
 #include "ui/controls/FluentSettingsCard.h"
-#include "ui/mainframe/MainFrame.h"
 
 #include <cmath>
 #include <wx/button.h>
@@ -86,7 +85,7 @@ wxString AboutDlg::ClipboardManagerAddress()
     return WebLinks::kClipboardManagerPage;
 }
 
-wxString AboutDlg::GetVersionInformation()
+wxString AboutDlg::GetVersionInformation(std::optional<int64_t> notes)
 {
     const AppContext& context = GetAppContext();
     wxString text = "Quillmark " + VersionString() + " " + ArchitectureName() +
@@ -119,9 +118,6 @@ wxString AboutDlg::GetVersionInformation()
     else if (path.StartsWith("\\\\"))
         drive = "network";
     text += "\nNotes database: size " + size + "; drive " + drive;
-    std::optional<int64_t> notes;
-    if (g_mainFrame && g_mainFrame->GetStore())
-        notes = g_mainFrame->GetStore()->GetNoteCount();
     if (notes)
         text += wxString::Format("; notes %lld", static_cast<long long>(*notes));
     else
@@ -129,9 +125,9 @@ wxString AboutDlg::GetVersionInformation()
     return text;
 }
 
-void AboutDlg::CopyVersionInformation(wxWindow* parent)
+void AboutDlg::CopyVersionInformation(wxWindow* parent, std::optional<int64_t> noteCount)
 {
-    const wxString text = GetVersionInformation();
+    const wxString text = GetVersionInformation(noteCount);
     bool copied = false;
     {
         wxLogNull quiet;
@@ -183,7 +179,8 @@ wxHyperlinkCtrl* AboutDlg::AddLink(wxWindow* parent, wxSizer* sizer, const wxStr
     return link;
 }
 
-AboutDlg::AboutDlg(wxWindow* parent, const Recommendation& recommendation)
+AboutDlg::AboutDlg(wxWindow* parent, const Recommendation& recommendation, std::optional<int64_t> noteCount)
+    : m_noteCount(noteCount)
 {
     Create(parent, wxID_ANY, wxStripMenuCodes(_("&About Quillmark")), wxDefaultPosition, wxDefaultSize,
            wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, "dialog");
@@ -275,7 +272,7 @@ AboutDlg::AboutDlg(wxWindow* parent, const Recommendation& recommendation)
 
     close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CLOSE); });
     Bind(wxEVT_CHAR_HOOK, &AboutDlg::OnCharHook, this);
-    copy->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { CopyVersionInformation(this); });
+    copy->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { CopyVersionInformation(this, m_noteCount); });
 
     SetSizerAndFit(main);
     Centre(wxBOTH);

@@ -2,6 +2,8 @@
 // the maker, links, and the support text block ("Copy version information").
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <wx/dialog.h>
 #include <wx/string.h>
 
@@ -21,13 +23,15 @@ public:
         wxString address;
     };
 
-    AboutDlg(wxWindow* parent, const Recommendation& recommendation);
+    // noteCount: the working database's notes, when it is open and readable.
+    AboutDlg(wxWindow* parent, const Recommendation& recommendation,
+             std::optional<int64_t> noteCount = std::nullopt);
 
     // Product name, version, architecture, installation kind, release date,
-    // system, usage statistics and the working database.
-    static wxString GetVersionInformation();
+    // system, usage statistics and the working database with its note count.
+    static wxString GetVersionInformation(std::optional<int64_t> noteCount = std::nullopt);
     // GetVersionInformation on the clipboard; a message box on failure.
-    static void CopyVersionInformation(wxWindow* parent);
+    static void CopyVersionInformation(wxWindow* parent, std::optional<int64_t> noteCount);
 
     static wxString VersionString();
     static wxString ArchitectureName();
@@ -47,4 +51,6 @@ private:
     static wxHyperlinkCtrl* AddLink(wxWindow* parent, wxSizer* sizer, const wxString& label,
                                     const wxString& address);
     void OnCharHook(wxKeyEvent& event);
+
+    std::optional<int64_t> m_noteCount;
 };

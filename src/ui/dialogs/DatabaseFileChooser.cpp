@@ -1,6 +1,6 @@
 #include "ui/dialogs/DatabaseFileChooser.h"
+#include "app/AppContext.h"
 #include "app/RecentDatabases.h"
-#include "ui/app/AppContext.h"
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>

@@ -6,16 +6,16 @@
 
 #include "common/begutils.h"
 
+#include "app/AppContext.h"
 #include "app/ConfigFile.h"
 #include "hotkey/HotKeyAppsFilter.h"
 #include "store/MyDataProvider.h"
-#include "ui/app/AppContext.h"
-#include "ui/app/TrayIcon.h"
 #include "ui/appearance/InterfaceFont.h"
 #include "ui/appearance/ThemeColours.h"
 #include "ui/appearance/ThemedMenus.h"
 #include "ui/appearance/ToolbarIcons.h"
-#include "ui/controls/WindowHelpers.h"
+#include "ui/appearance/WindowHelpers.h"
+#include "ui/mainframe/TrayIcon.h"
 #include "ui/mainframe/WindowManagerHelper.h"
 #include "ui/update/AppUpdater.h"
 
@@ -29,8 +29,6 @@
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/srchctrl.h>
-
-MainFrame* g_mainFrame = nullptr;
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
@@ -591,6 +589,4 @@ MainFrame::~MainFrame()
     if (m_windowHelper)
         m_windowHelper->Detach();
     m_trayIcon.reset();
-    if (g_mainFrame == this)
-        g_mainFrame = nullptr;
 }

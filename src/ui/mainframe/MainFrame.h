@@ -5,9 +5,15 @@
 
 #include "app/HandOverProtocol.h"
 #include "store/MarkdownImageMap.h"
+#include "ui/appearance/AppEventFilterHost.h"
 #include "ui/hotkey/HotKeyManager.h"
+#include "ui/mainframe/TrayIconHost.h"
 #include "ui/notepane/NotePane.h"
 #include "ui/tree/MyQMTreeCtrl.h"
+#include "ui/update/AppUpdaterHost.h"
+#include "ui/wizards/ExportDatabaseHost.h"
+#include "ui/wizards/QuickStartHost.h"
+#include "ui/wizards/RestoreBackupHost.h"
 
 #include <functional>
 #include <memory>
@@ -20,6 +26,7 @@
 
 class AppUpdater;
 class PasswordDlg;
+class SingleInstance;
 struct FileIdentity;
 class CTrayIcon;
 class MyDataProvider;
@@ -54,7 +61,17 @@ private:
     bool* m_flag;
 };
 
-class MainFrame : public wxFrame, public NotePaneHost, public NotesTreeHost
+// The window is the host of the panes, dialogs and wizards that act on it;
+// each knows it only through its own host interface.
+class MainFrame : public wxFrame,
+                  public NotePaneHost,
+                  public NotesTreeHost,
+                  public TrayIconHost,
+                  public AppUpdaterHost,
+                  public AppEventFilterHost,
+                  public QuickStartHost,
+                  public RestoreBackupHost,
+                  public ExportDatabaseHost
 {
 public:
     enum
@@ -159,17 +176,21 @@ public:
 
     bool Create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                 const wxSize& size, long style);
+    // The running program's single-instance lock, which moves with a database
+    // switch; set before Create. None in tests.
+    void SetSingleInstance(SingleInstance* instance) { m_singleInstance = instance; }
     void InitDialog() override;
 
     // Showing, hiding and leaving.
     void ToggleMainWindow(int virtualKey);
     void MinimizeToTray();
-    bool IsIdle() const;
-    bool ExitApplication(bool force);
-    void ShowMainWindow();
-    void ShowFromTray();
-    void UpdateTrayIcon(bool show, bool consultSetting);
-    void ApplyMinimizeOnClose(bool value);
+    bool IsIdle() const override;
+    bool ExitApplication(bool force) override;
+    void ShowMainWindow() override;
+    void ShowFromTray() override;
+    void OnTrayPointerMoved() override;
+    void UpdateTrayIcon(bool show, bool consultSetting) override;
+    void ApplyMinimizeOnClose(bool value) override;
     // A desktop notification in one of two slots, replacing the slot's earlier
     // one; a click on it shows the main window.
     void ShowNotification(int slot, const wxString& message, int flags);
@@ -187,8 +208,8 @@ public:
     // Saving (MainFrameSaving.cpp).
     int AutoSave(bool quiet);
     bool SaveCurrentNoteTo(MyDataProvider& target);
-    void ApplySaveInterval(int minutes);
-    int GetSaveIntervalMinutes() const { return m_saveIntervalMinutes; }
+    void ApplySaveInterval(int minutes) override;
+    int GetSaveIntervalMinutes() const override { return m_saveIntervalMinutes; }
     bool IsSaveRetryPending() const { return m_saveRetryTimer.IsRunning(); }
     // The working database (MainFrameDatabase.cpp) and its backups (MainFrameBackup.cpp).
     bool CloseDatabase();
@@ -216,13 +237,13 @@ public:
 
     void SetTrayHoverWindow(wxWindow* window) { m_trayHoverWindow = window; }
     AppUpdater* GetUpdater() const { return m_updater; }
-    int GetToolbarSetting() const { return m_toolbarSetting; }
+    int GetToolbarSetting() const override { return m_toolbarSetting; }
     bool IsWindowCreated() const { return m_windowCreated; }
 
     PaneManager& GetPaneManager() { return m_paneManager; }
     CMyQMTreeCtrl* GetNotesTree() const { return m_notesTree; }
     NotePane* GetNotePane() const { return m_notePane; }
-    MyDataProvider* GetStore() const { return m_store.get(); }
+    MyDataProvider* GetStore() const override { return m_store.get(); }
     CTrayIcon* GetTrayIcon() const { return m_trayIcon.get(); }
     int GetCurrentNoteId() const { return m_currentNoteId; }
 
@@ -234,10 +255,22 @@ public:
     using MessageBoxHook = std::function<int(const wxString& message, const wxString& caption, long style)>;
     static void SetMessageBoxHook(MessageBoxHook hook);
     // A message box of the main window, through the hook when one is set.
-    int ShowMessageBox(const wxString& message, const wxString& caption, long style)
+    int ShowMessageBox(const wxString& message, const wxString& caption, long style) override
     {
         return AskUser(message, caption, style);
     }
+    // What the tray icon, updater, wizards and the application's event filter
+    // ask of the window (MainFrameHosts.cpp).
+    wxTopLevelWindow* GetUpdaterWindow() override { return this; }
+    wxWindow* GetHostWindow() override { return this; }
+    wxWindow* GetZoomWindow() override;
+    bool RegisterGlobalHotKey(const HotKey& hotKey) override;
+    bool StartHotKeyCapture(CMyHotKeyControlWrapper* field) override;
+    void StopHotKeyCapture() override;
+    void ReloadExternalImages() override;
+    void PreviewTreeRowStyle(int rowHeight, int selectionStyle) override;
+    void ApplyTreeOptions() override;
+    bool RestoreDatabaseFromBackup(const wxString& path, bool backupFirst) override;
     // Whether the desktop shows tray icons; tests may decide it.
     static void SetTrayAvailableForTesting(std::optional<bool> available);
     static bool IsTrayAvailable();
@@ -282,6 +315,7 @@ private:
     std::unique_ptr<WindowManagerHelper> m_windowHelper;
     std::unique_ptr<CTrayIcon> m_trayIcon;
     AppUpdater* m_updater = nullptr; // the updater arrives with its own work
+    SingleInstance* m_singleInstance = nullptr;
     HotKeyManager m_hotKeys;
     PaneManager m_paneManager;
 
@@ -355,13 +389,13 @@ public:
     void UpdateMarkdownToolbar();
     void SetMenuIcons();
     // Appearance, applied to the whole window without recreating it.
-    void ApplyThemeIcons();
+    void ApplyThemeIcons() override;
     void RefreshIcons();
-    void ApplyFonts();
+    void ApplyFonts() override;
     void ApplyFontsAndColours();
     void ApplyTreeColours();
-    void ApplyNotesTreeSide();
-    void DockNotesTree(bool onRight);
+    void ApplyNotesTreeSide() override;
+    void DockNotesTree(bool onRight) override;
     void BindEditorEvents(wxWindow* window);
     void LoadHotKeyAppsFilter();
     void SetWordWrap(bool wrap);
@@ -819,7 +853,7 @@ public:
     // Runs a wizard modally, or through the hook when one is set (tests).
     using WizardHook = std::function<int(wxDialog& dialog)>;
     static void SetWizardHook(WizardHook hook);
-    int RunWizard(wxDialog& dialog);
+    int RunWizard(wxDialog& dialog) override;
 
 private:
     bool CanShowWizard(bool quickStart);
@@ -829,9 +863,6 @@ private:
 
     wxDECLARE_EVENT_TABLE();
 };
-
-// The process-wide main window, or null.
-extern MainFrame* g_mainFrame;
 
 // The shown, enabled modal dialog among the top-level windows (the last one), or null.
 wxWindow* GetActiveModalDialog();

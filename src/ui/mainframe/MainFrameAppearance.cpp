@@ -6,10 +6,10 @@
 #include "ui/appearance/ThemeColours.h"
 #include "ui/appearance/ThemedMenus.h"
 #include "ui/appearance/ToolbarIcons.h"
+#include "ui/appearance/WindowHelpers.h"
 #include "ui/controls/FluentSearchBox.h"
 #include "ui/controls/FluentToolTip.h"
 #include "ui/controls/NoteToolbarArt.h"
-#include "ui/controls/WindowHelpers.h"
 
 #include <algorithm>
 #include <wx/button.h>

@@ -1,9 +1,9 @@
 // Backups of the working database into the backup folder; unsaved text of
 // the note pane goes into the copy, never into the working file.
+#include "app/AppContext.h"
 #include "app/BackupNames.h"
-#include "store/FileIdentity.h"
+#include "common/FileIdentity.h"
 #include "store/MyDataProvider.h"
-#include "ui/app/AppContext.h"
 #include "ui/mainframe/MainFrame.h"
 #include <wx/config.h>
 #include <wx/dir.h>
@@ -13,9 +13,7 @@
 
 wxString MainFrame::GetBackupFolderPath()
 {
-    const AppContext& context = GetAppContext();
-    const wxString beside = context.portable ? context.programFolder + "notes.db" : context.databasePath;
-    return BackupNames::BackupFolder(wxConfigBase::Get()->Read("/Options/Backup/Path", wxString()), beside);
+    return BackupFolderPath();
 }
 
 std::optional<uint64_t> MainFrame::MeasureBackupFolder()

@@ -1,6 +1,7 @@
 // Capturing the clipboard into the current note, and the About box.
 #include "ui/mainframe/MainFrame.h"
 
+#include "store/MyDataProvider.h"
 #include "ui/dialogs/AboutDlg.h"
 #include "ui/dialogs/CaptureClipboardDlg.h"
 
@@ -29,7 +30,7 @@ void MainFrame::OnAboutClick(wxCommandEvent&)
     const AboutDlg::Recommendation recommendation{
         "Snipvault", _("Keep your clipboard history with Snipvault and quickly reuse anything you copy."),
         AboutDlg::ClipboardManagerAddress()};
-    AboutDlg dialog(this, recommendation);
+    AboutDlg dialog(this, recommendation, m_store ? m_store->GetNoteCount() : std::nullopt);
     m_modalDialogOpen = true;
     dialog.ShowModal();
     m_modalDialogOpen = false;
@@ -37,5 +38,5 @@ void MainFrame::OnAboutClick(wxCommandEvent&)
 
 void MainFrame::OnCopyVersionInfoClick(wxCommandEvent&)
 {
-    AboutDlg::CopyVersionInformation(this);
+    AboutDlg::CopyVersionInformation(this, m_store ? m_store->GetNoteCount() : std::nullopt);
 }

@@ -1,9 +1,9 @@
 // Compaction of the working database. The store works on a worker thread
 // while the window stays responsive behind a progress indicator; the window
 // is disabled and the busy flag keeps timers and commands off the store.
+#include "app/AppContext.h"
 #include "store/MyDataProvider.h"
 #include "sync/SyncState.h"
-#include "ui/app/AppContext.h"
 #include "ui/mainframe/MainFrame.h"
 #include <future>
 #include <wx/app.h>

@@ -1,9 +1,9 @@
 // The one working database: opening it (the password dialog when that
 // fails), closing it, finishing a load and reloading it after another
 // program changed the file.
-#include "store/FileIdentity.h"
+#include "app/AppContext.h"
+#include "common/FileIdentity.h"
 #include "store/MyDataProvider.h"
-#include "ui/app/AppContext.h"
 #include "ui/dialogs/PasswordDlg.h"
 #include "ui/mainframe/MainFrame.h"
 #include <wx/app.h>

@@ -1,8 +1,8 @@
 // Database commands: the password (set, change, remove, ask), unused images,
 // the backup folder and what waits for the next load.
+#include "app/AppContext.h"
 #include "platform/PosixProcess.h"
 #include "store/MyDataProvider.h"
-#include "ui/app/AppContext.h"
 #include "ui/dialogs/SetPasswordDlg.h"
 #include "ui/mainframe/MainFrame.h"
 

@@ -2,10 +2,10 @@
 // from the restore wizard, a replica adopted by the synchronisation): the
 // file is copied beside the working database, checked, and swapped in by the
 // store only while neither file changed since the operation began.
-#include "store/FileIdentity.h"
+#include "app/AppContext.h"
+#include "common/FileIdentity.h"
 #include "store/MyDataProvider.h"
 #include "sync/SyncWorkingFile.h"
-#include "ui/app/AppContext.h"
 #include "ui/mainframe/MainFrame.h"
 
 #include <wx/app.h>

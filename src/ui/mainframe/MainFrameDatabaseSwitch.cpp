@@ -1,19 +1,18 @@
 // Switching the working database to another file: from the "S&witch database"
 // submenu (the chooser and the recent databases), the Database settings page
 // and the password dialog. The switch moves the single-instance lock along.
+#include "app/AppContext.h"
 #include "app/AppStartup.h"
 #include "app/DatabaseLockName.h"
 #include "app/RecentDatabases.h"
-#include "store/FileIdentity.h"
+#include "common/FileIdentity.h"
 #include "store/MyDataProvider.h"
-#include "ui/app/AppContext.h"
-#include "ui/app/MyApp.h"
-#include "ui/app/SingleInstance.h"
 #include "ui/appearance/ToolbarIcons.h"
-#include "ui/controls/WindowHelpers.h"
+#include "ui/appearance/WindowHelpers.h"
 #include "ui/dialogs/DatabaseFileChooser.h"
 #include "ui/dialogs/PasswordDlg.h"
 #include "ui/mainframe/MainFrame.h"
+#include "ui/platform/SingleInstance.h"
 
 #include <wx/app.h>
 #include <wx/config.h>
@@ -92,7 +91,7 @@ bool MainFrame::SwitchDatabaseTo(const wxString& path, int mode)
     m_busyDatabaseFile = true;
     ScopedFlag busy(&m_busyDatabaseFile);
 
-    SingleInstance* guard = MyApp::GetRunningSingleInstance();
+    SingleInstance* guard = m_singleInstance;
     std::unique_ptr<wxSingleInstanceChecker> lock;
     if (guard)
     {

@@ -8,7 +8,7 @@
 #include "markdown/MarkdownImageDecoding.h"
 #include "spelling/MarkdownSpelling.h"
 #include "spelling/SpellingLanguageChoices.h"
-#include "ui/controls/WindowHelpers.h"
+#include "ui/appearance/WindowHelpers.h"
 
 #include <wx/app.h>
 #include <wx/choicdlg.h>

@@ -2,13 +2,13 @@
 // commands that open the file and rebuild the menu from it.
 #include "ui/mainframe/MainFrame.h"
 
+#include "app/AppContext.h"
 #include "app/InsertMenuEntries.h"
 #include "common/begutils.h"
-#include "notes/ExTimeMacros.h"
 #include "platform/DesktopLauncher.h"
-#include "ui/app/AppContext.h"
+#include "text/ExTimeMacros.h"
 #include "ui/appearance/ToolbarIcons.h"
-#include "ui/controls/WindowHelpers.h"
+#include "ui/appearance/WindowHelpers.h"
 
 #include <wx/log.h>
 #include <wx/menu.h>

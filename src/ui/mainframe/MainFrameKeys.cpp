@@ -3,8 +3,8 @@
 // Esc, F11 and completion of a delayed note load.
 #include "ui/mainframe/MainFrame.h"
 
+#include "app/AppContext.h"
 #include "app/LocalizationHelper.h"
-#include "ui/app/MyApp.h"
 #include "ui/appearance/ThemeColours.h"
 
 #include <wx/config.h>
@@ -25,8 +25,8 @@ bool Is(const wxKeyEvent& event, int modifiers, std::initializer_list<int> keys)
 
 void RequestRestart()
 {
-    if (auto* app = dynamic_cast<MyApp*>(wxTheApp))
-        app->RequestRestart(false);
+    if (const auto& request = GetAppContext().requestRestart)
+        request(false);
 }
 } // namespace
 

@@ -1,7 +1,7 @@
 // The main window's layout file "perspective.layout" and the state it keeps
 // in the configuration between runs.
+#include "app/AppContext.h"
 #include "app/ConfigFile.h"
-#include "ui/app/AppContext.h"
 #include "ui/mainframe/MainFrame.h"
 #include "ui/mainframe/WindowManagerHelper.h"
 

@@ -2,13 +2,13 @@
 // browser, a selected text becomes a web search; the product's web pages.
 #include "ui/mainframe/MainFrame.h"
 
+#include "app/AppContext.h"
 #include "app/WebLinks.h"
 #include "markdown/MarkdownHtml.h"
-#include "notes/NoteLinks.h"
 #include "settings/OptionsAdvanced.h"
 #include "store/MyDataProvider.h"
-#include "ui/app/AppContext.h"
-#include "ui/controls/WindowHelpers.h"
+#include "text/NoteLinks.h"
+#include "ui/appearance/WindowHelpers.h"
 #include "ui/notepane/NoteLinkOpener.h"
 
 #include <wx/checkbox.h>

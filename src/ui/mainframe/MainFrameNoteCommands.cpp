@@ -1,8 +1,8 @@
 // Note commands of the main window: new, rename, delete, move, sort, reload,
 // format and the previous note. Each ends with the store and the tree
 // agreeing; a refused store write leaves both as they were.
-#include "notes/ExTimeMacros.h"
 #include "store/MyDataProvider.h"
+#include "text/ExTimeMacros.h"
 #include "ui/dialogs/AddNoteDlg.h"
 #include "ui/dialogs/SortOptionsDlg.h"
 #include "ui/mainframe/MainFrame.h"

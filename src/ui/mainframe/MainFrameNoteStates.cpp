@@ -1,7 +1,7 @@
 // What the note commands may do now (the update handlers ask), adding notes,
 // Ctrl+Up/Down for notes or lines, and the editor shortcuts dialog.
 #include "store/MyDataProvider.h"
-#include "ui/controls/WindowHelpers.h"
+#include "ui/appearance/WindowHelpers.h"
 #include "ui/dialogs/EditorShortcutsDlg.h"
 #include "ui/mainframe/MainFrame.h"
 

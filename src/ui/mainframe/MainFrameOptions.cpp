@@ -1,8 +1,8 @@
 // The settings dialog's commands, and the main window as the dialog sees it.
-#include "ui/app/AppContext.h"
+#include "app/AppContext.h"
 #include "ui/appearance/InterfaceFont.h"
 #include "ui/appearance/ToolbarIcons.h"
-#include "ui/controls/WindowHelpers.h"
+#include "ui/appearance/WindowHelpers.h"
 #include "ui/mainframe/MainFrame.h"
 #include "ui/settings/OptionsDlg.h"
 #include "ui/settings/OptionsHost.h"

@@ -2,7 +2,7 @@
 #include "ui/mainframe/MainFrame.h"
 
 #include "ui/appearance/InterfaceFont.h"
-#include "ui/controls/WindowHelpers.h"
+#include "ui/appearance/WindowHelpers.h"
 #include "ui/printing/NotePrinting.h"
 
 #include <wx/intl.h>

@@ -2,12 +2,12 @@
 // settings, status notifications, commands, timers and the background check.
 #include "ui/mainframe/MainFrameSyncRuntime.h"
 
+#include "app/AppContext.h"
 #include "app/AppStartup.h"
 #include "app/ConfigFile.h"
 #include "app/DatabaseLockName.h"
 #include "store/MyDataProvider.h"
 #include "sync/SyncWorkingFile.h"
-#include "ui/app/AppContext.h"
 
 #include <chrono>
 #include <utility>

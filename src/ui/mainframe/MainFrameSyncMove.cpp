@@ -3,13 +3,12 @@
 // synchronisation keys follow it.
 #include "ui/mainframe/MainFrameSyncRuntime.h"
 
+#include "app/AppContext.h"
 #include "app/AppStartup.h"
 #include "app/ConfigFile.h"
 #include "store/MyDataProvider.h"
 #include "sync/SyncWorkingFile.h"
-#include "ui/app/AppContext.h"
-#include "ui/app/MyApp.h"
-#include "ui/app/SingleInstance.h"
+#include "ui/platform/SingleInstance.h"
 
 #include <wx/config.h>
 #include <wx/filename.h>
@@ -53,7 +52,7 @@ bool MainFrame::MoveDatabaseOutOfSyncFolder(const wxString& syncFolder)
     else
     {
         std::unique_ptr<wxSingleInstanceChecker> lock;
-        SingleInstance* instance = MyApp::GetRunningSingleInstance();
+        SingleInstance* instance = m_singleInstance;
         if (instance && !(lock = instance->TryLockDatabase(target)))
             return false;
         ScopedTempFile temporary(target + ".tmp");

@@ -2,12 +2,12 @@
 // accept, adopt or publish, and asking the user when computers disagree.
 #include "ui/mainframe/MainFrameSyncRuntime.h"
 
+#include "app/AppContext.h"
 #include "store/MyDataProvider.h"
 #include "sync/SyncLegacy.h"
 #include "sync/SyncOnLoad.h"
 #include "sync/SyncPublish.h"
 #include "sync/SyncWorkingFile.h"
-#include "ui/app/AppContext.h"
 #include "ui/dialogs/SyncChoiceDialog.h"
 
 #include <wx/app.h>

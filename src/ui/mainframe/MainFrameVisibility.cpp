@@ -1,13 +1,13 @@
 // Showing, hiding and leaving the main window, the tray icon and the requests
 // that reach the window from other processes.
+#include "app/AppContext.h"
 #include "app/ConfigFile.h"
 #include "hotkey/HotKeyAppsFilter.h"
 #include "store/MyDataProvider.h"
 #include "sync/SyncScan.h"
-#include "ui/app/AppContext.h"
-#include "ui/app/TrayIcon.h"
 #include "ui/dialogs/PasswordDlg.h"
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/TrayIcon.h"
 #include "ui/platform/X11ActiveWindow.h"
 #include "ui/update/AppUpdater.h"
 
@@ -23,12 +23,6 @@ MainFrame::MessageBoxHook& MessageHook()
     static MainFrame::MessageBoxHook hook;
     return hook;
 }
-
-std::optional<bool>& TrayOverride()
-{
-    static std::optional<bool> available;
-    return available;
-}
 } // namespace
 
 void MainFrame::SetMessageBoxHook(MessageBoxHook hook)
@@ -38,14 +32,17 @@ void MainFrame::SetMessageBoxHook(MessageBoxHook hook)
 
 void MainFrame::SetTrayAvailableForTesting(std::optional<bool> available)
 {
-    TrayOverride() = available;
+    CTrayIcon::SetAvailableForTesting(available);
 }
 
 bool MainFrame::IsTrayAvailable()
 {
-    if (TrayOverride())
-        return *TrayOverride();
-    return wxTaskBarIcon::IsAvailable();
+    return CTrayIcon::IsAvailable();
+}
+
+void MainFrame::OnTrayPointerMoved()
+{
+    SetTrayHoverWindow(IsActive() ? this : nullptr);
 }
 
 bool MainFrame::CanHideToTray() const
@@ -248,7 +245,7 @@ void MainFrame::UpdateTrayIcon(bool show, bool consultSetting)
     }
     if (consultSetting && !wxConfigBase::Get()->ReadBool("/Options/ShowIconInSystray", true))
         return;
-    auto icon = std::make_unique<CTrayIcon>(CTrayIcon::GetAppIcon(16), wxTheApp->GetAppDisplayName());
+    auto icon = std::make_unique<CTrayIcon>(*this, CTrayIcon::GetAppIcon(16), wxTheApp->GetAppDisplayName());
     m_trayIcon = std::move(icon);
 }
 

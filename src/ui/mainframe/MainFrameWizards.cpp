@@ -2,11 +2,11 @@
 // dialogs queued after start-up.
 #include "ui/mainframe/MainFrame.h"
 
+#include "app/AppContext.h"
 #include "app/AppStartup.h"
 #include "app/ConfigFile.h"
-#include "store/FileIdentity.h"
+#include "common/FileIdentity.h"
 #include "store/MyDataProvider.h"
-#include "ui/app/AppContext.h"
 #include "ui/wizards/ExportDatabaseWizard.h"
 #include "ui/wizards/QuickStartWizard.h"
 #include "ui/wizards/RestoreBackupWizard.h"

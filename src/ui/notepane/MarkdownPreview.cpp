@@ -1,6 +1,6 @@
 #include "ui/notepane/MarkdownPreview.h"
 
-#include "notes/NoteLinks.h"
+#include "text/NoteLinks.h"
 #include "ui/appearance/ThemedMenus.h"
 #include "ui/notepane/NoteLinkOpener.h"
 #include "ui/notepane/NotePane.h"

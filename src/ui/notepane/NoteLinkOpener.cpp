@@ -1,7 +1,7 @@
 #include "ui/notepane/NoteLinkOpener.h"
 
-#include "notes/LinkTargets.h"
 #include "platform/DesktopLauncher.h"
+#include "text/LinkTargets.h"
 
 #include <wx/msgdlg.h>
 #include <wx/utils.h>

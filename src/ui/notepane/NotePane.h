@@ -5,9 +5,9 @@
 
 #include "markdown/HtmlToMarkdown.h"
 #include "markdown/MarkdownHtml.h"
-#include "notes/EditorPositions.h"
 #include "spelling/MarkdownSpelling.h"
 #include "store/MarkdownImageMap.h"
+#include "text/EditorPositions.h"
 
 #include <atomic>
 #include <cstdint>

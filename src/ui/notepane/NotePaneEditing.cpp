@@ -3,7 +3,7 @@
 #include "markdown/MarkdownEditCommands.h"
 #include "markdown/MarkdownImages.h"
 #include "markdown/MarkdownSource.h"
-#include "notes/NoteLinks.h"
+#include "text/NoteLinks.h"
 #include "ui/notepane/MarkdownClipboard.h"
 #include "ui/notepane/MarkdownPreview.h"
 #include "ui/notepane/NotePane.h"

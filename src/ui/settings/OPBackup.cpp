@@ -1,7 +1,7 @@
 #include "ui/settings/OPBackup.h"
 
+#include "app/AppContext.h"
 #include "appearance/FluentIconResources.h"
-#include "ui/app/AppContext.h"
 #include "ui/appearance/FluentIcons.h"
 #include "ui/controls/FluentSettingsCard.h"
 #include "ui/controls/FluentTextCtrl.h"

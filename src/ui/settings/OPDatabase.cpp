@@ -1,9 +1,9 @@
 #include "ui/settings/OPDatabase.h"
 
+#include "app/AppContext.h"
 #include "app/AppStartup.h"
 #include "appearance/FluentIconResources.h"
 #include "settings/OptionsDatabase.h"
-#include "ui/app/AppContext.h"
 #include "ui/appearance/FluentIcons.h"
 #include "ui/appearance/ThemeColours.h"
 #include "ui/controls/FluentSettingsCard.h"

@@ -1,9 +1,9 @@
 #include "ui/settings/OPGeneral.h"
 
+#include "app/AppContext.h"
 #include "app/LocalizationHelper.h"
 #include "common/begutils.h"
 #include "settings/OptionsConfig.h"
-#include "ui/app/AppContext.h"
 #include "ui/controls/FluentComboBox.h"
 #include "ui/controls/FluentSettingsCard.h"
 #include "ui/controls/FluentToggle.h"

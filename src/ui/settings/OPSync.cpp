@@ -1,8 +1,8 @@
 #include "ui/settings/OPSync.h"
 
+#include "app/AppContext.h"
 #include "app/AppStartup.h"
 #include "appearance/FluentIconResources.h"
-#include "ui/app/AppContext.h"
 #include "ui/appearance/FluentIcons.h"
 #include "ui/controls/FluentSettingsCard.h"
 #include "ui/controls/FluentTextCtrl.h"

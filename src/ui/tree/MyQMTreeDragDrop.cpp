@@ -1,7 +1,7 @@
 #include "ui/tree/MyQMTreeDragDrop.h"
 
-#include "notes/ExTimeMacros.h"
 #include "store/MyDataProvider.h"
+#include "text/ExTimeMacros.h"
 #include "ui/tree/MyQMTreeCtrl.h"
 
 #include <cstring>

@@ -28,13 +28,6 @@ int ClampRowPercent(long value)
 constexpr int kExpanderHalf = 6;
 } // namespace
 
-wxColour MixColours(const wxColour& a, const wxColour& b, int percent)
-{
-    auto mix = [percent](int x, int y)
-    { return static_cast<unsigned char>((percent * y + (100 - percent) * x) / 100); };
-    return wxColour(mix(a.Red(), b.Red()), mix(a.Green(), b.Green()), mix(a.Blue(), b.Blue()), 255);
-}
-
 bool IsHighContrast()
 {
     return false;

@@ -13,8 +13,6 @@
 
 class wxDC;
 
-// Per channel (p * b + (100 - p) * a) / 100, alpha 255.
-wxColour MixColours(const wxColour& a, const wxColour& b, int percent);
 // GTK has no high-contrast switch of its own: always false here.
 bool IsHighContrast();
 

@@ -1,7 +1,6 @@
 #include "ui/update/AppUpdater.h"
 
-#include "ui/app/AppContext.h"
-#include "ui/mainframe/MainFrame.h"
+#include "app/AppContext.h"
 #include "ui/update/UpdateDialog.h"
 #include "update/UpdateSettings.h"
 
@@ -16,6 +15,7 @@
 #include <wx/config.h>
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
 
 using namespace AppUpdate;
@@ -57,10 +57,10 @@ AppUpdaterServices AppUpdaterServices::FromApplication()
     return services;
 }
 
-AppUpdater::AppUpdater(MainFrame* owner) : AppUpdater(owner, AppUpdaterServices::FromApplication()) {}
+AppUpdater::AppUpdater(AppUpdaterHost* host) : AppUpdater(host, AppUpdaterServices::FromApplication()) {}
 
-AppUpdater::AppUpdater(MainFrame* owner, AppUpdaterServices services)
-    : m_owner(owner), m_services(std::move(services)),
+AppUpdater::AppUpdater(AppUpdaterHost* host, AppUpdaterServices services)
+    : m_host(host), m_owner(host ? host->GetUpdaterWindow() : nullptr), m_services(std::move(services)),
       m_schedule(
           Config(), m_services.clock ? m_services.clock : [] { return int64_t(std::time(nullptr)); }),
       m_pollTimer(this), m_scheduleTimer(this)
@@ -101,7 +101,7 @@ void AppUpdater::ReleaseUpdateProcess()
 
 bool AppUpdater::IsOwnerIdle() const
 {
-    return !m_owner || m_owner->IsIdle();
+    return !m_host || m_host->IsIdle();
 }
 
 void AppUpdater::OnScheduleTimer(wxTimerEvent&)
@@ -253,8 +253,8 @@ void AppUpdater::ShowUpdateDialog(std::shared_ptr<Job> job)
             const wxString message = _("Could not start the update. Quillmark will keep running.");
             if (m_services.showError)
                 m_services.showError(message, _("Quillmark updates"));
-            else if (m_owner)
-                m_owner->ShowMessageBox(message, _("Quillmark updates"), wxOK | wxICON_ERROR);
+            else if (m_host)
+                m_host->ShowMessageBox(message, _("Quillmark updates"), wxOK | wxICON_ERROR);
             else
                 wxMessageBox(message, _("Quillmark updates"), wxOK | wxICON_ERROR);
         }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/PosixProcess.h"
+#include "ui/update/AppUpdaterHost.h"
 #include "update/UpdateHandOver.h"
 #include "update/UpdateJob.h"
 #include "update/UpdateSchedule.h"
@@ -13,9 +14,9 @@
 #include <wx/event.h>
 #include <wx/timer.h>
 
-class MainFrame;
 class wxDialog;
 class wxNotificationMessageBase;
+class wxTopLevelWindow;
 
 // What the updater needs from the world; tests replace parts of it.
 struct AppUpdaterServices
@@ -38,9 +39,9 @@ struct AppUpdaterServices
 class AppUpdater : public wxEvtHandler
 {
 public:
-    // owner may be null (tests): then the updater counts as idle and has no window.
-    explicit AppUpdater(MainFrame* owner);
-    AppUpdater(MainFrame* owner, AppUpdaterServices services);
+    // host may be null (tests): then the updater counts as idle and has no window.
+    explicit AppUpdater(AppUpdaterHost* host);
+    AppUpdater(AppUpdaterHost* host, AppUpdaterServices services);
     ~AppUpdater() override;
 
     void StartCheck();
@@ -70,7 +71,8 @@ private:
     void ShowUpdateDialog(std::shared_ptr<AppUpdate::Job> job);
     void ReleaseUpdateProcess();
 
-    MainFrame* m_owner;
+    AppUpdaterHost* m_host;
+    wxTopLevelWindow* m_owner;
     AppUpdaterServices m_services;
     AppUpdate::UpdateSchedule m_schedule;
     wxTimer m_pollTimer;

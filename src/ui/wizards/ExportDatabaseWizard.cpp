@@ -1,8 +1,8 @@
 #include "ui/wizards/ExportDatabaseWizard.h"
 
 #include "common/begutils.h"
-#include "notes/ExTimeMacros.h"
 #include "store/MyDataProvider.h"
+#include "text/ExTimeMacros.h"
 #include "ui/appearance/FluentIcons.h"
 #include "ui/appearance/InterfaceFont.h"
 #include "ui/appearance/ThemeColours.h"
@@ -11,7 +11,7 @@
 #include "ui/controls/FluentTextCtrl.h"
 #include "ui/controls/SettingsUi.h"
 #include "ui/controls/WorkflowDialogLayout.h"
-#include "ui/mainframe/MainFrame.h"
+#include "ui/wizards/ExportDatabaseHost.h"
 
 #include <algorithm>
 #include <wx/button.h>
@@ -238,6 +238,11 @@ void ExportDatabaseWizard::SetBusy(bool busy)
     m_close->Enable(!busy);
 }
 
+ExportDatabaseHost* ExportDatabaseWizard::Host() const
+{
+    return dynamic_cast<ExportDatabaseHost*>(GetParent());
+}
+
 void ExportDatabaseWizard::OnExportClick(wxCommandEvent&)
 {
     if (m_busy)
@@ -247,13 +252,13 @@ void ExportDatabaseWizard::OnExportClick(wxCommandEvent&)
     if (folder.empty() || name.empty())
     {
         const wxString text = _("Please specify a folder and file name.");
-        if (g_mainFrame)
-            g_mainFrame->ShowMessageBox(text, GetTitle(), wxOK | wxICON_EXCLAMATION);
+        if (ExportDatabaseHost* host = Host())
+            host->ShowMessageBox(text, GetTitle(), wxOK | wxICON_EXCLAMATION);
         else
             wxMessageBox(text, GetTitle(), wxOK | wxICON_EXCLAMATION, this);
         return;
     }
-    if (!g_mainFrame || !g_mainFrame->SaveNote())
+    if (!Host() || !Host()->SaveNote())
         return;
     wxConfigBase* config = wxConfigBase::Get();
     config->Write("/Options/Export/Type", m_kind);
@@ -271,7 +276,7 @@ void ExportDatabaseWizard::RunExport()
     const wxString folder = Trimmed(m_folder->GetTextCtrl()->GetValue());
     m_resultPath = wxFileName(folder, name).GetFullPath();
     m_lastKind = m_kind;
-    MyDataProvider* store = g_mainFrame ? g_mainFrame->GetStore() : nullptr;
+    MyDataProvider* store = Host() ? Host()->GetStore() : nullptr;
     const std::optional<int64_t> notes = store ? store->GetNoteCount() : std::nullopt;
     int count = 0;
     bool complete = false;

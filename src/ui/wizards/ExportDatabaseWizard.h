@@ -4,6 +4,7 @@
 
 #include <wx/dialog.h>
 
+class ExportDatabaseHost;
 class FluentComboBox;
 class FluentTextCtrl;
 class wxButton;
@@ -53,6 +54,7 @@ private:
     void OnOpenFileClick(wxCommandEvent& event);
     void OnOpenFolderClick(wxCommandEvent& event);
     void SetBusy(bool busy);
+    ExportDatabaseHost* Host() const;
 
     wxScrolledWindow* m_content = nullptr;
     FluentComboBox* m_kindChoice = nullptr;

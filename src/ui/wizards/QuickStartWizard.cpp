@@ -1,12 +1,11 @@
 #include "ui/wizards/QuickStartWizard.h"
 
+#include "app/AppContext.h"
 #include "app/LocalizationHelper.h"
 #include "common/begutils.h"
 #include "markdown/MarkdownImages.h"
 #include "settings/OptionsConfig.h"
 #include "settings/OptionsGeneral.h"
-#include "ui/app/AppContext.h"
-#include "ui/app/MyApp.h"
 #include "ui/appearance/InterfaceFont.h"
 #include "ui/appearance/ThemeColours.h"
 #include "ui/appearance/UserThemes.h"
@@ -17,7 +16,6 @@
 #include "ui/controls/SettingsUi.h"
 #include "ui/controls/WorkflowDialogLayout.h"
 #include "ui/hotkey/CMyHotKeyControlWrapper.h"
-#include "ui/mainframe/MainFrame.h"
 #include "ui/settings/OPGeneral.h"
 #include "ui/tree/MyQMTreeCtrl.h"
 #include "ui/wizards/WizardSettings.h"
@@ -46,20 +44,20 @@ wxArrayString ToArray(const std::vector<wxString>& items)
 QuickStartWizard::Environment QuickStartWizard::Environment::Current()
 {
     Environment environment;
-    auto* app = dynamic_cast<MyApp*>(wxTheApp);
-    environment.appearance = app ? app->GetStartupAppearance() : GetThemeAppearance();
+    const AppContext& context = GetAppContext();
+    environment.appearance = context.startupAppearance >= 0 ? context.startupAppearance : GetThemeAppearance();
     environment.language =
         wxGetLocale() ? wxGetLocale()->GetLanguage() : CLocalizationHelper::GetSavedLanguage();
-    environment.requestRestart = GetAppContext().requestRestart;
+    environment.requestRestart = context.requestRestart;
     return environment;
 }
 
-QuickStartWizard::QuickStartWizard(MainFrame* parent, const Environment& environment)
-    : m_frame(parent), m_environment(environment)
+QuickStartWizard::QuickStartWizard(QuickStartHost* host, const Environment& environment)
+    : m_host(host), m_environment(environment)
 {
     m_treeOnRightAtStart = wxConfigBase::Get()->ReadBool("/Options/NotesTreeOnRight", false);
-    Create(parent, wxID_ANY, _("Quillmark Quick Start"), wxDefaultPosition, wxDefaultSize,
-           wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER, "QuickStartWizard");
+    Create(host ? host->GetHostWindow() : nullptr, wxID_ANY, _("Quillmark Quick Start"), wxDefaultPosition,
+           wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER, "QuickStartWizard");
     SetEscapeId(wxID_CANCEL);
     wxBoxSizer* buttons = nullptr;
     m_content = WorkflowDialogLayout::CreateContentPanel(this, buttons);
@@ -83,7 +81,7 @@ QuickStartWizard::QuickStartWizard(MainFrame* parent, const Environment& environ
     m_back->Bind(wxEVT_BUTTON, &QuickStartWizard::OnBackClick, this);
     m_next->Bind(wxEVT_BUTTON, &QuickStartWizard::OnNextClick, this);
 
-    const wxRect area = WorkflowDialogLayout::GetDisplayArea(parent);
+    const wxRect area = WorkflowDialogLayout::GetDisplayArea(GetParent());
     ShowStep(kSteps - 1);
     WorkflowDialogLayout::FitDialog(this, m_content, area);
     ShowStep(0);
@@ -190,7 +188,7 @@ void QuickStartWizard::BuildHotKeyStep()
     AddText(page, m_content, _("Open Quillmark, jot down a thought, and press Esc to hide the window."),
             false);
     FluentSettingsCard* card = AddStepCard(page);
-    m_hotKeyRow = WizardSettings::AddHotKeyRow(card, page, m_frame);
+    m_hotKeyRow = WizardSettings::AddHotKeyRow(card, page, m_host);
     CloseCard(card, page);
 
     FluentSettingsCard* closing = AddStepCard(page);
@@ -245,9 +243,9 @@ void QuickStartWizard::BuildTreeStep()
     m_rowStyle->Bind(wxEVT_COMBOBOX,
                      [this](wxCommandEvent&)
                      {
-                         if (m_frame && m_frame->GetNotesTree())
-                             m_frame->GetNotesTree()->SetRowStyle(MyTreeBase::ReadRowHeightOption(),
-                                                                  m_rowStyle->GetSelection() == 1 ? 1 : 0);
+                         if (m_host)
+                             m_host->PreviewTreeRowStyle(MyTreeBase::ReadRowHeightOption(),
+                                                         m_rowStyle->GetSelection() == 1 ? 1 : 0);
                      });
 }
 
@@ -261,7 +259,7 @@ void QuickStartWizard::BuildSavingStep()
     m_saveInterval =
         SettingsUi::CreateNumberField(row.panel, wxID_ANY, label, kMaxSaveInterval, "SaveDatabaseInterval");
     m_saveInterval->GetTextCtrl()->ChangeValue(
-        wxString::Format("%ld", static_cast<long>(m_frame ? m_frame->GetSaveIntervalMinutes() : 1)));
+        wxString::Format("%ld", static_cast<long>(m_host ? m_host->GetSaveIntervalMinutes() : 1)));
     row.sizer->Add(m_saveInterval, 0, wxALIGN_CENTER_VERTICAL);
     card->GetSizer()->Add(
         SettingsUi::CreateDescription(card, page,
@@ -346,8 +344,8 @@ void QuickStartWizard::End(int code)
 
 void QuickStartWizard::Warn(const wxString& text, wxTextCtrl* focus)
 {
-    if (g_mainFrame)
-        g_mainFrame->ShowMessageBox(text, GetTitle(), wxOK | wxICON_WARNING);
+    if (m_host)
+        m_host->ShowMessageBox(text, GetTitle(), wxOK | wxICON_WARNING);
     else
         wxMessageBox(text, GetTitle(), wxOK | wxICON_WARNING, this);
     if (focus)
@@ -377,10 +375,10 @@ void QuickStartWizard::OnNextClick(wxCommandEvent&)
     }
     else if (m_step == 1)
     {
-        if (!WizardSettings::SaveHotKey(m_hotKeyRow, m_frame, this, true))
+        if (!WizardSettings::SaveHotKey(m_hotKeyRow, m_host, this, true))
             return;
-        if (m_frame)
-            m_frame->ApplyMinimizeOnClose(m_minimizeOnClose->GetValue());
+        if (m_host)
+            m_host->ApplyMinimizeOnClose(m_minimizeOnClose->GetValue());
     }
     if (m_step + 1 < kSteps)
     {
@@ -408,8 +406,8 @@ void QuickStartWizard::OnNextClick(wxCommandEvent&)
         m_backupPeriod->GetTextCtrl()->SelectAll();
         return;
     }
-    if (m_frame)
-        m_frame->ApplySaveInterval(static_cast<int>(*interval));
+    if (m_host)
+        m_host->ApplySaveInterval(static_cast<int>(*interval));
     const AppContext& context = GetAppContext();
     Options::SaveBackupSettings(
         backup, *wxConfigBase::Get(),
@@ -436,13 +434,13 @@ void QuickStartWizard::ApplyStartupOptions()
 {
     wxConfigBase* config = wxConfigBase::Get();
     const bool tray = m_showTray->GetValue();
-    if (Options::WriteBoolIfChanged(*config, "/Options/ShowIconInSystray", tray, true) && m_frame)
-        m_frame->UpdateTrayIcon(tray, false);
+    if (Options::WriteBoolIfChanged(*config, "/Options/ShowIconInSystray", tray, true) && m_host)
+        m_host->UpdateTrayIcon(tray, false);
     const Options::AutoRunEntry autoRun = COPGeneral::GetRunOnStartupEntry();
     if (IsAutoRunEnabled(autoRun.name, autoRun.command) != m_runOnStartup->GetValue())
         SetAutoRun(m_runOnStartup->GetValue(), autoRun.name, autoRun.command);
-    if (m_frame)
-        m_frame->ApplyMinimizeOnClose(m_minimizeOnClose->GetValue());
+    if (m_host)
+        m_host->ApplyMinimizeOnClose(m_minimizeOnClose->GetValue());
 }
 
 bool QuickStartWizard::ApplyThemeAndLanguage()
@@ -481,8 +479,8 @@ bool QuickStartWizard::IsTreeRightChosen() const
 void QuickStartWizard::OnTreeSideChanged(wxCommandEvent&)
 {
     const bool right = IsTreeRightChosen();
-    if (m_frame)
-        m_frame->DockNotesTree(right);
+    if (m_host)
+        m_host->DockNotesTree(right);
     m_treeRightLabel->Show(right);
     m_treeLeftLabel->Show(!right);
     m_content->Layout();
@@ -491,8 +489,7 @@ void QuickStartWizard::OnTreeSideChanged(wxCommandEvent&)
 
 bool QuickStartWizard::ShowAndApply()
 {
-    const int code = m_frame ? m_frame->RunWizard(*this) : ShowModal();
-    CMyQMTreeCtrl* tree = m_frame ? m_frame->GetNotesTree() : nullptr;
+    const int code = m_host ? m_host->RunWizard(*this) : ShowModal();
     if (code == wxID_OK)
     {
         wxConfigBase* config = wxConfigBase::Get();
@@ -500,11 +497,12 @@ bool QuickStartWizard::ShowAndApply()
         const int style = m_rowStyle->GetSelection() == 1 ? 1 : 0;
         if ((style == 1) != MyTreeBase::ReadSelectionStyleOption())
             config->Write("/Options/TreeSelectionStyle", style);
-        WizardSettings::ApplyExternalImagesMode(m_images->GetSelection(), m_frame);
+        WizardSettings::ApplyExternalImagesMode(m_images->GetSelection(), m_host);
     }
-    if (m_frame)
-        m_frame->ApplyNotesTreeSide();
-    if (tree)
-        tree->ApplyOptions();
+    if (m_host)
+    {
+        m_host->ApplyNotesTreeSide();
+        m_host->ApplyTreeOptions();
+    }
     return code == wxID_APPLY;
 }

@@ -4,6 +4,8 @@
 // new theme or language ends it with a restart request.
 #pragma once
 
+#include "ui/wizards/QuickStartHost.h"
+
 #include <functional>
 #include <wx/dialog.h>
 #include <wx/dynarray.h>
@@ -16,7 +18,6 @@ class FluentComboBox;
 class FluentSettingsCard;
 class FluentTextCtrl;
 class FluentToggle;
-class MainFrame;
 class wxButton;
 class wxTextCtrl;
 class wxPanel;
@@ -36,7 +37,8 @@ public:
         static Environment Current();
     };
 
-    explicit QuickStartWizard(MainFrame* parent, const Environment& environment = Environment::Current());
+    // The host's window is the parent.
+    explicit QuickStartWizard(QuickStartHost* host, const Environment& environment = Environment::Current());
     ~QuickStartWizard() override;
 
     // Runs the wizard; after Done applies the notes-tree and image choices;
@@ -73,7 +75,7 @@ private:
     void Warn(const wxString& text, wxTextCtrl* focus);
     bool IsTreeRightChosen() const;
 
-    MainFrame* m_frame = nullptr;
+    QuickStartHost* m_host = nullptr;
     Environment m_environment;
     bool m_treeOnRightAtStart = false;
     wxArrayInt m_languageIds;

@@ -1,5 +1,6 @@
 #include "ui/wizards/RestoreBackupWizard.h"
 
+#include "app/AppContext.h"
 #include "ui/appearance/FluentIcons.h"
 #include "ui/appearance/ThemeColours.h"
 #include "ui/controls/FluentSettingsCard.h"
@@ -7,7 +8,7 @@
 #include "ui/controls/FluentToggle.h"
 #include "ui/controls/SettingsUi.h"
 #include "ui/controls/WorkflowDialogLayout.h"
-#include "ui/mainframe/MainFrame.h"
+#include "ui/wizards/RestoreBackupHost.h"
 
 #include <algorithm>
 #include <wx/button.h>
@@ -41,7 +42,7 @@ wxRect RestoreBackupWizard::GetDisplayWorkArea() const
 
 wxString RestoreBackupWizard::GetBackupFolder()
 {
-    return MainFrame::GetBackupFolderPath();
+    return BackupFolderPath();
 }
 
 void RestoreBackupWizard::CreateControls()
@@ -207,8 +208,8 @@ void RestoreBackupWizard::OnRestoreClick(wxCommandEvent&)
         wxLogError("invalid file name");
         return;
     }
-    if (g_mainFrame &&
-        g_mainFrame->RestoreDatabaseFile(path, m_backupFirst->GetValue(), nullptr, true, nullptr))
+    auto* host = dynamic_cast<RestoreBackupHost*>(GetParent());
+    if (host && host->RestoreDatabaseFromBackup(path, m_backupFirst->GetValue()))
     {
         SetReturnCode(wxID_OK);
         EndDialog(wxID_OK);

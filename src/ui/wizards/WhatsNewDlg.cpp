@@ -8,7 +8,6 @@
 #include "ui/controls/FluentToggle.h"
 #include "ui/controls/SettingsUi.h"
 #include "ui/controls/WorkflowDialogLayout.h"
-#include "ui/mainframe/MainFrame.h"
 #include "ui/wizards/WizardSettings.h"
 
 #include <wx/button.h>
@@ -17,10 +16,10 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-WhatsNewDlg::WhatsNewDlg(MainFrame* parent) : m_frame(parent)
+WhatsNewDlg::WhatsNewDlg(WizardSettingsHost* host) : m_host(host)
 {
-    Create(parent, wxID_ANY, _("What's new"), wxDefaultPosition, wxDefaultSize,
-           wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER, "WhatsNewDialog");
+    Create(host ? host->GetHostWindow() : nullptr, wxID_ANY, _("What's new"), wxDefaultPosition,
+           wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER, "WhatsNewDialog");
     SetEscapeId(wxID_CANCEL);
     wxBoxSizer* buttons = nullptr;
     m_content = WorkflowDialogLayout::CreateContentPanel(this, buttons);
@@ -64,7 +63,7 @@ WhatsNewDlg::WhatsNewDlg(MainFrame* parent) : m_frame(parent)
                _("Use a double or triple tap of Ctrl, Shift or Alt as your global hotkey."));
 
     FluentSettingsCard* keys = SettingsUi::AddCard(panel, sizer, wxString());
-    m_hotKeyRow = WizardSettings::AddHotKeyRow(keys, panel, m_frame);
+    m_hotKeyRow = WizardSettings::AddHotKeyRow(keys, panel, m_host);
     keys->GetSizer()->AddSpacer(SettingsUi::FromScaledDIP(this, 8));
     sizer->AddSpacer(SettingsUi::FromScaledDIP(this, 4));
 
@@ -96,7 +95,7 @@ WhatsNewDlg::WhatsNewDlg(MainFrame* parent) : m_frame(parent)
              SetReturnCode(wxID_CANCEL);
              EndDialog(wxID_CANCEL);
          });
-    WorkflowDialogLayout::FitDialog(this, m_content, WorkflowDialogLayout::GetDisplayArea(parent));
+    WorkflowDialogLayout::FitDialog(this, m_content, WorkflowDialogLayout::GetDisplayArea(GetParent()));
 }
 
 WhatsNewDlg::~WhatsNewDlg() = default;
@@ -114,9 +113,9 @@ void WhatsNewDlg::AddFeature(wxWindow* panel, const wxString& title, const wxStr
 
 void WhatsNewDlg::OnContinueClick(wxCommandEvent&)
 {
-    if (!WizardSettings::SaveHotKey(m_hotKeyRow, m_frame, this, false))
+    if (!WizardSettings::SaveHotKey(m_hotKeyRow, m_host, this, false))
         return;
-    WizardSettings::ApplyExternalImagesMode(m_images->GetSelection(), m_frame);
+    WizardSettings::ApplyExternalImagesMode(m_images->GetSelection(), m_host);
     FlushConfig(wxConfigBase::Get());
     SetReturnCode(wxID_OK);
     EndDialog(wxID_OK);

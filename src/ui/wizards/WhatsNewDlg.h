@@ -9,13 +9,13 @@
 class CMyHotKeyControlWrapper;
 class FluentComboBox;
 class FluentToggle;
-class MainFrame;
 class wxScrolledWindow;
 
 class WhatsNewDlg : public wxDialog
 {
 public:
-    explicit WhatsNewDlg(MainFrame* parent);
+    // The host's window is the parent.
+    explicit WhatsNewDlg(WizardSettingsHost* host);
     ~WhatsNewDlg() override;
 
     void OnContinueClick(wxCommandEvent& event);
@@ -26,7 +26,7 @@ public:
 private:
     void AddFeature(wxWindow* panel, const wxString& title, const wxString& description);
 
-    MainFrame* m_frame = nullptr;
+    WizardSettingsHost* m_host = nullptr;
     WizardSettings::HotKeyRow m_hotKeyRow;
     FluentComboBox* m_images = nullptr;
     wxScrolledWindow* m_content = nullptr;

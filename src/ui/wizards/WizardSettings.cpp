@@ -6,7 +6,6 @@
 #include "ui/controls/FluentToggle.h"
 #include "ui/controls/SettingsUi.h"
 #include "ui/hotkey/CMyHotKeyControlWrapper.h"
-#include "ui/mainframe/MainFrame.h"
 
 #include <wx/config.h>
 #include <wx/msgdlg.h>
@@ -16,7 +15,7 @@
 
 namespace WizardSettings
 {
-HotKeyRow AddHotKeyRow(FluentSettingsCard* card, wxWindow* page, MainFrame* frame)
+HotKeyRow AddHotKeyRow(FluentSettingsCard* card, wxWindow* page, WizardSettingsHost* host)
 {
     HotKeyRow result;
     const SettingRow row = SettingsUi::AddRow(card, page, _("Open Quillmark window:"));
@@ -38,38 +37,37 @@ HotKeyRow AddHotKeyRow(FluentSettingsCard* card, wxWindow* page, MainFrame* fram
                         win->SetValue(false);
                     win->Enable(!tap);
                 });
-    wxWeakRef<MainFrame> owner(frame);
+    wxWeakRef<wxWindow> owner(host ? host->GetHostWindow() : nullptr);
     field->Bind(wxEVT_SET_FOCUS,
-                [owner, field](wxFocusEvent& event)
+                [owner, host, field](wxFocusEvent& event)
                 {
                     event.Skip();
                     if (owner)
-                        owner->GetHotKeyManager().StartCapture(owner.get(), field);
+                        host->StartHotKeyCapture(field);
                 });
     field->Bind(wxEVT_KILL_FOCUS,
-                [owner](wxFocusEvent& event)
+                [owner, host](wxFocusEvent& event)
                 {
                     event.Skip();
                     if (owner)
-                        owner->GetHotKeyManager().StopCapture();
+                        host->StopHotKeyCapture();
                 });
     field->Bind(wxEVT_DESTROY,
-                [owner, field](wxWindowDestroyEvent& event)
+                [owner, host, field](wxWindowDestroyEvent& event)
                 {
                     event.Skip();
                     if (owner && event.GetEventObject() == field)
-                        owner->GetHotKeyManager().StopCapture();
+                        host->StopHotKeyCapture();
                 });
     result.field = field;
     result.win = win;
     return result;
 }
 
-bool SaveHotKey(const HotKeyRow& row, MainFrame* frame, wxWindow* dialog, bool force)
+bool SaveHotKey(const HotKeyRow& row, WizardSettingsHost* host, wxWindow* dialog, bool force)
 {
     const HotKey hotKey = row.field->GetHotKey();
-    auto registrar = [frame](const HotKey& key)
-    { return frame && frame->GetHotKeyManager().Register(frame, key); };
+    auto registrar = [host](const HotKey& key) { return host && host->RegisterGlobalHotKey(key); };
     wxString error;
     bool ok = Options::SaveHotKeySettings(Options::HotKeySettings{hotKey}, registrar, &error);
     if (ok && force && hotKey == HotKey::Load())
@@ -80,19 +78,19 @@ bool SaveHotKey(const HotKeyRow& row, MainFrame* frame, wxWindow* dialog, bool f
         error = _("Could not register the global hotkey.\nPlease choose another combination in Options.");
     auto* top = wxDynamicCast(wxGetTopLevelParent(dialog), wxTopLevelWindow);
     const wxString caption = top ? top->GetTitle() : wxString();
-    if (frame)
-        frame->ShowMessageBox(error, caption, wxOK | wxICON_ERROR);
+    if (host)
+        host->ShowMessageBox(error, caption, wxOK | wxICON_ERROR);
     else
         wxMessageBox(error, caption, wxOK | wxICON_ERROR, dialog);
     return false;
 }
 
-void ApplyExternalImagesMode(int mode, MainFrame* frame)
+void ApplyExternalImagesMode(int mode, WizardSettingsHost* host)
 {
     if (mode < 0 || mode > 2 || mode == MarkdownImages::GetExternalImagesMode())
         return;
     wxConfigBase::Get()->Write("/Options/MarkdownExternalImages", mode);
-    if (frame && frame->GetNotePane())
-        frame->GetNotePane()->ReloadExternalImages();
+    if (host)
+        host->ReloadExternalImages();
 }
 } // namespace WizardSettings

@@ -3,12 +3,14 @@
 // for images from the internet.
 #pragma once
 
+#include "ui/wizards/WizardSettingsHost.h"
+
 #include <wx/string.h>
 
 class CMyHotKeyControlWrapper;
 class FluentSettingsCard;
 class FluentToggle;
-class MainFrame;
+struct HotKey;
 class wxWindow;
 
 namespace WizardSettings
@@ -21,10 +23,10 @@ struct HotKeyRow
 
 // A row with the hot key in force and its "Win + " switch; while the field
 // has the focus, modifier taps are recorded into it.
-HotKeyRow AddHotKeyRow(FluentSettingsCard* card, wxWindow* page, MainFrame* frame);
+HotKeyRow AddHotKeyRow(FluentSettingsCard* card, wxWindow* page, WizardSettingsHost* host);
 // Registers and stores the field's hot key (with force also one that did not
 // change); false after telling the user that the system refused it.
-bool SaveHotKey(const HotKeyRow& row, MainFrame* frame, wxWindow* dialog, bool force);
+bool SaveHotKey(const HotKeyRow& row, WizardSettingsHost* host, wxWindow* dialog, bool force);
 // Stores a changed choice (0 to 2) and lets the open preview follow it.
-void ApplyExternalImagesMode(int mode, MainFrame* frame);
+void ApplyExternalImagesMode(int mode, WizardSettingsHost* host);
 } // namespace WizardSettings

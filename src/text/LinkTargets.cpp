@@ -1,4 +1,4 @@
-#include "notes/LinkTargets.h"
+#include "text/LinkTargets.h"
 
 #include <cstring>
 #include <fcntl.h>

@@ -1,10 +1,9 @@
-#include "ui/app/AppEventFilter.h"
+#include "ui/appearance/AppEventFilter.h"
 
 #include "app/ConfigFile.h"
 #include "ui/appearance/InterfaceFont.h"
 #include "ui/appearance/ThemeColours.h"
 #include "ui/appearance/ThemedMenus.h"
-#include "ui/mainframe/MainFrame.h"
 #include "ui/platform/GtkTheme.h"
 
 #include <wx/config.h>
@@ -48,8 +47,8 @@ int AppEventFilter::FilterEvent(wxEvent& event)
             UpdateThemeColours();
             for (wxWindow* window : wxTopLevelWindows)
                 ApplyWindowTheme(window);
-            if (g_mainFrame && g_mainFrame->IsWindowCreated())
-                g_mainFrame->ApplyThemeIcons();
+            if (AppEventFilterHost* host = Host(); host && host->GetZoomWindow())
+                host->ApplyThemeIcons();
         }
         return Event_Skip;
     }
@@ -67,9 +66,10 @@ int AppEventFilter::FilterMouseWheel(wxMouseEvent& event)
 {
     auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
     const int modifiers = event.GetModifiers() & ~wxMOD_META;
-    MainFrame* frame = g_mainFrame;
+    AppEventFilterHost* host = Host();
+    wxWindow* frame = host ? host->GetZoomWindow() : nullptr;
     if (!(modifiers == wxMOD_CONTROL && event.GetWheelAxis() == wxMOUSE_WHEEL_VERTICAL &&
-          event.GetWheelDelta() > 0 && frame && frame->IsWindowCreated() && frame->IsEnabled() && window &&
+          event.GetWheelDelta() > 0 && frame && frame->IsEnabled() && window &&
           wxGetTopLevelParent(window) == frame))
     {
         m_wheel.Reset();
@@ -85,7 +85,7 @@ int AppEventFilter::FilterMouseWheel(wxMouseEvent& event)
         return Event_Processed;
     wxConfigBase* config = wxConfigBase::Get();
     config->Write("/Options/InterfaceFontScale", scale);
-    frame->ApplyFonts();
+    host->ApplyFonts();
     FlushConfig(config);
     return Event_Processed;
 }

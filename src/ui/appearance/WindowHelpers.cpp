@@ -1,4 +1,4 @@
-#include "ui/controls/WindowHelpers.h"
+#include "ui/appearance/WindowHelpers.h"
 
 #include <memory>
 #include <wx/config.h>

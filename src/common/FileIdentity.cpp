@@ -1,4 +1,4 @@
-#include "store/FileIdentity.h"
+#include "common/FileIdentity.h"
 
 #include "platform/PosixFiles.h"
 

@@ -16,6 +16,7 @@ struct AppContext
     bool firstRun = false;
     bool handedOver = false; // a running instance took over this start
     wxString usageQuery;     // appended to the web links and the update metadata address
+    int startupAppearance = -1; // requested from the toolkit (0 system, 1 light, 2 dark); -1 unset
     // Saves everything and ends the program, which then starts again; false
     // when the restart cannot be made now.
     std::function<bool(bool resumeQuickStart)> requestRestart;
@@ -23,3 +24,7 @@ struct AppContext
 
 // The one context of the process, filled by the application object (or a test).
 AppContext& GetAppContext();
+
+// The backup folder (setting, else "backup" beside the database or, in
+// portable mode, in the program folder), ending with a separator.
+wxString BackupFolderPath();

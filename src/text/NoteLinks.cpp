@@ -1,4 +1,4 @@
-#include "notes/NoteLinks.h"
+#include "text/NoteLinks.h"
 
 #include "common/Utf16.h"
 

@@ -1,4 +1,4 @@
-#include "notes/ExTimeMacros.h"
+#include "text/ExTimeMacros.h"
 
 #include <clocale>
 #include <string>

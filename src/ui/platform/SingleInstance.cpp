@@ -1,8 +1,8 @@
-#include "ui/app/SingleInstance.h"
+#include "ui/platform/SingleInstance.h"
 
 #include "app/DatabaseLockName.h"
+#include "common/FileIdentity.h"
 #include "platform/UnixSocketClient.h"
-#include "store/FileIdentity.h"
 #include "ui/platform/UnixSocketServer.h"
 
 #include <wx/app.h>

@@ -3,11 +3,14 @@
 // fail while the desktop starts; it then retries on a timer, never waiting.
 #pragma once
 
+#include "ui/mainframe/TrayIconHost.h"
+
 #include <wx/icon.h>
 #include <wx/taskbar.h>
 #include <wx/timer.h>
 
 #include <memory>
+#include <optional>
 
 class CTrayIcon : public wxTaskBarIcon
 {
@@ -21,7 +24,7 @@ public:
     static constexpr int kRetryPeriodMs = 1000;
     static constexpr int kMaxFailedTicks = 12;
 
-    CTrayIcon(const wxIcon& icon, const wxString& tooltip);
+    CTrayIcon(TrayIconHost& host, const wxIcon& icon, const wxString& tooltip);
     ~CTrayIcon() override;
 
     bool TrySetIcon();
@@ -30,6 +33,9 @@ public:
 
     // The program's icon at a size in pixels.
     static wxIcon GetAppIcon(int size);
+    // Whether the desktop shows tray icons; tests may decide it.
+    static bool IsAvailable();
+    static void SetAvailableForTesting(std::optional<bool> available);
 
 protected:
     wxMenu* CreatePopupMenu() override;
@@ -43,6 +49,7 @@ private:
     void OnExitClick(wxCommandEvent& event);
     void OnOpenMainWindowClick(wxCommandEvent& event);
 
+    TrayIconHost& m_host;
     wxIcon m_icon;
     wxString m_tooltip;
     int m_failedTicks = 0;

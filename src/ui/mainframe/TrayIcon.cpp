@@ -1,10 +1,9 @@
-#include "ui/app/TrayIcon.h"
+#include "ui/mainframe/TrayIcon.h"
 
 #include "ui/appearance/FluentIcons.h"
 #include "ui/appearance/ThemeColours.h"
 #include "ui/appearance/ToolbarIcons.h"
-#include "ui/controls/WindowHelpers.h"
-#include "ui/mainframe/MainFrame.h"
+#include "ui/appearance/WindowHelpers.h"
 
 #include <wx/menu.h>
 
@@ -20,8 +19,17 @@ wxBEGIN_EVENT_TABLE(CTrayIcon, wxTaskBarIcon)
 wxEND_EVENT_TABLE()
     // clang-format on
 
-    CTrayIcon::CTrayIcon(const wxIcon& icon, const wxString& tooltip)
-    : m_icon(icon), m_tooltip(tooltip)
+    namespace
+{
+    std::optional<bool>& AvailableOverride()
+    {
+        static std::optional<bool> available;
+        return available;
+    }
+} // namespace
+
+CTrayIcon::CTrayIcon(TrayIconHost& host, const wxIcon& icon, const wxString& tooltip)
+    : m_host(host), m_icon(icon), m_tooltip(tooltip)
 {
     if (!TrySetIcon())
     {
@@ -38,9 +46,21 @@ CTrayIcon::~CTrayIcon()
 bool CTrayIcon::TrySetIcon()
 {
     // Without a notification area the icon would never be seen, whatever SetIcon says.
-    if (!MainFrame::IsTrayAvailable())
+    if (!IsAvailable())
         return false;
     return SetIcon(wxBitmapBundle(m_icon), m_tooltip);
+}
+
+bool CTrayIcon::IsAvailable()
+{
+    if (AvailableOverride())
+        return *AvailableOverride();
+    return wxTaskBarIcon::IsAvailable();
+}
+
+void CTrayIcon::SetAvailableForTesting(std::optional<bool> available)
+{
+    AvailableOverride() = available;
 }
 
 wxIcon CTrayIcon::GetAppIcon(int size)
@@ -55,7 +75,7 @@ wxIcon CTrayIcon::GetAppIcon(int size)
 
 wxMenu* CTrayIcon::CreatePopupMenu()
 {
-    const int setting = g_mainFrame ? g_mainFrame->GetToolbarSetting() : ToolbarIcons::ReadToolbarSetting();
+    const int setting = m_host.GetToolbarSetting();
     auto* menu = new wxMenu;
     AppendMenuItem(menu, ID_OPEN_MAIN_WINDOW, _("&Open main window"), wxEmptyString,
                    ToolbarIcons::MenuBitmap("open_main", setting), wxBitmapBundle());
@@ -78,8 +98,7 @@ void CTrayIcon::OnTimer(wxTimerEvent&)
 
 void CTrayIcon::OnTaskbarMove(wxTaskBarIconEvent&)
 {
-    if (g_mainFrame)
-        g_mainFrame->SetTrayHoverWindow(g_mainFrame->IsActive() ? g_mainFrame : nullptr);
+    m_host.OnTrayPointerMoved();
 }
 
 void CTrayIcon::OnBalloonClick(wxTaskBarIconEvent&)
@@ -91,18 +110,15 @@ void CTrayIcon::OnBalloonTimeout(wxTaskBarIconEvent&) {}
 
 void CTrayIcon::OnLeftDown(wxTaskBarIconEvent&)
 {
-    if (g_mainFrame)
-        g_mainFrame->ShowFromTray();
+    m_host.ShowFromTray();
 }
 
 void CTrayIcon::OnExitClick(wxCommandEvent&)
 {
-    if (g_mainFrame)
-        g_mainFrame->ExitApplication(false);
+    m_host.ExitApplication(false);
 }
 
 void CTrayIcon::OnOpenMainWindowClick(wxCommandEvent&)
 {
-    if (g_mainFrame)
-        g_mainFrame->ShowMainWindow();
+    m_host.ShowMainWindow();
 }
