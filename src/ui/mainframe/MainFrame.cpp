@@ -158,8 +158,7 @@ wxEND_EVENT_TABLE()
     m_autoSaveTimer = new wxTimer(this, ID_AUTOSAVE_TIMER);
     m_noteLoadTimer.SetOwner(this, ID_NOTE_LOAD_TIMER);
     m_saveRetryTimer.SetOwner(this, ID_SAVE_RETRY_TIMER);
-    m_syncCheckTimer.SetOwner(this, ID_SYNC_CHECK_TIMER);
-    m_syncPublishTimer.SetOwner(this, ID_SYNC_PUBLISH_TIMER);
+    Sync(); // its timers fire into this window
     Bind(QM_EVT_GLOBAL_HOTKEY, &MainFrame::OnHotKey, this);
 }
 
@@ -557,8 +556,7 @@ MainFrame::~MainFrame()
     delete m_updater;
     m_updater = nullptr;
     m_saveRetryTimer.Stop();
-    m_syncCheckTimer.Stop();
-    m_syncPublishTimer.Stop();
+    StopSyncTimers();
     m_windowCreated = false;
     StopSyncScan(2000);
     m_noteLoadTimer.Stop();

@@ -294,8 +294,6 @@ private:
     wxTimer* m_autoSaveTimer = nullptr;
     wxTimer m_noteLoadTimer;
     wxTimer m_saveRetryTimer;
-    wxTimer m_syncCheckTimer;
-    wxTimer m_syncPublishTimer;
 
     bool m_windowCreated = false;
     bool m_busyCommand = false;
@@ -730,7 +728,7 @@ public:
     // replica was swapped in; status 0, 1 (a replica unreadable) or 2 (folder unavailable).
     std::optional<wxString> SyncDatabaseOnLoad(const wxString& password, int& status);
     void SetSyncStatus(int code);
-    int GetSyncStatus() const { return m_syncStatus; }
+    int GetSyncStatus() const;
     // Reasons: 0 a timer tick or changed settings, 1 the window was shown.
     void StartSyncCheck(int reason, bool force);
     bool IsSyncScanRunning() const;
@@ -741,10 +739,7 @@ public:
     // Forgets the last scan of the folder's replicas and, with hashes, the
     // cached content hashes of replica files (another database or folder).
     void ClearSyncScanCache(bool hashes);
-    bool AreSyncTimersRunning() const
-    {
-        return m_syncCheckTimer.IsRunning() && m_syncPublishTimer.IsRunning();
-    }
+    bool AreSyncTimersRunning() const;
     int GetSyncCheckMinutes() const;
     int GetSyncPublishMinutes() const;
     bool GetSyncCheckOnOpen() const;
@@ -774,9 +769,8 @@ public:
 private:
     struct SyncRuntime; // MainFrameSyncRuntime.h
     SyncRuntime& Sync();
+    void StopSyncTimers();
     std::shared_ptr<SyncRuntime> m_sync;
-    int m_syncStatus = 0;
-    bool m_syncInProgress = false;
 
     // The settings dialog (MainFrameOptions.cpp).
 public:
