@@ -16,6 +16,7 @@
 #include "ui/appearance/ThemedMenus.h"
 #include "ui/appearance/ToolbarIcons.h"
 #include "ui/controls/WindowHelpers.h"
+#include "ui/mainframe/MainFrameSearchState.h"
 #include "ui/mainframe/WindowManagerHelper.h"
 #include "ui/update/AppUpdater.h"
 
@@ -153,6 +154,7 @@ wxEND_EVENT_TABLE()
     // clang-format on
 
     MainFrame::MainFrame()
+    : m_search(std::make_unique<SearchState>())
 {
     m_backupTimer = new wxTimer(this, ID_BACKUP_TIMER);
     m_autoSaveTimer = new wxTimer(this, ID_AUTOSAVE_TIMER);

@@ -26,15 +26,11 @@ class MyDataProvider;
 class NotePrinting;
 class WindowManagerHelper;
 class wxNotificationMessageBase;
-class wxTextCtrl;
 class wxSearchCtrl;
 class wxFindDialogEvent;
 class wxFindReplaceData;
 class wxFindReplaceDialog;
 class FluentSearchBox;
-class wxButton;
-class wxCheckBox;
-class wxBoxSizer;
 class wxPanel;
 class wxMenu;
 class wxAuiToolBar;
@@ -287,8 +283,6 @@ private:
 
     CMyQMTreeCtrl* m_notesTree = nullptr;
     NotePane* m_notePane = nullptr;
-    wxWindow* m_searchPanel = nullptr;
-    wxTextCtrl* m_searchBox = nullptr; // the search box's text field
 
     wxTimer* m_backupTimer = nullptr;
     wxTimer* m_autoSaveTimer = nullptr;
@@ -534,7 +528,7 @@ public:
     void OnRecreateInsertMenuClick(wxCommandEvent& event);
 
     // The tree shows a search result rather than all notes.
-    bool IsTreeFiltered() override { return m_treeFiltered; }
+    bool IsTreeFiltered() override;
     // Rebuilds the tree for a search text (already folded unless Match case),
     // or the whole tree for an empty text; false only when saving failed.
     bool ApplyTreeFilter(const wxString& text, bool forward);
@@ -552,10 +546,10 @@ public:
     void ReplaceInNote();
     int ReplaceAllInNote();
     wxFindReplaceData& GetFindData();
-    wxFindReplaceDialog* GetFindDialog() const { return m_findDialog; }
+    wxFindReplaceDialog* GetFindDialog() const;
     void UpdateSearchPanelLayout();
-    wxWindow* GetSearchPanel() const { return m_searchPanel; }
-    FluentSearchBox* GetSearchField() const { return m_searchField; }
+    wxWindow* GetSearchPanel() const;
+    FluentSearchBox* GetSearchField() const;
     // Writes a snippet of the Insert menu over the selection.
     void InsertSnippet(const wxString& snippet);
     wxMenu* GetInsertMenu() const { return m_insertMenu; }
@@ -585,28 +579,8 @@ private:
     // A message of these commands, with the modal-dialog flag held.
     int InformUser(const wxString& message, const wxString& caption, long style);
 
-    FluentSearchBox* m_searchField = nullptr;
-    wxButton* m_searchNextButton = nullptr;
-    wxButton* m_searchPreviousButton = nullptr;
-    wxCheckBox* m_matchCaseBox = nullptr;
-    wxCheckBox* m_filterTreeBox = nullptr;
-    wxBoxSizer* m_searchMainSizer = nullptr;
-    wxBoxSizer* m_searchRowSizer = nullptr;
-    wxBoxSizer* m_searchButtonSizer = nullptr;
-    wxBoxSizer* m_searchOptionSizer = nullptr;
-    int m_searchPanelWidth = -1;
-    bool m_searchLayoutRunning = false;
-    bool m_searchLayoutUpdatePending = false;
-
-    bool m_filterStale = true;
-    bool m_treeFiltered = false;
-    bool m_panelSearch = false;
-    wxTreeItemId m_lastTextMatch;
-    wxTreeItemId m_lastNameMatch;
-    int m_filterNoteId = 0;
-    std::unique_ptr<wxFindReplaceData> m_findData;
-    wxFindReplaceDialog* m_findDialog = nullptr;
-    bool m_findReplaceVariant = false;
+    struct SearchState; // MainFrameSearchState.h
+    std::unique_ptr<SearchState> m_search;
 
     wxMenu* m_insertMenu = nullptr;
 

@@ -1,6 +1,7 @@
 // Editing commands on the note pane: clipboard, letter case, selection
 // length, the Markdown commands and preview, and spelling.
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameSearchState.h"
 
 #include "app/ConfigFile.h"
 #include "common/Utf16.h"
@@ -215,7 +216,7 @@ void MainFrame::OnMarkdownPreviewClick(wxCommandEvent&)
     FlushPendingNoteLoad();
     if (!IsMarkdownNote() || !m_notePane)
         return;
-    m_filterStale = true;
+    m_search->filterStale = true;
     const bool preview = !m_notePane->IsPreviewMode();
     wxConfigBase::Get()->Write("/Options/MarkdownPreview", preview);
     SetPreviewMode(preview, true);

@@ -3,6 +3,7 @@
 #include "app/ConfigFile.h"
 #include "ui/app/AppContext.h"
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameSearchState.h"
 #include "ui/mainframe/WindowManagerHelper.h"
 
 #include <wx/app.h>
@@ -68,7 +69,7 @@ void MainFrame::SaveState()
 
 void MainFrame::OnPaneClose(wxAuiManagerEvent& event)
 {
-    if (event.GetPane() && event.GetPane()->name == "SearchPanel" && m_searchBox)
-        m_searchBox->ChangeValue(wxEmptyString);
+    if (event.GetPane() && event.GetPane()->name == "SearchPanel" && m_search->box)
+        m_search->box->ChangeValue(wxEmptyString);
     event.Skip();
 }

@@ -6,6 +6,7 @@
 #include "ui/dialogs/AddNoteDlg.h"
 #include "ui/dialogs/SortOptionsDlg.h"
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameSearchState.h"
 
 #include <wx/app.h>
 #include <wx/checkbox.h>
@@ -183,7 +184,7 @@ void MainFrame::OnDeleteNoteClick(wxCommandEvent&)
     }
     if (!next.IsOk() && parent.IsOk() && parent != root)
         next = parent;
-    m_previousNoteItem = m_lastTextMatch = m_lastNameMatch = wxTreeItemId();
+    m_previousNoteItem = m_search->lastTextMatch = m_search->lastNameMatch = wxTreeItemId();
     m_treeRebuild = false;
     m_notesTree->Thaw();
 
@@ -305,14 +306,14 @@ bool MainFrame::ReplaceCurrentNoteText(const wxString& text, int caret, int type
     if (TreeFiltered())
     {
         // The new text may match differently.
-        m_filterStale = true;
+        m_search->filterStale = true;
         ApplyTreeFilter(PanelSearchText(), true);
     }
     wxWindow* active = m_notePane->GetActiveControl();
     if (active && active->IsEnabled())
         FocusNoteEditor();
-    else if (m_searchBox && m_searchBox->IsShownOnScreen())
-        m_searchBox->SetFocus();
+    else if (m_search->box && m_search->box->IsShownOnScreen())
+        m_search->box->SetFocus();
     else
         m_notesTree->SetFocus();
     return true;
