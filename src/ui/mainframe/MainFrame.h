@@ -202,7 +202,7 @@ public:
     PasswordDlg* GetPasswordDialog() const { return m_passwordDialog; }
     // Selection (MainFrameSelection.cpp).
     void FlushPendingNoteLoad();
-    bool IsNoteLoadPending() const { return m_loadPending; }
+    bool IsNoteLoadPending() const;
 
     // Layout and state.
     void LoadLayout();
@@ -220,7 +220,7 @@ public:
     NotePane* GetNotePane() const { return m_notePane; }
     MyDataProvider* GetStore() const { return m_store.get(); }
     CTrayIcon* GetTrayIcon() const { return m_trayIcon.get(); }
-    int GetCurrentNoteId() const { return m_currentNoteId; }
+    int GetCurrentNoteId() const;
 
     // The note pane's requests.
     bool OpenInBrowser(const wxString& link) override;
@@ -286,7 +286,6 @@ private:
 
     wxTimer* m_backupTimer = nullptr;
     wxTimer* m_autoSaveTimer = nullptr;
-    wxTimer m_noteLoadTimer;
     wxTimer m_saveRetryTimer;
 
     bool m_windowCreated = false;
@@ -297,14 +296,8 @@ private:
     bool m_busyDatabaseFile = false;
     bool m_passwordDialogPending = false;
 
-    bool m_treeRebuild = false; // the tree is being emptied or filled
-    int m_currentNoteId = 0;
-    int m_currentNoteType = 1;
-    bool m_loadPending = false;
-    bool m_savedEditable = true;
-    bool m_keyboardSelection = false;
-    wxLongLong m_lastSelectionChange = 0;
-    wxTreeItemId m_previousNoteItem;
+    struct NoteSelection; // MainFrameNoteSelection.h
+    std::unique_ptr<NoteSelection> m_selection;
     PasswordDlg* m_passwordDialog = nullptr;
     bool m_syncOnFirstLoad = true;
     bool m_backupFolderOverLimit = false;

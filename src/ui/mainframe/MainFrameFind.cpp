@@ -1,5 +1,6 @@
 // The find and find-and-replace dialog over the current note.
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameNoteSelection.h"
 #include "ui/mainframe/MainFrameSearchState.h"
 
 #include "common/Utf16.h"
@@ -36,7 +37,7 @@ wxFindReplaceDialog* MainFrame::GetFindDialog() const
 
 bool MainFrame::FindTextInNote(const wxString& text, long from, long to, bool forward, bool matchCase)
 {
-    if (text.empty() || m_currentNoteId <= 0 || !m_notePane)
+    if (text.empty() || m_selection->currentNoteId <= 0 || !m_notePane)
         return false;
     const long last = m_notePane->GetLastPosition();
     const long rangeStart = forward ? std::clamp(to, 0L, last) : 0;
@@ -54,7 +55,7 @@ bool MainFrame::FindTextInNote(const wxString& text, long from, long to, bool fo
 void MainFrame::FindWithDialogText(bool forward, bool report)
 {
     FlushPendingNoteLoad();
-    if (m_currentNoteId <= 0 || !m_notePane)
+    if (m_selection->currentNoteId <= 0 || !m_notePane)
         return;
     if (m_search->findDialog && !m_search->findReplaceVariant &&
         wxConfigBase::Get()->ReadBool("/Options/HideFindDialogAfterFirstFind", true))
@@ -132,7 +133,7 @@ void MainFrame::TakeFindTextFromSelection()
 void MainFrame::OnFindClick(wxCommandEvent&)
 {
     FlushPendingNoteLoad();
-    if (m_currentNoteId <= 0)
+    if (m_selection->currentNoteId <= 0)
         return;
     TakeFindTextFromSelection();
     m_search->panelSearch = false;

@@ -3,6 +3,7 @@
 #include "app/ConfigFile.h"
 #include "ui/app/AppContext.h"
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameNoteSelection.h"
 #include "ui/mainframe/MainFrameSearchState.h"
 #include "ui/mainframe/WindowManagerHelper.h"
 
@@ -48,8 +49,8 @@ void MainFrame::SaveLayout()
 void MainFrame::SaveOptions()
 {
     wxConfigBase* config = wxConfigBase::Get();
-    if (m_currentNoteId > 0)
-        config->Write("/Options/LastSelectedNote", m_currentNoteId);
+    if (m_selection->currentNoteId > 0)
+        config->Write("/Options/LastSelectedNote", m_selection->currentNoteId);
     if (wxMenuBar* bar = GetMenuBar(); bar && bar->FindItem(10034))
         config->Write("/Options/WordWrap", bar->IsChecked(10034));
     config->Write("/Options/AlwaysOnTop", (GetWindowStyleFlag() & wxSTAY_ON_TOP) != 0);

@@ -1,6 +1,7 @@
 // Links: note links select their note, addresses go to the desktop's
 // browser, a selected text becomes a web search; the product's web pages.
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameNoteSelection.h"
 #include "ui/mainframe/MainFrameSearchState.h"
 
 #include "app/WebLinks.h"
@@ -74,7 +75,8 @@ bool MainFrame::OpenInBrowser(const wxString& text)
     if (scheme.length() <= 1)
         return false;
     // A Markdown note opens web addresses only.
-    if (scheme != "quillmark" && scheme != "qm" && (m_currentNoteType != 2 || MarkdownHtml::IsWebUrl(text)))
+    if (scheme != "quillmark" && scheme != "qm" &&
+        (m_selection->currentNoteType != 2 || MarkdownHtml::IsWebUrl(text)))
     {
         if (scheme == "file")
             OpenLocalPathLink(this, wxFileName::URLToFileName(text).GetFullPath());

@@ -1,6 +1,7 @@
 // The search panel: the search across all notes, the filtered notes tree and
 // the panel's own layout.
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameNoteSelection.h"
 #include "ui/mainframe/MainFrameSearchState.h"
 
 #include "markdown/MarkdownHtml.h"
@@ -170,8 +171,8 @@ bool MainFrame::ApplyTreeFilter(const wxString& text, bool forward)
     if (!m_store || !m_store->IsOpen())
         return true;
     {
-        m_treeRebuild = true;
-        ScopedFlag rebuild(&m_treeRebuild);
+        m_selection->treeRebuild = true;
+        ScopedFlag rebuild(&m_selection->treeRebuild);
         m_notesTree->Freeze();
         if (!text.empty())
             m_store->FillTreeForSearch(*m_notesTree, text, PanelMatchCase(), UsesMarkdownPreview(), 0,
@@ -221,7 +222,7 @@ bool MainFrame::ItemMatchesSearch(const wxTreeItemId& item, const wxString& need
     const bool matchCase = PanelMatchCase();
     if (NoteSearch::Contains(m_notesTree->GetItemText(item), needle, matchCase))
         return true;
-    if (item == m_notesTree->GetSelection() && m_notePane && data->m_noteId == m_currentNoteId)
+    if (item == m_notesTree->GetSelection() && m_notePane && data->m_noteId == m_selection->currentNoteId)
         return NoteSearch::Contains(m_notePane->GetRange(0, m_notePane->GetLastPosition()), needle,
                                     matchCase);
     if (!m_store || !m_store->IsOpen())
