@@ -15,6 +15,8 @@
 #include "ui/appearance/ThemedMenus.h"
 #include "ui/appearance/ToolbarIcons.h"
 #include "ui/appearance/WindowHelpers.h"
+#include "ui/mainframe/MainFrameNoteSelection.h"
+#include "ui/mainframe/MainFrameSearchState.h"
 #include "ui/mainframe/TrayIcon.h"
 #include "ui/mainframe/WindowManagerHelper.h"
 #include "ui/update/AppUpdater.h"
@@ -151,13 +153,13 @@ wxEND_EVENT_TABLE()
     // clang-format on
 
     MainFrame::MainFrame()
+    : m_selection(std::make_unique<NoteSelection>()), m_search(std::make_unique<SearchState>())
 {
     m_backupTimer = new wxTimer(this, ID_BACKUP_TIMER);
     m_autoSaveTimer = new wxTimer(this, ID_AUTOSAVE_TIMER);
-    m_noteLoadTimer.SetOwner(this, ID_NOTE_LOAD_TIMER);
+    m_selection->loadTimer.SetOwner(this, ID_NOTE_LOAD_TIMER);
     m_saveRetryTimer.SetOwner(this, ID_SAVE_RETRY_TIMER);
-    m_syncCheckTimer.SetOwner(this, ID_SYNC_CHECK_TIMER);
-    m_syncPublishTimer.SetOwner(this, ID_SYNC_PUBLISH_TIMER);
+    Sync(); // its timers fire into this window
     Bind(QM_EVT_GLOBAL_HOTKEY, &MainFrame::OnHotKey, this);
 }
 
@@ -555,11 +557,10 @@ MainFrame::~MainFrame()
     delete m_updater;
     m_updater = nullptr;
     m_saveRetryTimer.Stop();
-    m_syncCheckTimer.Stop();
-    m_syncPublishTimer.Stop();
+    StopSyncTimers();
     m_windowCreated = false;
     StopSyncScan(2000);
-    m_noteLoadTimer.Stop();
+    m_selection->loadTimer.Stop();
     // Whatever is still unsaved goes to the store before the window goes.
     SaveCurrentNote(false);
     if (wxConfigBase::Get(false))

@@ -33,15 +33,11 @@ class MyDataProvider;
 class NotePrinting;
 class WindowManagerHelper;
 class wxNotificationMessageBase;
-class wxTextCtrl;
 class wxSearchCtrl;
 class wxFindDialogEvent;
 class wxFindReplaceData;
 class wxFindReplaceDialog;
 class FluentSearchBox;
-class wxButton;
-class wxCheckBox;
-class wxBoxSizer;
 class wxPanel;
 class wxMenu;
 class wxAuiToolBar;
@@ -227,7 +223,7 @@ public:
     PasswordDlg* GetPasswordDialog() const { return m_passwordDialog; }
     // Selection (MainFrameSelection.cpp).
     void FlushPendingNoteLoad();
-    bool IsNoteLoadPending() const { return m_loadPending; }
+    bool IsNoteLoadPending() const;
 
     // Layout and state.
     void LoadLayout();
@@ -245,7 +241,7 @@ public:
     NotePane* GetNotePane() const { return m_notePane; }
     MyDataProvider* GetStore() const override { return m_store.get(); }
     CTrayIcon* GetTrayIcon() const { return m_trayIcon.get(); }
-    int GetCurrentNoteId() const { return m_currentNoteId; }
+    int GetCurrentNoteId() const;
 
     // The note pane's requests.
     bool OpenInBrowser(const wxString& link) override;
@@ -321,15 +317,10 @@ private:
 
     CMyQMTreeCtrl* m_notesTree = nullptr;
     NotePane* m_notePane = nullptr;
-    wxWindow* m_searchPanel = nullptr;
-    wxTextCtrl* m_searchBox = nullptr; // the search box's text field
 
     wxTimer* m_backupTimer = nullptr;
     wxTimer* m_autoSaveTimer = nullptr;
-    wxTimer m_noteLoadTimer;
     wxTimer m_saveRetryTimer;
-    wxTimer m_syncCheckTimer;
-    wxTimer m_syncPublishTimer;
 
     bool m_windowCreated = false;
     bool m_busyCommand = false;
@@ -339,14 +330,8 @@ private:
     bool m_busyDatabaseFile = false;
     bool m_passwordDialogPending = false;
 
-    bool m_treeRebuild = false; // the tree is being emptied or filled
-    int m_currentNoteId = 0;
-    int m_currentNoteType = 1;
-    bool m_loadPending = false;
-    bool m_savedEditable = true;
-    bool m_keyboardSelection = false;
-    wxLongLong m_lastSelectionChange = 0;
-    wxTreeItemId m_previousNoteItem;
+    struct NoteSelection; // MainFrameNoteSelection.h
+    std::unique_ptr<NoteSelection> m_selection;
     PasswordDlg* m_passwordDialog = nullptr;
     bool m_syncOnFirstLoad = true;
     bool m_backupFolderOverLimit = false;
@@ -570,7 +555,7 @@ public:
     void OnRecreateInsertMenuClick(wxCommandEvent& event);
 
     // The tree shows a search result rather than all notes.
-    bool IsTreeFiltered() override { return m_treeFiltered; }
+    bool IsTreeFiltered() override;
     // Rebuilds the tree for a search text (already folded unless Match case),
     // or the whole tree for an empty text; false only when saving failed.
     bool ApplyTreeFilter(const wxString& text, bool forward);
@@ -588,10 +573,10 @@ public:
     void ReplaceInNote();
     int ReplaceAllInNote();
     wxFindReplaceData& GetFindData();
-    wxFindReplaceDialog* GetFindDialog() const { return m_findDialog; }
+    wxFindReplaceDialog* GetFindDialog() const;
     void UpdateSearchPanelLayout();
-    wxWindow* GetSearchPanel() const { return m_searchPanel; }
-    FluentSearchBox* GetSearchField() const { return m_searchField; }
+    wxWindow* GetSearchPanel() const;
+    FluentSearchBox* GetSearchField() const;
     // Writes a snippet of the Insert menu over the selection.
     void InsertSnippet(const wxString& snippet);
     wxMenu* GetInsertMenu() const { return m_insertMenu; }
@@ -621,28 +606,8 @@ private:
     // A message of these commands, with the modal-dialog flag held.
     int InformUser(const wxString& message, const wxString& caption, long style);
 
-    FluentSearchBox* m_searchField = nullptr;
-    wxButton* m_searchNextButton = nullptr;
-    wxButton* m_searchPreviousButton = nullptr;
-    wxCheckBox* m_matchCaseBox = nullptr;
-    wxCheckBox* m_filterTreeBox = nullptr;
-    wxBoxSizer* m_searchMainSizer = nullptr;
-    wxBoxSizer* m_searchRowSizer = nullptr;
-    wxBoxSizer* m_searchButtonSizer = nullptr;
-    wxBoxSizer* m_searchOptionSizer = nullptr;
-    int m_searchPanelWidth = -1;
-    bool m_searchLayoutRunning = false;
-    bool m_searchLayoutUpdatePending = false;
-
-    bool m_filterStale = true;
-    bool m_treeFiltered = false;
-    bool m_panelSearch = false;
-    wxTreeItemId m_lastTextMatch;
-    wxTreeItemId m_lastNameMatch;
-    int m_filterNoteId = 0;
-    std::unique_ptr<wxFindReplaceData> m_findData;
-    wxFindReplaceDialog* m_findDialog = nullptr;
-    bool m_findReplaceVariant = false;
+    struct SearchState; // MainFrameSearchState.h
+    std::unique_ptr<SearchState> m_search;
 
     wxMenu* m_insertMenu = nullptr;
 
@@ -764,7 +729,7 @@ public:
     // replica was swapped in; status 0, 1 (a replica unreadable) or 2 (folder unavailable).
     std::optional<wxString> SyncDatabaseOnLoad(const wxString& password, int& status);
     void SetSyncStatus(int code);
-    int GetSyncStatus() const { return m_syncStatus; }
+    int GetSyncStatus() const;
     // Reasons: 0 a timer tick or changed settings, 1 the window was shown.
     void StartSyncCheck(int reason, bool force);
     bool IsSyncScanRunning() const;
@@ -775,10 +740,7 @@ public:
     // Forgets the last scan of the folder's replicas and, with hashes, the
     // cached content hashes of replica files (another database or folder).
     void ClearSyncScanCache(bool hashes);
-    bool AreSyncTimersRunning() const
-    {
-        return m_syncCheckTimer.IsRunning() && m_syncPublishTimer.IsRunning();
-    }
+    bool AreSyncTimersRunning() const;
     int GetSyncCheckMinutes() const;
     int GetSyncPublishMinutes() const;
     bool GetSyncCheckOnOpen() const;
@@ -808,9 +770,8 @@ public:
 private:
     struct SyncRuntime; // MainFrameSyncRuntime.h
     SyncRuntime& Sync();
+    void StopSyncTimers();
     std::shared_ptr<SyncRuntime> m_sync;
-    int m_syncStatus = 0;
-    bool m_syncInProgress = false;
 
     // The settings dialog (MainFrameOptions.cpp).
 public:

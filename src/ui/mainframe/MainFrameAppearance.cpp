@@ -1,6 +1,7 @@
 // Theme, interface font, note and tree fonts and colours, icons and the side
 // of the notes tree, applied to the whole main window without recreating it.
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameSearchState.h"
 
 #include "ui/appearance/InterfaceFont.h"
 #include "ui/appearance/ThemeColours.h"
@@ -48,10 +49,10 @@ void MainFrame::ApplyThemeIcons()
     art->SetColour(wxAUI_DOCKART_INACTIVE_CAPTION_TEXT_COLOUR, colours.SecondaryText);
     if (m_noteToolbar)
         m_noteToolbar->SetBackgroundColour(colours.WindowBackground);
-    if (m_searchPanel)
+    if (m_search->panel)
     {
-        m_searchPanel->SetBackgroundColour(colours.WindowBackground);
-        m_searchPanel->SetForegroundColour(colours.Text);
+        m_search->panel->SetBackgroundColour(colours.WindowBackground);
+        m_search->panel->SetForegroundColour(colours.Text);
     }
     ApplyFontsAndColours();
     RefreshIcons();
@@ -63,7 +64,7 @@ void MainFrame::UpdateSearchButtonIcons()
     for (const auto& [id, icon] : {std::pair<int, const char*>(ID_SEARCH_NEXT, "next"),
                                    std::pair<int, const char*>(ID_SEARCH_PREVIOUS, "prev")})
     {
-        auto* button = wxDynamicCast(m_searchPanel ? m_searchPanel->FindWindow(id) : nullptr, wxButton);
+        auto* button = wxDynamicCast(m_search->panel ? m_search->panel->FindWindow(id) : nullptr, wxButton);
         if (!button)
             continue;
         button->SetBitmap(ToolbarIcons::MenuBitmap(icon, m_toolbarSetting));
@@ -77,8 +78,8 @@ void MainFrame::RefreshIcons()
     SetMenuIcons();
     CreateNoteToolbar();
     UpdateSearchButtonIcons();
-    if (m_searchPanel)
-        m_searchPanel->Layout();
+    if (m_search->panel)
+        m_search->panel->Layout();
     m_paneManager.Update();
     UpdateWindowUI(wxUPDATE_UI_RECURSE);
 }
@@ -169,11 +170,11 @@ void MainFrame::ApplyFonts()
                        std::max(dc.GetCharHeight() + FromDIP(6), static_cast<int>(FromDIP(18))));
     }
 
-    if (m_searchPanel)
+    if (m_search->panel)
     {
         const ThemeColours& colours = GetThemeColours();
-        SetFontRecursively(m_searchPanel, font);
-        for (wxWindow* child : m_searchPanel->GetChildren())
+        SetFontRecursively(m_search->panel, font);
+        for (wxWindow* child : m_search->panel->GetChildren())
         {
             if (auto* check = wxDynamicCast(child, wxCheckBox))
                 check->SetForegroundColour(colours.Text);
@@ -182,7 +183,7 @@ void MainFrame::ApplyFonts()
             if (auto* box = dynamic_cast<FluentTextCtrl*>(child))
                 box->ApplyStyle(font, colours.ControlBackground, colours.Text);
         }
-        m_searchPanel->Layout();
+        m_search->panel->Layout();
     }
     if (m_noteToolbar)
     {

@@ -5,6 +5,7 @@
 #include "common/FileIdentity.h"
 #include "store/MyDataProvider.h"
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameNoteSelection.h"
 #include <wx/config.h>
 #include <wx/dir.h>
 #include <wx/time.h>
@@ -63,7 +64,7 @@ bool MainFrame::BackupDatabaseFile(bool showMessage)
                 wxString text;
                 int pos = 0;
                 bool written = false;
-                if (m_currentNoteId != 0 && copy.LoadNote(m_currentNoteId, text, pos))
+                if (m_selection->currentNoteId != 0 && copy.LoadNote(m_selection->currentNoteId, text, pos))
                     written = SaveCurrentNoteTo(copy);
                 else
                     written =

@@ -6,6 +6,7 @@
 #include "store/MyDataProvider.h"
 #include "ui/dialogs/PasswordDlg.h"
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameNoteSelection.h"
 #include <wx/app.h>
 #include <wx/config.h>
 #include <wx/log.h>
@@ -110,18 +111,18 @@ bool MainFrame::CloseDatabase()
 
 void MainFrame::ClearNotesView()
 {
-    m_noteLoadTimer.Stop();
-    if (m_loadPending && m_notePane)
-        m_notePane->SetEditable(m_savedEditable);
-    m_loadPending = false;
+    m_selection->loadTimer.Stop();
+    if (m_selection->loadPending && m_notePane)
+        m_notePane->SetEditable(m_selection->savedEditable);
+    m_selection->loadPending = false;
     {
-        m_treeRebuild = true;
-        ScopedFlag rebuild(&m_treeRebuild);
+        m_selection->treeRebuild = true;
+        ScopedFlag rebuild(&m_selection->treeRebuild);
         m_notesTree->DeleteAllItems();
     }
-    m_previousNoteItem = wxTreeItemId();
-    m_currentNoteId = 0;
-    m_currentNoteType = 1;
+    m_selection->previousNoteItem = wxTreeItemId();
+    m_selection->currentNoteId = 0;
+    m_selection->currentNoteType = 1;
     if (m_notePane)
         m_notePane->Clear();
 }
@@ -130,8 +131,8 @@ void MainFrame::SelectAfterLoad(bool noShow)
 {
     m_notesTree->SetDataProvider(m_store.get());
     {
-        m_treeRebuild = true;
-        ScopedFlag rebuild(&m_treeRebuild);
+        m_selection->treeRebuild = true;
+        ScopedFlag rebuild(&m_selection->treeRebuild);
         m_notesTree->Freeze();
         m_notesTree->DeleteAllItems();
         m_store->FillTree(*m_notesTree, 0, NotesTreeItem());
@@ -147,8 +148,8 @@ void MainFrame::SelectAfterLoad(bool noShow)
     }
     if (item.IsOk())
     {
-        m_treeRebuild = true;
-        ScopedFlag rebuild(&m_treeRebuild);
+        m_selection->treeRebuild = true;
+        ScopedFlag rebuild(&m_selection->treeRebuild);
         m_notesTree->SelectItem(item);
         m_notesTree->EnsureVisible(item);
     }

@@ -1,6 +1,8 @@
 // Editing commands on the note pane: clipboard, letter case, selection
 // length, the Markdown commands and preview, and spelling.
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameNoteSelection.h"
+#include "ui/mainframe/MainFrameSearchState.h"
 
 #include "app/ConfigFile.h"
 #include "common/Utf16.h"
@@ -43,7 +45,7 @@ void MainFrame::OnCutClick(wxCommandEvent&)
 void MainFrame::OnCopyClick(wxCommandEvent&)
 {
     FlushPendingNoteLoad();
-    if (m_currentNoteId > 0 && m_notePane)
+    if (m_selection->currentNoteId > 0 && m_notePane)
         m_notePane->Copy();
 }
 
@@ -65,7 +67,8 @@ void MainFrame::OnUpdateCopy(wxUpdateUIEvent& event)
 
 void MainFrame::OnUpdatePaste(wxUpdateUIEvent& event)
 {
-    event.Enable(IsNoteEditable() && (m_loadPending || (FocusInPane(m_notePane) && m_notePane->CanPaste())));
+    event.Enable(IsNoteEditable() &&
+                 (m_selection->loadPending || (FocusInPane(m_notePane) && m_notePane->CanPaste())));
 }
 
 wxString MainFrame::DescribeSelectionLength(const wxString& selection)
@@ -215,7 +218,7 @@ void MainFrame::OnMarkdownPreviewClick(wxCommandEvent&)
     FlushPendingNoteLoad();
     if (!IsMarkdownNote() || !m_notePane)
         return;
-    m_filterStale = true;
+    m_search->filterStale = true;
     const bool preview = !m_notePane->IsPreviewMode();
     wxConfigBase::Get()->Write("/Options/MarkdownPreview", preview);
     SetPreviewMode(preview, true);
@@ -228,7 +231,7 @@ void MainFrame::OnUpdateMarkdownCommands(wxUpdateUIEvent& event)
     {
         event.Enable(markdown);
         const bool preview =
-            m_loadPending ? UsesMarkdownPreview() : m_notePane && m_notePane->IsPreviewMode();
+            m_selection->loadPending ? UsesMarkdownPreview() : m_notePane && m_notePane->IsPreviewMode();
         event.Check(markdown && preview);
         return;
     }

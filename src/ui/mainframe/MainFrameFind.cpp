@@ -1,5 +1,7 @@
 // The find and find-and-replace dialog over the current note.
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameNoteSelection.h"
+#include "ui/mainframe/MainFrameSearchState.h"
 
 #include "common/Utf16.h"
 #include "markdown/MarkdownSource.h"
@@ -23,14 +25,19 @@ int MainFrame::InformUser(const wxString& message, const wxString& caption, long
 
 wxFindReplaceData& MainFrame::GetFindData()
 {
-    if (!m_findData)
-        m_findData = std::make_unique<wxFindReplaceData>(wxFR_DOWN);
-    return *m_findData;
+    if (!m_search->findData)
+        m_search->findData = std::make_unique<wxFindReplaceData>(wxFR_DOWN);
+    return *m_search->findData;
+}
+
+wxFindReplaceDialog* MainFrame::GetFindDialog() const
+{
+    return m_search->findDialog;
 }
 
 bool MainFrame::FindTextInNote(const wxString& text, long from, long to, bool forward, bool matchCase)
 {
-    if (text.empty() || m_currentNoteId <= 0 || !m_notePane)
+    if (text.empty() || m_selection->currentNoteId <= 0 || !m_notePane)
         return false;
     const long last = m_notePane->GetLastPosition();
     const long rangeStart = forward ? std::clamp(to, 0L, last) : 0;
@@ -48,9 +55,9 @@ bool MainFrame::FindTextInNote(const wxString& text, long from, long to, bool fo
 void MainFrame::FindWithDialogText(bool forward, bool report)
 {
     FlushPendingNoteLoad();
-    if (m_currentNoteId <= 0 || !m_notePane)
+    if (m_selection->currentNoteId <= 0 || !m_notePane)
         return;
-    if (m_findDialog && !m_findReplaceVariant &&
+    if (m_search->findDialog && !m_search->findReplaceVariant &&
         wxConfigBase::Get()->ReadBool("/Options/HideFindDialogAfterFirstFind", true))
     {
         DestroyFindDialog();
@@ -80,10 +87,10 @@ void MainFrame::FindWithDialogText(bool forward, bool report)
 
 void MainFrame::DestroyFindDialog()
 {
-    if (!m_findDialog)
+    if (!m_search->findDialog)
         return;
-    wxFindReplaceDialog* dialog = m_findDialog;
-    m_findDialog = nullptr;
+    wxFindReplaceDialog* dialog = m_search->findDialog;
+    m_search->findDialog = nullptr;
     dialog->Destroy();
 }
 
@@ -95,14 +102,14 @@ void MainFrame::TakeFindTextFromSelection()
     if (selection.empty())
         return;
     wxFindReplaceData& data = GetFindData();
-    if (m_findDialog)
+    if (m_search->findDialog)
     {
         // The dialog's current choices survive its re-creation.
         int flags = data.GetFlags() & ~(wxFR_DOWN | wxFR_MATCHCASE);
         bool down = (data.GetFlags() & wxFR_DOWN) != 0;
         bool matchCase = (data.GetFlags() & wxFR_MATCHCASE) != 0;
         std::vector<wxTextCtrl*> fields;
-        for (wxWindow* child : m_findDialog->GetChildren())
+        for (wxWindow* child : m_search->findDialog->GetChildren())
         {
             if (auto* direction = wxDynamicCast(child, wxRadioBox))
                 down = direction->GetSelection() == 1;
@@ -116,7 +123,7 @@ void MainFrame::TakeFindTextFromSelection()
         if (matchCase)
             flags |= wxFR_MATCHCASE;
         data.SetFlags(flags);
-        if (m_findReplaceVariant && fields.size() >= 2)
+        if (m_search->findReplaceVariant && fields.size() >= 2)
             data.SetReplaceString(fields[1]->GetValue());
         DestroyFindDialog();
     }
@@ -126,21 +133,21 @@ void MainFrame::TakeFindTextFromSelection()
 void MainFrame::OnFindClick(wxCommandEvent&)
 {
     FlushPendingNoteLoad();
-    if (m_currentNoteId <= 0)
+    if (m_selection->currentNoteId <= 0)
         return;
     TakeFindTextFromSelection();
-    m_panelSearch = false;
-    if (!m_findDialog)
+    m_search->panelSearch = false;
+    if (!m_search->findDialog)
     {
-        m_findDialog = new wxFindReplaceDialog(this, &GetFindData(), _("Find"), wxFR_NOWHOLEWORD);
-        m_findDialog->CentreOnScreen();
-        m_findReplaceVariant = false;
+        m_search->findDialog = new wxFindReplaceDialog(this, &GetFindData(), _("Find"), wxFR_NOWHOLEWORD);
+        m_search->findDialog->CentreOnScreen();
+        m_search->findReplaceVariant = false;
     }
     FlushPendingNoteLoad();
     if (m_notePane && m_notePane->GetActiveControl())
         m_notePane->GetActiveControl()->SetFocus();
-    m_findDialog->Show();
-    m_findDialog->SetFocus();
+    m_search->findDialog->Show();
+    m_search->findDialog->SetFocus();
 }
 
 void MainFrame::OnReplaceClick(wxCommandEvent&)
@@ -148,26 +155,26 @@ void MainFrame::OnReplaceClick(wxCommandEvent&)
     if (!CanEditCurrentNote())
         return;
     TakeFindTextFromSelection();
-    m_panelSearch = false;
-    if (m_findDialog && !m_findReplaceVariant)
+    m_search->panelSearch = false;
+    if (m_search->findDialog && !m_search->findReplaceVariant)
         DestroyFindDialog();
-    if (!m_findDialog)
+    if (!m_search->findDialog)
     {
-        m_findDialog = new wxFindReplaceDialog(this, &GetFindData(), _("Find and replace"),
-                                               wxFR_REPLACEDIALOG | wxFR_NOWHOLEWORD);
-        m_findDialog->CentreOnScreen();
-        m_findReplaceVariant = true;
+        m_search->findDialog = new wxFindReplaceDialog(this, &GetFindData(), _("Find and replace"),
+                                                       wxFR_REPLACEDIALOG | wxFR_NOWHOLEWORD);
+        m_search->findDialog->CentreOnScreen();
+        m_search->findReplaceVariant = true;
     }
     FlushPendingNoteLoad();
     if (m_notePane && m_notePane->GetActiveControl())
         m_notePane->GetActiveControl()->SetFocus();
-    m_findDialog->Show();
+    m_search->findDialog->Show();
 }
 
 void MainFrame::OnFindNextClick(wxCommandEvent& event)
 {
     const bool forward = event.GetId() == ID_FIND_NEXT;
-    if (m_panelSearch && m_searchBox && !m_searchBox->IsEmpty())
+    if (m_search->panelSearch && m_search->box && !m_search->box->IsEmpty())
         FindNext(forward);
     else if (!GetFindData().GetFindString().empty())
         FindWithDialogText(forward, true);
@@ -180,7 +187,7 @@ void MainFrame::OnFindNextClick(wxCommandEvent& event)
 
 void MainFrame::OnFindDialogFind(wxFindDialogEvent&)
 {
-    m_panelSearch = false;
+    m_search->panelSearch = false;
     FindWithDialogText((GetFindData().GetFlags() & wxFR_DOWN) != 0, true);
 }
 
@@ -198,14 +205,14 @@ void MainFrame::OnFindDialogReplaceAll(wxFindDialogEvent&)
 
 void MainFrame::OnFindDialogClose(wxFindDialogEvent& event)
 {
-    if (event.GetDialog() != m_findDialog)
+    if (event.GetDialog() != m_search->findDialog)
         return;
     DestroyFindDialog();
 }
 
 void MainFrame::ReplaceInNote()
 {
-    m_panelSearch = false;
+    m_search->panelSearch = false;
     if (!m_notePane || !m_notePane->CanEdit())
         return;
     const wxFindReplaceData& data = GetFindData();
@@ -232,7 +239,7 @@ void MainFrame::ReplaceInNote()
 
 int MainFrame::ReplaceAllInNote()
 {
-    m_panelSearch = false;
+    m_search->panelSearch = false;
     if (!m_notePane || !m_notePane->CanEdit())
         return 0;
     const wxFindReplaceData& data = GetFindData();

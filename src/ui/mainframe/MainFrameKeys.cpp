@@ -2,6 +2,7 @@
 // continuation, Tab between tree and editor, tree navigation from the editor,
 // Esc, F11 and completion of a delayed note load.
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameNoteSelection.h"
 
 #include "app/AppContext.h"
 #include "app/LocalizationHelper.h"
@@ -34,7 +35,7 @@ void MainFrame::InsertTabIfAllowed()
 {
     if (!m_notePane || IsNoteLoadPending())
         return;
-    if (m_currentNoteId > 0 && m_notePane->CanEdit())
+    if (m_selection->currentNoteId > 0 && m_notePane->CanEdit())
         m_notePane->WriteText("\t");
 }
 

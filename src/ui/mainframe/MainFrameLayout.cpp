@@ -3,6 +3,8 @@
 #include "app/AppContext.h"
 #include "app/ConfigFile.h"
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameNoteSelection.h"
+#include "ui/mainframe/MainFrameSearchState.h"
 #include "ui/mainframe/WindowManagerHelper.h"
 
 #include <wx/app.h>
@@ -47,8 +49,8 @@ void MainFrame::SaveLayout()
 void MainFrame::SaveOptions()
 {
     wxConfigBase* config = wxConfigBase::Get();
-    if (m_currentNoteId > 0)
-        config->Write("/Options/LastSelectedNote", m_currentNoteId);
+    if (m_selection->currentNoteId > 0)
+        config->Write("/Options/LastSelectedNote", m_selection->currentNoteId);
     if (wxMenuBar* bar = GetMenuBar(); bar && bar->FindItem(10034))
         config->Write("/Options/WordWrap", bar->IsChecked(10034));
     config->Write("/Options/AlwaysOnTop", (GetWindowStyleFlag() & wxSTAY_ON_TOP) != 0);
@@ -68,7 +70,7 @@ void MainFrame::SaveState()
 
 void MainFrame::OnPaneClose(wxAuiManagerEvent& event)
 {
-    if (event.GetPane() && event.GetPane()->name == "SearchPanel" && m_searchBox)
-        m_searchBox->ChangeValue(wxEmptyString);
+    if (event.GetPane() && event.GetPane()->name == "SearchPanel" && m_search->box)
+        m_search->box->ChangeValue(wxEmptyString);
     event.Skip();
 }

@@ -1,6 +1,8 @@
 // Links: note links select their note, addresses go to the desktop's
 // browser, a selected text becomes a web search; the product's web pages.
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameNoteSelection.h"
+#include "ui/mainframe/MainFrameSearchState.h"
 
 #include "app/AppContext.h"
 #include "app/WebLinks.h"
@@ -39,7 +41,7 @@ bool MainFrame::OpenInBrowser(const wxString& text)
             return found;
         };
         wxTreeItemId item = findByName();
-        if (m_treeFiltered)
+        if (m_search->treeFiltered)
         {
             CMyQMTreeCtrl::MyItemData* data = item.IsOk() ? m_notesTree->GetMyItemData(item) : nullptr;
             if (data && data->m_matchesSearch)
@@ -52,12 +54,12 @@ bool MainFrame::OpenInBrowser(const wxString& text)
             if (!item.IsOk() &&
                 !(m_store && (m_store->HasNoteWithName(target) || (useAlt && m_store->HasNoteWithName(alt)))))
                 return true;
-            m_filterStale = true;
+            m_search->filterStale = true;
             if (!ApplyTreeFilter(wxString(), true))
                 return true;
-            if (m_filterTreeBox)
+            if (m_search->filterTreeBox)
             {
-                m_filterTreeBox->SetValue(false);
+                m_search->filterTreeBox->SetValue(false);
                 wxConfigBase::Get()->Write("/Options/SearchFilterTree", false);
             }
             item = noteId > 0 ? m_notesTree->FindItemByID(noteId) : wxTreeItemId();
@@ -73,7 +75,8 @@ bool MainFrame::OpenInBrowser(const wxString& text)
     if (scheme.length() <= 1)
         return false;
     // A Markdown note opens web addresses only.
-    if (scheme != "quillmark" && scheme != "qm" && (m_currentNoteType != 2 || MarkdownHtml::IsWebUrl(text)))
+    if (scheme != "quillmark" && scheme != "qm" &&
+        (m_selection->currentNoteType != 2 || MarkdownHtml::IsWebUrl(text)))
     {
         if (scheme == "file")
             OpenLocalPathLink(this, wxFileName::URLToFileName(text).GetFullPath());

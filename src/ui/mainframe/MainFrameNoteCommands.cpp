@@ -6,6 +6,8 @@
 #include "ui/dialogs/AddNoteDlg.h"
 #include "ui/dialogs/SortOptionsDlg.h"
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameNoteSelection.h"
+#include "ui/mainframe/MainFrameSearchState.h"
 
 #include <wx/app.h>
 #include <wx/checkbox.h>
@@ -164,7 +166,7 @@ void MainFrame::OnDeleteNoteClick(wxCommandEvent&)
     if (!next.IsOk())
         next = m_notesTree->GetPrevSibling(item);
     m_notesTree->Freeze();
-    m_treeRebuild = true;
+    m_selection->treeRebuild = true;
     m_notesTree->Delete(item);
     if (TreeFiltered())
     {
@@ -183,8 +185,8 @@ void MainFrame::OnDeleteNoteClick(wxCommandEvent&)
     }
     if (!next.IsOk() && parent.IsOk() && parent != root)
         next = parent;
-    m_previousNoteItem = m_lastTextMatch = m_lastNameMatch = wxTreeItemId();
-    m_treeRebuild = false;
+    m_selection->previousNoteItem = m_search->lastTextMatch = m_search->lastNameMatch = wxTreeItemId();
+    m_selection->treeRebuild = false;
     m_notesTree->Thaw();
 
     wxTreeItemIdValue cookie;
@@ -196,9 +198,9 @@ void MainFrame::OnDeleteNoteClick(wxCommandEvent&)
             LoadSelectedNote(false);
         else
         {
-            m_currentNoteId = 0; // the deleted note is gone; nothing to save
+            m_selection->currentNoteId = 0; // the deleted note is gone; nothing to save
             m_notesTree->SelectItem(target);
-            if (m_notesTree->GetSelection() == target && m_currentNoteId == 0)
+            if (m_notesTree->GetSelection() == target && m_selection->currentNoteId == 0)
                 LoadSelectedNote(false);
         }
         m_notesTree->Refresh();
@@ -291,13 +293,13 @@ bool MainFrame::ReplaceCurrentNoteText(const wxString& text, int caret, int type
 {
     const wxTreeItemId item = m_notesTree ? m_notesTree->GetSelection() : wxTreeItemId();
     CMyQMTreeCtrl::MyItemData* data = item.IsOk() ? m_notesTree->GetMyItemData(item) : nullptr;
-    if (m_currentNoteId == 0 || !data || data->m_noteId != m_currentNoteId ||
+    if (m_selection->currentNoteId == 0 || !data || data->m_noteId != m_selection->currentNoteId ||
         (TreeFiltered() && !data->m_matchesSearch) || !m_notePane || !m_store)
         return false;
     const wxDateTime now = wxDateTime::Now();
-    if (!m_store->SaveNote(m_currentNoteId, text, caret, now, type, images))
+    if (!m_store->SaveNote(m_selection->currentNoteId, text, caret, now, type, images))
         return false;
-    m_currentNoteType = type;
+    m_selection->currentNoteType = type;
     data->m_modified = now;
     data->m_firstVisibleLine = -1;
     m_notesTree->SetNoteFormatIcon(item, type == 2);
@@ -305,14 +307,14 @@ bool MainFrame::ReplaceCurrentNoteText(const wxString& text, int caret, int type
     if (TreeFiltered())
     {
         // The new text may match differently.
-        m_filterStale = true;
+        m_search->filterStale = true;
         ApplyTreeFilter(PanelSearchText(), true);
     }
     wxWindow* active = m_notePane->GetActiveControl();
     if (active && active->IsEnabled())
         FocusNoteEditor();
-    else if (m_searchBox && m_searchBox->IsShownOnScreen())
-        m_searchBox->SetFocus();
+    else if (m_search->box && m_search->box->IsShownOnScreen())
+        m_search->box->SetFocus();
     else
         m_notesTree->SetFocus();
     return true;
@@ -320,19 +322,19 @@ bool MainFrame::ReplaceCurrentNoteText(const wxString& text, int caret, int type
 
 void MainFrame::OnPreviousNoteClick(wxCommandEvent&)
 {
-    if (!m_notesTree || !m_previousNoteItem.IsOk())
+    if (!m_notesTree || !m_selection->previousNoteItem.IsOk())
         return;
     // The remembered item may have gone with a rebuild or a move.
-    const wxTreeItemId previous = m_previousNoteItem;
+    const wxTreeItemId previous = m_selection->previousNoteItem;
     if (!IsTreeItem(previous) || previous == m_notesTree->GetRootItem())
     {
-        m_previousNoteItem = wxTreeItemId();
+        m_selection->previousNoteItem = wxTreeItemId();
         return;
     }
     const wxTreeItemId current = m_notesTree->GetSelection();
     m_notesTree->SelectItem(previous);
     if (m_notesTree->GetSelection() == previous)
-        m_previousNoteItem = current;
+        m_selection->previousNoteItem = current;
 }
 
 void MainFrame::OnUpdateNeedsDatabase(wxUpdateUIEvent& event)
@@ -363,5 +365,5 @@ void MainFrame::OnUpdateMoveDown(wxUpdateUIEvent& event)
 void MainFrame::OnUpdateNoteFormat(wxUpdateUIEvent& event)
 {
     event.Enable(CanChangeNoteFormat(event.GetId()));
-    event.Check((event.GetId() == ID_FORMAT_MARKDOWN) == (m_currentNoteType == 2));
+    event.Check((event.GetId() == ID_FORMAT_MARKDOWN) == (m_selection->currentNoteType == 2));
 }

@@ -1,6 +1,7 @@
 // Note files: loading text and Markdown files and folders as notes, saving
 // the current note to a file.
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameNoteSelection.h"
 
 #include "markdown/MarkdownImages.h"
 #include "notes/NoteFiles.h"
@@ -162,7 +163,7 @@ void MainFrame::OnLoadFolderClick(wxCommandEvent&)
 bool MainFrame::SaveCurrentNoteToFile(const wxString& path)
 {
     FlushPendingNoteLoad();
-    if (m_currentNoteId == 0 || !m_notePane || !SaveNote())
+    if (m_selection->currentNoteId == 0 || !m_notePane || !SaveNote())
         return false;
     NotePane* pane = m_notePane;
     return NoteFiles::SaveNoteToFile(path, pane->GetValue(), pane->IsMarkdown(),
@@ -172,7 +173,7 @@ bool MainFrame::SaveCurrentNoteToFile(const wxString& path)
 void MainFrame::OnSaveToFileClick(wxCommandEvent&)
 {
     FlushPendingNoteLoad();
-    if (m_currentNoteId == 0 || !m_notePane || !m_notesTree || !SaveNote())
+    if (m_selection->currentNoteId == 0 || !m_notePane || !m_notesTree || !SaveNote())
         return;
     const bool md = m_notePane->IsMarkdown();
     const wxTreeItemId selected = m_notesTree->GetSelection();

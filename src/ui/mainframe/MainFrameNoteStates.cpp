@@ -4,6 +4,7 @@
 #include "ui/appearance/WindowHelpers.h"
 #include "ui/dialogs/EditorShortcutsDlg.h"
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameNoteSelection.h"
 
 #include <wx/config.h>
 #include <wx/menu.h>
@@ -103,21 +104,21 @@ const NoteItemData* MainFrame::PendingNoteData() const
 
 bool MainFrame::IsNoteEditable() const
 {
-    if (m_loadPending)
+    if (m_selection->loadPending)
     {
         if (!PendingNoteData())
             return false;
         // A Markdown note opens in the preview when the option is on.
         return !UsesMarkdownPreview() || m_notesTree->GetItemImage(m_notesTree->GetSelection()) != 1;
     }
-    return m_currentNoteId != 0 && m_notePane && m_notePane->CanEdit();
+    return m_selection->currentNoteId != 0 && m_notePane && m_notePane->CanEdit();
 }
 
 bool MainFrame::IsMarkdownNote() const
 {
-    if (m_loadPending)
+    if (m_selection->loadPending)
         return PendingNoteData() && m_notesTree->GetItemImage(m_notesTree->GetSelection()) == 1;
-    if (m_currentNoteId == 0 || !m_notePane || !m_notePane->IsMarkdown())
+    if (m_selection->currentNoteId == 0 || !m_notePane || !m_notePane->IsMarkdown())
         return false;
     const wxWindow* window = m_notePane->GetActiveControl();
     return window && window->IsEnabled();
@@ -129,7 +130,7 @@ bool MainFrame::CanChangeNoteFormat(int id) const
         return true;
     // A Markdown note shown in the preview may still become plain text.
     const bool inPreview =
-        m_loadPending ? UsesMarkdownPreview() : (m_notePane && m_notePane->IsPreviewMode());
+        m_selection->loadPending ? UsesMarkdownPreview() : (m_notePane && m_notePane->IsPreviewMode());
     return id == ID_FORMAT_PLAIN_TEXT && IsMarkdownNote() && inPreview;
 }
 
@@ -146,7 +147,7 @@ bool MainFrame::CanMoveNote(bool up) const
 bool MainFrame::CanEditCurrentNote()
 {
     FlushPendingNoteLoad();
-    return m_currentNoteId != 0 && m_notePane && m_notePane->CanEdit();
+    return m_selection->currentNoteId != 0 && m_notePane && m_notePane->CanEdit();
 }
 
 void MainFrame::FocusNoteEditor()
@@ -166,7 +167,7 @@ bool MainFrame::AcceptsMoveAccelerator(const wxWindow* target) const
     // In the editor the keys move lines, unless a rectangular selection
     // wants them; the preview keeps them.
     if (m_notePane && !m_notePane->IsPreviewMode() && IsWindowWithin(target, m_notePane->GetEditor()))
-        return m_loadPending || !m_notePane->HasRectangularSelection();
+        return m_selection->loadPending || !m_notePane->HasRectangularSelection();
     return false;
 }
 
@@ -193,7 +194,7 @@ void MainFrame::OnMoveLinesClick(wxCommandEvent& event)
 
 void MainFrame::OnUpdateMoveLines(wxUpdateUIEvent& event)
 {
-    event.Enable(IsNoteEditable() && (m_loadPending || !m_notePane->HasRectangularSelection()));
+    event.Enable(IsNoteEditable() && (m_selection->loadPending || !m_notePane->HasRectangularSelection()));
 }
 
 void MainFrame::ShowEditorShortcuts(wxCommandEvent&)

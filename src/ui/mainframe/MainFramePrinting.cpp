@@ -1,5 +1,6 @@
 // Printing the current note, its print preview and the page setup.
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameNoteSelection.h"
 
 #include "ui/appearance/InterfaceFont.h"
 #include "ui/appearance/WindowHelpers.h"
@@ -30,7 +31,7 @@ void MainFrame::OnPageSetupClick(wxCommandEvent&)
 void MainFrame::PrintCurrentNote(bool preview)
 {
     FlushPendingNoteLoad();
-    if (m_currentNoteId == 0 || !m_notePane || !SaveNote())
+    if (m_selection->currentNoteId == 0 || !m_notePane || !SaveNote())
         return;
     if (!m_notePrinting)
         CreateNotePrinting();

@@ -4,6 +4,7 @@
 #include "markdown/MarkdownSource.h"
 #include "store/MyDataProvider.h"
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameNoteSelection.h"
 #include <wx/app.h>
 #include <wx/config.h>
 #include <wx/log.h>
@@ -17,10 +18,11 @@ int MainFrame::SaveCurrentNote(bool quietWhenBusy)
     if (m_store->HasPendingRollback() && !m_store->RecoverConnection())
         return SaveNoteBusy;
     // The note being left was saved when the keyboard walk began.
-    if (m_loadPending)
+    if (m_selection->loadPending)
         return SaveNoteOk;
     const wxTreeItemId item = m_notesTree ? m_notesTree->GetSelection() : wxTreeItemId();
-    if (m_currentNoteId == 0 || !item.IsOk() || m_notesTree->GetItemDataID(item) != m_currentNoteId)
+    if (m_selection->currentNoteId == 0 || !item.IsOk() ||
+        m_notesTree->GetItemDataID(item) != m_selection->currentNoteId)
         return m_notePane->IsModified() ? SaveNoteFailed : SaveNoteOk;
     CMyQMTreeCtrl::MyItemData* data = m_notesTree->GetMyItemData(item);
     wxCHECK_MSG(data, SaveNoteFailed, "SavedNote: item data is NULL");
@@ -29,7 +31,7 @@ int MainFrame::SaveCurrentNote(bool quietWhenBusy)
         return SaveNoteOk;
     const wxDateTime modified = wxDateTime::Now();
     const MarkdownImageMap images = m_notePane->GetPendingImages();
-    const SaveNoteResult rc = m_store->TrySaveNote(m_currentNoteId, m_notePane->GetValue(),
+    const SaveNoteResult rc = m_store->TrySaveNote(m_selection->currentNoteId, m_notePane->GetValue(),
                                                    static_cast<int>(m_notePane->GetInsertionPoint()),
                                                    modified, std::nullopt, quietWhenBusy, images);
     if (rc == SaveNoteOk)
@@ -109,11 +111,11 @@ bool MainFrame::SaveAll(bool showMessage)
 
 bool MainFrame::SaveCurrentNoteTo(MyDataProvider& target)
 {
-    if (!m_notePane || m_currentNoteId == 0)
+    if (!m_notePane || m_selection->currentNoteId == 0)
         return false;
     std::optional<int> type;
-    if (m_currentNoteType == 1 || m_currentNoteType == 2)
-        type = m_currentNoteType;
+    if (m_selection->currentNoteType == 1 || m_selection->currentNoteType == 2)
+        type = m_selection->currentNoteType;
     const wxString text = m_notePane->GetValue();
     MarkdownImageMap images = m_notePane->GetPendingImages();
     if (m_notePane->IsMarkdown())
@@ -127,8 +129,9 @@ bool MainFrame::SaveCurrentNoteTo(MyDataProvider& target)
                 images[id] = bytes;
         }
     }
-    return target.SaveNote(m_currentNoteId, text, static_cast<int>(m_notePane->GetInsertionPoint()),
-                           wxDateTime::Now(), type, images);
+    return target.SaveNote(m_selection->currentNoteId, text,
+                           static_cast<int>(m_notePane->GetInsertionPoint()), wxDateTime::Now(), type,
+                           images);
 }
 
 void MainFrame::ApplySaveInterval(int minutes)

@@ -1,6 +1,8 @@
 // The search panel: the search across all notes, the filtered notes tree and
 // the panel's own layout.
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameNoteSelection.h"
+#include "ui/mainframe/MainFrameSearchState.h"
 
 #include "markdown/MarkdownHtml.h"
 #include "notes/NoteSearch.h"
@@ -18,41 +20,41 @@ void MainFrame::CreateSearchPanel()
 {
     auto* panel = new wxPanel(this, ID_SEARCH_PANEL, wxDefaultPosition, wxDefaultSize,
                               wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
-    m_searchPanel = panel;
+    m_search->panel = panel;
     const int b = panel->FromDIP(6);
-    m_searchMainSizer = new wxBoxSizer(wxHORIZONTAL);
-    m_searchRowSizer = new wxBoxSizer(wxHORIZONTAL);
-    m_searchButtonSizer = new wxBoxSizer(wxHORIZONTAL);
-    m_searchOptionSizer = new wxBoxSizer(wxHORIZONTAL);
-    panel->SetSizer(m_searchMainSizer);
+    m_search->mainSizer = new wxBoxSizer(wxHORIZONTAL);
+    m_search->rowSizer = new wxBoxSizer(wxHORIZONTAL);
+    m_search->buttonSizer = new wxBoxSizer(wxHORIZONTAL);
+    m_search->optionSizer = new wxBoxSizer(wxHORIZONTAL);
+    panel->SetSizer(m_search->mainSizer);
 
-    m_searchField =
+    m_search->field =
         new FluentSearchBox(panel, ID_SEARCH_BOX, _("Search all notes"), true, wxTE_PROCESS_ENTER);
-    m_searchBox = m_searchField->GetTextCtrl();
-    m_searchRowSizer->Add(m_searchField, 1, wxEXPAND | wxRIGHT, b);
-    m_searchRowSizer->Add(m_searchButtonSizer, 0, wxEXPAND);
+    m_search->box = m_search->field->GetTextCtrl();
+    m_search->rowSizer->Add(m_search->field, 1, wxEXPAND | wxRIGHT, b);
+    m_search->rowSizer->Add(m_search->buttonSizer, 0, wxEXPAND);
 
-    m_searchNextButton = new wxButton(panel, ID_SEARCH_NEXT, _("Next"), wxDefaultPosition, wxDefaultSize, 0,
-                                      wxDefaultValidator, "button");
-    m_searchNextButton->SetBitmap(ToolbarIcons::MenuBitmap("next", m_toolbarSetting), wxLEFT);
-    m_searchButtonSizer->Add(m_searchNextButton, 1, wxEXPAND | wxRIGHT, b);
-    m_searchPreviousButton = new wxButton(panel, ID_SEARCH_PREVIOUS, _("Previous"), wxDefaultPosition,
-                                          wxDefaultSize, 0, wxDefaultValidator, "button");
-    m_searchPreviousButton->SetBitmap(ToolbarIcons::MenuBitmap("prev", m_toolbarSetting), wxLEFT);
-    m_searchButtonSizer->Add(m_searchPreviousButton, 1, wxEXPAND);
+    m_search->nextButton = new wxButton(panel, ID_SEARCH_NEXT, _("Next"), wxDefaultPosition, wxDefaultSize, 0,
+                                        wxDefaultValidator, "button");
+    m_search->nextButton->SetBitmap(ToolbarIcons::MenuBitmap("next", m_toolbarSetting), wxLEFT);
+    m_search->buttonSizer->Add(m_search->nextButton, 1, wxEXPAND | wxRIGHT, b);
+    m_search->previousButton = new wxButton(panel, ID_SEARCH_PREVIOUS, _("Previous"), wxDefaultPosition,
+                                            wxDefaultSize, 0, wxDefaultValidator, "button");
+    m_search->previousButton->SetBitmap(ToolbarIcons::MenuBitmap("prev", m_toolbarSetting), wxLEFT);
+    m_search->buttonSizer->Add(m_search->previousButton, 1, wxEXPAND);
 
     wxConfigBase* config = wxConfigBase::Get();
-    m_matchCaseBox = new wxCheckBox(panel, ID_MATCH_CASE, _("Match case"), wxDefaultPosition, wxDefaultSize,
-                                    0, wxDefaultValidator, "check");
-    m_matchCaseBox->SetValue(config->ReadBool("/Options/SearchMatchCase", false));
-    m_searchOptionSizer->Add(m_matchCaseBox, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2 * b);
-    m_filterTreeBox = new wxCheckBox(panel, ID_FILTER_TREE, _("Filter tree"), wxDefaultPosition,
-                                     wxDefaultSize, 0, wxDefaultValidator, "check");
-    m_filterTreeBox->SetValue(config->ReadBool("/Options/SearchFilterTree", false));
-    m_searchOptionSizer->Add(m_filterTreeBox, 0, wxALIGN_CENTER_VERTICAL);
+    m_search->matchCaseBox = new wxCheckBox(panel, ID_MATCH_CASE, _("Match case"), wxDefaultPosition,
+                                            wxDefaultSize, 0, wxDefaultValidator, "check");
+    m_search->matchCaseBox->SetValue(config->ReadBool("/Options/SearchMatchCase", false));
+    m_search->optionSizer->Add(m_search->matchCaseBox, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2 * b);
+    m_search->filterTreeBox = new wxCheckBox(panel, ID_FILTER_TREE, _("Filter tree"), wxDefaultPosition,
+                                             wxDefaultSize, 0, wxDefaultValidator, "check");
+    m_search->filterTreeBox->SetValue(config->ReadBool("/Options/SearchFilterTree", false));
+    m_search->optionSizer->Add(m_search->filterTreeBox, 0, wxALIGN_CENTER_VERTICAL);
 
-    m_searchMainSizer->Add(m_searchRowSizer, 1, wxEXPAND | wxALL, b);
-    m_searchMainSizer->Add(m_searchOptionSizer, 0, wxEXPAND | wxALL, b);
+    m_search->mainSizer->Add(m_search->rowSizer, 1, wxEXPAND | wxALL, b);
+    m_search->mainSizer->Add(m_search->optionSizer, 0, wxEXPAND | wxALL, b);
 
     m_paneManager.AddPane(panel, wxAuiPaneInfo()
                                      .Name("SearchPanel")
@@ -70,50 +72,65 @@ void MainFrame::CreateSearchPanel()
     UpdateSearchPanelLayout();
 }
 
+wxWindow* MainFrame::GetSearchPanel() const
+{
+    return m_search->panel;
+}
+
+FluentSearchBox* MainFrame::GetSearchField() const
+{
+    return m_search->field;
+}
+
+bool MainFrame::IsTreeFiltered()
+{
+    return m_search->treeFiltered;
+}
+
 void MainFrame::OnSearchPanelSize(wxSizeEvent& event)
 {
-    if (m_searchPanel && m_searchPanel->GetClientSize().GetWidth() != m_searchPanelWidth)
+    if (m_search->panel && m_search->panel->GetClientSize().GetWidth() != m_search->panelWidth)
         UpdateSearchPanelLayout();
     event.Skip();
 }
 
 void MainFrame::UpdateSearchPanelLayout()
 {
-    if (m_searchLayoutRunning || !m_searchPanel || !FindWindow(ID_SEARCH_PANEL))
+    if (m_search->layoutRunning || !m_search->panel || !FindWindow(ID_SEARCH_PANEL))
         return;
-    m_searchLayoutRunning = true;
-    ScopedFlag running(&m_searchLayoutRunning);
-    m_searchPanelWidth = m_searchPanel->GetClientSize().GetWidth();
-    const int b = m_searchPanel->FromDIP(6);
-    int w = m_searchPanelWidth;
-    if (w <= m_searchPanel->FromDIP(50))
+    m_search->layoutRunning = true;
+    ScopedFlag running(&m_search->layoutRunning);
+    m_search->panelWidth = m_search->panel->GetClientSize().GetWidth();
+    const int b = m_search->panel->FromDIP(6);
+    int w = m_search->panelWidth;
+    if (w <= m_search->panel->FromDIP(50))
         w = GetClientSize().GetWidth();
-    const int s = m_searchField->GetBestSize().GetWidth();
-    const int g = m_searchButtonSizer->GetMinSize().GetWidth();
+    const int s = m_search->field->GetBestSize().GetWidth();
+    const int g = m_search->buttonSizer->GetMinSize().GetWidth();
     const bool vertical = w < 3 * b + s + g;
-    wxSizerItem* boxItem = m_searchRowSizer->GetItem(m_searchField);
-    m_searchRowSizer->SetOrientation(vertical ? wxVERTICAL : wxHORIZONTAL);
+    wxSizerItem* boxItem = m_search->rowSizer->GetItem(m_search->field);
+    m_search->rowSizer->SetOrientation(vertical ? wxVERTICAL : wxHORIZONTAL);
     boxItem->SetProportion(vertical ? 0 : 1);
     boxItem->SetFlag(wxEXPAND | (vertical ? wxBOTTOM : wxRIGHT));
     // The option row goes beside the search row when both fit.
-    const bool beside = !vertical && w >= m_searchRowSizer->GetMinSize().GetWidth() +
-                                              m_searchOptionSizer->GetMinSize().GetWidth() + 4 * b;
-    m_searchMainSizer->SetOrientation(beside ? wxHORIZONTAL : wxVERTICAL);
-    m_searchMainSizer->GetItem(m_searchRowSizer)->SetProportion(beside ? 1 : 0);
-    m_searchPanel->Layout();
-    const int height = m_searchMainSizer->GetMinSize().GetHeight();
-    wxAuiPaneInfo& pane = m_paneManager.GetPane(m_searchPanel);
+    const bool beside = !vertical && w >= m_search->rowSizer->GetMinSize().GetWidth() +
+                                              m_search->optionSizer->GetMinSize().GetWidth() + 4 * b;
+    m_search->mainSizer->SetOrientation(beside ? wxHORIZONTAL : wxVERTICAL);
+    m_search->mainSizer->GetItem(m_search->rowSizer)->SetProportion(beside ? 1 : 0);
+    m_search->panel->Layout();
+    const int height = m_search->mainSizer->GetMinSize().GetHeight();
+    wxAuiPaneInfo& pane = m_paneManager.GetPane(m_search->panel);
     if (!pane.IsOk())
         return;
     const bool changed = pane.min_size.GetHeight() != height;
     pane.BestSize(FromDIP(10), height).MinSize(FromDIP(10), height);
-    if (changed && !m_searchLayoutUpdatePending)
+    if (changed && !m_search->layoutUpdatePending)
     {
-        m_searchLayoutUpdatePending = true;
+        m_search->layoutUpdatePending = true;
         CallAfter(
             [this]
             {
-                m_searchLayoutUpdatePending = false;
+                m_search->layoutUpdatePending = false;
                 m_paneManager.Update();
             });
     }
@@ -121,17 +138,17 @@ void MainFrame::UpdateSearchPanelLayout()
 
 bool MainFrame::PanelMatchCase() const
 {
-    return m_matchCaseBox && m_matchCaseBox->GetValue();
+    return m_search->matchCaseBox && m_search->matchCaseBox->GetValue();
 }
 
 wxString MainFrame::PanelSearchText() const
 {
-    return m_searchBox ? NoteSearch::Fold(m_searchBox->GetValue(), PanelMatchCase()) : wxString();
+    return m_search->box ? NoteSearch::Fold(m_search->box->GetValue(), PanelMatchCase()) : wxString();
 }
 
 void MainFrame::ClearTreeAndNote()
 {
-    m_lastTextMatch = m_lastNameMatch = wxTreeItemId();
+    m_search->lastTextMatch = m_search->lastNameMatch = wxTreeItemId();
     m_notesTree->Freeze();
     ClearNotesView();
     m_notesTree->Thaw();
@@ -139,23 +156,23 @@ void MainFrame::ClearTreeAndNote()
 
 bool MainFrame::ApplyTreeFilter(const wxString& text, bool forward)
 {
-    if (!m_filterStale)
+    if (!m_search->filterStale)
         return true;
-    if (text.empty() && !m_treeFiltered)
+    if (text.empty() && !m_search->treeFiltered)
         return true;
     if (!SaveNote())
         return false;
-    m_treeFiltered = true;
-    m_filterStale = false;
+    m_search->treeFiltered = true;
+    m_search->filterStale = false;
     const int selected = m_notesTree->GetItemDataID();
     if (selected > 0)
-        m_filterNoteId = selected;
+        m_search->filterNoteId = selected;
     ClearTreeAndNote();
     if (!m_store || !m_store->IsOpen())
         return true;
     {
-        m_treeRebuild = true;
-        ScopedFlag rebuild(&m_treeRebuild);
+        m_selection->treeRebuild = true;
+        ScopedFlag rebuild(&m_selection->treeRebuild);
         m_notesTree->Freeze();
         if (!text.empty())
             m_store->FillTreeForSearch(*m_notesTree, text, PanelMatchCase(), UsesMarkdownPreview(), 0,
@@ -164,7 +181,8 @@ bool MainFrame::ApplyTreeFilter(const wxString& text, bool forward)
             m_store->FillTree(*m_notesTree, 0, NotesTreeItem());
         m_notesTree->Thaw();
     }
-    wxTreeItemId item = m_filterNoteId > 0 ? m_notesTree->FindItemByID(m_filterNoteId) : wxTreeItemId();
+    wxTreeItemId item =
+        m_search->filterNoteId > 0 ? m_notesTree->FindItemByID(m_search->filterNoteId) : wxTreeItemId();
     if (item.IsOk())
     {
         m_notesTree->SelectItem(item);
@@ -190,7 +208,7 @@ bool MainFrame::ApplyTreeFilter(const wxString& text, bool forward)
         }
     }
     if (text.empty())
-        m_treeFiltered = false;
+        m_search->treeFiltered = false;
     return true;
 }
 
@@ -204,7 +222,7 @@ bool MainFrame::ItemMatchesSearch(const wxTreeItemId& item, const wxString& need
     const bool matchCase = PanelMatchCase();
     if (NoteSearch::Contains(m_notesTree->GetItemText(item), needle, matchCase))
         return true;
-    if (item == m_notesTree->GetSelection() && m_notePane && data->m_noteId == m_currentNoteId)
+    if (item == m_notesTree->GetSelection() && m_notePane && data->m_noteId == m_selection->currentNoteId)
         return NoteSearch::Contains(m_notePane->GetRange(0, m_notePane->GetLastPosition()), needle,
                                     matchCase);
     if (!m_store || !m_store->IsOpen())
@@ -226,10 +244,10 @@ bool MainFrame::FindInCurrentNote(const wxString& needle, bool forward, bool fro
                                 : FindTextInNote(needle, start, end, forward, matchCase);
     if (found)
     {
-        m_lastTextMatch = item;
+        m_search->lastTextMatch = item;
         return true;
     }
-    if (item == m_lastTextMatch || item == m_lastNameMatch)
+    if (item == m_search->lastTextMatch || item == m_search->lastNameMatch)
         return false;
     if (!NoteSearch::Contains(m_notesTree->GetItemText(item), needle, matchCase))
         return false;
@@ -240,7 +258,7 @@ bool MainFrame::FindInCurrentNote(const wxString& needle, bool forward, bool fro
     }
     else
         m_notePane->ClearSearchMatch();
-    m_lastNameMatch = item;
+    m_search->lastNameMatch = item;
     return true;
 }
 
@@ -255,11 +273,11 @@ void MainFrame::ShowNoMatches(bool withParent)
 void MainFrame::FindNext(bool forward)
 {
     FlushPendingNoteLoad();
-    m_panelSearch = true;
+    m_search->panelSearch = true;
     const wxString needle = PanelSearchText();
-    const bool filter = m_filterTreeBox && m_filterTreeBox->GetValue();
+    const bool filter = m_search->filterTreeBox && m_search->filterTreeBox->GetValue();
     if (filter && m_notePane && m_notePane->IsModified())
-        m_filterStale = true;
+        m_search->filterStale = true;
     if (filter ? !ApplyTreeFilter(needle, forward) : !SaveNote())
         return;
     if (needle.empty())
@@ -272,7 +290,7 @@ void MainFrame::FindNext(bool forward)
     }
     if ((!filter || ItemMatchesSearch(start, needle, true)) && FindInCurrentNote(needle, forward, false))
         return;
-    m_lastTextMatch = m_lastNameMatch = wxTreeItemId();
+    m_search->lastTextMatch = m_search->lastNameMatch = wxTreeItemId();
     wxTreeItemId item =
         forward ? m_notesTree->GetNextItemInTree(start, true) : m_notesTree->GetPrevItemInTree(start, true);
     while (item.IsOk())
@@ -301,7 +319,7 @@ bool MainFrame::ReapplySearch()
 {
     FlushPendingNoteLoad();
     const bool matchCase = PanelMatchCase();
-    const bool filter = m_filterTreeBox && m_filterTreeBox->GetValue();
+    const bool filter = m_search->filterTreeBox && m_search->filterTreeBox->GetValue();
     const wxTreeItemId selected = m_notesTree->GetSelection();
     const int noteId = selected.IsOk() ? m_notesTree->GetItemDataID(selected) : 0;
     const bool wasPreview = m_notePane && m_notePane->IsPreviewMode();
@@ -317,14 +335,14 @@ bool MainFrame::ReapplySearch()
         selected.IsOk() ? NoteSearch::Fold(m_notesTree->GetItemText(selected), matchCase) : wxString();
     const bool selectionIsMatch = selected.IsOk() && start < end && selection == needle;
     const bool nameStillMatches =
-        selected.IsOk() && selected == m_lastNameMatch && name.find(needle) != wxString::npos;
+        selected.IsOk() && selected == m_search->lastNameMatch && name.find(needle) != wxString::npos;
 
     std::vector<int> treeOrder;
     if (filter && noteId > 0 && !selectionIsMatch && !nameStillMatches)
         if (!m_store || !m_store->GetNoteTreeOrder(treeOrder))
             return false;
 
-    m_filterStale = true;
+    m_search->filterStale = true;
     if (filter && !ApplyTreeFilter(needle, true))
         return false;
 
@@ -335,16 +353,16 @@ bool MainFrame::ReapplySearch()
         const wxTreeItemId item = m_notesTree->GetSelection();
         if (nameStillMatches)
         {
-            m_lastNameMatch = item;
-            m_lastTextMatch = wxTreeItemId();
+            m_search->lastNameMatch = item;
+            m_search->lastTextMatch = wxTreeItemId();
         }
         else
         {
             m_notePane->SetSelection(start, end);
-            m_lastTextMatch = item;
-            m_lastNameMatch = wxTreeItemId();
+            m_search->lastTextMatch = item;
+            m_search->lastNameMatch = wxTreeItemId();
         }
-        m_panelSearch = true;
+        m_search->panelSearch = true;
         return true;
     }
     if (filter && noteId > 0)
@@ -391,11 +409,11 @@ void MainFrame::OnSearchPrevious(wxCommandEvent&)
 
 void MainFrame::OnSearchTextChanged(wxCommandEvent&)
 {
-    m_filterStale = true;
-    m_lastTextMatch = m_lastNameMatch = wxTreeItemId();
+    m_search->filterStale = true;
+    m_search->lastTextMatch = m_search->lastNameMatch = wxTreeItemId();
     if (m_notePane)
         m_notePane->ClearSearchMatch();
-    if (m_searchBox && m_searchBox->IsEmpty() && m_treeFiltered)
+    if (m_search->box && m_search->box->IsEmpty() && m_search->treeFiltered)
     {
         wxCommandEvent cancel;
         OnSearchCancel(cancel);
@@ -404,48 +422,48 @@ void MainFrame::OnSearchTextChanged(wxCommandEvent&)
 
 void MainFrame::OnSearchCancel(wxCommandEvent&)
 {
-    m_filterStale = true;
+    m_search->filterStale = true;
     if (!ApplyTreeFilter(wxString(), true))
         return;
     if (m_notePane)
         m_notePane->ClearSearchMatch();
-    m_panelSearch = false;
-    if (m_searchBox && !m_searchBox->IsEmpty())
-        m_searchBox->ChangeValue(wxString());
+    m_search->panelSearch = false;
+    if (m_search->box && !m_search->box->IsEmpty())
+        m_search->box->ChangeValue(wxString());
 }
 
 void MainFrame::OnFilterTreeClick(wxCommandEvent&)
 {
-    m_filterStale = true;
-    const bool checked = m_filterTreeBox->GetValue();
+    m_search->filterStale = true;
+    const bool checked = m_search->filterTreeBox->GetValue();
     wxConfigBase::Get()->Write("/Options/SearchFilterTree", checked);
     if (checked)
     {
-        if (m_searchBox->IsEmpty())
+        if (m_search->box->IsEmpty())
             return;
         if (!ReapplySearch())
         {
-            m_filterTreeBox->SetValue(false);
+            m_search->filterTreeBox->SetValue(false);
             wxConfigBase::Get()->Write("/Options/SearchFilterTree", false);
         }
     }
-    else if (m_treeFiltered && !ApplyTreeFilter(wxString(), true))
+    else if (m_search->treeFiltered && !ApplyTreeFilter(wxString(), true))
     {
-        m_filterTreeBox->SetValue(true);
+        m_search->filterTreeBox->SetValue(true);
         wxConfigBase::Get()->Write("/Options/SearchFilterTree", true);
     }
 }
 
 void MainFrame::OnMatchCaseClick(wxCommandEvent&)
 {
-    m_filterStale = true;
-    const bool checked = m_matchCaseBox->GetValue();
+    m_search->filterStale = true;
+    const bool checked = m_search->matchCaseBox->GetValue();
     wxConfigBase::Get()->Write("/Options/SearchMatchCase", checked);
-    if (m_searchBox->IsEmpty())
+    if (m_search->box->IsEmpty())
         return;
     if (!ReapplySearch())
     {
-        m_matchCaseBox->SetValue(!checked);
+        m_search->matchCaseBox->SetValue(!checked);
         wxConfigBase::Get()->Write("/Options/SearchMatchCase", !checked);
     }
 }
@@ -459,10 +477,10 @@ void MainFrame::OnSearchAllClick(wxCommandEvent&)
     {
         pane.Show();
         m_paneManager.Update();
-        m_searchField->SetFocus();
+        m_search->field->SetFocus();
         return;
     }
-    if (m_searchField->IsFocusInside())
+    if (m_search->field->IsFocusInside())
     {
         pane.Hide();
         wxCommandEvent cancel;
@@ -473,5 +491,5 @@ void MainFrame::OnSearchAllClick(wxCommandEvent&)
         m_paneManager.Update();
         return;
     }
-    m_searchField->SetFocus();
+    m_search->field->SetFocus();
 }

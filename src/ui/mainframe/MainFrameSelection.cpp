@@ -3,20 +3,31 @@
 // note it stops at, 120 ms after the last move.
 #include "store/MyDataProvider.h"
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameNoteSelection.h"
 #include <wx/time.h>
+
+int MainFrame::GetCurrentNoteId() const
+{
+    return m_selection->currentNoteId;
+}
+
+bool MainFrame::IsNoteLoadPending() const
+{
+    return m_selection->loadPending;
+}
 
 void MainFrame::OnTreeKeyDown(wxKeyEvent& event)
 {
     // The tree moves its selection while it handles this key; a change seen
     // meanwhile came from the keyboard.
-    m_keyboardSelection = true;
-    CallAfter([this] { m_keyboardSelection = false; });
+    m_selection->keyboardSelection = true;
+    CallAfter([this] { m_selection->keyboardSelection = false; });
     event.Skip();
 }
 
 void MainFrame::OnTreeSelChanging(wxTreeEvent& event)
 {
-    if (m_treeRebuild || m_loadPending)
+    if (m_selection->treeRebuild || m_selection->loadPending)
         return;
     // The note being left is written first; it stays selected when that fails.
     if (!SaveNote())
@@ -25,21 +36,21 @@ void MainFrame::OnTreeSelChanging(wxTreeEvent& event)
 
 void MainFrame::OnTreeSelChanged(wxTreeEvent& event)
 {
-    if (m_treeRebuild)
+    if (m_selection->treeRebuild)
         return;
     const wxLongLong now = wxGetUTCTimeMillis();
-    if (now - m_lastSelectionChange > 2000)
-        m_previousNoteItem = event.GetOldItem();
-    m_lastSelectionChange = now;
-    if (m_keyboardSelection && m_notePane)
+    if (now - m_selection->lastSelectionChange > 2000)
+        m_selection->previousNoteItem = event.GetOldItem();
+    m_selection->lastSelectionChange = now;
+    if (m_selection->keyboardSelection && m_notePane)
     {
-        if (!m_loadPending)
+        if (!m_selection->loadPending)
         {
-            m_savedEditable = m_notePane->IsEditable();
-            m_loadPending = true;
+            m_selection->savedEditable = m_notePane->IsEditable();
+            m_selection->loadPending = true;
             m_notePane->SetEditable(false);
         }
-        m_noteLoadTimer.StartOnce(120);
+        m_selection->loadTimer.StartOnce(120);
         return;
     }
     LoadSelectedNote(false);
@@ -52,24 +63,25 @@ void MainFrame::OnNoteLoadTimer(wxTimerEvent&)
 
 void MainFrame::FlushPendingNoteLoad()
 {
-    if (!m_loadPending)
+    if (!m_selection->loadPending)
         return;
-    m_noteLoadTimer.Stop();
-    m_loadPending = false;
+    m_selection->loadTimer.Stop();
+    m_selection->loadPending = false;
     if (m_notePane)
-        m_notePane->SetEditable(m_savedEditable);
-    if (!m_treeRebuild && m_notesTree && m_notesTree->GetSelection().IsOk() && m_store && m_store->IsOpen())
+        m_notePane->SetEditable(m_selection->savedEditable);
+    if (!m_selection->treeRebuild && m_notesTree && m_notesTree->GetSelection().IsOk() && m_store &&
+        m_store->IsOpen())
         LoadSelectedNote(false);
 }
 
 void MainFrame::LoadSelectedNote(bool reload)
 {
-    m_noteLoadTimer.Stop();
-    if (m_loadPending)
+    m_selection->loadTimer.Stop();
+    if (m_selection->loadPending)
     {
-        m_loadPending = false;
+        m_selection->loadPending = false;
         if (m_notePane)
-            m_notePane->SetEditable(m_savedEditable);
+            m_notePane->SetEditable(m_selection->savedEditable);
     }
     if (!m_notePane)
         return;
@@ -81,16 +93,16 @@ void MainFrame::LoadSelectedNote(bool reload)
     int64_t type = 1;
     if (data && m_store && m_store->IsOpen() && m_store->LoadNote(data->m_noteId, text, pos, &type))
     {
-        m_currentNoteId = data->m_noteId;
-        m_currentNoteType = type == 2 ? 2 : 1;
+        m_selection->currentNoteId = data->m_noteId;
+        m_selection->currentNoteType = type == 2 ? 2 : 1;
         m_notesTree->SetNoteFormatIcon(item, type == 2);
         m_notePane->SetNoteText(text, reload ? 0 : pos, type == 2, true,
                                 reload ? -1 : data->m_firstVisibleLine, UsesMarkdownPreview());
     }
     else
     {
-        m_currentNoteId = 0;
-        m_currentNoteType = 1;
+        m_selection->currentNoteId = 0;
+        m_selection->currentNoteType = 1;
         m_notePane->Clear();
     }
     m_notePane->Thaw();

@@ -36,6 +36,12 @@ wxString GetSyncHost()
     return wxGetHostName();
 }
 
+MainFrame::SyncRuntime::SyncRuntime(MainFrame* owner)
+{
+    checkTimer.SetOwner(owner, ID_SYNC_CHECK_TIMER);
+    publishTimer.SetOwner(owner, ID_SYNC_PUBLISH_TIMER);
+}
+
 MainFrame::SyncRuntime::~SyncRuntime()
 {
     if (thread.joinable())
@@ -45,7 +51,7 @@ MainFrame::SyncRuntime::~SyncRuntime()
 MainFrame::SyncRuntime& MainFrame::Sync()
 {
     if (!m_sync)
-        m_sync = std::make_shared<SyncRuntime>();
+        m_sync = std::make_shared<SyncRuntime>(this);
     return *m_sync;
 }
 
@@ -169,11 +175,17 @@ void MainFrame::MigrateLegacySyncFolder()
 
 // Status and messages.
 
+int MainFrame::GetSyncStatus() const
+{
+    return m_sync ? m_sync->status : 0;
+}
+
 void MainFrame::SetSyncStatus(int code)
 {
-    if (code == m_syncStatus)
+    SyncRuntime& sync = Sync();
+    if (code == sync.status)
         return;
-    m_syncStatus = code;
+    sync.status = code;
     wxString text;
     switch (code)
     {
@@ -233,14 +245,27 @@ void MainFrame::OnSyncPublishTimer(wxTimerEvent&)
     SyncNow(false, static_cast<int>(SyncMode::Publish));
 }
 
+void MainFrame::StopSyncTimers()
+{
+    if (!m_sync)
+        return;
+    m_sync->checkTimer.Stop();
+    m_sync->publishTimer.Stop();
+}
+
 void MainFrame::RestartSyncTimers()
 {
-    m_syncCheckTimer.Stop();
-    m_syncPublishTimer.Stop();
+    StopSyncTimers();
     if (!m_windowCreated || !IsAutomaticSyncEnabled())
         return;
-    m_syncCheckTimer.Start(GetSyncCheckMinutes() * 60000);
-    m_syncPublishTimer.Start(GetSyncPublishMinutes() * 60000);
+    SyncRuntime& sync = Sync();
+    sync.checkTimer.Start(GetSyncCheckMinutes() * 60000);
+    sync.publishTimer.Start(GetSyncPublishMinutes() * 60000);
+}
+
+bool MainFrame::AreSyncTimersRunning() const
+{
+    return m_sync && m_sync->checkTimer.IsRunning() && m_sync->publishTimer.IsRunning();
 }
 
 void MainFrame::ClearSyncScanCache(bool hashes)
@@ -256,9 +281,9 @@ void MainFrame::ClearSyncScanCache(bool hashes)
 
 void MainFrame::StartSyncCheck(int reason, bool force)
 {
-    if (m_syncInProgress || m_busyDatabaseFile || m_busyReloading || !m_windowCreated)
-        return;
     SyncRuntime& sync = Sync();
+    if (sync.inProgress || m_busyDatabaseFile || m_busyReloading || !m_windowCreated)
+        return;
     const wxString databasePath = GetAppContext().databasePath;
     if (!force && !ShouldCheckSync(reason, GetSyncCheckOnOpen(), IsAutomaticSyncEnabled(), sync.pending,
                                    databasePath, GetSyncFolder()))
@@ -360,7 +385,7 @@ void MainFrame::SyncRuntime::OnScanFinished(MainFrame& frame, SyncScanResult res
                 result.reason == SyncCheckWindowShown && frame.IsShownOnScreen() && !frame.IsIconized();
             SyncDatabase(frame, std::move(result.scan), false, SyncMode::Background, userPresent);
         }
-        else if (frame.m_syncStatus != 2)
+        else if (sync.status != 2)
             frame.SetSyncStatus(2);
     }
     if (rerun)

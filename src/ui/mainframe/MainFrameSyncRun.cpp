@@ -125,7 +125,7 @@ std::optional<wxString> MainFrame::SyncRuntime::AskPassword(MainFrame& frame, co
 bool MainFrame::SyncNow(bool interactive, int modeNumber)
 {
     const SyncMode mode = static_cast<SyncMode>(modeNumber);
-    if (m_syncInProgress || m_busyDatabaseFile || m_busyReloading)
+    if (Sync().inProgress || m_busyDatabaseFile || m_busyReloading)
         return false;
     if (!interactive && !IsAutomaticSyncEnabled())
         return false;
@@ -167,7 +167,8 @@ bool MainFrame::SyncNow(bool interactive, int modeNumber)
 bool MainFrame::SyncRuntime::SyncDatabase(MainFrame& frame, ReplicaScan scan, bool interactive, SyncMode mode,
                                           bool userPresent)
 {
-    if (frame.m_syncInProgress || frame.m_busyDatabaseFile || frame.m_busyReloading || frame.m_busyCommand)
+    SyncRuntime& sync = frame.Sync();
+    if (sync.inProgress || frame.m_busyDatabaseFile || frame.m_busyReloading || frame.m_busyCommand)
         return false;
     if (frame.m_modalDialogOpen || GetActiveModalDialog() || frame.m_busyExiting)
         return false;
@@ -176,13 +177,12 @@ bool MainFrame::SyncRuntime::SyncDatabase(MainFrame& frame, ReplicaScan scan, bo
     if (frame.m_notePane && frame.m_notePane->IsModified() &&
         !((interactive || userPresent) && frame.SaveNote()))
         return false;
-    frame.m_syncInProgress = true;
-    ScopedFlag running(&frame.m_syncInProgress);
+    sync.inProgress = true;
+    ScopedFlag running(&sync.inProgress);
 
     const wxString folder = frame.GetSyncFolder();
     if (folder.empty() || IsPathInFolder(GetAppContext().databasePath, folder))
         return false;
-    SyncRuntime& sync = frame.Sync();
     const Context context = MakeContext(frame, folder);
 
     if (mode != SyncMode::Publish)

@@ -39,7 +39,16 @@ struct MainFrame::SyncRuntime
     ReplicaHashCache hashCache;
     WorkingFileFingerprint fingerprint;
     wxString lastMessage;
+    // 0 fine, 1 a replica unreadable, 2 folder unavailable, 3 the working
+    // file could not leave the folder.
+    int status = 0;
+    bool inProgress = false;
+    // They fire into the window, which stops them before it goes; only the
+    // GUI thread touches them (no worker holds the runtime).
+    wxTimer checkTimer;
+    wxTimer publishTimer;
 
+    explicit SyncRuntime(MainFrame* owner);
     ~SyncRuntime();
 
     // What a run knows of the working database and its folder.

@@ -190,8 +190,7 @@ bool MainFrame::ExitApplication(bool force)
     m_backupTimer->Stop();
     m_autoSaveTimer->Stop();
     m_saveRetryTimer.Stop();
-    m_syncCheckTimer.Stop();
-    m_syncPublishTimer.Stop();
+    StopSyncTimers();
     return Destroy();
 }
 
