@@ -14,8 +14,8 @@ struct AppContext
     bool portable = false;
     bool restarted = false;
     bool firstRun = false;
-    bool handedOver = false; // a running instance took over this start
-    wxString usageQuery;     // appended to the web links and the update metadata address
+    bool handedOver = false;    // a running instance took over this start
+    wxString usageQuery;        // appended to the web links and the update metadata address
     int startupAppearance = -1; // requested from the toolkit (0 system, 1 light, 2 dark); -1 unset
     // Saves everything and ends the program, which then starts again; false
     // when the restart cannot be made now.

@@ -45,7 +45,8 @@ QuickStartWizard::Environment QuickStartWizard::Environment::Current()
 {
     Environment environment;
     const AppContext& context = GetAppContext();
-    environment.appearance = context.startupAppearance >= 0 ? context.startupAppearance : GetThemeAppearance();
+    environment.appearance =
+        context.startupAppearance >= 0 ? context.startupAppearance : GetThemeAppearance();
     environment.language =
         wxGetLocale() ? wxGetLocale()->GetLanguage() : CLocalizationHelper::GetSavedLanguage();
     environment.requestRestart = context.requestRestart;
