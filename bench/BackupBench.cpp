@@ -24,7 +24,7 @@ wxString Target()
 void RemoveTarget()
 {
     if (wxFileExists(Target()))
-        RemoveTarget();
+        wxRemoveFile(Target());
 }
 
 void BM_Backup200MB(benchmark::State& state)
