@@ -7,6 +7,7 @@
 #include "ui/dialogs/PasswordDlg.h"
 #include "ui/mainframe/MainFrame.h"
 #include "ui/mainframe/MainFrameNoteSelection.h"
+#include "ui/mainframe/MainFrameOptionState.h"
 #include <wx/app.h>
 #include <wx/config.h>
 #include <wx/log.h>
@@ -168,7 +169,7 @@ void MainFrame::SelectAfterLoad(bool noShow)
     if (m_backupTimer && !m_backupTimer->IsRunning())
         m_backupTimer->StartOnce(30000);
     m_saveRetryTimer.Stop();
-    m_autoSaveTimer->Start(m_saveIntervalMinutes * 60000);
+    m_autoSaveTimer->Start(m_options->saveIntervalMinutes * 60000);
     if (m_quickStartDeferred || m_whatsNewDeferred)
     {
         const bool quickStart = m_quickStartDeferred;

@@ -12,6 +12,7 @@
 #include "ui/dialogs/DatabaseFileChooser.h"
 #include "ui/dialogs/PasswordDlg.h"
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameOptionState.h"
 #include "ui/platform/SingleInstance.h"
 
 #include <wx/app.h>
@@ -34,7 +35,7 @@ void MainFrame::FillSwitchDatabaseMenu(wxMenu* menu)
     while (menu->GetMenuItemCount() > 0)
         menu->Destroy(menu->FindItemByPosition(0));
     AppendMenuItem(menu, ID_CHOOSE_DATABASE, _("S&witch database") + "...", wxEmptyString,
-                   ToolbarIcons::MenuBitmap("switch_database", m_toolbarSetting), wxBitmapBundle());
+                   ToolbarIcons::MenuBitmap("switch_database", m_options->toolbarSetting), wxBitmapBundle());
     menu->AppendSeparator();
     const std::vector<wxString> recent =
         RecentDatabases::Split(wxConfigBase::Get()->Read(RecentDatabases::kConfigKey, wxString()));

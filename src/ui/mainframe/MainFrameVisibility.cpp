@@ -7,6 +7,7 @@
 #include "sync/SyncScan.h"
 #include "ui/dialogs/PasswordDlg.h"
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameOptionState.h"
 #include "ui/mainframe/TrayIcon.h"
 #include "ui/platform/X11ActiveWindow.h"
 #include "ui/update/AppUpdater.h"
@@ -89,7 +90,7 @@ void MainFrame::ToggleMainWindow(int)
         return;
     // The user may have excluded the program in front.
     const wxString program = X11ActiveWindow::GetActiveWindowProgram();
-    if (!program.empty() && IsProgramInHotKeyAppsFilter(m_appsFilter, program))
+    if (!program.empty() && IsProgramInHotKeyAppsFilter(m_options->appsFilter, program))
         return;
     if (m_passwordDialogPending || GetActiveModalDialog() || !IsShown() || IsIconized())
     {
@@ -107,7 +108,7 @@ void MainFrame::ToggleMainWindow(int)
 
 void MainFrame::HideWindow()
 {
-    if (m_minimizeToTaskBar || !CanHideToTray())
+    if (m_options->minimizeToTaskBar || !CanHideToTray())
     {
         // Without a tray a hidden window could not be found again: minimise.
         SaveDatabaseNow();
@@ -149,7 +150,7 @@ bool MainFrame::ExitApplication(bool force)
         if (!force)
             return false;
     }
-    else if (!force && m_confirmExit)
+    else if (!force && m_options->confirmExit)
     {
         m_busyCommand = true;
         ScopedFlag busy(&m_busyCommand);
@@ -177,7 +178,7 @@ bool MainFrame::ExitApplication(bool force)
     }
     if (!m_busyCommand)
     {
-        if (m_minimizeToTaskBar)
+        if (m_options->minimizeToTaskBar)
             Iconize(true);
         else
         {
@@ -250,10 +251,10 @@ void MainFrame::UpdateTrayIcon(bool show, bool consultSetting)
 
 void MainFrame::ApplyMinimizeOnClose(bool value)
 {
-    if (value == m_minimizeOnClose)
+    if (value == m_options->minimizeOnClose)
         return;
     wxConfigBase::Get()->Write("/Options/MinimizeOnClose", value);
-    m_minimizeOnClose = value;
+    m_options->minimizeOnClose = value;
 }
 
 bool MainFrame::SaveAllForRestart()
@@ -329,7 +330,7 @@ bool MainFrame::HandleHandOverRequest(HandOverRequest request)
 
 void MainFrame::OnClose(wxCloseEvent& event)
 {
-    if (event.CanVeto() && m_minimizeOnClose)
+    if (event.CanVeto() && m_options->minimizeOnClose)
     {
         MinimizeToTray();
         event.Veto();
@@ -345,7 +346,7 @@ void MainFrame::OnIconize(wxIconizeEvent& event)
     {
         if (m_windowCreated && !m_busyCommand && !GetActiveModalDialog())
         {
-            if (m_minimizeToTaskBar || !CanHideToTray())
+            if (m_options->minimizeToTaskBar || !CanHideToTray())
                 SaveDatabaseNow();
             else
                 MinimizeToTray();
