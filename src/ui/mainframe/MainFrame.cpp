@@ -15,6 +15,7 @@
 #include "ui/appearance/ThemedMenus.h"
 #include "ui/appearance/ToolbarIcons.h"
 #include "ui/appearance/WindowHelpers.h"
+#include "ui/mainframe/MainFrameDatabaseState.h"
 #include "ui/mainframe/MainFrameNoteSelection.h"
 #include "ui/mainframe/MainFrameOptionState.h"
 #include "ui/mainframe/MainFrameSearchState.h"
@@ -154,8 +155,8 @@ wxEND_EVENT_TABLE()
     // clang-format on
 
     MainFrame::MainFrame()
-    : m_selection(std::make_unique<NoteSelection>()), m_options(std::make_unique<OptionState>()),
-      m_search(std::make_unique<SearchState>())
+    : m_selection(std::make_unique<NoteSelection>()), m_database(std::make_unique<DatabaseState>()),
+      m_options(std::make_unique<OptionState>()), m_search(std::make_unique<SearchState>())
 {
     m_backupTimer = new wxTimer(this, ID_BACKUP_TIMER);
     m_autoSaveTimer = new wxTimer(this, ID_AUTOSAVE_TIMER);
@@ -195,7 +196,7 @@ bool MainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title, c
     if (m_windowHelper->IsMaximised())
         Maximize();
 
-    if (m_passwordDialogPending)
+    if (m_database->passwordDialogPending)
     {
         Show(false);
         return true;

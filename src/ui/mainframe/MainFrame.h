@@ -219,8 +219,8 @@ public:
     bool BackupDatabaseFile(bool showMessage);
     bool BackupExternalDatabase(const wxString& path, const FileIdentity& expected);
     bool CompactDatabase(bool contentChanged, wxString& errorText);
-    bool IsBackupFolderOverLimit() const { return m_backupFolderOverLimit; }
-    PasswordDlg* GetPasswordDialog() const { return m_passwordDialog; }
+    bool IsBackupFolderOverLimit() const;
+    PasswordDlg* GetPasswordDialog() const;
     // Selection (MainFrameSelection.cpp).
     void FlushPendingNoteLoad();
     bool IsNoteLoadPending() const;
@@ -328,13 +328,12 @@ private:
     bool m_busyExiting = false;
     bool m_busyReloading = false;
     bool m_busyDatabaseFile = false;
-    bool m_passwordDialogPending = false;
 
     struct NoteSelection; // MainFrameNoteSelection.h
     std::unique_ptr<NoteSelection> m_selection;
-    PasswordDlg* m_passwordDialog = nullptr;
+    struct DatabaseState; // MainFrameDatabaseState.h
+    std::unique_ptr<DatabaseState> m_database;
     bool m_syncOnFirstLoad = true;
-    bool m_backupFolderOverLimit = false;
     void ReleasePasswordDialog();
 
     long m_uses = 0;
@@ -698,9 +697,6 @@ private:
     void SwitchFromPasswordDialog();
     void UpdateTitleAndLock();
     void FillSwitchDatabaseMenu(wxMenu* menu);
-    wxWeakRef<wxMenu> m_switchDatabaseMenu;
-    bool m_quickStartDeferred = false;
-    bool m_whatsNewDeferred = false;
 
     // Synchronisation (MainFrameSync.cpp: settings, status, the background
     // check; MainFrameSyncRun.cpp: the procedure; MainFrameSyncMove.cpp: moving

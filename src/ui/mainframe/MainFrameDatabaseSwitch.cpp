@@ -12,6 +12,7 @@
 #include "ui/dialogs/DatabaseFileChooser.h"
 #include "ui/dialogs/PasswordDlg.h"
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameDatabaseState.h"
 #include "ui/mainframe/MainFrameOptionState.h"
 #include "ui/platform/SingleInstance.h"
 
@@ -26,7 +27,7 @@ wxMenu* MainFrame::CreateSwitchDatabaseMenu()
 {
     auto* menu = new wxMenu;
     FillSwitchDatabaseMenu(menu);
-    m_switchDatabaseMenu = menu;
+    m_database->switchDatabaseMenu = menu;
     return menu;
 }
 
@@ -70,12 +71,12 @@ void MainFrame::OnChooseDatabaseClick(wxCommandEvent&)
 
 void MainFrame::SwitchFromPasswordDialog()
 {
-    if (!m_passwordDialog)
+    if (!m_database->passwordDialog)
         return;
-    const wxString path = ChooseDatabaseFile(m_passwordDialog);
+    const wxString path = ChooseDatabaseFile(m_database->passwordDialog);
     if (path.empty() || path == GetAppContext().databasePath)
         return;
-    m_passwordDialog->Hide();
+    m_database->passwordDialog->Hide();
     SwitchDatabase(path, false);
     ShowMainWindow();
 }
@@ -159,8 +160,8 @@ bool MainFrame::SwitchDatabaseTo(const wxString& path, int mode)
     config->Write(RecentDatabases::kConfigKey,
                   RecentDatabases::AfterSwitch(config->Read(RecentDatabases::kConfigKey, wxString()), target,
                                                context.databasePath));
-    if (m_switchDatabaseMenu)
-        FillSwitchDatabaseMenu(m_switchDatabaseMenu);
+    if (m_database->switchDatabaseMenu)
+        FillSwitchDatabaseMenu(m_database->switchDatabaseMenu);
     context.databasePath = target;
     SetSyncStatus(0);
     ClearSyncScanCache(true);
@@ -168,7 +169,7 @@ bool MainFrame::SwitchDatabaseTo(const wxString& path, int mode)
         guard->UseDatabaseLock(target, std::move(lock));
     StoreDatabasePath(*config, target, context.programFolder, context.portable);
     config->Flush();
-    ReplaceDataProvider(std::move(incoming), !m_passwordDialogPending);
+    ReplaceDataProvider(std::move(incoming), !m_database->passwordDialogPending);
     // The new database has its own folder and schedule.
     RestartSyncTimers();
     return true;

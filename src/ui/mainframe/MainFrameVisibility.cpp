@@ -7,6 +7,7 @@
 #include "sync/SyncScan.h"
 #include "ui/dialogs/PasswordDlg.h"
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameDatabaseState.h"
 #include "ui/mainframe/MainFrameOptionState.h"
 #include "ui/mainframe/TrayIcon.h"
 #include "ui/platform/X11ActiveWindow.h"
@@ -92,9 +93,9 @@ void MainFrame::ToggleMainWindow(int)
     const wxString program = X11ActiveWindow::GetActiveWindowProgram();
     if (!program.empty() && IsProgramInHotKeyAppsFilter(m_options->appsFilter, program))
         return;
-    if (m_passwordDialogPending || GetActiveModalDialog() || !IsShown() || IsIconized())
+    if (m_database->passwordDialogPending || GetActiveModalDialog() || !IsShown() || IsIconized())
     {
-        if (!m_passwordDialogPending && !GetActiveModalDialog() && m_updater &&
+        if (!m_database->passwordDialogPending && !GetActiveModalDialog() && m_updater &&
             m_updater->ShowPendingUpdate())
             return;
         ShowMainWindow();
@@ -129,7 +130,7 @@ void MainFrame::MinimizeToTray()
 bool MainFrame::IsIdle() const
 {
     if (!m_windowCreated || IsBeingDeleted() || m_busyExitForUpdate || m_busyCommand || !IsEnabled() ||
-        m_passwordDialogPending || m_busyReloading || m_busyDatabaseFile || wxWindow::GetCapture())
+        m_database->passwordDialogPending || m_busyReloading || m_busyDatabaseFile || wxWindow::GetCapture())
         return false;
     for (wxWindow* window : wxTopLevelWindows)
     {
@@ -198,15 +199,15 @@ bool MainFrame::ExitApplication(bool force)
 void MainFrame::ShowMainWindow()
 {
     // While the database waits for its password, that dialog stands in.
-    if (m_passwordDialog)
+    if (m_database->passwordDialog)
     {
-        m_passwordDialog->Show();
-        m_passwordDialog->Raise();
+        m_database->passwordDialog->Show();
+        m_database->passwordDialog->Raise();
         return;
     }
     if (wxWindow* dialog = GetActiveModalDialog())
     {
-        if (!m_passwordDialogPending)
+        if (!m_database->passwordDialogPending)
         {
             Show();
             if (IsIconized())
@@ -227,7 +228,7 @@ void MainFrame::ShowMainWindow()
 
 void MainFrame::ShowFromTray()
 {
-    if (!m_passwordDialogPending && !GetActiveModalDialog() && IsShown() && !IsIconized() &&
+    if (!m_database->passwordDialogPending && !GetActiveModalDialog() && IsShown() && !IsIconized() &&
         (IsActive() || m_trayHoverWindow == this))
     {
         MinimizeToTray();
