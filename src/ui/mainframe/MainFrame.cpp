@@ -15,7 +15,9 @@
 #include "ui/appearance/ThemedMenus.h"
 #include "ui/appearance/ToolbarIcons.h"
 #include "ui/appearance/WindowHelpers.h"
+#include "ui/mainframe/MainFrameDatabaseState.h"
 #include "ui/mainframe/MainFrameNoteSelection.h"
+#include "ui/mainframe/MainFrameOptionState.h"
 #include "ui/mainframe/MainFrameSearchState.h"
 #include "ui/mainframe/TrayIcon.h"
 #include "ui/mainframe/WindowManagerHelper.h"
@@ -153,7 +155,8 @@ wxEND_EVENT_TABLE()
     // clang-format on
 
     MainFrame::MainFrame()
-    : m_selection(std::make_unique<NoteSelection>()), m_search(std::make_unique<SearchState>())
+    : m_selection(std::make_unique<NoteSelection>()), m_database(std::make_unique<DatabaseState>()),
+      m_options(std::make_unique<OptionState>()), m_search(std::make_unique<SearchState>())
 {
     m_backupTimer = new wxTimer(this, ID_BACKUP_TIMER);
     m_autoSaveTimer = new wxTimer(this, ID_AUTOSAVE_TIMER);
@@ -193,7 +196,7 @@ bool MainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title, c
     if (m_windowHelper->IsMaximised())
         Maximize();
 
-    if (m_passwordDialogPending)
+    if (m_database->passwordDialogPending)
     {
         Show(false);
         return true;
@@ -267,8 +270,8 @@ void MainFrame::CreatePanes()
 
 void MainFrame::CreateMenus()
 {
-    m_toolbarSetting = ToolbarIcons::ReadToolbarSetting();
-    const int setting = m_toolbarSetting;
+    m_options->toolbarSetting = ToolbarIcons::ReadToolbarSetting();
+    const int setting = m_options->toolbarSetting;
     const auto icon = [setting](const char* name)
     { return name ? ToolbarIcons::MenuBitmap(name, setting) : wxBitmapBundle(); };
     const auto add = [&icon](wxMenu* menu, int id, const wxString& text, const char* iconName,
@@ -486,8 +489,8 @@ void MainFrame::InitOptions()
     if (!m_hotKeys.Register(this, HotKey::Load()))
         wxLogError(_("Could not register the global hotkey.\nPlease choose another combination in Options."));
 
-    m_minimizeOnClose = config->ReadBool("/Options/MinimizeOnClose", true);
-    m_minimizeToTaskBar = config->ReadBool("/Options/MinimizeToTaskBar", false);
+    m_options->minimizeOnClose = config->ReadBool("/Options/MinimizeOnClose", true);
+    m_options->minimizeToTaskBar = config->ReadBool("/Options/MinimizeToTaskBar", false);
     if (config->ReadBool("/Options/AlwaysOnTop", false))
     {
         SetWindowStyleFlag(GetWindowStyleFlag() | wxSTAY_ON_TOP);
@@ -496,9 +499,9 @@ void MainFrame::InitOptions()
     }
     ReloadOptionSwitches();
     const long interval = config->ReadLong("/Options/SaveDBInterval", 1);
-    m_saveIntervalMinutes = static_cast<int>(std::clamp(interval, 1L, 20L));
-    if (m_saveIntervalMinutes != interval)
-        config->Write("/Options/SaveDBInterval", m_saveIntervalMinutes);
+    m_options->saveIntervalMinutes = static_cast<int>(std::clamp(interval, 1L, 20L));
+    if (m_options->saveIntervalMinutes != interval)
+        config->Write("/Options/SaveDBInterval", m_options->saveIntervalMinutes);
     const bool wordWrap = config->ReadBool("/Options/WordWrap", true);
 
     SetWordWrap(wordWrap);

@@ -205,7 +205,7 @@ public:
     int AutoSave(bool quiet);
     bool SaveCurrentNoteTo(MyDataProvider& target);
     void ApplySaveInterval(int minutes) override;
-    int GetSaveIntervalMinutes() const override { return m_saveIntervalMinutes; }
+    int GetSaveIntervalMinutes() const override;
     bool IsSaveRetryPending() const { return m_saveRetryTimer.IsRunning(); }
     // The working database (MainFrameDatabase.cpp) and its backups (MainFrameBackup.cpp).
     bool CloseDatabase();
@@ -219,8 +219,8 @@ public:
     bool BackupDatabaseFile(bool showMessage);
     bool BackupExternalDatabase(const wxString& path, const FileIdentity& expected);
     bool CompactDatabase(bool contentChanged, wxString& errorText);
-    bool IsBackupFolderOverLimit() const { return m_backupFolderOverLimit; }
-    PasswordDlg* GetPasswordDialog() const { return m_passwordDialog; }
+    bool IsBackupFolderOverLimit() const;
+    PasswordDlg* GetPasswordDialog() const;
     // Selection (MainFrameSelection.cpp).
     void FlushPendingNoteLoad();
     bool IsNoteLoadPending() const;
@@ -233,7 +233,7 @@ public:
 
     void SetTrayHoverWindow(wxWindow* window) { m_trayHoverWindow = window; }
     AppUpdater* GetUpdater() const { return m_updater; }
-    int GetToolbarSetting() const override { return m_toolbarSetting; }
+    int GetToolbarSetting() const override;
     bool IsWindowCreated() const { return m_windowCreated; }
 
     PaneManager& GetPaneManager() { return m_paneManager; }
@@ -328,22 +328,15 @@ private:
     bool m_busyExiting = false;
     bool m_busyReloading = false;
     bool m_busyDatabaseFile = false;
-    bool m_passwordDialogPending = false;
 
     struct NoteSelection; // MainFrameNoteSelection.h
     std::unique_ptr<NoteSelection> m_selection;
-    PasswordDlg* m_passwordDialog = nullptr;
+    struct DatabaseState; // MainFrameDatabaseState.h
+    std::unique_ptr<DatabaseState> m_database;
     bool m_syncOnFirstLoad = true;
-    bool m_backupFolderOverLimit = false;
     void ReleasePasswordDialog();
 
-    bool m_minimizeOnClose = true;
-    bool m_minimizeToTaskBar = false;
-    bool m_confirmExit = true;
-    int m_saveIntervalMinutes = 1;
-    int m_toolbarSetting = 0;
     long m_uses = 0;
-    wxString m_appsFilter;
 
     std::unique_ptr<wxNotificationMessageBase> m_notifications[2];
 
@@ -389,20 +382,20 @@ public:
 
     wxAuiToolBar* GetNoteToolbar() const { return m_noteToolbar; }
     wxMenu* GetTreeContextMenu() const { return m_treeMenu.get(); }
-    const wxString& GetHotKeyAppsFilter() const { return m_appsFilter; }
-    const wxFont& GetNoteFont() const { return m_noteFont; }
-    const wxFont& GetTreeFont() const { return m_treeFont; }
-    const wxColour& GetNoteTextColour() const { return m_noteTextColour; }
-    const wxColour& GetNoteBackgroundColour() const { return m_noteBackgroundColour; }
-    const wxColour& GetTreeTextColour() const { return m_treeTextColour; }
-    const wxColour& GetTreeBackgroundColour() const { return m_treeBackgroundColour; }
-    bool FillNewFromClipboard() const { return m_fillNewFromClipboard; }
-    bool AllowTabInTextEditor() const { return m_allowTabInTextEditor; }
-    bool HideFindDialogAfterFirstFind() const { return m_hideFindDialogAfterFirstFind; }
-    bool ConfirmationExit() const { return m_confirmExit; }
-    bool ConfirmationNewNote() const { return m_confirmationNewNote; }
-    const wxString& SearchString() const { return m_searchString; }
-    int SaveIntervalMinutes() const { return m_saveIntervalMinutes; }
+    const wxString& GetHotKeyAppsFilter() const;
+    const wxFont& GetNoteFont() const;
+    const wxFont& GetTreeFont() const;
+    const wxColour& GetNoteTextColour() const;
+    const wxColour& GetNoteBackgroundColour() const;
+    const wxColour& GetTreeTextColour() const;
+    const wxColour& GetTreeBackgroundColour() const;
+    bool FillNewFromClipboard() const;
+    bool AllowTabInTextEditor() const;
+    bool HideFindDialogAfterFirstFind() const;
+    bool ConfirmationExit() const;
+    bool ConfirmationNewNote() const;
+    const wxString& SearchString() const;
+    int SaveIntervalMinutes() const;
     // The default of /Options/SearchString.
     static wxString DefaultSearchString();
     // Reads the settings' switches of the commands again (after the settings
@@ -421,17 +414,8 @@ private:
 
     wxAuiToolBar* m_noteToolbar = nullptr;
     std::unique_ptr<wxMenu> m_treeMenu;
-    wxFont m_noteFont;
-    wxFont m_treeFont;
-    wxColour m_noteTextColour;
-    wxColour m_noteBackgroundColour;
-    wxColour m_treeTextColour;
-    wxColour m_treeBackgroundColour;
-    bool m_fillNewFromClipboard = true;
-    bool m_allowTabInTextEditor = false;
-    bool m_hideFindDialogAfterFirstFind = true;
-    bool m_confirmationNewNote = true;
-    wxString m_searchString;
+    struct OptionState; // MainFrameOptionState.h
+    std::unique_ptr<OptionState> m_options;
     wxWindow* m_lastBoundDisplay = nullptr;
 
     // Note commands (MainFrameNoteCommands.cpp, MainFrameNoteStates.cpp).
@@ -590,7 +574,7 @@ public:
         const wxArrayString& choices, const std::vector<int>& initial)>;
     static void SetSpellingDialogHook(SpellingDialogHook hook);
     // The web-search address from the settings (/Options/SearchString).
-    void SetSearchString(const wxString& address) { m_searchString = address; }
+    void SetSearchString(const wxString& address);
 
 private:
     void FillInsertMenu(wxMenu* menu);
@@ -713,9 +697,6 @@ private:
     void SwitchFromPasswordDialog();
     void UpdateTitleAndLock();
     void FillSwitchDatabaseMenu(wxMenu* menu);
-    wxWeakRef<wxMenu> m_switchDatabaseMenu;
-    bool m_quickStartDeferred = false;
-    bool m_whatsNewDeferred = false;
 
     // Synchronisation (MainFrameSync.cpp: settings, status, the background
     // check; MainFrameSyncRun.cpp: the procedure; MainFrameSyncMove.cpp: moving

@@ -1,6 +1,7 @@
 // Theme, interface font, note and tree fonts and colours, icons and the side
 // of the notes tree, applied to the whole main window without recreating it.
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameOptionState.h"
 #include "ui/mainframe/MainFrameSearchState.h"
 
 #include "ui/appearance/InterfaceFont.h"
@@ -30,6 +31,41 @@ void SetFontRecursively(wxWindow* window, const wxFont& font)
     window->InvalidateBestSize();
 }
 } // namespace
+
+const wxFont& MainFrame::GetNoteFont() const
+{
+    return m_options->noteFont;
+}
+
+const wxFont& MainFrame::GetTreeFont() const
+{
+    return m_options->treeFont;
+}
+
+const wxColour& MainFrame::GetNoteTextColour() const
+{
+    return m_options->noteTextColour;
+}
+
+const wxColour& MainFrame::GetNoteBackgroundColour() const
+{
+    return m_options->noteBackgroundColour;
+}
+
+const wxColour& MainFrame::GetTreeTextColour() const
+{
+    return m_options->treeTextColour;
+}
+
+const wxColour& MainFrame::GetTreeBackgroundColour() const
+{
+    return m_options->treeBackgroundColour;
+}
+
+int MainFrame::GetToolbarSetting() const
+{
+    return m_options->toolbarSetting;
+}
 
 void MainFrame::ApplyThemeIcons()
 {
@@ -67,7 +103,7 @@ void MainFrame::UpdateSearchButtonIcons()
         auto* button = wxDynamicCast(m_search->panel ? m_search->panel->FindWindow(id) : nullptr, wxButton);
         if (!button)
             continue;
-        button->SetBitmap(ToolbarIcons::MenuBitmap(icon, m_toolbarSetting));
+        button->SetBitmap(ToolbarIcons::MenuBitmap(icon, m_options->toolbarSetting));
         button->SetBitmapPosition(wxLEFT);
     }
 }
@@ -88,35 +124,35 @@ void MainFrame::ApplyFontsAndColours()
 {
     wxConfigBase* config = wxConfigBase::Get();
     const ThemeColours& colours = GetThemeColours();
-    m_noteFont = ReadFontFromConfig("/Options/Font2", GetDefaultNoteFont());
+    m_options->noteFont = ReadFontFromConfig("/Options/Font2", GetDefaultNoteFont());
     if (UseThemeNoteColours())
     {
-        m_noteBackgroundColour = colours.ControlBackground;
-        m_noteTextColour = colours.Text;
+        m_options->noteBackgroundColour = colours.ControlBackground;
+        m_options->noteTextColour = colours.Text;
     }
     else
     {
-        m_noteBackgroundColour = ReadColourOption("/Options/BackgroundColour", *wxWHITE);
-        m_noteTextColour = ReadColourOption("/Options/ForegroundColour", *wxBLACK);
+        m_options->noteBackgroundColour = ReadColourOption("/Options/BackgroundColour", *wxWHITE);
+        m_options->noteTextColour = ReadColourOption("/Options/ForegroundColour", *wxBLACK);
     }
     if (config->ReadBool("/Options/UseNoteFontColorForTree", false))
     {
-        m_treeFont = m_noteFont;
-        m_treeBackgroundColour = m_noteBackgroundColour;
-        m_treeTextColour = m_noteTextColour;
+        m_options->treeFont = m_options->noteFont;
+        m_options->treeBackgroundColour = m_options->noteBackgroundColour;
+        m_options->treeTextColour = m_options->noteTextColour;
     }
     else
     {
-        m_treeFont = ReadFontFromConfig("/Options/TreeFont2", GetDefaultTreeFont());
+        m_options->treeFont = ReadFontFromConfig("/Options/TreeFont2", GetDefaultTreeFont());
         if (UseThemeTreeColours())
         {
-            m_treeBackgroundColour = colours.ControlBackground;
-            m_treeTextColour = colours.Text;
+            m_options->treeBackgroundColour = colours.ControlBackground;
+            m_options->treeTextColour = colours.Text;
         }
         else
         {
-            m_treeBackgroundColour = ReadColourOption("/Options/TreeBackgroundColour", *wxWHITE);
-            m_treeTextColour = ReadColourOption("/Options/TreeForegroundColour", *wxBLACK);
+            m_options->treeBackgroundColour = ReadColourOption("/Options/TreeBackgroundColour", *wxWHITE);
+            m_options->treeTextColour = ReadColourOption("/Options/TreeForegroundColour", *wxBLACK);
         }
     }
     ApplyTreeColours();
@@ -126,8 +162,8 @@ void MainFrame::ApplyTreeColours()
 {
     if (m_notesTree)
     {
-        m_notesTree->SetBackgroundColour(m_treeBackgroundColour);
-        m_notesTree->SetForegroundColour(m_treeTextColour);
+        m_notesTree->SetBackgroundColour(m_options->treeBackgroundColour);
+        m_notesTree->SetForegroundColour(m_options->treeTextColour);
         m_notesTree->Refresh();
     }
     ApplyFonts();
@@ -154,12 +190,14 @@ void MainFrame::ApplyFonts()
     const wxFont font = GetInterfaceFont();
     SetFont(font);
     if (m_notesTree)
-        m_notesTree->SetFont(ScaleInterfaceFont(m_treeFont.IsOk() ? m_treeFont : GetDefaultTreeFont()));
+        m_notesTree->SetFont(
+            ScaleInterfaceFont(m_options->treeFont.IsOk() ? m_options->treeFont : GetDefaultTreeFont()));
     if (m_notePane)
         m_notePane->SetFontAndColours(
-            ScaleInterfaceFont(m_noteFont.IsOk() ? m_noteFont : GetDefaultNoteFont()),
-            m_noteBackgroundColour.IsOk() ? m_noteBackgroundColour : GetThemeColours().ControlBackground,
-            m_noteTextColour.IsOk() ? m_noteTextColour : GetThemeColours().Text);
+            ScaleInterfaceFont(m_options->noteFont.IsOk() ? m_options->noteFont : GetDefaultNoteFont()),
+            m_options->noteBackgroundColour.IsOk() ? m_options->noteBackgroundColour
+                                                   : GetThemeColours().ControlBackground,
+            m_options->noteTextColour.IsOk() ? m_options->noteTextColour : GetThemeColours().Text);
 
     wxAuiDockArt* art = m_paneManager.GetArtProvider();
     art->SetFont(wxAUI_DOCKART_CAPTION_FONT, font);

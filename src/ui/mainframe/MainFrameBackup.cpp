@@ -5,6 +5,7 @@
 #include "common/FileIdentity.h"
 #include "store/MyDataProvider.h"
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameDatabaseState.h"
 #include "ui/mainframe/MainFrameNoteSelection.h"
 #include <wx/config.h>
 #include <wx/dir.h>
@@ -103,6 +104,11 @@ bool MainFrame::BackupExternalDatabase(const wxString& path, const FileIdentity&
     return !HasDatabaseSidecarFiles(target) && ReplaceFileIfUnchanged(temporary.GetPath(), target, &missing);
 }
 
+bool MainFrame::IsBackupFolderOverLimit() const
+{
+    return m_database->backupFolderOverLimit;
+}
+
 void MainFrame::OnBackupTimer(wxTimerEvent&)
 {
     const int64_t now = wxGetUTCTimeMillis().GetValue();
@@ -115,7 +121,7 @@ void MainFrame::OnBackupTimer(wxTimerEvent&)
         config->Write("/Options/Backup/LastBackup", static_cast<wxLongLong_t>(now / 1000));
     if (BackupNames::IsFolderCheckDue(now, config->ReadLongLong("/Options/Backup/LastCheckSize", 0)))
     {
-        m_backupFolderOverLimit = BackupNames::IsFolderOverLimit(
+        m_database->backupFolderOverLimit = BackupNames::IsFolderOverLimit(
             MeasureBackupFolder(), config->ReadLong("/Options/Backup/LimitFolderSize", 100));
         config->Write("/Options/Backup/LastCheckSize", static_cast<wxLongLong_t>(now / 1000));
     }

@@ -2,6 +2,7 @@
 // toolbar and the routing of Ctrl+Tab and Ctrl+Up/Down.
 #include "settings/OptionsAdvanced.h"
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameOptionState.h"
 
 #include "appearance/CommandIcons.h"
 #include "hotkey/HotKeyAppsFilter.h"
@@ -104,7 +105,7 @@ wxMenu* MainFrame::CreateMarkdownMenu()
 void MainFrame::CreateTreeContextMenu()
 {
     auto menu = std::make_unique<wxMenu>();
-    const int setting = m_toolbarSetting;
+    const int setting = m_options->toolbarSetting;
     const auto add = [&menu, setting](int id, const wxString& text, const char* icon)
     {
         AppendMenuItem(menu.get(), id, text, wxEmptyString, ToolbarIcons::MenuBitmap(icon, setting),
@@ -134,9 +135,9 @@ void MainFrame::SetMenuIcons()
 {
     if (wxMenuBar* bar = GetMenuBar())
         for (size_t index = 0; index < bar->GetMenuCount(); ++index)
-            ToolbarIcons::SetMenuBitmaps(bar->GetMenu(index), m_toolbarSetting, std::begin(kMenuIcons),
-                                         std::end(kMenuIcons));
-    ToolbarIcons::SetMenuBitmaps(m_treeMenu.get(), m_toolbarSetting, std::begin(kMenuIcons),
+            ToolbarIcons::SetMenuBitmaps(bar->GetMenu(index), m_options->toolbarSetting,
+                                         std::begin(kMenuIcons), std::end(kMenuIcons));
+    ToolbarIcons::SetMenuBitmaps(m_treeMenu.get(), m_options->toolbarSetting, std::begin(kMenuIcons),
                                  std::end(kMenuIcons));
     // Ctrl+Up/Down of these items are routed by OnCharHook, never by the menus.
     for (const int id : {ID_MOVE_UP, ID_MOVE_DOWN, ID_MOVE_LINES_UP, ID_MOVE_LINES_DOWN})
@@ -199,7 +200,7 @@ void MainFrame::CreateNoteToolbar()
     }
     m_noteToolbar->Freeze();
     m_noteToolbar->ClearTools();
-    const int iconSize = ToolbarIcons::IconSizeForSetting(m_toolbarSetting);
+    const int iconSize = ToolbarIcons::IconSizeForSetting(m_options->toolbarSetting);
     m_noteToolbar->SetToolBitmapSize(m_noteToolbar->FromDIP(wxSize(iconSize, iconSize)));
     m_noteToolbar->SetToolPacking(m_noteToolbar->FromDIP(4));
     m_noteToolbar->SetToolSeparation(m_noteToolbar->FromDIP(8));
@@ -225,17 +226,18 @@ void MainFrame::CreateNoteToolbar()
     SuppressNativeToolTips(m_noteToolbar);
     const int height = m_noteToolbar->GetBestSize().GetHeight();
     wxAuiPaneInfo& pane = m_paneManager.GetPane(m_noteToolbar);
-    pane.BestSize(10000, height).MinSize(0, height).Show(m_toolbarSetting != 0);
+    pane.BestSize(10000, height).MinSize(0, height).Show(m_options->toolbarSetting != 0);
 }
 
 void MainFrame::AddToolbarTool(int id, const wxString& iconName, const wxString& tooltip, wxItemKind kind)
 {
     if (!m_noteToolbar)
         return;
-    const wxBitmapBundle normal = ToolbarIcons::ToolbarBitmap(iconName, m_toolbarSetting, false);
-    const wxBitmapBundle disabled = ToolbarIcons::IsFluentSetting(m_toolbarSetting)
-                                        ? ToolbarIcons::ToolbarBitmap(iconName, m_toolbarSetting, true)
-                                        : wxBitmapBundle();
+    const wxBitmapBundle normal = ToolbarIcons::ToolbarBitmap(iconName, m_options->toolbarSetting, false);
+    const wxBitmapBundle disabled =
+        ToolbarIcons::IsFluentSetting(m_options->toolbarSetting)
+            ? ToolbarIcons::ToolbarBitmap(iconName, m_options->toolbarSetting, true)
+            : wxBitmapBundle();
     m_noteToolbar->AddTool(id, wxEmptyString, normal, disabled, kind, tooltip, wxEmptyString, nullptr);
 }
 
@@ -298,18 +300,54 @@ wxString MainFrame::DefaultSearchString()
     return Options::kDefaultSearchString;
 }
 
+const wxString& MainFrame::GetHotKeyAppsFilter() const
+{
+    return m_options->appsFilter;
+}
+
+bool MainFrame::FillNewFromClipboard() const
+{
+    return m_options->fillNewFromClipboard;
+}
+
+bool MainFrame::AllowTabInTextEditor() const
+{
+    return m_options->allowTabInTextEditor;
+}
+
+bool MainFrame::HideFindDialogAfterFirstFind() const
+{
+    return m_options->hideFindDialogAfterFirstFind;
+}
+
+bool MainFrame::ConfirmationExit() const
+{
+    return m_options->confirmExit;
+}
+
+bool MainFrame::ConfirmationNewNote() const
+{
+    return m_options->confirmationNewNote;
+}
+
+const wxString& MainFrame::SearchString() const
+{
+    return m_options->searchString;
+}
+
 void MainFrame::LoadHotKeyAppsFilter()
 {
-    m_appsFilter = MakeHotKeyAppsFilter(wxConfigBase::Get()->Read("/Options/HotKeyAppsFilter", wxString()));
+    m_options->appsFilter =
+        MakeHotKeyAppsFilter(wxConfigBase::Get()->Read("/Options/HotKeyAppsFilter", wxString()));
 }
 
 void MainFrame::ReloadOptionSwitches()
 {
     const Options::AdvancedSettings s = Options::LoadAdvancedSettings(*wxConfigBase::Get());
-    m_fillNewFromClipboard = s.fillNewFromClipboard;
-    m_allowTabInTextEditor = s.allowTabInTextEditor;
-    m_hideFindDialogAfterFirstFind = s.hideFindDialogAfterFirstFind;
-    m_confirmationNewNote = s.confirmationNewNote;
-    m_confirmExit = s.confirmationExit;
+    m_options->fillNewFromClipboard = s.fillNewFromClipboard;
+    m_options->allowTabInTextEditor = s.allowTabInTextEditor;
+    m_options->hideFindDialogAfterFirstFind = s.hideFindDialogAfterFirstFind;
+    m_options->confirmationNewNote = s.confirmationNewNote;
+    m_options->confirmExit = s.confirmationExit;
     SetSearchString(s.searchString);
 }

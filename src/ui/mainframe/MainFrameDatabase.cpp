@@ -6,7 +6,9 @@
 #include "store/MyDataProvider.h"
 #include "ui/dialogs/PasswordDlg.h"
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameDatabaseState.h"
 #include "ui/mainframe/MainFrameNoteSelection.h"
+#include "ui/mainframe/MainFrameOptionState.h"
 #include <wx/app.h>
 #include <wx/config.h>
 #include <wx/log.h>
@@ -15,12 +17,17 @@
 #include <wx/weakref.h>
 #include <wx/wupdlock.h>
 
+PasswordDlg* MainFrame::GetPasswordDialog() const
+{
+    return m_database->passwordDialog;
+}
+
 void MainFrame::ReleasePasswordDialog()
 {
-    if (m_passwordDialog)
-        m_passwordDialog->Destroy();
-    m_passwordDialog = nullptr;
-    m_passwordDialogPending = false;
+    if (m_database->passwordDialog)
+        m_database->passwordDialog->Destroy();
+    m_database->passwordDialog = nullptr;
+    m_database->passwordDialogPending = false;
 }
 
 void MainFrame::LoadDatabase(const wxString& password)
@@ -74,17 +81,17 @@ void MainFrame::LoadDatabase(const wxString& password)
         actions.switchDatabase = [this] { SwitchFromPasswordDialog(); };
         actions.exit = [this]
         {
-            if (m_passwordDialog)
-                m_passwordDialog->Hide();
+            if (m_database->passwordDialog)
+                m_database->passwordDialog->Hide();
             CallAfter([this] { ExitApplication(true); });
         };
-        m_passwordDialog = new PasswordDlg(
+        m_database->passwordDialog = new PasswordDlg(
             this, 10000, "Quillmark", wxDefaultPosition, wxSize(400, 300),
             wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL, path, actions);
-        m_passwordDialogPending = true;
+        m_database->passwordDialogPending = true;
         Hide();
         if (m_windowCreated || !wxConfigBase::Get()->ReadBool("/Options/MinimizeOnRun", true))
-            m_passwordDialog->Show();
+            m_database->passwordDialog->Show();
         return;
     }
     m_syncOnFirstLoad = false;
@@ -168,12 +175,12 @@ void MainFrame::SelectAfterLoad(bool noShow)
     if (m_backupTimer && !m_backupTimer->IsRunning())
         m_backupTimer->StartOnce(30000);
     m_saveRetryTimer.Stop();
-    m_autoSaveTimer->Start(m_saveIntervalMinutes * 60000);
-    if (m_quickStartDeferred || m_whatsNewDeferred)
+    m_autoSaveTimer->Start(m_options->saveIntervalMinutes * 60000);
+    if (m_database->quickStartDeferred || m_database->whatsNewDeferred)
     {
-        const bool quickStart = m_quickStartDeferred;
-        const bool whatsNew = m_whatsNewDeferred;
-        m_quickStartDeferred = m_whatsNewDeferred = false;
+        const bool quickStart = m_database->quickStartDeferred;
+        const bool whatsNew = m_database->whatsNewDeferred;
+        m_database->quickStartDeferred = m_database->whatsNewDeferred = false;
         wxWeakRef<MainFrame> self(this);
         CallAfter(
             [self, quickStart, whatsNew]

@@ -5,6 +5,7 @@
 #include "store/MyDataProvider.h"
 #include "ui/dialogs/SetPasswordDlg.h"
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameDatabaseState.h"
 
 #include <sys/wait.h>
 #include <thread>
@@ -219,9 +220,9 @@ void MainFrame::OnOpenBackupFolderClick(wxCommandEvent&)
 
 void MainFrame::OfferBackupFolderCleanup()
 {
-    if (!m_backupFolderOverLimit)
+    if (!m_database->backupFolderOverLimit)
         return;
-    m_backupFolderOverLimit = false;
+    m_database->backupFolderOverLimit = false;
     const wxString folder = GetBackupFolderPath();
     const std::optional<uint64_t> total = MeasureBackupFolder();
     const wxString size = total ? wxFileName::GetHumanReadableSize(wxULongLong(*total), _("Not available"), 1,
@@ -237,6 +238,6 @@ void MainFrame::OfferBackupFolderCleanup()
 
 void MainFrame::DeferUntilLoaded(bool quickStart, bool whatsNew)
 {
-    m_quickStartDeferred = m_quickStartDeferred || quickStart;
-    m_whatsNewDeferred = m_whatsNewDeferred || whatsNew;
+    m_database->quickStartDeferred = m_database->quickStartDeferred || quickStart;
+    m_database->whatsNewDeferred = m_database->whatsNewDeferred || whatsNew;
 }

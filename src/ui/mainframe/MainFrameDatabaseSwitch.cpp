@@ -12,6 +12,8 @@
 #include "ui/dialogs/DatabaseFileChooser.h"
 #include "ui/dialogs/PasswordDlg.h"
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameDatabaseState.h"
+#include "ui/mainframe/MainFrameOptionState.h"
 #include "ui/platform/SingleInstance.h"
 
 #include <wx/app.h>
@@ -25,7 +27,7 @@ wxMenu* MainFrame::CreateSwitchDatabaseMenu()
 {
     auto* menu = new wxMenu;
     FillSwitchDatabaseMenu(menu);
-    m_switchDatabaseMenu = menu;
+    m_database->switchDatabaseMenu = menu;
     return menu;
 }
 
@@ -34,7 +36,7 @@ void MainFrame::FillSwitchDatabaseMenu(wxMenu* menu)
     while (menu->GetMenuItemCount() > 0)
         menu->Destroy(menu->FindItemByPosition(0));
     AppendMenuItem(menu, ID_CHOOSE_DATABASE, _("S&witch database") + "...", wxEmptyString,
-                   ToolbarIcons::MenuBitmap("switch_database", m_toolbarSetting), wxBitmapBundle());
+                   ToolbarIcons::MenuBitmap("switch_database", m_options->toolbarSetting), wxBitmapBundle());
     menu->AppendSeparator();
     const std::vector<wxString> recent =
         RecentDatabases::Split(wxConfigBase::Get()->Read(RecentDatabases::kConfigKey, wxString()));
@@ -69,12 +71,12 @@ void MainFrame::OnChooseDatabaseClick(wxCommandEvent&)
 
 void MainFrame::SwitchFromPasswordDialog()
 {
-    if (!m_passwordDialog)
+    if (!m_database->passwordDialog)
         return;
-    const wxString path = ChooseDatabaseFile(m_passwordDialog);
+    const wxString path = ChooseDatabaseFile(m_database->passwordDialog);
     if (path.empty() || path == GetAppContext().databasePath)
         return;
-    m_passwordDialog->Hide();
+    m_database->passwordDialog->Hide();
     SwitchDatabase(path, false);
     ShowMainWindow();
 }
@@ -158,8 +160,8 @@ bool MainFrame::SwitchDatabaseTo(const wxString& path, int mode)
     config->Write(RecentDatabases::kConfigKey,
                   RecentDatabases::AfterSwitch(config->Read(RecentDatabases::kConfigKey, wxString()), target,
                                                context.databasePath));
-    if (m_switchDatabaseMenu)
-        FillSwitchDatabaseMenu(m_switchDatabaseMenu);
+    if (m_database->switchDatabaseMenu)
+        FillSwitchDatabaseMenu(m_database->switchDatabaseMenu);
     context.databasePath = target;
     SetSyncStatus(0);
     ClearSyncScanCache(true);
@@ -167,7 +169,7 @@ bool MainFrame::SwitchDatabaseTo(const wxString& path, int mode)
         guard->UseDatabaseLock(target, std::move(lock));
     StoreDatabasePath(*config, target, context.programFolder, context.portable);
     config->Flush();
-    ReplaceDataProvider(std::move(incoming), !m_passwordDialogPending);
+    ReplaceDataProvider(std::move(incoming), !m_database->passwordDialogPending);
     // The new database has its own folder and schedule.
     RestartSyncTimers();
     return true;

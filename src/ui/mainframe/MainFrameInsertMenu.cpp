@@ -1,6 +1,7 @@
 // The Insert menu: the snippets of the data folder's "insert.cfg", and the
 // commands that open the file and rebuild the menu from it.
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameOptionState.h"
 
 #include "app/AppContext.h"
 #include "app/InsertMenuEntries.h"
@@ -59,9 +60,9 @@ void MainFrame::FillInsertMenu(wxMenu* menu)
     }
     menu->AppendSeparator();
     AppendMenuItem(menu, ID_EDIT_INSERT_MENU, _("&Edit menu"), wxEmptyString,
-                   ToolbarIcons::MenuBitmap("edit_menu", m_toolbarSetting), wxBitmapBundle());
+                   ToolbarIcons::MenuBitmap("edit_menu", m_options->toolbarSetting), wxBitmapBundle());
     AppendMenuItem(menu, ID_RECREATE_INSERT_MENU, _("&Recreate menu"), wxEmptyString,
-                   ToolbarIcons::MenuBitmap("recreate_menu", m_toolbarSetting), wxBitmapBundle());
+                   ToolbarIcons::MenuBitmap("recreate_menu", m_options->toolbarSetting), wxBitmapBundle());
 }
 
 void MainFrame::InsertSnippet(const wxString& snippet)

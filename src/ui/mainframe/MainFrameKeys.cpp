@@ -3,6 +3,7 @@
 // Esc, F11 and completion of a delayed note load.
 #include "ui/mainframe/MainFrame.h"
 #include "ui/mainframe/MainFrameNoteSelection.h"
+#include "ui/mainframe/MainFrameOptionState.h"
 
 #include "app/AppContext.h"
 #include "app/LocalizationHelper.h"
@@ -114,7 +115,8 @@ void MainFrame::OnKeyDown(wxKeyEvent& event)
     }
 
     const bool tab = key == WXK_TAB || key == WXK_NUMPAD_TAB;
-    if (tab && event.GetModifiers() == wxMOD_SHIFT && m_allowTabInTextEditor && (fromNote || fromTree))
+    if (tab && event.GetModifiers() == wxMOD_SHIFT && m_options->allowTabInTextEditor &&
+        (fromNote || fromTree))
     {
         if (fromNote)
             m_notesTree->SetFocus();
@@ -156,7 +158,7 @@ void MainFrame::OnKeyDown(wxKeyEvent& event)
         return;
     }
 
-    if (m_allowTabInTextEditor)
+    if (m_options->allowTabInTextEditor)
     {
         if (fromTree)
             FocusNoteEditor();

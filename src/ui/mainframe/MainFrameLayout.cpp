@@ -4,6 +4,7 @@
 #include "app/ConfigFile.h"
 #include "ui/mainframe/MainFrame.h"
 #include "ui/mainframe/MainFrameNoteSelection.h"
+#include "ui/mainframe/MainFrameOptionState.h"
 #include "ui/mainframe/MainFrameSearchState.h"
 #include "ui/mainframe/WindowManagerHelper.h"
 
@@ -29,7 +30,7 @@ void MainFrame::LoadLayout()
                         wxCONFIG_USE_LOCAL_FILE);
     wxAuiPaneInfo& toolbar = m_paneManager.GetPane("TpplBarPane");
     if (toolbar.IsOk())
-        toolbar.Show(m_toolbarSetting != 0);
+        toolbar.Show(m_options->toolbarSetting != 0);
     m_paneManager.GetPane("SearchPanel").Show(layout.ReadBool("SearchShow", false));
     m_paneManager.Update();
 }

@@ -2,6 +2,7 @@
 // browser, a selected text becomes a web search; the product's web pages.
 #include "ui/mainframe/MainFrame.h"
 #include "ui/mainframe/MainFrameNoteSelection.h"
+#include "ui/mainframe/MainFrameOptionState.h"
 #include "ui/mainframe/MainFrameSearchState.h"
 
 #include "app/AppContext.h"
@@ -86,6 +87,11 @@ bool MainFrame::OpenInBrowser(const wxString& text)
     return true;
 }
 
+void MainFrame::SetSearchString(const wxString& address)
+{
+    m_options->searchString = address;
+}
+
 void MainFrame::OnOpenInBrowserClick(wxCommandEvent&)
 {
     FlushPendingNoteLoad();
@@ -101,13 +107,13 @@ void MainFrame::OnOpenInBrowserClick(wxCommandEvent&)
     selection.Trim(true).Trim(false);
     if (selection.empty() || OpenInBrowser(selection))
         return;
-    if (m_searchString.empty())
-        m_searchString = wxConfigBase::Get()->Read("/Options/SearchString", DefaultSearchString());
-    const std::optional<wxString> url = WebLinks::BuildWebSearchUrl(m_searchString, selection);
+    if (m_options->searchString.empty())
+        m_options->searchString = wxConfigBase::Get()->Read("/Options/SearchString", DefaultSearchString());
+    const std::optional<wxString> url = WebLinks::BuildWebSearchUrl(m_options->searchString, selection);
     if (!url)
     {
         wxLogWarning(_("The web search address must be an http or https address holding %s:\n%s"),
-                     WebLinks::kSearchPlaceholder, m_searchString);
+                     WebLinks::kSearchPlaceholder, m_options->searchString);
         return;
     }
     NoteLinkOpener::Get().OpenWebAddress(*url);

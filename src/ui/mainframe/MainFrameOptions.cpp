@@ -4,6 +4,7 @@
 #include "ui/appearance/ToolbarIcons.h"
 #include "ui/appearance/WindowHelpers.h"
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameOptionState.h"
 #include "ui/settings/OptionsDlg.h"
 #include "ui/settings/OptionsHost.h"
 
@@ -34,18 +35,18 @@ public:
         return m_frame.ShowMessageBox(message, caption, style);
     }
 
-    int GetToolbarSetting() const override { return m_frame.m_toolbarSetting; }
+    int GetToolbarSetting() const override { return m_frame.m_options->toolbarSetting; }
     wxFont GetNoteFont() const override { return ReadFontFromConfig("/Options/Font2", GetDefaultNoteFont()); }
 
     void ShowInterfacePreview(const InterfacePreview& p) override
     {
         SetToolbar(p.toolbar);
-        m_frame.m_noteFont = p.noteFont;
-        m_frame.m_noteTextColour = p.noteForeground;
-        m_frame.m_noteBackgroundColour = p.noteBackground;
-        m_frame.m_treeFont = p.treeFont;
-        m_frame.m_treeTextColour = p.treeForeground;
-        m_frame.m_treeBackgroundColour = p.treeBackground;
+        m_frame.m_options->noteFont = p.noteFont;
+        m_frame.m_options->noteTextColour = p.noteForeground;
+        m_frame.m_options->noteBackgroundColour = p.noteBackground;
+        m_frame.m_options->treeFont = p.treeFont;
+        m_frame.m_options->treeTextColour = p.treeForeground;
+        m_frame.m_options->treeBackgroundColour = p.treeBackground;
         if (CMyQMTreeCtrl* tree = m_frame.m_notesTree)
         {
             tree->SetRowStyle(p.treeRowHeight, p.treeSelectionStyle);
@@ -87,7 +88,7 @@ public:
     }
     void StopHotKeyCapture() override { m_frame.m_hotKeys.StopCapture(); }
 
-    bool GetMinimizeOnClose() const override { return m_frame.m_minimizeOnClose; }
+    bool GetMinimizeOnClose() const override { return m_frame.m_options->minimizeOnClose; }
     void ApplyMinimizeOnClose(bool value) override { m_frame.ApplyMinimizeOnClose(value); }
     void UpdateTrayIcon(bool show) override { m_frame.UpdateTrayIcon(show, false); }
 
@@ -116,9 +117,9 @@ private:
     // A new toolbar setting rebuilds the note toolbar and the menu icons.
     void SetToolbar(int setting)
     {
-        if (setting < 0 || setting == m_frame.m_toolbarSetting)
+        if (setting < 0 || setting == m_frame.m_options->toolbarSetting)
             return;
-        m_frame.m_toolbarSetting = setting;
+        m_frame.m_options->toolbarSetting = setting;
         m_frame.RefreshIcons();
     }
 

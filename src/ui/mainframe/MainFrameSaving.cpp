@@ -5,6 +5,7 @@
 #include "store/MyDataProvider.h"
 #include "ui/mainframe/MainFrame.h"
 #include "ui/mainframe/MainFrameNoteSelection.h"
+#include "ui/mainframe/MainFrameOptionState.h"
 #include <wx/app.h>
 #include <wx/config.h>
 #include <wx/log.h>
@@ -63,7 +64,7 @@ void MainFrame::OnDelayedSaveTimer(wxTimerEvent&)
     if (AutoSave(false) != SaveNoteOk)
         return;
     m_saveRetryTimer.Stop();
-    m_autoSaveTimer->Start(m_saveIntervalMinutes * 60000);
+    m_autoSaveTimer->Start(m_options->saveIntervalMinutes * 60000);
 }
 
 int MainFrame::SaveDatabaseNow()
@@ -72,7 +73,7 @@ int MainFrame::SaveDatabaseNow()
     if (rc == SaveNoteOk)
     {
         m_saveRetryTimer.Stop();
-        m_autoSaveTimer->Start(m_saveIntervalMinutes * 60000);
+        m_autoSaveTimer->Start(m_options->saveIntervalMinutes * 60000);
     }
     else if (rc == SaveNoteBusy)
     {
@@ -92,7 +93,7 @@ bool MainFrame::SaveNote()
     if (rc == SaveNoteOk && m_saveRetryTimer.IsRunning())
     {
         m_saveRetryTimer.Stop();
-        m_autoSaveTimer->Start(m_saveIntervalMinutes * 60000);
+        m_autoSaveTimer->Start(m_options->saveIntervalMinutes * 60000);
     }
     return rc == SaveNoteOk;
 }
@@ -134,11 +135,21 @@ bool MainFrame::SaveCurrentNoteTo(MyDataProvider& target)
                            images);
 }
 
+int MainFrame::GetSaveIntervalMinutes() const
+{
+    return m_options->saveIntervalMinutes;
+}
+
+int MainFrame::SaveIntervalMinutes() const
+{
+    return m_options->saveIntervalMinutes;
+}
+
 void MainFrame::ApplySaveInterval(int minutes)
 {
-    if (minutes < 1 || minutes > 20 || minutes == m_saveIntervalMinutes)
+    if (minutes < 1 || minutes > 20 || minutes == m_options->saveIntervalMinutes)
         return;
-    m_saveIntervalMinutes = minutes;
+    m_options->saveIntervalMinutes = minutes;
     wxConfigBase::Get()->Write("/Options/SaveDBInterval", minutes);
     m_autoSaveTimer->Start(minutes * 60000);
 }

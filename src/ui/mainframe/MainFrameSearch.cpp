@@ -2,6 +2,7 @@
 // the panel's own layout.
 #include "ui/mainframe/MainFrame.h"
 #include "ui/mainframe/MainFrameNoteSelection.h"
+#include "ui/mainframe/MainFrameOptionState.h"
 #include "ui/mainframe/MainFrameSearchState.h"
 
 #include "markdown/MarkdownHtml.h"
@@ -36,11 +37,11 @@ void MainFrame::CreateSearchPanel()
 
     m_search->nextButton = new wxButton(panel, ID_SEARCH_NEXT, _("Next"), wxDefaultPosition, wxDefaultSize, 0,
                                         wxDefaultValidator, "button");
-    m_search->nextButton->SetBitmap(ToolbarIcons::MenuBitmap("next", m_toolbarSetting), wxLEFT);
+    m_search->nextButton->SetBitmap(ToolbarIcons::MenuBitmap("next", m_options->toolbarSetting), wxLEFT);
     m_search->buttonSizer->Add(m_search->nextButton, 1, wxEXPAND | wxRIGHT, b);
     m_search->previousButton = new wxButton(panel, ID_SEARCH_PREVIOUS, _("Previous"), wxDefaultPosition,
                                             wxDefaultSize, 0, wxDefaultValidator, "button");
-    m_search->previousButton->SetBitmap(ToolbarIcons::MenuBitmap("prev", m_toolbarSetting), wxLEFT);
+    m_search->previousButton->SetBitmap(ToolbarIcons::MenuBitmap("prev", m_options->toolbarSetting), wxLEFT);
     m_search->buttonSizer->Add(m_search->previousButton, 1, wxEXPAND);
 
     wxConfigBase* config = wxConfigBase::Get();

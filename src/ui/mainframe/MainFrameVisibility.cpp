@@ -7,6 +7,8 @@
 #include "sync/SyncScan.h"
 #include "ui/dialogs/PasswordDlg.h"
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameDatabaseState.h"
+#include "ui/mainframe/MainFrameOptionState.h"
 #include "ui/mainframe/TrayIcon.h"
 #include "ui/platform/X11ActiveWindow.h"
 #include "ui/update/AppUpdater.h"
@@ -89,11 +91,11 @@ void MainFrame::ToggleMainWindow(int)
         return;
     // The user may have excluded the program in front.
     const wxString program = X11ActiveWindow::GetActiveWindowProgram();
-    if (!program.empty() && IsProgramInHotKeyAppsFilter(m_appsFilter, program))
+    if (!program.empty() && IsProgramInHotKeyAppsFilter(m_options->appsFilter, program))
         return;
-    if (m_passwordDialogPending || GetActiveModalDialog() || !IsShown() || IsIconized())
+    if (m_database->passwordDialogPending || GetActiveModalDialog() || !IsShown() || IsIconized())
     {
-        if (!m_passwordDialogPending && !GetActiveModalDialog() && m_updater &&
+        if (!m_database->passwordDialogPending && !GetActiveModalDialog() && m_updater &&
             m_updater->ShowPendingUpdate())
             return;
         ShowMainWindow();
@@ -107,7 +109,7 @@ void MainFrame::ToggleMainWindow(int)
 
 void MainFrame::HideWindow()
 {
-    if (m_minimizeToTaskBar || !CanHideToTray())
+    if (m_options->minimizeToTaskBar || !CanHideToTray())
     {
         // Without a tray a hidden window could not be found again: minimise.
         SaveDatabaseNow();
@@ -128,7 +130,7 @@ void MainFrame::MinimizeToTray()
 bool MainFrame::IsIdle() const
 {
     if (!m_windowCreated || IsBeingDeleted() || m_busyExitForUpdate || m_busyCommand || !IsEnabled() ||
-        m_passwordDialogPending || m_busyReloading || m_busyDatabaseFile || wxWindow::GetCapture())
+        m_database->passwordDialogPending || m_busyReloading || m_busyDatabaseFile || wxWindow::GetCapture())
         return false;
     for (wxWindow* window : wxTopLevelWindows)
     {
@@ -149,7 +151,7 @@ bool MainFrame::ExitApplication(bool force)
         if (!force)
             return false;
     }
-    else if (!force && m_confirmExit)
+    else if (!force && m_options->confirmExit)
     {
         m_busyCommand = true;
         ScopedFlag busy(&m_busyCommand);
@@ -177,7 +179,7 @@ bool MainFrame::ExitApplication(bool force)
     }
     if (!m_busyCommand)
     {
-        if (m_minimizeToTaskBar)
+        if (m_options->minimizeToTaskBar)
             Iconize(true);
         else
         {
@@ -197,15 +199,15 @@ bool MainFrame::ExitApplication(bool force)
 void MainFrame::ShowMainWindow()
 {
     // While the database waits for its password, that dialog stands in.
-    if (m_passwordDialog)
+    if (m_database->passwordDialog)
     {
-        m_passwordDialog->Show();
-        m_passwordDialog->Raise();
+        m_database->passwordDialog->Show();
+        m_database->passwordDialog->Raise();
         return;
     }
     if (wxWindow* dialog = GetActiveModalDialog())
     {
-        if (!m_passwordDialogPending)
+        if (!m_database->passwordDialogPending)
         {
             Show();
             if (IsIconized())
@@ -226,7 +228,7 @@ void MainFrame::ShowMainWindow()
 
 void MainFrame::ShowFromTray()
 {
-    if (!m_passwordDialogPending && !GetActiveModalDialog() && IsShown() && !IsIconized() &&
+    if (!m_database->passwordDialogPending && !GetActiveModalDialog() && IsShown() && !IsIconized() &&
         (IsActive() || m_trayHoverWindow == this))
     {
         MinimizeToTray();
@@ -250,10 +252,10 @@ void MainFrame::UpdateTrayIcon(bool show, bool consultSetting)
 
 void MainFrame::ApplyMinimizeOnClose(bool value)
 {
-    if (value == m_minimizeOnClose)
+    if (value == m_options->minimizeOnClose)
         return;
     wxConfigBase::Get()->Write("/Options/MinimizeOnClose", value);
-    m_minimizeOnClose = value;
+    m_options->minimizeOnClose = value;
 }
 
 bool MainFrame::SaveAllForRestart()
@@ -329,7 +331,7 @@ bool MainFrame::HandleHandOverRequest(HandOverRequest request)
 
 void MainFrame::OnClose(wxCloseEvent& event)
 {
-    if (event.CanVeto() && m_minimizeOnClose)
+    if (event.CanVeto() && m_options->minimizeOnClose)
     {
         MinimizeToTray();
         event.Veto();
@@ -345,7 +347,7 @@ void MainFrame::OnIconize(wxIconizeEvent& event)
     {
         if (m_windowCreated && !m_busyCommand && !GetActiveModalDialog())
         {
-            if (m_minimizeToTaskBar || !CanHideToTray())
+            if (m_options->minimizeToTaskBar || !CanHideToTray())
                 SaveDatabaseNow();
             else
                 MinimizeToTray();

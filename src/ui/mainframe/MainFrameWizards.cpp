@@ -1,6 +1,7 @@
 // The wizards' commands: restore, export, Quick Start, What's new, and the
 // dialogs queued after start-up.
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameDatabaseState.h"
 
 #include "app/AppContext.h"
 #include "app/AppStartup.h"
@@ -96,7 +97,7 @@ bool MainFrame::CanShowWizard(bool quickStart)
     if (IsBeingDeleted() || m_busyExiting || m_restartingForQuickStart || m_destroyAfterWizard ||
         m_modalDialogOpen || GetActiveModalDialog())
         return false;
-    if (m_passwordDialogPending)
+    if (m_database->passwordDialogPending)
     {
         // Shown once the password dialog has opened the database.
         DeferUntilLoaded(quickStart, !quickStart);
