@@ -13,6 +13,7 @@
 #include "store/MyDataProvider.h"
 #include "support/TestSupport.h"
 #include "unit/UpdateTestServer.h"
+#include "update/PackageVerifier.h"
 
 #include <chrono>
 #include <csignal>
@@ -24,6 +25,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <wx/base64.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
 
@@ -224,6 +226,20 @@ TEST_F(PortableUpdateEndToEndTest, PortableCopyIsReplacedByTheReleaseAndKeepsThe
              "unzip -p '" + releaseDir + "/" + zipName + "' 'quillmark-" + version +
                  "-portable/quillmark-portable' > '" + releasedProgram + "'"});
     ASSERT_GT(FileSize(releasedProgram), 1024);
+    // The system install: the Debian package, signed by the same key, with the desktop files.
+    const wxMemoryBuffer rawKey = wxBase64Decode(wxString::FromUTF8(publicKey));
+    const std::string key(static_cast<const char*>(rawKey.GetData()), rawKey.GetDataLen());
+    const std::string deb = releaseDir + "/" + debName;
+    EXPECT_TRUE(AppUpdate::VerifyDetachedSignature(
+        deb, TestSupport::ReadBinary(wxString::FromUTF8(deb + ".sig")), key));
+    EXPECT_TRUE(AppUpdate::VerifyDetachedSignature(releaseDir + "/" + zipName, zipSig, key));
+    const std::string contents = Command({"dpkg-deb", "--contents", deb});
+    for (const char* path :
+         {"./usr/bin/quillmark", "./usr/share/applications/org.quillmark.Quillmark.desktop",
+          "./usr/share/metainfo/org.quillmark.Quillmark.metainfo.xml",
+          "./usr/share/icons/hicolor/scalable/apps/org.quillmark.Quillmark.svg",
+          "./usr/share/doc/quillmark/copyright"})
+        EXPECT_NE(contents.find(path), std::string::npos) << path << " is not in the Debian package";
 
     // The user's portable copy of the previous version, with notes and settings.
     const std::string app = FsPath("app");
