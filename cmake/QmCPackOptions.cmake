@@ -1,7 +1,7 @@
 # Read by cpack for each generator: the Debian package holds the system
 # install, the ZIP archive the portable folder.
 if(CPACK_GENERATOR STREQUAL "DEB")
-  set(CPACK_COMPONENTS_ALL program)
+  set(CPACK_COMPONENTS_ALL program Unspecified) # rules without a component belong to the system install
   set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME "quillmark")
   set(CPACK_DEBIAN_PROGRAM_FILE_NAME DEB-DEFAULT)
   set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
