@@ -66,7 +66,7 @@ wxString SingleInstance::GetRuntimeFolder() const
 
 wxString SingleInstance::GetSocketPath(const wxString& databasePath) const
 {
-    return GetRuntimeFolder() + "/" + GetDatabaseLockFileName(databasePath) + "_server";
+    return GetInstanceSocketPath(GetRuntimeFolder(), databasePath);
 }
 
 std::unique_ptr<wxSingleInstanceChecker> SingleInstance::TryLockDatabase(const wxString& databasePath) const
