@@ -73,3 +73,8 @@ if(NOT DEFINED QM_INSTALL_PROGRAM_DIR)
   set(QM_INSTALL_PROGRAM_DIR ${CMAKE_INSTALL_BINDIR})
 endif()
 install(DIRECTORY ${QM_LANGUAGES_DIR} DESTINATION ${QM_INSTALL_PROGRAM_DIR})
+
+# The window tests read the German catalogue from beside the program.
+if(TARGET quillmark_gui_tests)
+  add_dependencies(quillmark_gui_tests quillmark_translations)
+endif()
