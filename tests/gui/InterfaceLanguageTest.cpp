@@ -134,6 +134,8 @@ TEST_F(InterfaceLanguageTest, GermanChosenInTheSettingsShowsAfterTheRestart)
     EXPECT_EQ(MenuTitles(),
               Strings({"&Datei", "&Datenbank", "&Bearbeiten", "&Notizen", "&Einfügen", "E&xtras", "&Hilfe"}));
 
+    // The framework's stock items come from its own catalogue (scripts/setup installs it).
+    EXPECT_EQ(m_frame->GetMenuBar()->FindItem(wxID_CUT)->GetItemLabelText(), "Ausschneiden");
     CMyQMTreeCtrl* tree = m_frame->GetNotesTree();
     ASSERT_EQ(tree->GetItemDataID(tree->GetSelection()), parent);
     m_questions.clear();
