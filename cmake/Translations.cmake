@@ -68,13 +68,17 @@ add_custom_target(update-po ${_po_update_commands}
                   COMMENT "Merging quillmark.pot into the catalogues"
                   VERBATIM)
 
-if(NOT DEFINED QM_INSTALL_PROGRAM_DIR)
-  include(GNUInstallDirs)
-  set(QM_INSTALL_PROGRAM_DIR ${CMAKE_INSTALL_BINDIR})
+# The program and the window tests read the catalogues from beside the program,
+# in the build tree and in the install tree (QM_INSTALL_PROGRAM_DIR: the folder
+# the program is installed to, by default the binaries' folder).
+if(TARGET quillmark)
+  add_dependencies(quillmark quillmark_translations)
+  if(NOT DEFINED QM_INSTALL_PROGRAM_DIR)
+    include(GNUInstallDirs)
+    set(QM_INSTALL_PROGRAM_DIR ${CMAKE_INSTALL_BINDIR})
+  endif()
+  install(DIRECTORY ${QM_LANGUAGES_DIR} DESTINATION ${QM_INSTALL_PROGRAM_DIR})
 endif()
-install(DIRECTORY ${QM_LANGUAGES_DIR} DESTINATION ${QM_INSTALL_PROGRAM_DIR})
-
-# The window tests read the German catalogue from beside the program.
 if(TARGET quillmark_gui_tests)
   add_dependencies(quillmark_gui_tests quillmark_translations)
 endif()
