@@ -86,6 +86,10 @@ protected:
         m_env["XDG_RUNTIME_DIR"] = Folder("runtime");
         m_env["DISPLAY"] = m_x.Name();
         m_env["NO_AT_BRIDGE"] = "1";
+        // The program beside its German catalogue would choose German on a
+        // German system; these tests read its English texts.
+        for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+            m_env[variable] = "C.UTF-8";
     }
 
     std::string Folder(const char* sub) const { return (m_root.Path() + "/" + sub).utf8_string(); }

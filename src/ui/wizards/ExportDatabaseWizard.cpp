@@ -305,7 +305,9 @@ void ExportDatabaseWizard::RunExport()
         if (count > 0 && complete)
         {
             m_exported = true;
-            text = wxString::Format(_("%i notes were successfully exported to:\n\n%s"), count, wxString());
+            text = wxString::Format(wxPLURAL("%i note was successfully exported to:\n\n%s",
+                                             "%i notes were successfully exported to:\n\n%s", count),
+                                    count, wxString());
             text.Trim(true);
         }
         else if (count < 1)
@@ -316,7 +318,9 @@ void ExportDatabaseWizard::RunExport()
         else
         {
             m_exported = false;
-            text = wxString::Format(_("Export incomplete. %i notes were written to:"), count);
+            text = wxString::Format(wxPLURAL("Export incomplete. %i note was written to:",
+                                             "Export incomplete. %i notes were written to:", count),
+                                    count);
         }
     }
     m_result->SetLabel(text);
