@@ -68,16 +68,14 @@ add_custom_target(update-po ${_po_update_commands}
                   COMMENT "Merging quillmark.pot into the catalogues"
                   VERBATIM)
 
-# The program and the window tests read the catalogues from beside the program,
-# in the build tree and in the install tree (QM_INSTALL_PROGRAM_DIR: the folder
-# the program is installed to, by default the binaries' folder).
+# The program and the window tests read the catalogues from beside the program.
 if(TARGET quillmark)
   add_dependencies(quillmark quillmark_translations)
-  if(NOT DEFINED QM_INSTALL_PROGRAM_DIR)
-    include(GNUInstallDirs)
-    set(QM_INSTALL_PROGRAM_DIR ${CMAKE_INSTALL_BINDIR})
-  endif()
-  install(DIRECTORY ${QM_LANGUAGES_DIR} DESTINATION ${QM_INSTALL_PROGRAM_DIR})
+  # A system install keeps them under share/quillmark/ (the program looks there
+  # when no Languages folder is beside it); the portable folder beside the program.
+  include(GNUInstallDirs)
+  install(DIRECTORY ${QM_LANGUAGES_DIR} DESTINATION ${CMAKE_INSTALL_DATADIR}/quillmark COMPONENT program)
+  install(DIRECTORY ${QM_LANGUAGES_DIR} DESTINATION . COMPONENT portable EXCLUDE_FROM_ALL)
 endif()
 if(TARGET quillmark_gui_tests)
   add_dependencies(quillmark_gui_tests quillmark_translations)
