@@ -41,10 +41,10 @@ struct StoreMarkdownServices
     std::function<wxString(const wxString& markdown)> toPlainText;
 };
 void SetStoreMarkdownServices(const StoreMarkdownServices& services);
+const StoreMarkdownServices& GetStoreMarkdownServices();
 // Told (notes read, notes in all) now and then during a long read of note
 // texts; false cancels the read.
 using NoteReadProgress = std::function<bool(size_t done, size_t total)>;
-const StoreMarkdownServices& GetStoreMarkdownServices();
 // 32 characters, each 0-9 or a-f.
 bool IsStorableImageId(const wxString& id);
 

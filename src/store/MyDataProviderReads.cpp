@@ -61,6 +61,8 @@ bool MyDataProvider::ReadTreeRows(TreeRows& rows, const RowSearch* search)
         const char* bytes = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
         return times.Parse(bytes, static_cast<size_t>(sqlite3_column_bytes(st, column)));
     };
+    constexpr size_t kAskAfterBytes = 4 << 20;
+    size_t textSinceAsked = 0;
     int currentPid = 0;
     uint32_t begin = 0;
     uint32_t index = 0;
@@ -82,14 +84,20 @@ bool MyDataProvider::ReadTreeRows(TreeRows& rows, const RowSearch* search)
         if (search)
         {
             const char* note = reinterpret_cast<const char*>(sqlite3_column_text(st, 6));
-            rows.matched.push_back(search->Matches(
-                rows.name.back(), note, static_cast<size_t>(sqlite3_column_bytes(st, 6)), rows.type.back()));
+            const size_t length = static_cast<size_t>(sqlite3_column_bytes(st, 6));
+            rows.matched.push_back(search->Matches(rows.name.back(), note, length, rows.type.back()));
+            textSinceAsked += length;
         }
         ++index;
-        if (asking && index % 256 == 0 && !search->progress(index, std::max<size_t>(total, index)))
+        // Asked every few hundred notes, and sooner when the notes are large.
+        if (asking && (index % 256 == 0 || textSinceAsked >= kAskAfterBytes))
         {
-            sqlite3_finalize(st);
-            return false;
+            textSinceAsked = 0;
+            if (!search->progress(index, std::max<size_t>(total, index)))
+            {
+                sqlite3_finalize(st);
+                return false;
+            }
         }
     }
     const wxString error = rc == SQLITE_DONE ? wxString() : wxString::FromUTF8(sqlite3_errmsg(db));
