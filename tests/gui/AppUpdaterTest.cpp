@@ -109,7 +109,7 @@ protected:
         dialog.CallAfter(
             [&dialog, id]
             {
-                auto* button = wxDynamicCast(dialog.FindWindow(id), wxButton);
+                auto* button = dynamic_cast<wxButton*>(dialog.FindWindow(id));
                 if (!button)
                     return;
                 wxCommandEvent event(wxEVT_BUTTON, id);

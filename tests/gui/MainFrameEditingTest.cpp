@@ -112,7 +112,7 @@ protected:
         return names;
     }
 
-    wxCheckBox* Box(int id) const { return wxDynamicCast(m_frame->FindWindow(id), wxCheckBox); }
+    wxCheckBox* Box(int id) const { return dynamic_cast<wxCheckBox*>(m_frame->FindWindow(id)); }
 
     void SetCheck(int id, bool value)
     {

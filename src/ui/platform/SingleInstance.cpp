@@ -25,7 +25,7 @@ bool ShowTopWindow(HandOverRequest request)
     wxTheApp->CallAfter(
         []
         {
-            auto* top = wxDynamicCast(wxTheApp->GetTopWindow(), wxTopLevelWindow);
+            auto* top = dynamic_cast<wxTopLevelWindow*>(wxTheApp->GetTopWindow());
             if (!top)
                 return;
             if (top->IsIconized())
@@ -126,7 +126,7 @@ bool SingleInstance::IsModalDialogOpen()
 {
     for (wxWindow* window : wxTopLevelWindows)
     {
-        auto* dialog = wxDynamicCast(window, wxDialog);
+        auto* dialog = dynamic_cast<wxDialog*>(window);
         if (dialog && dialog->IsModal())
             return true;
     }

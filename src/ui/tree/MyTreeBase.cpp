@@ -39,7 +39,12 @@ MyTreeBase::MyTreeBase()
     Bind(wxEVT_SYS_COLOUR_CHANGED, &MyTreeBase::OnSysColourChanged, this);
 }
 
-MyTreeBase::~MyTreeBase() = default;
+MyTreeBase::~MyTreeBase()
+{
+    // The toolkit's destructor deletes the items too, but its delete events
+    // would then reach the handlers bound here after this object is gone.
+    DeleteAllItems();
+}
 
 void MyTreeBase::InitAppearance()
 {

@@ -48,6 +48,18 @@ bool ExportDatabaseWizard::Create(wxWindow* parent, wxWindowID id, const wxPoint
     CreateControls();
     FitToDisplay();
     Bind(wxEVT_CLOSE_WINDOW, &ExportDatabaseWizard::OnCloseWindow, this);
+    // GTK settles some sizes only once the window is on the screen (frame
+    // extents, styles, icons); the fit above may then leave the content short.
+    Bind(wxEVT_SHOW,
+         [this](wxShowEvent& event)
+         {
+             event.Skip();
+             if (event.IsShown() && !m_shownOnce)
+             {
+                 m_shownOnce = true;
+                 CallAfter(&ExportDatabaseWizard::GrowToContent);
+             }
+         });
     return true;
 }
 
@@ -193,6 +205,22 @@ void ExportDatabaseWizard::FitToDisplay()
     r.x = std::max(area.x, std::min(r.x, area.GetRight() - r.width + 1));
     r.y = std::max(area.y, std::min(r.y, area.GetBottom() - r.height + 1));
     Move(r.GetPosition());
+}
+
+void ExportDatabaseWizard::GrowToContent()
+{
+    Layout();
+    m_content->Layout();
+    const int missing = m_content->GetSizer()->CalcMin().y - m_content->GetClientSize().y;
+    if (missing <= 0)
+        return;
+    const wxRect area = WorkflowDialogLayout::UsableDisplayArea(GetDisplayWorkArea());
+    wxRect r = GetRect();
+    r.height = std::min(r.height + missing, area.height);
+    r.y = std::max(area.y, std::min(r.y, area.GetBottom() - r.height + 1));
+    SetSize(r);
+    Layout();
+    m_content->Layout();
 }
 
 void ExportDatabaseWizard::OnExportTypeChanged(wxCommandEvent&)

@@ -76,7 +76,7 @@ bool SaveHotKey(const HotKeyRow& row, WizardSettingsHost* host, wxWindow* dialog
         return true;
     if (error.empty())
         error = _("Could not register the global hotkey.\nPlease choose another combination in Options.");
-    auto* top = wxDynamicCast(wxGetTopLevelParent(dialog), wxTopLevelWindow);
+    auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(dialog));
     const wxString caption = top ? top->GetTitle() : wxString();
     if (host)
         host->ShowMessageBox(error, caption, wxOK | wxICON_ERROR);
