@@ -1,5 +1,6 @@
 #include "markdown/MarkdownHtml.h"
 
+#include "markdown/MarkdownAutolinks.h"
 #include "markdown/MarkdownImages.h"
 #include "markdown/MarkdownRenderPass.h"
 #include "markdown/MarkdownRenderResources.h"
@@ -24,6 +25,15 @@ struct ListLevel
     uint32_t nextNumber = 0;
     int width = 0;
     int itemCount = 0;
+};
+
+// Pending text copied unchanged from one stretch of the source.
+struct PlainRun
+{
+    size_t pending = 0;
+    size_t source = 0;
+    size_t size = 0;
+    bool startsLine = false;
 };
 
 // An image span whose source offsets are being worked out (collector mode).
@@ -77,8 +87,12 @@ struct RenderState
     // Collector mode: source position reached so far, and open image spans.
     size_t cursor = 0;
     std::vector<PendingImage> images;
-    // No quote follows this position in pendingText (file-link scan).
-    size_t noQuoteFrom = std::string::npos;
+    std::vector<PlainRun> plainRuns;
+    // No text came since the last block or line break.
+    bool lineStart = true;
+    // The first quote at or after nextQuoteFrom in pendingText (file-link scan).
+    size_t nextQuoteFrom = std::string::npos;
+    size_t nextQuote = std::string::npos;
     std::string codeColour;
 };
 
@@ -318,15 +332,14 @@ bool FindFileLink(RenderState& s, const std::string& t, size_t begin, size_t end
         size_t candEnd;
         if (before == '"')
         {
-            if (s.noQuoteFrom != std::string::npos && e + 1 >= s.noQuoteFrom)
-                continue;
-            const size_t q = t.find('"', e + 1);
-            if (q == std::string::npos || q >= end)
+            if (!(s.nextQuoteFrom <= e + 1 && e + 1 <= s.nextQuote))
             {
-                s.noQuoteFrom = e + 1;
-                continue;
+                s.nextQuoteFrom = e + 1;
+                s.nextQuote = t.find('"', e + 1);
             }
-            candEnd = q;
+            if (s.nextQuote == std::string::npos || s.nextQuote >= end)
+                continue;
+            candEnd = s.nextQuote;
         }
         else
         {
@@ -414,36 +427,75 @@ void ScanFileLinks(RenderState& s, size_t begin, size_t end)
         EmitPending(s, pos, end);
 }
 
-void FlushPendingText(RenderState& s)
+bool IsLinkKept(const std::string& href);
+
+// Note links and file links in [begin, end) of the pending text.
+void ScanTextLinks(RenderState& s, size_t begin, size_t end)
 {
-    if (s.pendingText.empty())
-        return;
-    size_t pos = 0;
-    if (s.pendingText.find("://") != std::string::npos)
+    size_t pos = begin;
+    const size_t scheme = s.pendingText.find("://", begin);
+    if (scheme != std::string::npos && scheme < end)
     {
         // Bytes widened one to one: the note-link rules look at ASCII only, so
         // positions found are byte offsets.
-        std::u16string wide(s.pendingText.begin(), s.pendingText.end());
-        for (size_t i = 0; i < wide.size(); ++i)
-            wide[i] = static_cast<unsigned char>(s.pendingText[i]);
+        std::u16string wide(end - begin, u' ');
+        for (size_t i = begin; i < end; ++i)
+            wide[i - begin] = static_cast<unsigned char>(s.pendingText[i]);
         size_t from = 0;
         for (;;)
         {
             const NoteLinkSpan span = FindNoteLink(wide, from);
             if (!span.found || span.end <= span.start)
                 break;
-            ScanFileLinks(s, pos, span.start);
-            const std::string link = WithoutRestored(s, span.start, span.end);
+            ScanFileLinks(s, pos, begin + span.start);
+            const std::string link = WithoutRestored(s, begin + span.start, begin + span.end);
             EmitAnchored(s, link, link);
-            pos = span.end;
+            pos = begin + span.end;
             from = span.end;
         }
     }
-    ScanFileLinks(s, pos, s.pendingText.size());
+    ScanFileLinks(s, pos, end);
+}
+
+void EmitBareAddress(RenderState& s, size_t begin, size_t end)
+{
+    const std::string address = s.pendingText.substr(begin, end - begin);
+    if (IsLinkKept(address))
+        EmitAnchored(s, address, address);
+    else
+        EmitText(s, address);
+}
+
+void FlushPendingText(RenderState& s)
+{
+    if (s.pendingText.empty())
+        return;
+    size_t pos = 0;
+    if (s.pendingText.find("://") != std::string::npos)
+        for (const PlainRun& r : s.plainRuns)
+        {
+            BareAddressRun run;
+            run.text = std::string_view(s.source, s.sourceSize);
+            run.begin = r.source;
+            run.end = r.source + r.size;
+            run.beginStartsLine = r.startsLine;
+            size_t from = run.begin, lb, le;
+            while (FindBareAddress(run, from, lb, le))
+            {
+                const size_t pb = r.pending + (lb - r.source);
+                ScanTextLinks(s, pos, pb);
+                EmitBareAddress(s, pb, pb + (le - lb));
+                pos = pb + (le - lb);
+                from = le;
+            }
+        }
+    ScanTextLinks(s, pos, s.pendingText.size());
     s.pendingText.clear();
     s.restoredBackslashes.clear();
+    s.plainRuns.clear();
     s.pendingTextEnd = 0;
-    s.noQuoteFrom = std::string::npos;
+    s.nextQuoteFrom = std::string::npos;
+    s.nextQuote = std::string::npos;
 }
 
 void AppendPendingText(RenderState& s, MD_TEXTTYPE type, const char* text, size_t size)
@@ -459,7 +511,18 @@ void AppendPendingText(RenderState& s, MD_TEXTTYPE type, const char* text, size_
             s.pendingText.push_back('\\');
         }
     }
+    const size_t at = s.pendingText.size();
     DecodeText(type, std::string_view(text, size), s.pendingText);
+    if (inSource && type == MD_TEXT_NORMAL && s.pendingText.size() - at == size && size != 0)
+    {
+        const size_t off = static_cast<size_t>(text - s.source);
+        auto& runs = s.plainRuns;
+        if (!runs.empty() && runs.back().pending + runs.back().size == at &&
+            runs.back().source + runs.back().size == off)
+            runs.back().size += size;
+        else
+            runs.push_back(PlainRun{at, off, size, s.lineStart});
+    }
     s.pendingTextEnd = inSource ? static_cast<size_t>(text - s.source) + size : 0;
 }
 
@@ -818,6 +881,7 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
     if (s.collector)
         return 0;
     FlushPendingText(s);
+    s.lineStart = true;
     const bool afterMarker = type == MD_BLOCK_P && entering && s.markerJustWritten;
     s.markerJustWritten = false;
     if (s.conversionMode)
@@ -1097,6 +1161,7 @@ int Span(MD_SPANTYPE type, void* detail, void* user, bool entering)
         return 0;
     }
     FlushPendingText(s);
+    s.lineStart = false;
     if (type == MD_SPAN_IMG)
     {
         if (entering)
@@ -1203,6 +1268,7 @@ int Text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* user)
     }
     if (s.imageDepth != 0)
     {
+        s.lineStart = false;
         if (type == MD_TEXT_BR || type == MD_TEXT_SOFTBR)
             s.altText.push_back(' ');
         else
@@ -1212,9 +1278,11 @@ int Text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* user)
     if (!s.inLink && (type == MD_TEXT_NORMAL || (type == MD_TEXT_ENTITY && !s.conversionMode)))
     {
         AppendPendingText(s, type, text, size);
+        s.lineStart = false;
         return 0;
     }
     FlushPendingText(s);
+    s.lineStart = type == MD_TEXT_BR || type == MD_TEXT_SOFTBR;
     switch (type)
     {
     case MD_TEXT_BR:

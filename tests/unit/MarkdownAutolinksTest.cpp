@@ -215,3 +215,36 @@ TEST(MarkdownAutolinksTest, BareAddressesBecomeLinks)
     for (const auto& c : cases)
         ExpectRendering(c);
 }
+
+// Where md4c's own bare-address scan broke the structure around an address:
+// emphasis after a link, an address that ran into emphasis or over a table
+// cell, an address inside a link's text.
+TEST(MarkdownAutolinksTest, AddressesKeepTheStructureAroundThem)
+{
+    const AutolinkCase cases[] = {
+        {"[l](http://z.org)*em* and **st**", "<p><a href=\"http://z.org\">l</a><i>em</i> and <b>st</b></p>",
+         "lem and st", "l (http://z.org)em and st"},
+        {"http://a.com/x**st** word", "<p><a href=\"http://a.com/x\">http://a.com/x</a><b>st</b> word</p>",
+         "http://a.com/xst word", "http://a.com/xst word"},
+        {"|a|\n|---|\n|http://a.com|",
+         "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"4\"><tr><th>a</th></tr><tr><td>"
+         "<a href=\"http://a.com\">http://a.com</a></td></tr></table>",
+         "a\nhttp://a.com", "a\nhttp://a.com"},
+        {"[a http://a.com b](http://b.com)", "<p><a href=\"http://b.com\">a http://a.com b</a></p>",
+         "a http://a.com b", "a http://a.com b (http://b.com)"},
+    };
+    for (const auto& c : cases)
+        ExpectRendering(c);
+}
+
+TEST(MarkdownAutolinksTest, ManyAddressesInOneParagraph)
+{
+    // Linear work: a paragraph of 20,000 addresses renders every one of them.
+    std::string note;
+    for (int i = 0; i < 20000; ++i)
+        note += "http://example.com/" + std::to_string(i) + " ";
+    wxString html;
+    ASSERT_TRUE(RenderPage(wxString::FromUTF8(note), kColours, html, nullptr, nullptr, nullptr));
+    EXPECT_NE(html.find("<a href=\"http://example.com/19999\">http://example.com/19999</a>"), wxString::npos);
+    EXPECT_EQ(html.Freq('<'), 20000 * 2 + 6);
+}
