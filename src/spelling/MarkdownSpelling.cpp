@@ -516,7 +516,7 @@ std::vector<Range> CheckPrepared(const std::string& original, const std::vector<
 std::vector<Range> Check(const std::string& text, const std::vector<std::wstring>& tags,
                          const std::atomic<bool>& cancel, bool markdown)
 {
-    return CheckPrepared(markdown ? MarkdownHtml::MakeSpellCheckMask(text) : text, tags, cancel);
+    return CheckPrepared(markdown ? MarkdownHtml::MakeSpellCheckMask(text, &cancel) : text, tags, cancel);
 }
 
 std::vector<std::wstring> GetSuggestions(const std::wstring& word, const std::vector<std::wstring>& tags)
