@@ -88,6 +88,8 @@ struct RenderState
     size_t cursor = 0;
     std::vector<PendingImage> images;
     std::vector<PlainRun> plainRuns;
+    // The last text event was a NUL character.
+    bool afterNullChar = false;
     // No text came since the last block or line break.
     bool lineStart = true;
     // The first quote at or after nextQuoteFrom in pendingText (file-link scan).
@@ -1265,6 +1267,16 @@ int Text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* user)
         if (s.referenceEditSink && InSource(s, text, size) && size > 0)
             s.cursor = std::max(s.cursor, static_cast<size_t>(text - s.source) + size);
         return 0;
+    }
+    // md4c reports a NUL of a code block as a NUL event and again as the
+    // first byte of the next code chunk.
+    const bool afterNullChar = s.afterNullChar;
+    s.afterNullChar = type == MD_TEXT_NULLCHAR;
+    if (afterNullChar && type == MD_TEXT_CODE && size != 0 && text[0] == '\0')
+    {
+        ++text;
+        if (--size == 0)
+            return 0;
     }
     if (s.imageDepth != 0)
     {

@@ -292,6 +292,17 @@ TEST(MarkdownHtmlTest, HostileInputRendersQuickly)
     nul += "b";
     EXPECT_EQ(Body(nul), Utf8("<p>a\xEF\xBF\xBD"
                               "b</p>"));
+    // One NUL (written "|" here) in a code block, a code span and running
+    // text gives one U+FFFD each.
+    for (const char* code : {"```\na|b\n```", "    a|b", "`a|b`", "a|b", "```\na||b\n```"})
+    {
+        wxString text = Utf8(code);
+        text.Replace("|", wxString(wxUniChar(0)));
+        wxString expected = Utf8(code).AfterFirst('a').BeforeFirst('b');
+        expected.Replace("|", wxString(wxUniChar(0xFFFD)));
+        EXPECT_EQ(ToPlainText(text).BeforeFirst('\n'), "a" + expected + "b") << code;
+        EXPECT_EQ(Body(text).Freq(wxUniChar(0xFFFD)), expected.length()) << code;
+    }
     wxString surrogate = "x";
     surrogate += wxUniChar(0xD800);
     EXPECT_EQ(Body(surrogate), Utf8("<p>x\xEF\xBF\xBD</p>"));
