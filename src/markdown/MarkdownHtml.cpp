@@ -19,12 +19,20 @@ namespace MarkdownHtml
 {
 namespace
 {
+// Quotes and lists nested deeper than this are written flat: wxHTML parses
+// nested containers recursively (a deep note would overflow the stack).
+constexpr size_t kMaxNesting = 24;
+// wxHTML lays out the items of a bullet list twice, so nested bullet lists
+// cost twice as much per level: deeper ones are written flat too.
+constexpr size_t kMaxBulletNesting = 8;
+
 struct ListLevel
 {
     bool ordered = false;
     uint32_t nextNumber = 0;
     int width = 0;
     int itemCount = 0;
+    bool flat = false; // beyond the nesting limits: no HTML of its own
 };
 
 // Pending text copied unchanged from one stretch of the source.
@@ -77,6 +85,11 @@ struct RenderState
     size_t pendingTextEnd = 0;
     std::vector<size_t> restoredBackslashes;
     std::vector<ListLevel> listStack;
+    // Open quotes and lists, true for those written flat, and how many open
+    // ones have HTML of their own (all of them, and the bullet lists).
+    std::vector<bool> containerFlat;
+    size_t nestedHtml = 0;
+    size_t nestedBullets = 0;
     size_t sourceLineCount = 0;
     int currentIndent = 0;
     bool markerJustWritten = false;
@@ -877,6 +890,34 @@ void CollectImage(RenderState& s, const PendingImage& image)
 
 // md4c callbacks --------------------------------------------------------------
 
+// Opens a quote or list; true when it is written flat.
+bool EnterContainer(RenderState& s, bool bullets)
+{
+    const bool flat = s.nestedHtml >= kMaxNesting || (bullets && s.nestedBullets >= kMaxBulletNesting);
+    s.containerFlat.push_back(flat);
+    if (!flat)
+    {
+        ++s.nestedHtml;
+        s.nestedBullets += bullets;
+    }
+    return flat;
+}
+
+// Closes the innermost quote or list; true when it was written flat.
+bool LeaveContainer(RenderState& s, bool bullets)
+{
+    if (s.containerFlat.empty())
+        return false;
+    const bool flat = s.containerFlat.back();
+    s.containerFlat.pop_back();
+    if (!flat)
+    {
+        --s.nestedHtml;
+        s.nestedBullets -= bullets;
+    }
+    return flat;
+}
+
 int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
 {
     RenderState& s = *static_cast<RenderState*>(user);
@@ -928,6 +969,12 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
             ListLevel level;
             level.ordered = ordered;
             level.nextNumber = ordered ? static_cast<MD_BLOCK_OL_DETAIL*>(detail)->start : 0;
+            level.flat = EnterContainer(s, !ordered);
+            if (level.flat)
+            {
+                s.listStack.push_back(level);
+                return 0;
+            }
             if (c != 0)
             {
                 int d = 1;
@@ -954,11 +1001,14 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
         }
         else
         {
+            const bool flat = LeaveContainer(s, !ordered);
             if (!s.listStack.empty())
             {
                 s.currentIndent -= s.listStack.back().width;
                 s.listStack.pop_back();
             }
+            if (flat)
+                return 0;
             Html(s, ordered ? (o ? "</table>" : "</table></blockquote>") : "</ul>");
             if (o)
                 Html(s, "</qmlist>");
@@ -972,7 +1022,7 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
         ListLevel& level = s.listStack.back();
         if (!entering)
         {
-            if (!s.conversionMode)
+            if (!s.conversionMode && !level.flat)
                 Html(s, level.ordered ? "</td></tr>" : "</li>");
             return 0;
         }
@@ -982,7 +1032,7 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
         if (s.conversionMode)
         {
             FlushSeparator(s);
-            for (size_t k = 1; k < s.listStack.size(); ++k)
+            for (size_t k = 1; k < std::min(s.listStack.size(), kMaxNesting); ++k)
             {
                 AppendPlain(s, ' ', false, 0, 0);
                 AppendPlain(s, ' ', false, 0, 0);
@@ -993,6 +1043,22 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
             s.markerJustWritten = true;
             s.pendingSpace = true;
             s.pendingSpaceHtml = {s.html.size(), s.html.size()};
+            return 0;
+        }
+        if (level.flat)
+        {
+            // A line of its own, with a bullet or the number.
+            Html(s, level.ordered ? "<br>" : "<br>&bull; ");
+            if (!level.ordered)
+                return 0;
+            EmitText(s, Format("", level.nextNumber++, "."));
+            s.markerJustWritten = true;
+            if (s.tracking)
+            {
+                s.pendingSpace = true;
+                s.pendingSpaceHtml = {s.html.size(), s.html.size()};
+            }
+            Html(s, " ");
             return 0;
         }
         if (!level.ordered)
@@ -1026,6 +1092,8 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
         }
         return 0;
     case MD_BLOCK_QUOTE:
+        if (entering ? EnterContainer(s, false) : LeaveContainer(s, false))
+            return 0;
         if (s.context)
         {
             const int w = c * (o ? o->quoteIndent : 500) / 100;
