@@ -1,7 +1,5 @@
 #include "markdown/MarkdownAutolinks.h"
 
-#include <cstring>
-
 namespace MarkdownHtml
 {
 namespace
@@ -66,7 +64,7 @@ size_t AddressEnd(const BareAddressRun& run, size_t host, size_t& hostEnd)
     while (e > host)
     {
         const char c = t[e - 1];
-        if (std::strchr("?!.,:*_~", c) && c != '\0')
+        if (c == '?' || c == '!' || c == '.' || c == ',' || c == ':' || c == '*' || c == '_' || c == '~')
             --e;
         else if (c == ')' && closes > opens)
         {

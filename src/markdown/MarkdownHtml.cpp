@@ -130,26 +130,11 @@ void AppendEscaped(std::string& out, std::string_view text)
     size_t run = 0;
     for (size_t i = 0; i < text.size(); ++i)
     {
-        const char* rep;
-        switch (text[i])
-        {
-        case '"':
-            rep = "&quot;";
-            break;
-        case '&':
-            rep = "&amp;";
-            break;
-        case '<':
-            rep = "&lt;";
-            break;
-        case '>':
-            rep = "&gt;";
-            break;
-        default:
+        const char c = text[i];
+        if (c != '"' && c != '&' && c != '<' && c != '>')
             continue;
-        }
         out.append(text.data() + run, i - run);
-        out.append(rep);
+        out.append(c == '"' ? "&quot;" : c == '&' ? "&amp;" : c == '<' ? "&lt;" : "&gt;");
         run = i + 1;
     }
     out.append(text.data() + run, text.size() - run);
@@ -251,6 +236,8 @@ void AppendPlain(RenderState& s, char32_t c, bool rangeKnown, size_t htmlBegin, 
 
 void WriteOwedSeparator(RenderState& s)
 {
+    if (!s.pendingNewline && !s.pendingSpace)
+        return;
     if (!s.plainText.empty() && s.plainText.back() != L'\n')
     {
         if (s.pendingNewline)
@@ -268,6 +255,46 @@ void FlushSeparator(RenderState& s)
         WriteOwedSeparator(s);
 }
 
+// EmitText without HTML and highlight: runs of ASCII characters are copied
+// as a whole.
+void EmitPlainOnly(RenderState& s, std::string_view text)
+{
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n)
+    {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80)
+        {
+            const char32_t u = MarkdownUtf8::Next(text, i);
+            WriteOwedSeparator(s);
+            AppendPlain(s, u, false, 0, 0);
+            continue;
+        }
+        if (!s.inCodeBlock && IsPlainWhitespace(c))
+        {
+            if (!s.pendingNewline && !s.pendingSpace)
+                s.pendingSpace = true;
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        if (s.inCodeBlock)
+            while (j < n && static_cast<unsigned char>(text[j]) < 0x80)
+                ++j;
+        else
+            while (j < n && static_cast<unsigned char>(text[j]) < 0x80 && !IsPlainWhitespace(text[j]))
+                ++j;
+        WriteOwedSeparator(s);
+        const size_t at = s.plainText.size();
+        s.plainText.resize(at + (j - i));
+        for (size_t k = i; k < j; ++k)
+            s.plainText[at + k - i] = static_cast<wchar_t>(text[k]);
+        s.plainLength += j - i;
+        i = j;
+    }
+}
+
 void EmitText(RenderState& s, std::string_view text)
 {
     s.markerJustWritten = false;
@@ -275,6 +302,11 @@ void EmitText(RenderState& s, std::string_view text)
     {
         if (s.colours)
             AppendEscaped(s.html, text);
+        return;
+    }
+    if (!s.highlight)
+    {
+        EmitPlainOnly(s, text);
         return;
     }
     size_t i = 0;
@@ -342,7 +374,8 @@ bool FindFileLink(RenderState& s, const std::string& t, size_t begin, size_t end
             LowerAscii(t[e - 2]) == 'l' && LowerAscii(t[e - 1]) == 'e')
             cand = e - 4;
         const char before = cand == 0 ? ' ' : t[cand - 1];
-        if (!strchr(" \t\r\n<[(\"", before) || before == '\0')
+        if (!(before == ' ' || before == '\t' || before == '\r' || before == '\n' || before == '<' ||
+              before == '[' || before == '(' || before == '"'))
             continue;
         size_t candEnd;
         if (before == '"')
@@ -361,13 +394,15 @@ bool FindFileLink(RenderState& s, const std::string& t, size_t begin, size_t end
             candEnd = t.find_first_of(std::string_view(" \t\r\n<>\"", 7), e + 1);
             if (candEnd == std::string::npos || candEnd > end)
                 candEnd = end;
-            while (candEnd > e + 1 && strchr(",;!", t[candEnd - 1]))
+            while (candEnd > e + 1 &&
+                   (t[candEnd - 1] == ',' || t[candEnd - 1] == ';' || t[candEnd - 1] == '!'))
                 --candEnd;
             size_t after = 0;
             for (size_t k = e + 1; k < candEnd; ++k)
                 if ((static_cast<unsigned char>(t[k]) & 0xC0) != 0x80)
                     ++after;
-            if (after > 2 && t[candEnd - 1] == '.' && !strchr("./\\", t[candEnd - 2]))
+            const char last = t[candEnd - 2];
+            if (after > 2 && t[candEnd - 1] == '.' && last != '.' && last != '/' && last != '\\')
                 --candEnd;
             if (candEnd > e + 1 &&
                 ((before == '(' && t[candEnd - 1] == ')') || (before == '[' && t[candEnd - 1] == ']')))
@@ -1394,6 +1429,8 @@ bool RunPass(RenderState& s, const std::string& utf8)
         return false;
     s.source = utf8.data();
     s.sourceSize = utf8.size();
+    if (s.tracking)
+        s.plainText.reserve(utf8.size());
     const int rc =
         Md4c::Parse(utf8, kRenderParserFlags, {EnterBlock, LeaveBlock, EnterSpan, LeaveSpan, Text}, &s);
     if (rc != 0)
@@ -1698,7 +1735,8 @@ std::string FileUrlToPathUtf8(std::string_view text)
             return std::string();
     }
     // Percent-decoding may have produced bytes that are no UTF-8.
-    if (!wxString::FromUTF8(path.data(), path.size()).length() && !path.empty())
+    const bool ascii = std::all_of(path.begin(), path.end(), [](char c) { return (c & 0x80) == 0; });
+    if (!ascii && !wxString::FromUTF8(path.data(), path.size()).length())
         return std::string();
     if (!posix)
         std::replace(path.begin(), path.end(), '/', '\\');
