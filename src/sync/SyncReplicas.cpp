@@ -316,8 +316,11 @@ ReplicaScan ScanReplicas(wxString syncFolder, wxString password, std::vector<Rep
                 entry.info = ReadReplica(path, wxString());
         }
     };
+    const size_t processors = std::max(1u, std::thread::hardware_concurrency());
     const size_t workers =
-        sqlite3_threadsafe() == 0 ? 1 : std::min(toRead.size(), static_cast<size_t>(std::max(threads, 1)));
+        sqlite3_threadsafe() == 0
+            ? 1
+            : std::min({toRead.size(), static_cast<size_t>(std::max(threads, 1)), processors});
     std::vector<std::thread> pool;
     for (size_t i = 1; i < workers; ++i)
         pool.emplace_back(read);

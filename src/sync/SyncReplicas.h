@@ -82,8 +82,8 @@ wxString MakeReadOnlyUri(const wxString& path);
 
 std::optional<ReplicaInfo> ReadReplica(const wxString& path, const wxString& password);
 // Replicas opened at once by one scan (each open derives the key of an
-// encrypted file, which takes long).
-constexpr int kReplicaScanThreads = 4;
+// encrypted file, which takes long); no more than the processor count.
+constexpr int kReplicaScanThreads = 8;
 
 // Arguments are taken by value so that a worker thread owns its copies. The
 // replicas to open are opened on up to threads threads; results keep the
