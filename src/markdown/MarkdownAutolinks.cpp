@@ -30,14 +30,11 @@ bool IsValidHost(std::string_view t, size_t begin, size_t end)
 {
     if (end - begin < 2 || t.substr(begin, end - begin - 1).find('.') == std::string_view::npos)
         return false;
-    const size_t lastDot = t.rfind('.', end - 1);
-    size_t from = begin;
-    if (lastDot > begin)
-    {
-        const size_t previous = t.rfind('.', lastDot - 1);
-        if (previous != std::string_view::npos && previous >= begin)
-            from = previous + 1;
-    }
+    // The last two labels: from after the second-to-last dot of the host.
+    size_t from = end;
+    for (int dots = 0; from > begin && dots < 2; --from)
+        if (t[from - 1] == '.' && ++dots == 2)
+            break;
     return t.substr(from, end - from).find('_') == std::string_view::npos;
 }
 
