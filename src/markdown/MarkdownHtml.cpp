@@ -520,8 +520,15 @@ void FlushPendingText(RenderState& s)
 {
     if (s.pendingText.empty())
         return;
+    // Without HTML, links change the text only by the backslashes they keep.
+    const bool linksMatter = s.colours || !s.restoredBackslashes.empty();
     size_t pos = 0;
-    if (s.pendingText.find("://") != std::string::npos)
+    if (!linksMatter)
+    {
+        EmitText(s, s.pendingText);
+        pos = s.pendingText.size();
+    }
+    else if (s.pendingText.find("://") != std::string::npos)
         for (const PlainRun& r : s.plainRuns)
         {
             BareAddressRun run;
@@ -539,7 +546,8 @@ void FlushPendingText(RenderState& s)
                 from = le;
             }
         }
-    ScanTextLinks(s, pos, s.pendingText.size());
+    if (pos < s.pendingText.size())
+        ScanTextLinks(s, pos, s.pendingText.size());
     s.pendingText.clear();
     s.restoredBackslashes.clear();
     s.plainRuns.clear();

@@ -189,6 +189,8 @@ TEST(MarkdownHtmlTest, PlainTextOfRendering)
         {"a &amp; &lt;b&gt; \\* c", "a & <b> * c"},
         {"# Head\ntext  \nbreak", "Head\ntext\nbreak"},
         {"\xF0\x9F\x98\x80 emoji", "\xF0\x9F\x98\x80 emoji"},
+        // A file link keeps the backslash of an escape; other text does not.
+        {"open C:\\dir\\my\\_file.txt and a\\_b qm://n\\_x", "open C:\\dir\\my\\_file.txt and a_b qm://n_x"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ToPlainText(Utf8(c.markdown)), Utf8(c.html)) << c.markdown;
