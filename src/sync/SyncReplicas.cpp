@@ -316,6 +316,9 @@ ReplicaScan ScanReplicas(wxString syncFolder, wxString password, std::vector<Rep
                 entry.info = ReadReplica(path, wxString());
         }
     };
+    // Without a password every open is quick: threads would only cost.
+    if (password.empty())
+        threads = 1;
     const size_t processors = std::max(1u, std::thread::hardware_concurrency());
     const size_t workers =
         sqlite3_threadsafe() == 0

@@ -86,8 +86,8 @@ std::optional<ReplicaInfo> ReadReplica(const wxString& path, const wxString& pas
 constexpr int kReplicaScanThreads = 8;
 
 // Arguments are taken by value so that a worker thread owns its copies. The
-// replicas to open are opened on up to threads threads; results keep the
-// listing order.
+// replicas to open are opened on up to threads threads when a password is
+// given (key derivation is what takes long); results keep the listing order.
 ReplicaScan ScanReplicas(wxString syncFolder, wxString password, std::vector<ReplicaInfo> previous,
                          int threads = kReplicaScanThreads);
 
