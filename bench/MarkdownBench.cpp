@@ -1,6 +1,7 @@
-// Rendering a large note against md4c's own md_html on the same text, and
-// decoding a 24-megapixel JPEG with an EXIF orientation against a plain
-// wxImage decode of the same file.
+// Rendering a large note against md4c's own md_html on the same text, a
+// paragraph of 16,000 bare addresses against one of 8,000, and converting a
+// 24-megapixel JPEG with an EXIF orientation to PNG against plain wxImage
+// decoding, rotating and PNG encoding of the same file.
 #include "markdown/MarkdownHtml.h"
 #include "markdown/MarkdownImageDecoding.h"
 #include "markdown/MarkdownImages.h"
@@ -168,14 +169,55 @@ BENCHMARK(DecodeJpegOriented)->Name("ConvertImageFileToPng_24MP_oriented")->Unit
 void DecodeJpegBaseline(benchmark::State& state)
 {
     const wxString& path = LargeJpeg();
+    wxImage::AddHandler(new wxPNGHandler);
     for (auto _ : state)
     {
         wxImage image;
         image.LoadFile(path, wxBITMAP_TYPE_JPEG);
-        benchmark::DoNotOptimize(image);
+        const wxImage upright = image.Rotate90(true);
+        wxMemoryOutputStream out;
+        upright.SaveFile(out, wxBITMAP_TYPE_PNG);
+        benchmark::DoNotOptimize(out.GetLength());
     }
 }
 BENCHMARK(DecodeJpegBaseline)
-    ->Name("ConvertImageFileToPng_24MP_baseline_wxImage_decode")
+    ->Name("ConvertImageFileToPng_24MP_baseline_wxImage_decode_rotate_encode")
     ->Unit(benchmark::kMillisecond);
+
+// One paragraph of bare addresses, each followed by a word.
+wxString BareAddresses(int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "https://example.com/page/" + std::to_string(i) + " and ";
+    return wxString::FromUTF8(text.data(), text.size());
+}
+
+void RenderBareAddresses(benchmark::State& state, int count)
+{
+    EnsureWx();
+    const wxString note = BareAddresses(count);
+    const MarkdownHtml::PageColours colours{*wxWHITE, *wxBLACK, wxColour(0x17, 0x48, 0x89),
+                                            wxColour(0x80, 0, 0)};
+    const MarkdownHtml::RenderOptions options;
+    for (auto _ : state)
+    {
+        wxString html;
+        if (!MarkdownHtml::RenderPage(note, colours, html, nullptr, nullptr, &options))
+            state.SkipWithError("render failed");
+        benchmark::DoNotOptimize(html);
+    }
+}
+
+void BM_BareAddresses16000(benchmark::State& state)
+{
+    RenderBareAddresses(state, 16000);
+}
+void BM_BareAddresses8000(benchmark::State& state)
+{
+    RenderBareAddresses(state, 8000);
+}
+// Linear work: twice the addresses take about twice as long.
+BENCHMARK(BM_BareAddresses16000)->Name("BareAddresses16000vs8000/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareAddresses8000)->Name("BareAddresses16000vs8000/baseline")->Unit(benchmark::kMillisecond);
 } // namespace

@@ -1,4 +1,7 @@
-// Spell-checking a 1 MB note against bare hunspell calls on the same words.
+// Spell-checking a 1 MB note against bare hunspell calls on the same words,
+// and the spelling mask of a paragraph of 16,000 bare addresses against one
+// of 8,000.
+#include "markdown/MarkdownSpellMask.h"
 #include "platform/HunspellDictionaries.h"
 #include "spelling/MarkdownSpelling.h"
 
@@ -57,4 +60,29 @@ void BM_BareHunspell(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * OneMegabyteNote().size()));
 }
 BENCHMARK(BM_BareHunspell)->Name("SpellCheck1MB/baseline")->Unit(benchmark::kMillisecond);
+
+void MaskBareAddresses(benchmark::State& state, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "see https://example.com/page/" + std::to_string(i) + " and www.example.org/" +
+                std::to_string(i) + " ";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MarkdownHtml::MakeSpellCheckMask(text));
+}
+void BM_MaskBareAddresses16000(benchmark::State& state)
+{
+    MaskBareAddresses(state, 16000);
+}
+void BM_MaskBareAddresses8000(benchmark::State& state)
+{
+    MaskBareAddresses(state, 8000);
+}
+// Linear work: twice the addresses take about twice as long.
+BENCHMARK(BM_MaskBareAddresses16000)
+    ->Name("SpellMaskAddresses16000vs8000/ours")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaskBareAddresses8000)
+    ->Name("SpellMaskAddresses16000vs8000/baseline")
+    ->Unit(benchmark::kMillisecond);
 } // namespace

@@ -1,6 +1,7 @@
 // Synchronisation folder: a scan of 50 replicas (plain and encrypted) against
-// bare SQLite reads of the same files' tables, and the publication of a
-// ~100 MB database against a plain copy of the same file.
+// bare SQLite reads of the same files' tables, a cold scan of 50 encrypted
+// replicas against the opening of one of them, and the publication of a
+// ~100 MB database against SQLite's online backup of it into a file.
 #include "BenchSupport.h"
 
 #include "store/MyDataProvider.h"
@@ -8,6 +9,7 @@
 #include "sync/SyncReplicas.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -125,6 +127,30 @@ BENCHMARK(BM_ScanPlainBaseline)->Name("SyncScan50Plain/baseline")->Unit(benchmar
 BENCHMARK(BM_ScanEncrypted)->Name("SyncScan50Encrypted/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanEncryptedBaseline)->Name("SyncScan50Encrypted/baseline")->Unit(benchmark::kMillisecond);
 
+// Every replica read (nothing kept from an earlier scan), against reading one.
+void BM_ColdScanEncrypted(benchmark::State& state)
+{
+    const wxString& folder = ReplicaFolder(kKey);
+    for (auto _ : state)
+    {
+        const ReplicaScan scan = ScanReplicas(folder, kKey, {});
+        if (scan.replicas.size() != kReplicas)
+            state.SkipWithError("scan did not read every replica");
+    }
+}
+void BM_OneReplicaOpen(benchmark::State& state)
+{
+    const wxString& folder = ReplicaFolder(kKey);
+    std::vector<wxString> names;
+    ListSyncFolder(folder, names);
+    const wxString path = JoinSyncPath(folder, names.front());
+    for (auto _ : state)
+        if (!ReadReplica(path, kKey))
+            state.SkipWithError("replica not read");
+}
+BENCHMARK(BM_ColdScanEncrypted)->Name("SyncColdScan50EncryptedVsOne/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneReplicaOpen)->Name("SyncColdScan50EncryptedVsOne/baseline")->Unit(benchmark::kMillisecond);
+
 const wxString& LargeDatabase()
 {
     static const wxString path = BenchSupport::NoteDatabase("publish.db", 50000, 2000);
@@ -164,13 +190,31 @@ void BM_Publish100MB(benchmark::State& state)
 }
 BENCHMARK(BM_Publish100MB)->Name("SyncPublish100MB/ours")->Unit(benchmark::kMillisecond);
 
+// SQLite's online backup of the same database into a new file.
 void BM_Publish100MBBaseline(benchmark::State& state)
 {
     const wxString& source = LargeDatabase();
-    const std::filesystem::path from = ToFsPath(source);
-    const std::filesystem::path to = ToFsPath(BenchSupport::TempFolder() + "/plain-copy.db");
+    const std::string from = ToFsPath(source);
+    const std::string to = ToFsPath(BenchSupport::TempFolder() + "/online-backup.db");
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(from.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    {
+        state.SkipWithError("open failed");
+        sqlite3_close(db);
+        return;
+    }
     for (auto _ : state)
-        std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+    {
+        std::remove(to.c_str());
+        sqlite3* target = nullptr;
+        sqlite3_open_v2(to.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        sqlite3_backup* backup = sqlite3_backup_init(target, "main", db, "main");
+        if (!backup || sqlite3_backup_step(backup, -1) != SQLITE_DONE)
+            state.SkipWithError("backup failed");
+        sqlite3_backup_finish(backup);
+        sqlite3_close(target);
+    }
+    sqlite3_close(db);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * std::filesystem::file_size(from)));
 }
 BENCHMARK(BM_Publish100MBBaseline)->Name("SyncPublish100MB/baseline")->Unit(benchmark::kMillisecond);

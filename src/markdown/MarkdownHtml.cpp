@@ -1,5 +1,6 @@
 #include "markdown/MarkdownHtml.h"
 
+#include "markdown/MarkdownAutolinks.h"
 #include "markdown/MarkdownImages.h"
 #include "markdown/MarkdownRenderPass.h"
 #include "markdown/MarkdownRenderResources.h"
@@ -18,12 +19,29 @@ namespace MarkdownHtml
 {
 namespace
 {
+// Quotes and lists nested deeper than this are written flat: wxHTML parses
+// nested containers recursively (a deep note would overflow the stack).
+constexpr size_t kMaxNesting = 24;
+// wxHTML lays out the items of a bullet list twice, so nested bullet lists
+// cost twice as much per level: deeper ones are written flat too.
+constexpr size_t kMaxBulletNesting = 8;
+
 struct ListLevel
 {
     bool ordered = false;
     uint32_t nextNumber = 0;
     int width = 0;
     int itemCount = 0;
+    bool flat = false; // beyond the nesting limits: no HTML of its own
+};
+
+// Pending text copied unchanged from one stretch of the source.
+struct PlainRun
+{
+    size_t pending = 0;
+    size_t source = 0;
+    size_t size = 0;
+    bool startsLine = false;
 };
 
 // An image span whose source offsets are being worked out (collector mode).
@@ -67,6 +85,11 @@ struct RenderState
     size_t pendingTextEnd = 0;
     std::vector<size_t> restoredBackslashes;
     std::vector<ListLevel> listStack;
+    // Open quotes and lists, true for those written flat, and how many open
+    // ones have HTML of their own (all of them, and the bullet lists).
+    std::vector<bool> containerFlat;
+    size_t nestedHtml = 0;
+    size_t nestedBullets = 0;
     size_t sourceLineCount = 0;
     int currentIndent = 0;
     bool markerJustWritten = false;
@@ -77,8 +100,14 @@ struct RenderState
     // Collector mode: source position reached so far, and open image spans.
     size_t cursor = 0;
     std::vector<PendingImage> images;
-    // No quote follows this position in pendingText (file-link scan).
-    size_t noQuoteFrom = std::string::npos;
+    std::vector<PlainRun> plainRuns;
+    // The last text event was a NUL character.
+    bool afterNullChar = false;
+    // No text came since the last block or line break.
+    bool lineStart = true;
+    // The first quote at or after nextQuoteFrom in pendingText (file-link scan).
+    size_t nextQuoteFrom = std::string::npos;
+    size_t nextQuote = std::string::npos;
     std::string codeColour;
 };
 
@@ -101,26 +130,11 @@ void AppendEscaped(std::string& out, std::string_view text)
     size_t run = 0;
     for (size_t i = 0; i < text.size(); ++i)
     {
-        const char* rep;
-        switch (text[i])
-        {
-        case '"':
-            rep = "&quot;";
-            break;
-        case '&':
-            rep = "&amp;";
-            break;
-        case '<':
-            rep = "&lt;";
-            break;
-        case '>':
-            rep = "&gt;";
-            break;
-        default:
+        const char c = text[i];
+        if (c != '"' && c != '&' && c != '<' && c != '>')
             continue;
-        }
         out.append(text.data() + run, i - run);
-        out.append(rep);
+        out.append(c == '"' ? "&quot;" : c == '&' ? "&amp;" : c == '<' ? "&lt;" : "&gt;");
         run = i + 1;
     }
     out.append(text.data() + run, text.size() - run);
@@ -222,6 +236,8 @@ void AppendPlain(RenderState& s, char32_t c, bool rangeKnown, size_t htmlBegin, 
 
 void WriteOwedSeparator(RenderState& s)
 {
+    if (!s.pendingNewline && !s.pendingSpace)
+        return;
     if (!s.plainText.empty() && s.plainText.back() != L'\n')
     {
         if (s.pendingNewline)
@@ -239,6 +255,46 @@ void FlushSeparator(RenderState& s)
         WriteOwedSeparator(s);
 }
 
+// EmitText without HTML and highlight: runs of ASCII characters are copied
+// as a whole.
+void EmitPlainOnly(RenderState& s, std::string_view text)
+{
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n)
+    {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80)
+        {
+            const char32_t u = MarkdownUtf8::Next(text, i);
+            WriteOwedSeparator(s);
+            AppendPlain(s, u, false, 0, 0);
+            continue;
+        }
+        if (!s.inCodeBlock && IsPlainWhitespace(c))
+        {
+            if (!s.pendingNewline && !s.pendingSpace)
+                s.pendingSpace = true;
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        if (s.inCodeBlock)
+            while (j < n && static_cast<unsigned char>(text[j]) < 0x80)
+                ++j;
+        else
+            while (j < n && static_cast<unsigned char>(text[j]) < 0x80 && !IsPlainWhitespace(text[j]))
+                ++j;
+        WriteOwedSeparator(s);
+        const size_t at = s.plainText.size();
+        s.plainText.resize(at + (j - i));
+        for (size_t k = i; k < j; ++k)
+            s.plainText[at + k - i] = static_cast<wchar_t>(text[k]);
+        s.plainLength += j - i;
+        i = j;
+    }
+}
+
 void EmitText(RenderState& s, std::string_view text)
 {
     s.markerJustWritten = false;
@@ -246,6 +302,11 @@ void EmitText(RenderState& s, std::string_view text)
     {
         if (s.colours)
             AppendEscaped(s.html, text);
+        return;
+    }
+    if (!s.highlight)
+    {
+        EmitPlainOnly(s, text);
         return;
     }
     size_t i = 0;
@@ -313,33 +374,35 @@ bool FindFileLink(RenderState& s, const std::string& t, size_t begin, size_t end
             LowerAscii(t[e - 2]) == 'l' && LowerAscii(t[e - 1]) == 'e')
             cand = e - 4;
         const char before = cand == 0 ? ' ' : t[cand - 1];
-        if (!strchr(" \t\r\n<[(\"", before) || before == '\0')
+        if (!(before == ' ' || before == '\t' || before == '\r' || before == '\n' || before == '<' ||
+              before == '[' || before == '(' || before == '"'))
             continue;
         size_t candEnd;
         if (before == '"')
         {
-            if (s.noQuoteFrom != std::string::npos && e + 1 >= s.noQuoteFrom)
-                continue;
-            const size_t q = t.find('"', e + 1);
-            if (q == std::string::npos || q >= end)
+            if (!(s.nextQuoteFrom <= e + 1 && e + 1 <= s.nextQuote))
             {
-                s.noQuoteFrom = e + 1;
-                continue;
+                s.nextQuoteFrom = e + 1;
+                s.nextQuote = t.find('"', e + 1);
             }
-            candEnd = q;
+            if (s.nextQuote == std::string::npos || s.nextQuote >= end)
+                continue;
+            candEnd = s.nextQuote;
         }
         else
         {
             candEnd = t.find_first_of(std::string_view(" \t\r\n<>\"", 7), e + 1);
             if (candEnd == std::string::npos || candEnd > end)
                 candEnd = end;
-            while (candEnd > e + 1 && strchr(",;!", t[candEnd - 1]))
+            while (candEnd > e + 1 &&
+                   (t[candEnd - 1] == ',' || t[candEnd - 1] == ';' || t[candEnd - 1] == '!'))
                 --candEnd;
             size_t after = 0;
             for (size_t k = e + 1; k < candEnd; ++k)
                 if ((static_cast<unsigned char>(t[k]) & 0xC0) != 0x80)
                     ++after;
-            if (after > 2 && t[candEnd - 1] == '.' && !strchr("./\\", t[candEnd - 2]))
+            const char last = t[candEnd - 2];
+            if (after > 2 && t[candEnd - 1] == '.' && last != '.' && last != '/' && last != '\\')
                 --candEnd;
             if (candEnd > e + 1 &&
                 ((before == '(' && t[candEnd - 1] == ')') || (before == '[' && t[candEnd - 1] == ']')))
@@ -414,36 +477,83 @@ void ScanFileLinks(RenderState& s, size_t begin, size_t end)
         EmitPending(s, pos, end);
 }
 
-void FlushPendingText(RenderState& s)
+bool IsLinkKept(const std::string& href);
+
+// Note links and file links in [begin, end) of the pending text.
+void ScanTextLinks(RenderState& s, size_t begin, size_t end)
 {
-    if (s.pendingText.empty())
-        return;
-    size_t pos = 0;
-    if (s.pendingText.find("://") != std::string::npos)
+    size_t pos = begin;
+    const size_t scheme = s.pendingText.find("://", begin);
+    if (scheme != std::string::npos && scheme < end)
     {
         // Bytes widened one to one: the note-link rules look at ASCII only, so
         // positions found are byte offsets.
-        std::u16string wide(s.pendingText.begin(), s.pendingText.end());
-        for (size_t i = 0; i < wide.size(); ++i)
-            wide[i] = static_cast<unsigned char>(s.pendingText[i]);
+        std::u16string wide(end - begin, u' ');
+        for (size_t i = begin; i < end; ++i)
+            wide[i - begin] = static_cast<unsigned char>(s.pendingText[i]);
         size_t from = 0;
         for (;;)
         {
             const NoteLinkSpan span = FindNoteLink(wide, from);
             if (!span.found || span.end <= span.start)
                 break;
-            ScanFileLinks(s, pos, span.start);
-            const std::string link = WithoutRestored(s, span.start, span.end);
+            ScanFileLinks(s, pos, begin + span.start);
+            const std::string link = WithoutRestored(s, begin + span.start, begin + span.end);
             EmitAnchored(s, link, link);
-            pos = span.end;
+            pos = begin + span.end;
             from = span.end;
         }
     }
-    ScanFileLinks(s, pos, s.pendingText.size());
+    ScanFileLinks(s, pos, end);
+}
+
+void EmitBareAddress(RenderState& s, size_t begin, size_t end)
+{
+    const std::string address = s.pendingText.substr(begin, end - begin);
+    if (IsLinkKept(address))
+        EmitAnchored(s, address, address);
+    else
+        EmitText(s, address);
+}
+
+void FlushPendingText(RenderState& s)
+{
+    if (s.pendingText.empty())
+        return;
+    // Without HTML, links change the text only by the backslashes they keep.
+    const bool linksMatter = s.colours || !s.restoredBackslashes.empty();
+    size_t pos = 0;
+    if (!linksMatter)
+    {
+        EmitText(s, s.pendingText);
+        pos = s.pendingText.size();
+    }
+    else if (s.pendingText.find("://") != std::string::npos)
+        for (const PlainRun& r : s.plainRuns)
+        {
+            BareAddressRun run;
+            run.text = std::string_view(s.source, s.sourceSize);
+            run.begin = r.source;
+            run.end = r.source + r.size;
+            run.beginStartsLine = r.startsLine;
+            size_t from = run.begin, lb, le;
+            while (FindBareAddress(run, from, lb, le))
+            {
+                const size_t pb = r.pending + (lb - r.source);
+                ScanTextLinks(s, pos, pb);
+                EmitBareAddress(s, pb, pb + (le - lb));
+                pos = pb + (le - lb);
+                from = le;
+            }
+        }
+    if (pos < s.pendingText.size())
+        ScanTextLinks(s, pos, s.pendingText.size());
     s.pendingText.clear();
     s.restoredBackslashes.clear();
+    s.plainRuns.clear();
     s.pendingTextEnd = 0;
-    s.noQuoteFrom = std::string::npos;
+    s.nextQuoteFrom = std::string::npos;
+    s.nextQuote = std::string::npos;
 }
 
 void AppendPendingText(RenderState& s, MD_TEXTTYPE type, const char* text, size_t size)
@@ -459,7 +569,18 @@ void AppendPendingText(RenderState& s, MD_TEXTTYPE type, const char* text, size_
             s.pendingText.push_back('\\');
         }
     }
+    const size_t at = s.pendingText.size();
     DecodeText(type, std::string_view(text, size), s.pendingText);
+    if (inSource && type == MD_TEXT_NORMAL && s.pendingText.size() - at == size && size != 0)
+    {
+        const size_t off = static_cast<size_t>(text - s.source);
+        auto& runs = s.plainRuns;
+        if (!runs.empty() && runs.back().pending + runs.back().size == at &&
+            runs.back().source + runs.back().size == off)
+            runs.back().size += size;
+        else
+            runs.push_back(PlainRun{at, off, size, s.lineStart});
+    }
     s.pendingTextEnd = inSource ? static_cast<size_t>(text - s.source) + size : 0;
 }
 
@@ -812,12 +933,41 @@ void CollectImage(RenderState& s, const PendingImage& image)
 
 // md4c callbacks --------------------------------------------------------------
 
+// Opens a quote or list; true when it is written flat.
+bool EnterContainer(RenderState& s, bool bullets)
+{
+    const bool flat = s.nestedHtml >= kMaxNesting || (bullets && s.nestedBullets >= kMaxBulletNesting);
+    s.containerFlat.push_back(flat);
+    if (!flat)
+    {
+        ++s.nestedHtml;
+        s.nestedBullets += bullets;
+    }
+    return flat;
+}
+
+// Closes the innermost quote or list; true when it was written flat.
+bool LeaveContainer(RenderState& s, bool bullets)
+{
+    if (s.containerFlat.empty())
+        return false;
+    const bool flat = s.containerFlat.back();
+    s.containerFlat.pop_back();
+    if (!flat)
+    {
+        --s.nestedHtml;
+        s.nestedBullets -= bullets;
+    }
+    return flat;
+}
+
 int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
 {
     RenderState& s = *static_cast<RenderState*>(user);
     if (s.collector)
         return 0;
     FlushPendingText(s);
+    s.lineStart = true;
     const bool afterMarker = type == MD_BLOCK_P && entering && s.markerJustWritten;
     s.markerJustWritten = false;
     if (s.conversionMode)
@@ -862,6 +1012,12 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
             ListLevel level;
             level.ordered = ordered;
             level.nextNumber = ordered ? static_cast<MD_BLOCK_OL_DETAIL*>(detail)->start : 0;
+            level.flat = EnterContainer(s, !ordered);
+            if (level.flat)
+            {
+                s.listStack.push_back(level);
+                return 0;
+            }
             if (c != 0)
             {
                 int d = 1;
@@ -888,11 +1044,14 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
         }
         else
         {
+            const bool flat = LeaveContainer(s, !ordered);
             if (!s.listStack.empty())
             {
                 s.currentIndent -= s.listStack.back().width;
                 s.listStack.pop_back();
             }
+            if (flat)
+                return 0;
             Html(s, ordered ? (o ? "</table>" : "</table></blockquote>") : "</ul>");
             if (o)
                 Html(s, "</qmlist>");
@@ -906,7 +1065,7 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
         ListLevel& level = s.listStack.back();
         if (!entering)
         {
-            if (!s.conversionMode)
+            if (!s.conversionMode && !level.flat)
                 Html(s, level.ordered ? "</td></tr>" : "</li>");
             return 0;
         }
@@ -916,7 +1075,7 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
         if (s.conversionMode)
         {
             FlushSeparator(s);
-            for (size_t k = 1; k < s.listStack.size(); ++k)
+            for (size_t k = 1; k < std::min(s.listStack.size(), kMaxNesting); ++k)
             {
                 AppendPlain(s, ' ', false, 0, 0);
                 AppendPlain(s, ' ', false, 0, 0);
@@ -927,6 +1086,22 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
             s.markerJustWritten = true;
             s.pendingSpace = true;
             s.pendingSpaceHtml = {s.html.size(), s.html.size()};
+            return 0;
+        }
+        if (level.flat)
+        {
+            // A line of its own, with a bullet or the number.
+            Html(s, level.ordered ? "<br>" : "<br>&bull; ");
+            if (!level.ordered)
+                return 0;
+            EmitText(s, Format("", level.nextNumber++, "."));
+            s.markerJustWritten = true;
+            if (s.tracking)
+            {
+                s.pendingSpace = true;
+                s.pendingSpaceHtml = {s.html.size(), s.html.size()};
+            }
+            Html(s, " ");
             return 0;
         }
         if (!level.ordered)
@@ -960,6 +1135,8 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
         }
         return 0;
     case MD_BLOCK_QUOTE:
+        if (entering ? EnterContainer(s, false) : LeaveContainer(s, false))
+            return 0;
         if (s.context)
         {
             const int w = c * (o ? o->quoteIndent : 500) / 100;
@@ -1097,6 +1274,7 @@ int Span(MD_SPANTYPE type, void* detail, void* user, bool entering)
         return 0;
     }
     FlushPendingText(s);
+    s.lineStart = false;
     if (type == MD_SPAN_IMG)
     {
         if (entering)
@@ -1201,8 +1379,19 @@ int Text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* user)
             s.cursor = std::max(s.cursor, static_cast<size_t>(text - s.source) + size);
         return 0;
     }
+    // md4c reports a NUL of a code block as a NUL event and again as the
+    // first byte of the next code chunk.
+    const bool afterNullChar = s.afterNullChar;
+    s.afterNullChar = type == MD_TEXT_NULLCHAR;
+    if (afterNullChar && type == MD_TEXT_CODE && size != 0 && text[0] == '\0')
+    {
+        ++text;
+        if (--size == 0)
+            return 0;
+    }
     if (s.imageDepth != 0)
     {
+        s.lineStart = false;
         if (type == MD_TEXT_BR || type == MD_TEXT_SOFTBR)
             s.altText.push_back(' ');
         else
@@ -1212,9 +1401,11 @@ int Text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* user)
     if (!s.inLink && (type == MD_TEXT_NORMAL || (type == MD_TEXT_ENTITY && !s.conversionMode)))
     {
         AppendPendingText(s, type, text, size);
+        s.lineStart = false;
         return 0;
     }
     FlushPendingText(s);
+    s.lineStart = type == MD_TEXT_BR || type == MD_TEXT_SOFTBR;
     switch (type)
     {
     case MD_TEXT_BR:
@@ -1246,6 +1437,8 @@ bool RunPass(RenderState& s, const std::string& utf8)
         return false;
     s.source = utf8.data();
     s.sourceSize = utf8.size();
+    if (s.tracking)
+        s.plainText.reserve(utf8.size());
     const int rc =
         Md4c::Parse(utf8, kRenderParserFlags, {EnterBlock, LeaveBlock, EnterSpan, LeaveSpan, Text}, &s);
     if (rc != 0)
@@ -1550,7 +1743,8 @@ std::string FileUrlToPathUtf8(std::string_view text)
             return std::string();
     }
     // Percent-decoding may have produced bytes that are no UTF-8.
-    if (!wxString::FromUTF8(path.data(), path.size()).length() && !path.empty())
+    const bool ascii = std::all_of(path.begin(), path.end(), [](char c) { return (c & 0x80) == 0; });
+    if (!ascii && !wxString::FromUTF8(path.data(), path.size()).length())
         return std::string();
     if (!posix)
         std::replace(path.begin(), path.end(), '/', '\\');

@@ -11,7 +11,9 @@
 
 namespace MarkdownHtml
 {
-constexpr unsigned kRenderParserFlags = 0x164;
+// Tables, no raw HTML. Bare addresses are found by the renderer itself
+// (MarkdownAutolinks.h): md4c's permissive autolinks are quadratic.
+constexpr unsigned kRenderParserFlags = 0x160;
 
 struct ReferenceEditCollector
 {

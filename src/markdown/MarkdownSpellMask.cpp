@@ -1,8 +1,10 @@
 #include "markdown/MarkdownSpellMask.h"
 
+#include "markdown/MarkdownAutolinks.h"
 #include "markdown/Md4cParse.h"
 #include "text/NoteLinks.h"
 
+#include <algorithm>
 #include <cstring>
 #include <md4c.h>
 
@@ -10,7 +12,10 @@ namespace MarkdownHtml
 {
 namespace
 {
-constexpr unsigned kSpellMaskFlags = 0x56C;
+// Tables, no raw HTML, permissive e-mail autolinks. Bare web addresses are
+// blanked by our own linear pass (md4c's permissive URL and "www." autolinks
+// are quadratic).
+constexpr unsigned kSpellMaskFlags = 0x168;
 
 struct SpellMaskState
 {
@@ -21,7 +26,13 @@ struct SpellMaskState
     // A link span whose kind is decided by its first text.
     bool linkPending = false;
     std::string href;
+    const std::atomic<bool>* cancel = nullptr;
 };
+
+bool Cancelled(const SpellMaskState& s)
+{
+    return s.cancel && s.cancel->load(std::memory_order_relaxed);
+}
 
 bool InSource(const SpellMaskState& s, const char* p, size_t size, size_t& offset)
 {
@@ -33,14 +44,16 @@ bool InSource(const SpellMaskState& s, const char* p, size_t size, size_t& offse
     return true;
 }
 
-int SpellMaskBlock(MD_BLOCKTYPE, void*, void*)
+int SpellMaskBlock(MD_BLOCKTYPE, void*, void* user)
 {
-    return 0;
+    return Cancelled(*static_cast<SpellMaskState*>(user)) ? 1 : 0;
 }
 
 int SpellMaskEnterSpan(MD_SPANTYPE type, void* detail, void* user)
 {
     auto& s = *static_cast<SpellMaskState*>(user);
+    if (Cancelled(s))
+        return 1;
     if (type == MD_SPAN_A)
     {
         const auto* a = static_cast<MD_SPAN_A_DETAIL*>(detail);
@@ -83,6 +96,8 @@ bool IsAutolinkText(const SpellMaskState& s, size_t offset, size_t size)
 int SpellMaskText(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* user)
 {
     auto& s = *static_cast<SpellMaskState*>(user);
+    if (Cancelled(s))
+        return 1;
     size_t offset = 0;
     const bool inSource = InSource(s, text, size, offset);
     if (s.linkPending)
@@ -100,13 +115,34 @@ bool IsLinkSpace(char c)
 {
     return c == ' ';
 }
+
+// Blanks the bare web addresses left in the mask; false when cancelled.
+bool BlankBareAddresses(SpellMaskState& s)
+{
+    BareAddressRun run;
+    run.text = s.mask;
+    run.end = s.mask.size();
+    run.beginStartsLine = true;
+    run.www = true;
+    size_t from = 0, begin, end;
+    while (FindBareAddress(run, from, begin, end))
+    {
+        if (Cancelled(s))
+            return false;
+        std::fill(s.mask.begin() + static_cast<std::ptrdiff_t>(begin),
+                  s.mask.begin() + static_cast<std::ptrdiff_t>(end), ' ');
+        from = end;
+    }
+    return true;
+}
 } // namespace
 
-std::string MakeSpellCheckMask(std::string_view source)
+std::string MakeSpellCheckMask(std::string_view source, const std::atomic<bool>* cancel)
 {
     if (source.size() > 0xFFFFFFFFull)
         return std::string();
     SpellMaskState s;
+    s.cancel = cancel;
     s.source = source.data();
     s.length = source.size();
     s.mask.assign(source.size(), ' ');
@@ -115,13 +151,16 @@ std::string MakeSpellCheckMask(std::string_view source)
             s.mask[i] = '\n';
     if (Md4c::Parse(source, kSpellMaskFlags,
                     {SpellMaskBlock, SpellMaskBlock, SpellMaskEnterSpan, SpellMaskLeaveSpan, SpellMaskText},
-                    &s) != 0)
+                    &s) != 0 ||
+        !BlankBareAddresses(s))
         return std::string();
     if (s.mask.size() <= 2)
         return s.mask;
     size_t from = 0;
     for (;;)
     {
+        if (Cancelled(s))
+            return std::string();
         const size_t hit = s.mask.find("://", from);
         if (hit == std::string::npos)
             break;

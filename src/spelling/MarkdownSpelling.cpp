@@ -518,7 +518,8 @@ std::vector<Range> CheckPrepared(const std::string& original, const std::vector<
 std::vector<Range> Check(const std::string& text, const std::vector<std::wstring>& tags,
                          const std::atomic<bool>& cancel, bool markdown, std::atomic<size_t>* chunksBegun)
 {
-    return CheckPrepared(markdown ? MarkdownHtml::MakeSpellCheckMask(text) : text, tags, cancel, chunksBegun);
+    return CheckPrepared(markdown ? MarkdownHtml::MakeSpellCheckMask(text, &cancel) : text, tags, cancel,
+                         chunksBegun);
 }
 
 std::vector<std::wstring> GetSuggestions(const std::wstring& word, const std::vector<std::wstring>& tags)

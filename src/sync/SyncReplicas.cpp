@@ -5,10 +5,13 @@
 #include "store/SqlCipherDatabase.h"
 
 #include <algorithm>
+#include <atomic>
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <wx/filename.h>
 #include <wx/utils.h>
@@ -257,7 +260,8 @@ std::optional<ReplicaInfo> ReadReplica(const wxString& path, const wxString& pas
     return info;
 }
 
-ReplicaScan ScanReplicas(wxString syncFolder, wxString password, std::vector<ReplicaInfo> previous)
+ReplicaScan ScanReplicas(wxString syncFolder, wxString password, std::vector<ReplicaInfo> previous,
+                         int threads)
 {
     ReplicaScan scan;
     const int kind = GetSyncPathKind(syncFolder);
@@ -272,27 +276,67 @@ ReplicaScan ScanReplicas(wxString syncFolder, wxString password, std::vector<Rep
     if (!ListSyncFolder(syncFolder, names))
         return scan;
 
+    // Replicas unchanged since the previous scan are kept; the others are
+    // opened below, each one on its own, possibly on several threads.
+    struct Entry
+    {
+        wxString path;
+        std::optional<ReplicaInfo> info;
+    };
+    std::vector<Entry> entries;
+    std::vector<size_t> toRead;
     for (const wxString& name : names)
     {
         if (ParseReplicaFileName(name).empty())
             continue;
-        const wxString path = JoinSyncPath(syncFolder, name);
-        const FileIdentity identity = GetFileIdentity(path);
+        Entry entry;
+        entry.path = JoinSyncPath(syncFolder, name);
+        const FileIdentity identity = GetFileIdentity(entry.path);
         const auto known = std::find_if(previous.begin(), previous.end(),
-                                        [&](const ReplicaInfo& r) { return r.path == path; });
+                                        [&](const ReplicaInfo& r) { return r.path == entry.path; });
         if (known != previous.end() && identity.kind == 2 && known->identity == identity &&
-            !HasDatabaseSidecarFiles(path) && IsPlainSyncFile(path))
-        {
-            scan.replicas.push_back(std::move(*known));
-            continue;
-        }
-        std::optional<ReplicaInfo> info = ReadReplica(path, password);
-        if (!info && !password.empty())
-            info = ReadReplica(path, wxString());
-        if (info)
-            scan.replicas.push_back(std::move(*info));
+            !HasDatabaseSidecarFiles(entry.path) && IsPlainSyncFile(entry.path))
+            entry.info = std::move(*known);
         else
-            scan.unreadable.push_back(path);
+            toRead.push_back(entries.size());
+        entries.push_back(std::move(entry));
+    }
+
+    std::atomic<size_t> next{0};
+    auto read = [&]
+    {
+        // Own copies: a wxString's conversion cache is not shared across threads.
+        const wxString key(password.wc_str());
+        for (size_t k = next++; k < toRead.size(); k = next++)
+        {
+            Entry& entry = entries[toRead[k]];
+            const wxString path(entry.path.wc_str());
+            entry.info = ReadReplica(path, key);
+            if (!entry.info && !key.empty())
+                entry.info = ReadReplica(path, wxString());
+        }
+    };
+    // Without a password every open is quick: threads would only cost.
+    if (password.empty())
+        threads = 1;
+    const size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    const size_t workers =
+        sqlite3_threadsafe() == 0
+            ? 1
+            : std::min({toRead.size(), static_cast<size_t>(std::max(threads, 1)), processors});
+    std::vector<std::thread> pool;
+    for (size_t i = 1; i < workers; ++i)
+        pool.emplace_back(read);
+    read();
+    for (std::thread& t : pool)
+        t.join();
+
+    for (Entry& entry : entries)
+    {
+        if (entry.info)
+            scan.replicas.push_back(std::move(*entry.info));
+        else
+            scan.unreadable.push_back(std::move(entry.path));
     }
     scan.valid = true;
     return scan;

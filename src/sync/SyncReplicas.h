@@ -81,8 +81,15 @@ wxString ParseReplicaFileName(const wxString& fileName);
 wxString MakeReadOnlyUri(const wxString& path);
 
 std::optional<ReplicaInfo> ReadReplica(const wxString& path, const wxString& password);
-// Arguments are taken by value so that a worker thread owns its copies.
-ReplicaScan ScanReplicas(wxString syncFolder, wxString password, std::vector<ReplicaInfo> previous);
+// Replicas opened at once by one scan (each open derives the key of an
+// encrypted file, which takes long); no more than the processor count.
+constexpr int kReplicaScanThreads = 8;
+
+// Arguments are taken by value so that a worker thread owns its copies. The
+// replicas to open are opened on up to threads threads when a password is
+// given (key derivation is what takes long); results keep the listing order.
+ReplicaScan ScanReplicas(wxString syncFolder, wxString password, std::vector<ReplicaInfo> previous,
+                         int threads = kReplicaScanThreads);
 
 // Writes info's tables into a copy made by copy (given the temporary path) and
 // moves it onto target while target still has expectedTarget's identity.

@@ -403,3 +403,59 @@ TEST_F(NotePaneTest, CtrlClickHandsLinksToTheMainWindow)
     PumpFor(20);
     EXPECT_EQ(window->opened, std::vector<wxString>{"qm://Target"});
 }
+
+namespace
+{
+// Depth of the preview's cell tree and the number of cells in it.
+std::pair<int, int> CellTreeShape(const wxHtmlCell* root)
+{
+    int deepest = 0, cells = 0;
+    std::vector<std::pair<const wxHtmlCell*, int>> pending{{root, 1}};
+    while (!pending.empty())
+    {
+        const auto [cell, depth] = pending.back();
+        pending.pop_back();
+        ++cells;
+        deepest = std::max(deepest, depth);
+        for (const wxHtmlCell* child = cell->GetFirstChild(); child; child = child->GetNext())
+            pending.emplace_back(child, depth + 1);
+    }
+    return {deepest, cells};
+}
+} // namespace
+
+TEST_F(NotePaneTest, PreviewShowsDeeplyNestedNotes)
+{
+    // Each of these crashed the preview (20,000 nested quotes or ordered lists)
+    // or made its layout exponential (nested bullet lists); the nesting that
+    // reaches the HTML window is bounded.
+    struct Case
+    {
+        std::string unit;
+        int count;
+        bool lines; // one item per line, indented
+    };
+    const Case cases[] = {
+        {"> ", 20000, false}, {"1. ", 20000, false},    {"- ", 25, false},
+        {"- ", 22, true},     {"> 1. - ", 3000, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.unit + std::to_string(c.count));
+        std::string note;
+        for (int i = 0; i < c.count; ++i)
+            note += c.lines ? std::string(2 * static_cast<size_t>(i), ' ') + c.unit + "level\n" : c.unit;
+        note += c.lines ? std::string(2 * static_cast<size_t>(c.count), ' ') + "- x" : "x";
+        pane->SetNoteText(wxString::FromUTF8(note), 0, true, true, -1, true);
+        ASSERT_TRUE(pane->IsPreviewMode());
+        MarkdownPreview* preview = pane->GetPreview();
+        ASSERT_NE(preview, nullptr);
+        PumpFor(10);
+        const auto [depth, cells] = CellTreeShape(preview->GetInternalRepresentation());
+        EXPECT_LE(depth, 256);
+        EXPECT_GT(cells, 1);
+        EXPECT_TRUE(pane->GetPreviewText().EndsWith("x"));
+        preview->SelectAll();
+        EXPECT_TRUE(preview->GetSelectedText().Strip(wxString::both).EndsWith("x"));
+    }
+}

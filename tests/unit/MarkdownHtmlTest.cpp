@@ -189,6 +189,8 @@ TEST(MarkdownHtmlTest, PlainTextOfRendering)
         {"a &amp; &lt;b&gt; \\* c", "a & <b> * c"},
         {"# Head\ntext  \nbreak", "Head\ntext\nbreak"},
         {"\xF0\x9F\x98\x80 emoji", "\xF0\x9F\x98\x80 emoji"},
+        // A file link keeps the backslash of an escape; other text does not.
+        {"open C:\\dir\\my\\_file.txt and a\\_b qm://n\\_x", "open C:\\dir\\my\\_file.txt and a_b qm://n_x"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ToPlainText(Utf8(c.markdown)), Utf8(c.html)) << c.markdown;
@@ -292,6 +294,17 @@ TEST(MarkdownHtmlTest, HostileInputRendersQuickly)
     nul += "b";
     EXPECT_EQ(Body(nul), Utf8("<p>a\xEF\xBF\xBD"
                               "b</p>"));
+    // One NUL (written "|" here) in a code block, a code span and running
+    // text gives one U+FFFD each.
+    for (const char* code : {"```\na|b\n```", "    a|b", "`a|b`", "a|b", "```\na||b\n```"})
+    {
+        wxString text = Utf8(code);
+        text.Replace("|", wxString(wxUniChar(0)));
+        wxString expected = Utf8(code).AfterFirst('a').BeforeFirst('b');
+        expected.Replace("|", wxString(wxUniChar(0xFFFD)));
+        EXPECT_EQ(ToPlainText(text).BeforeFirst('\n'), "a" + expected + "b") << code;
+        EXPECT_EQ(Body(text).Freq(wxUniChar(0xFFFD)), expected.length()) << code;
+    }
     wxString surrogate = "x";
     surrogate += wxUniChar(0xD800);
     EXPECT_EQ(Body(surrogate), Utf8("<p>x\xEF\xBF\xBD</p>"));
@@ -303,12 +316,85 @@ TEST(MarkdownHtmlTest, HostileInputRendersQuickly)
         lists += i % 2 ? "- " : "1. ";
     lists += "x";
     EXPECT_TRUE(ToPlainText(lists).EndsWith("\nx"));
-    EXPECT_NE(Body(lists).find("x</li>"), wxString::npos);
+    EXPECT_NE(Body(lists).find(" x"), wxString::npos);
     std::string brackets(100000, '[');
     brackets += std::string(100000, '*');
     brackets += std::string(50000, ':');
     brackets += "\"C:" + std::string(20000, 'a');
     EXPECT_FALSE(Body(brackets).empty());
+}
+
+// The deepest nesting of quotes, lists and bullet lists in the HTML.
+struct HtmlNesting
+{
+    int containers = 0;
+    int bullets = 0;
+};
+
+HtmlNesting MaxNesting(const wxString& html)
+{
+    HtmlNesting depth, most;
+    for (size_t at = html.find('<'); at != wxString::npos; at = html.find('<', at + 1))
+    {
+        const bool closing = html[at + 1] == '/';
+        if (closing && html.Mid(at, 21) == "</table></blockquote>")
+        {
+            --depth.containers;
+            at += 8;
+            continue;
+        }
+        const wxString name = html.Mid(at + (closing ? 2 : 1), 16).BeforeFirst('>').BeforeFirst(' ');
+        const int step = closing ? -1 : 1;
+        if (name == "ul")
+            depth.bullets += step;
+        // An ordered list without options is a table inside a blockquote.
+        const bool listQuote = name == "blockquote" && html.Mid(at + 12, 6) == "<table";
+        if (name == "ul" || name == "table" || (name == "blockquote" && !listQuote) || name == "qmquote")
+            depth.containers += step;
+        most.containers = std::max(most.containers, depth.containers);
+        most.bullets = std::max(most.bullets, depth.bullets);
+    }
+    return most;
+}
+
+TEST(MarkdownHtmlTest, DeepNestingIsWrittenFlat)
+{
+    const RenderOptions options;
+    struct Case
+    {
+        std::string unit;
+        int count;
+        const char* last; // the end of the page body
+    };
+    const Case cases[] = {
+        {"> ", 20000, "<p>x</p>"}, {"1. ", 20000, "1. x"},    {"- ", 25, "&bull; x"},
+        {"- ", 20000, "&bull; x"}, {"> - 1. ", 5000, "1. x"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string note;
+        for (int i = 0; i < c.count; ++i)
+            note += c.unit;
+        note += "x";
+        for (const RenderOptions* o : {&options, static_cast<const RenderOptions*>(nullptr)})
+        {
+            const wxString body = Body(note, o);
+            const HtmlNesting nesting = MaxNesting(body);
+            EXPECT_LE(nesting.containers, 24) << c.unit;
+            EXPECT_LE(nesting.bullets, 8) << c.unit;
+            EXPECT_NE(body.find(c.last), wxString::npos) << c.unit;
+        }
+        EXPECT_TRUE(ToPlainText(note).EndsWith("x")) << c.unit;
+    }
+    // Shallow nesting keeps its structure; the plain text keeps every level.
+    EXPECT_EQ(MaxNesting(Body("- a\n  - b\n    > c")).containers, 3);
+    wxString converted;
+    ASSERT_TRUE(ConvertToPlainText(std::string(2 * 200, ' ').insert(0, "- ") + "x", converted));
+    std::string deep;
+    for (int i = 0; i < 200; ++i)
+        deep += std::string(2 * static_cast<size_t>(i), ' ') + "- " + std::to_string(i) + "\n";
+    ASSERT_TRUE(ConvertToPlainText(deep, converted));
+    EXPECT_TRUE(converted.EndsWith(std::string(2 * 23, ' ') + "- 199")) << converted.Right(80);
 }
 
 TEST(MarkdownHtmlTest, DecodesEntities)

@@ -21,6 +21,9 @@ TEST(MarkdownSpellMaskTest, BlanksEverythingButProse)
         {"![alt text](quillmark-images/a.png)", "  alt text                         "},
         {"go http://x.org/p and www.x.org or me@x.org.", "go                and           or         ."},
         {"auto <https://x.org> done", "auto                 done"},
+        {"(www.x.org/a_b) *https://y.org/p*, ftp://z.org.",
+         "(             )                  ,            ."},
+        {"wordhttp://x.org awww.x.org", "wordhttp://x.org awww.x.org"},
         {"a &amp; b", "a       b"},
         {"line\r\nnext", "line \nnext"},
         {"<b>bold</b> ~strike~", "<b>bold</b> ~strike~"},
@@ -42,6 +45,18 @@ TEST(MarkdownSpellMaskTest, BlanksNoteLinks)
     EXPECT_EQ(MakeSpellCheckMask("a quillmark://n b\nqm://z"), "a               b\n      ");
     // Already blank inside a code span; the next link on the line still counts.
     EXPECT_EQ(MakeSpellCheckMask("`qm://a` qm://b c"), "                c");
+}
+
+TEST(MarkdownSpellMaskTest, StopsWhenCancelled)
+{
+    std::string many;
+    for (int i = 0; i < 20000; ++i)
+        many += "word http://x.org/" + std::to_string(i) + " www.y.org ";
+    const std::string mask = MakeSpellCheckMask(many);
+    ASSERT_EQ(mask.size(), many.size());
+    EXPECT_EQ(mask.find_first_not_of(" word"), std::string::npos);
+    std::atomic<bool> cancel{true};
+    EXPECT_EQ(MakeSpellCheckMask(many, &cancel), "");
 }
 
 TEST(MarkdownSpellMaskTest, HostileInput)

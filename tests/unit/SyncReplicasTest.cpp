@@ -311,3 +311,46 @@ TEST_F(SyncFolder, ReadingLeavesNothingBehindInTheFolder)
     ASSERT_TRUE(ListSyncFolder(folders.sync, names));
     EXPECT_EQ(names, std::vector<wxString>{wxFileName(path).GetFullName()});
 }
+
+TEST_F(SyncFolder, ParallelScanGivesTheResultsAndOrderOfOneAfterAnother)
+{
+    // Encrypted replicas, plain ones (read by the fallback without a password),
+    // one under another password and one damaged file, in mixed order.
+    const wxString devices[] = {"0a", "1b", "2c", "3d", "4e", "5f", "6a", "7b", "8c"};
+    for (size_t i = 0; i < std::size(devices); ++i)
+    {
+        const wxString device = devices[i] + wxString('0', 30);
+        const wxString key = i % 3 == 1 ? "" : i == 5 ? "other password" : "pw";
+        WriteReplica(folders.sync, wxString::Format("h%zu", i),
+                     MakeInfo(device, {{device, static_cast<int64_t>(i + 1)}}, key));
+    }
+    const wxString damaged = JoinSyncPath(folders.sync, "notes.zz." + kDeviceC + ".db");
+    ASSERT_TRUE(wxFile().Create(damaged) && wxFile(damaged, wxFile::write).Write("not a database"));
+
+    const ReplicaScan one = ScanReplicas(folders.sync, "pw", {}, 1);
+    ASSERT_TRUE(one.valid);
+    ASSERT_EQ(one.replicas.size(), std::size(devices) - 1);
+    EXPECT_EQ(one.unreadable.size(), 2u);
+    // Once cold, once with part of the previous result kept.
+    const std::vector<ReplicaInfo> kept(one.replicas.begin(), one.replicas.begin() + 3);
+    for (const auto& previous : {std::vector<ReplicaInfo>{}, kept})
+    {
+        const ReplicaScan parallel = ScanReplicas(folders.sync, "pw", previous, 4);
+        ASSERT_TRUE(parallel.valid);
+        EXPECT_EQ(parallel.unreadable, one.unreadable);
+        ASSERT_EQ(parallel.replicas.size(), one.replicas.size());
+        for (size_t i = 0; i < one.replicas.size(); ++i)
+        {
+            const ReplicaInfo& a = one.replicas[i];
+            const ReplicaInfo& b = parallel.replicas[i];
+            EXPECT_EQ(a.path, b.path);
+            EXPECT_TRUE(a.identity == b.identity) << a.path;
+            EXPECT_EQ(a.device, b.device);
+            EXPECT_EQ(a.sender, b.sender);
+            EXPECT_EQ(a.password, b.password);
+            EXPECT_EQ(a.versions, b.versions);
+            EXPECT_EQ(a.sourceSize, b.sourceSize);
+            EXPECT_EQ(a.sourceHash, b.sourceHash);
+        }
+    }
+}
