@@ -1,19 +1,14 @@
-// Rendering a large note against md4c's own md_html on the same text, a
-// paragraph of 16,000 bare addresses against one of 8,000, and converting a
-// 24-megapixel JPEG with an EXIF orientation to PNG against plain wxImage
-// decoding, rotating and PNG encoding of the same file.
+// Rendering a large note against md4c's own md_html on the same text, and a
+// paragraph of 16,000 bare addresses against one of 8,000.
 #include "markdown/MarkdownHtml.h"
-#include "markdown/MarkdownImageDecoding.h"
-#include "markdown/MarkdownImages.h"
 #include "markdown/MarkdownUtf8.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <md4c-html.h>
-#include <wx/filename.h>
-#include <wx/image.h>
+#include <wx/colour.h>
+#include <wx/gdicmn.h>
 #include <wx/init.h>
-#include <wx/mstream.h>
 
 namespace
 {
@@ -119,69 +114,6 @@ BENCHMARK(PlainTextAgainstMd4c)
     ->Name("MarkdownToPlainText_vs_md_html")
     ->Arg(1)
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-
-// A 6000 x 4000 JPEG with EXIF orientation 6, written once into a temporary folder.
-const wxString& LargeJpeg()
-{
-    static wxString path;
-    if (!path.empty())
-        return path;
-    EnsureWx();
-    wxImage::AddHandler(new wxJPEGHandler);
-    wxImage image(6000, 4000, false);
-    unsigned char* p = image.GetData();
-    for (int y = 0; y < 4000; ++y)
-        for (int x = 0; x < 6000; ++x, p += 3)
-        {
-            p[0] = static_cast<unsigned char>(x / 24);
-            p[1] = static_cast<unsigned char>(y / 16);
-            p[2] = static_cast<unsigned char>((x + y) / 40);
-        }
-    image.SetOption(wxIMAGE_OPTION_QUALITY, 85);
-    wxMemoryOutputStream out;
-    image.SaveFile(out, wxBITMAP_TYPE_JPEG);
-    std::string jpeg(out.GetLength(), '\0');
-    out.CopyTo(jpeg.data(), jpeg.size());
-    const std::string exif("\xFF\xE1\x00\x22"
-                           "Exif\0\0MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0",
-                           36);
-    jpeg = jpeg.substr(0, 2) + exif + jpeg.substr(2);
-    path = wxFileName::CreateTempFileName("qm-bench-jpeg");
-    wxFile file(path, wxFile::write);
-    file.Write(jpeg.data(), jpeg.size());
-    return path;
-}
-
-void DecodeJpegOriented(benchmark::State& state)
-{
-    const wxString& path = LargeJpeg();
-    for (auto _ : state)
-    {
-        const wxMemoryBuffer png = MarkdownImages::ConvertImageFileToPng(path);
-        if (MarkdownImages::GetPngSize(png) != wxSize(4000, 6000))
-            state.SkipWithError("conversion failed");
-        benchmark::DoNotOptimize(png);
-    }
-}
-BENCHMARK(DecodeJpegOriented)->Name("ConvertImageFileToPng_24MP_oriented")->Unit(benchmark::kMillisecond);
-
-void DecodeJpegBaseline(benchmark::State& state)
-{
-    const wxString& path = LargeJpeg();
-    wxImage::AddHandler(new wxPNGHandler);
-    for (auto _ : state)
-    {
-        wxImage image;
-        image.LoadFile(path, wxBITMAP_TYPE_JPEG);
-        const wxImage upright = image.Rotate90(true);
-        wxMemoryOutputStream out;
-        upright.SaveFile(out, wxBITMAP_TYPE_PNG);
-        benchmark::DoNotOptimize(out.GetLength());
-    }
-}
-BENCHMARK(DecodeJpegBaseline)
-    ->Name("ConvertImageFileToPng_24MP_baseline_wxImage_decode_rotate_encode")
     ->Unit(benchmark::kMillisecond);
 
 // One paragraph of bare addresses, each followed by a word.
