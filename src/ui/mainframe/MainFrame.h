@@ -406,6 +406,9 @@ public:
 private:
     void CreateTreeContextMenu();
     void OnCharHook(wxKeyEvent& event);
+    // Runs the menu command whose accelerator the key is; true when the key
+    // was one (also of a disabled command, which then does nothing).
+    bool RunMenuAccelerator(const wxKeyEvent& event);
     void OnEditorActivity(wxEvent& event);
     void UpdateSearchButtonIcons();
     bool IsFromNoteControl(const wxObject* object) const;
