@@ -2,6 +2,7 @@
 // main window: the note editor, the notes tree, the search box, the preview.
 #include "gui/GtkKeyInput.h"
 #include "gui/MainFrameTestSupport.h"
+#include "gui/WindowManagerDisplay.h"
 #include "store/MyDataProvider.h"
 #include "ui/controls/FluentSearchBox.h"
 #include "ui/notepane/NotePane.h"
@@ -192,6 +193,46 @@ TEST_F(MainFrameAcceleratorsTest, EveryAcceleratorRunsItsCommandWhereverTheFocus
             EXPECT_EQ(editor->GetSelectionEnd(), 5) << what;
             EXPECT_EQ(searchText->GetValue(), "query") << what;
         }
+    }
+}
+
+// The same from the keyboard, on a desktop with a window manager.
+TEST_F(MainFrameAcceleratorsTest, RealKeysInTheEditorRunTheirCommands)
+{
+    QM_RUN_UNDER_WINDOW_MANAGER();
+    CreateMarkdownFrame();
+    m_frame->Move(50, 50);
+    m_frame->ShowMainWindow();
+    ASSERT_TRUE(PumpUntil([this] { return XTestInput::IsDesktopActive(m_frame); }, 5000))
+        << "the window manager did not activate the window";
+    wxStyledTextCtrl* editor = m_frame->GetNotePane()->GetEditor();
+    RecordCommands();
+    for (const Accelerator& a : kAccelerators)
+    {
+        editor->SetFocus();
+        ASSERT_TRUE(PumpUntil([editor] { return wxWindow::FindFocus() == editor; }))
+            << "no focus for " << a.keys;
+        const int id = IdOf(a);
+        const bool enabled = Enabled(id);
+        m_commands.clear();
+        std::vector<KeySym> modifiers;
+        if (a.state & kCtrl)
+            modifiers.push_back(XK_Control_L);
+        if (a.state & kShift)
+            modifiers.push_back(XK_Shift_L);
+        if (a.state & kAlt)
+            modifiers.push_back(XK_Alt_L);
+        for (KeySym m : modifiers)
+            XTestInput::Key(m, true);
+        XTestInput::Key(gdk_keyval_to_lower(a.keyval), true);
+        XTestInput::Key(gdk_keyval_to_lower(a.keyval), false);
+        for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m)
+            XTestInput::Key(*m, false);
+        const std::vector<int> expected = enabled ? std::vector<int>{id} : std::vector<int>{};
+        PumpUntil([&] { return m_commands == expected; }, 1000);
+        PumpFor(20);
+        EXPECT_EQ(m_commands, expected) << a.keys;
+        EXPECT_EQ(editor->GetText(), "alpha beta") << a.keys;
     }
 }
 
