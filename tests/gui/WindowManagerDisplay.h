@@ -8,8 +8,12 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <wx/toplevel.h>
 
 // Xlib's macros last, after gtest and wx.
@@ -164,6 +168,52 @@ inline void Button(unsigned int button, bool down)
     XTestFakeButtonEvent(display, button, down, CurrentTime);
     XSync(display, False);
 }
+
+// A gesture sent from a thread of its own on its own connection, for input
+// that the GUI thread must keep pumping through (a drag runs a loop of its
+// own). Done() tells when the last step was sent.
+class Gesture
+{
+public:
+    using Step = std::function<void(Display*)>;
+    explicit Gesture(std::vector<Step> steps)
+        : m_thread(
+              [this, steps = std::move(steps)]
+              {
+                  if (Display* display = XOpenDisplay(nullptr))
+                  {
+                      for (const Step& step : steps)
+                      {
+                          step(display);
+                          XSync(display, False);
+                          std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                      }
+                      XCloseDisplay(display);
+                  }
+                  m_done = true;
+              })
+    {
+    }
+    ~Gesture() { m_thread.join(); }
+    bool Done() const { return m_done; }
+
+    static Step Move(int x, int y)
+    {
+        return [x, y](Display* d) { XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime); };
+    }
+    static Step Button(unsigned int button, bool down)
+    {
+        return [button, down](Display* d) { XTestFakeButtonEvent(d, button, down, CurrentTime); };
+    }
+    static Step Key(KeySym sym, bool down)
+    {
+        return [sym, down](Display* d) { XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), down, CurrentTime); };
+    }
+
+private:
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
 
 // The desktop's active window (_NET_ACTIVE_WINDOW) is this window.
 inline bool IsDesktopActive(const wxTopLevelWindow* window)
