@@ -2,6 +2,8 @@
 // activates it, and keys and the pointer are real input (XTest).
 #include "gui/MainFrameTestSupport.h"
 #include "gui/WindowManagerDisplay.h"
+#include "store/MyDataProvider.h"
+#include "ui/dialogs/PasswordDlg.h"
 
 #include <wx/fileconf.h>
 
@@ -157,5 +159,51 @@ TEST_F(MainFrameDesktopTest, AStartThatStayedMinimisedRecordsNothingNew)
         EXPECT_EQ(StoredGeometry(), "300,200 900x700");
         EXPECT_EQ(StoredTreeWidth(), 240);
     }
+}
+
+// Without a tray the encrypted database's password dialog is on the screen,
+// and the right password brings up the notes.
+TEST_F(MainFrameDesktopTest, AnEncryptedStartWithoutATrayIsReachable)
+{
+    QM_RUN_UNDER_WINDOW_MANAGER();
+    struct Case
+    {
+        const char* name;
+        bool minimizeOnRun;
+        bool restarted;
+    };
+    const Case cases[] = {
+        {"minimised start", true, false},
+        {"shown start", false, false},
+        {"restart", true, true},
+    };
+    {
+        MyDataProvider store;
+        ASSERT_EQ(store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, true, true),
+                  OpenConnectionOk);
+        ASSERT_TRUE(store.ReKey("s3cret"));
+    }
+    SetTrayAvailable(false);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_config->Write("/Options/MinimizeOnRun", c.minimizeOnRun);
+        GetAppContext().restarted = c.restarted;
+        StartProgram();
+        PasswordDlg* dialog = m_frame->GetPasswordDialog();
+        ASSERT_TRUE(dialog);
+        EXPECT_TRUE(PumpUntil([dialog] { return XTestInput::IsOnScreen(dialog); }, 5000))
+            << "the password dialog is not on the screen";
+        ASSERT_TRUE(PumpUntil([dialog] { return XTestInput::IsDesktopActive(dialog); }, 5000))
+            << "the password dialog did not get the focus";
+        XTestInput::Type("s3cret");
+        XTestInput::Chord({}, XK_Return);
+        EXPECT_TRUE(PumpUntil(
+            [this] { return !m_frame->GetPasswordDialog() && XTestInput::IsOnScreen(m_frame); }, 5000))
+            << "the notes are not shown after the password";
+        EXPECT_GT(m_frame->GetCurrentNoteId(), 0);
+        EndProgram();
+    }
+    GetAppContext().restarted = false;
 }
 } // namespace

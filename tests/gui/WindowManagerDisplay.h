@@ -215,6 +215,21 @@ private:
     std::thread m_thread;
 };
 
+// Types plain text (letters, digits) key by key.
+inline void Type(const std::string& text)
+{
+    for (const char c : text)
+        Chord({}, static_cast<KeySym>(c));
+}
+
+// Mapped by the window manager and neither minimised nor withdrawn.
+inline bool IsOnScreen(const wxTopLevelWindow* window)
+{
+    GdkWindow* gdk = window && window->GetHandle() ? gtk_widget_get_window(window->GetHandle()) : nullptr;
+    return gdk && window->IsShown() && gdk_window_is_viewable(gdk) &&
+           (gdk_window_get_state(gdk) & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN)) == 0;
+}
+
 // The desktop's active window (_NET_ACTIVE_WINDOW) is this window.
 inline bool IsDesktopActive(const wxTopLevelWindow* window)
 {

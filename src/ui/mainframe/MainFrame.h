@@ -279,6 +279,9 @@ private:
     void InitOptions();
     void HideWindow();
     bool CanHideToTray() const;
+    // Whether this start keeps the window out of sight (/Options/MinimizeOnRun,
+    // except after a restart and on the first run).
+    static bool StartsMinimized();
     int SaveCurrentNote(bool quietWhenBusy);
     int AskUser(const wxString& message, const wxString& caption, long style, const wxString& yesLabel = {},
                 const wxString& noLabel = {});

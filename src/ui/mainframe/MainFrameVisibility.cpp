@@ -220,6 +220,8 @@ void MainFrame::ShowMainWindow()
         return;
     }
     ++m_uses;
+    // A window minimised while hidden would be mapped minimised again.
+    Iconize(false);
     Show();
     if (IsIconized())
         Iconize(false);
