@@ -3,9 +3,11 @@
 #include "gui/MainFrameTestSupport.h"
 #include "gui/WindowManagerDisplay.h"
 #include "ui/dialogs/SortOptionsDlg.h"
+#include "ui/printing/NotePrinting.h"
 #include "ui/wizards/ExportDatabaseWizard.h"
 
 #include <functional>
+#include <wx/prntbase.h>
 #include <wx/timer.h>
 
 namespace
@@ -56,5 +58,30 @@ TEST_F(DialogKeysTest, EscapeClosesTheExportWizard)
     ExportDatabaseWizard wizard;
     ASSERT_TRUE(wizard.Create(m_frame, wxID_ANY));
     EXPECT_EQ(PressInModal(wizard, XK_Escape), wxID_CANCEL);
+}
+
+wxPreviewFrame* FindPreviewFrame()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* frame = wxDynamicCast(window, wxPreviewFrame); frame && !frame->IsBeingDeleted())
+            return frame;
+    return nullptr;
+}
+
+TEST_F(DialogKeysTest, EscapeClosesThePrintPreview)
+{
+    QM_RUN_UNDER_WINDOW_MANAGER();
+    CreateFrame();
+    NotePrinting printing("Note", m_frame);
+    ASSERT_TRUE(printing.PreviewText("<html><body>Some text</body></html>"));
+    wxPreviewFrame* frame = FindPreviewFrame();
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(PumpUntil([frame] { return XTestInput::IsDesktopActive(frame); }, 5000))
+        << "the window manager did not activate the preview";
+    XTestInput::Chord({}, XK_Escape);
+    EXPECT_TRUE(PumpUntil([] { return !FindPreviewFrame(); }, 3000)) << "Escape left the preview open";
+    if (wxPreviewFrame* open = FindPreviewFrame())
+        open->Destroy();
+    Pump(50);
 }
 } // namespace
