@@ -765,3 +765,25 @@ TEST_F(MainFrameCommandsTest, AltArrowsInTheEditorMoveTheTreeSelection)
     EXPECT_EQ(tree->GetSelection(), first);
 }
 } // namespace
+
+namespace
+{
+// Previewing the other side and going back leaves the tree the whole height
+// of its side, also when the window grows afterwards.
+TEST_F(MainFrameCommandsTest, TheTreeFillsTheHeightOfItsSideAfterDocking)
+{
+    CreateFrame();
+    wxWindow* tree = m_frame->GetNotesTree();
+    const int height = tree->GetSize().y;
+    ASSERT_GT(height, 400);
+    for (const bool right : {true, false})
+    {
+        m_frame->DockNotesTree(right);
+        Pump(50);
+        EXPECT_EQ(tree->GetSize().y, height) << (right ? "right" : "back on the left");
+    }
+    m_frame->SetSize(m_frame->GetSize() + wxSize(0, 100));
+    Pump(100);
+    EXPECT_EQ(tree->GetSize().y, height + 100);
+}
+} // namespace

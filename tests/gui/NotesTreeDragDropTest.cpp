@@ -3,6 +3,7 @@
 // equal to the tree's.
 #include "gui/NotesTreeTestSupport.h"
 #include "text/ExTimeMacros.h"
+#include "gui/WindowManagerDisplay.h"
 #include "ui/tree/MyQMTreeDragDrop.h"
 
 using namespace NotesTreeTest;
@@ -236,5 +237,66 @@ TEST_F(NotesTreeDrop, HoverExpandsAndHighlightsButTheDropNeverExpands)
     m_target->OnLeave();
     EXPECT_FALSE(m_tree->IsItemDropHighlighted(Item("B2")));
     m_target->SetDragSource(wxTreeItemId());
+}
+
+// The same as a person does it: the mouse on a desktop with a window manager.
+class NotesTreeRealDrag : public TreeFixture
+{
+protected:
+    void ShowTree()
+    {
+        AddStandardNotes();
+        MakeTree(wxPoint(100, 100), wxSize(300, 320));
+        ASSERT_TRUE(PumpUntil([this] { return m_frame->IsShownOnScreen(); }, 5000))
+            << "the window manager did not map the tree's window";
+        PumpFor(200);
+    }
+
+    // Presses on one row, drags to another and lets go, with a modifier held
+    // (0 for none).
+    void DragRow(const char* item, const char* onto, KeySym modifier)
+    {
+        const wxPoint from = m_tree->ClientToScreen(OnRow(Item(item)));
+        const wxPoint to = m_tree->ClientToScreen(OnRow(Item(onto)));
+        using G = XTestInput::Gesture;
+        std::vector<G::Step> steps;
+        if (modifier)
+            steps.push_back(G::Key(modifier, true));
+        steps.push_back(G::Move(from.x, from.y));
+        steps.push_back(G::Button(1, true));
+        for (int i = 1; i <= 8; ++i)
+            steps.push_back(G::Move(from.x + 2 * i, from.y + (to.y - from.y) * i / 8));
+        steps.push_back(G::Move(to.x, to.y));
+        steps.push_back(G::Move(to.x + 1, to.y));
+        steps.push_back(G::Button(1, false));
+        if (modifier)
+            steps.push_back(G::Key(modifier, false));
+        G gesture(std::move(steps));
+        EXPECT_TRUE(PumpUntil([&] { return gesture.Done(); }, 10000));
+        PumpFor(200);
+    }
+};
+
+TEST_F(NotesTreeRealDrag, ADragMovesACtrlDragCopiesAndAShiftDragMovesInside)
+{
+    QM_RUN_UNDER_WINDOW_MANAGER();
+    ShowTree();
+    const int a = m_tree->GetItemDataID(Item("A"));
+    DragRow("A", "C", 0);
+    EXPECT_EQ(TreeOutline(), "B(B1,B2),C,A,D");
+    EXPECT_EQ(FileOrder(), "B(B1,B2),C,A,D");
+    EXPECT_EQ(m_tree->GetItemDataID(Item("A")), a) << "the moved note is a new one";
+    EXPECT_EQ(m_store.Scalar("SELECT count(*) FROM notes3"), 6);
+
+    DragRow("C", "D", XK_Control_L);
+    EXPECT_EQ(TreeOutline(), "B(B1,B2),C,A,D,C");
+    EXPECT_EQ(FileOrder(), "B(B1,B2),C,A,D,C");
+    EXPECT_EQ(m_store.Scalar("SELECT count(*) FROM notes3"), 7);
+
+    DragRow("A", "D", XK_Shift_L);
+    EXPECT_EQ(TreeOutline(), "B(B1,B2),C,D(A),C");
+    EXPECT_EQ(FileOrder(), "B(B1,B2),C,D(A),C");
+    EXPECT_EQ(m_tree->GetItemDataID(Item("A")), a);
+    EXPECT_EQ(m_store.Scalar("SELECT count(*) FROM notes3"), 7);
 }
 } // namespace

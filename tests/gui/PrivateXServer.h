@@ -22,7 +22,7 @@
 class PrivateXServer
 {
 public:
-    PrivateXServer()
+    explicit PrivateXServer(const char* screen = "640x480x24")
     {
         int fds[2];
         if (pipe(fds) != 0)
@@ -39,7 +39,7 @@ public:
                 dup2(null, 1);
                 dup2(null, 2);
             }
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", screen,
                    static_cast<char*>(nullptr));
             _exit(127);
         }

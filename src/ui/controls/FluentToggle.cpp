@@ -3,6 +3,7 @@
 #include "ui/appearance/InterfaceFont.h"
 #include "ui/appearance/ThemeColours.h"
 #include "ui/platform/GtkAccessibility.h"
+#include "ui/platform/GtkMnemonic.h"
 #include "ui/platform/GtkTheme.h"
 
 #include <algorithm>
@@ -47,6 +48,14 @@ std::vector<wxString> WrapLines(wxDC& dc, const wxString& text, int width)
 FluentToggle::FluentToggle(wxWindow* parent, wxWindowID id, const wxString& label)
 {
     CreateClickable(parent, id, wxDefaultSize, "check");
+    m_mnemonic = std::make_unique<GtkMnemonic>(this,
+                                               [this]
+                                               {
+                                                   if (!IsEnabled())
+                                                       return;
+                                                   SetFocus();
+                                                   OnClick();
+                                               });
     SetLabel(label);
     SetBackgroundColour(parent->GetBackgroundColour());
     SetForegroundColour(parent->GetForegroundColour());
@@ -69,6 +78,8 @@ FluentToggle::FluentToggle(wxWindow* parent, wxWindowID id, const wxString& labe
     InvalidateBestSize();
 }
 
+FluentToggle::~FluentToggle() = default;
+
 void FluentToggle::SetValue(bool value)
 {
     m_value = value;
@@ -79,6 +90,8 @@ void FluentToggle::SetLabel(const wxString& label)
 {
     wxControl::SetLabel(label);
     GtkAccessibility::SetAccessibleName(this, GetLabelText());
+    if (m_mnemonic)
+        m_mnemonic->SetFromLabel(label);
     InvalidateBestSize();
     Refresh(false);
 }
@@ -193,14 +206,25 @@ void FluentToggle::OnPaint(wxPaintEvent&)
     dc.SetTextForeground(text);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     const int textWidth = std::max(1, track.x - S(16));
-    const std::vector<wxString> lines = WrapLines(dc, GetLabelText(), textWidth);
+    wxString plain;
+    const int accel = wxControl::FindAccelIndex(GetLabel(), &plain);
+    const std::vector<wxString> lines = WrapLines(dc, plain, textWidth);
     const int lineHeight = dc.GetCharHeight();
     const int textHeight = lineHeight * static_cast<int>(lines.size());
     int y = std::max(0, (size.y - textHeight) / 2);
     dc.SetClippingRegion(0, 0, textWidth, size.y);
+    size_t from = 0;
     for (const wxString& line : lines)
     {
-        dc.DrawText(line, 0, y);
+        // The access key's letter is underlined on the line that holds it.
+        const size_t start = plain.find(line, from);
+        int underline = -1;
+        if (accel >= 0 && start != wxString::npos && static_cast<size_t>(accel) >= start &&
+            static_cast<size_t>(accel) < start + line.length())
+            underline = accel - static_cast<int>(start);
+        if (start != wxString::npos)
+            from = start + line.length();
+        dc.DrawLabel(line, wxRect(0, y, textWidth, lineHeight), wxALIGN_LEFT | wxALIGN_TOP, underline);
         y += lineHeight;
     }
     dc.DestroyClippingRegion();

@@ -98,8 +98,10 @@ void CSortOptionsDlg::CreateControls()
 
     main->Add(5, 5, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 3);
     auto* buttons = new wxStdDialogButtonSizer;
-    buttons->AddButton(new wxButton(this, wxID_OK, _("&OK"), wxDefaultPosition, wxDefaultSize, 0,
-                                    wxDefaultValidator, "button"));
+    auto* ok = new wxButton(this, wxID_OK, _("&OK"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                            "button");
+    ok->SetDefault(); // Enter accepts
+    buttons->AddButton(ok);
     buttons->AddButton(new wxButton(this, wxID_CANCEL, _("&Cancel"), wxDefaultPosition, wxDefaultSize, 0,
                                     wxDefaultValidator, "button"));
     buttons->Realize();

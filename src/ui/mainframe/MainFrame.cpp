@@ -174,11 +174,7 @@ bool MainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title, c
     wxSize windowSize = size;
     m_windowHelper->LoadPosition(position, windowSize);
 
-    bool minimizeOnRun = wxConfigBase::Get()->ReadBool("/Options/MinimizeOnRun", true);
-    const AppContext& context = GetAppContext();
-    // A restart comes back into view, and so does the very first start.
-    if (context.restarted || context.firstRun)
-        minimizeOnRun = false;
+    const bool minimizeOnRun = StartsMinimized();
     if (m_windowHelper->IsMaximised())
         style |= wxMAXIMIZE;
     SetExtraStyle(0);
@@ -213,6 +209,15 @@ bool MainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title, c
         Show(true);
     }
     return true;
+}
+
+bool MainFrame::StartsMinimized()
+{
+    const AppContext& context = GetAppContext();
+    // A restart comes back into view, and so does the very first start.
+    if (context.restarted || context.firstRun)
+        return false;
+    return wxConfigBase::Get()->ReadBool("/Options/MinimizeOnRun", true);
 }
 
 void MainFrame::CreatePanes()

@@ -279,6 +279,9 @@ private:
     void InitOptions();
     void HideWindow();
     bool CanHideToTray() const;
+    // Whether this start keeps the window out of sight (/Options/MinimizeOnRun,
+    // except after a restart and on the first run).
+    static bool StartsMinimized();
     int SaveCurrentNote(bool quietWhenBusy);
     int AskUser(const wxString& message, const wxString& caption, long style, const wxString& yesLabel = {},
                 const wxString& noLabel = {});
@@ -406,6 +409,9 @@ public:
 private:
     void CreateTreeContextMenu();
     void OnCharHook(wxKeyEvent& event);
+    // Runs the menu command whose accelerator the key is; true when the key
+    // was one (also of a disabled command, which then does nothing).
+    bool RunMenuAccelerator(const wxKeyEvent& event);
     void OnEditorActivity(wxEvent& event);
     void UpdateSearchButtonIcons();
     bool IsFromNoteControl(const wxObject* object) const;

@@ -270,7 +270,6 @@ void MainFrame::DockNotesTree(bool onRight)
         pane.Direction(wanted);
     }
     const int border = m_paneManager.GetArtProvider()->GetMetric(wxAUI_DOCKART_PANE_BORDER_SIZE);
-    pane.dock_proportion = 0;
     pane.BestSize(pane.window->GetSize().GetWidth() + 2 * border, pane.best_size.GetHeight());
     m_paneManager.Update();
 }

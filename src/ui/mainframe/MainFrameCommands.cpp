@@ -15,6 +15,7 @@
 #include "ui/platform/GtkMenuAccelerators.h"
 
 #include <iterator>
+#include <memory>
 #include <wx/aui/auibar.h>
 #include <wx/config.h>
 #include <wx/menu.h>
@@ -80,6 +81,44 @@ const Entry kMenuIcons[] = {
 bool IsOnlyCtrl(const wxKeyEvent& event)
 {
     return event.GetModifiers() == wxMOD_CONTROL;
+}
+
+// Keys of the menus that stay with the focused control: the clipboard keys
+// (the note pane's own, a text field's own) and Ctrl+Up/Down, routed apart.
+bool IsControlOwnCommand(int id)
+{
+    switch (id)
+    {
+    case wxID_CUT:
+    case wxID_COPY:
+    case wxID_PASTE:
+    case MainFrame::ID_MOVE_UP:
+    case MainFrame::ID_MOVE_DOWN:
+    case MainFrame::ID_MOVE_LINES_UP:
+    case MainFrame::ID_MOVE_LINES_DOWN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+wxMenuItem* FindAcceleratorItem(const wxMenu* menu, int flags, int key)
+{
+    for (wxMenuItem* item : menu->GetMenuItems())
+    {
+        if (const wxMenu* sub = item->GetSubMenu())
+        {
+            if (wxMenuItem* found = FindAcceleratorItem(sub, flags, key))
+                return found;
+            continue;
+        }
+        if (item->IsSeparator() || IsControlOwnCommand(item->GetId()))
+            continue;
+        const std::unique_ptr<wxAcceleratorEntry> accel(item->GetAccel());
+        if (accel && accel->GetFlags() == flags && accel->GetKeyCode() == key)
+            return item;
+    }
+    return nullptr;
 }
 } // namespace
 
@@ -292,7 +331,38 @@ void MainFrame::OnCharHook(wxKeyEvent& event)
             return;
         }
     }
+    if (RunMenuAccelerator(event))
+        return;
     event.Skip();
+}
+
+bool MainFrame::RunMenuAccelerator(const wxKeyEvent& event)
+{
+    wxMenuBar* bar = GetMenuBar();
+    const int modifiers = event.GetModifiers();
+    if (!bar || (modifiers & ~(wxMOD_CONTROL | wxMOD_ALT | wxMOD_SHIFT)) != 0)
+        return false;
+    wxMenuItem* item = nullptr;
+    for (size_t index = 0; !item && index < bar->GetMenuCount(); ++index)
+        item = FindAcceleratorItem(bar->GetMenu(index), modifiers, event.GetKeyCode());
+    if (!item)
+        return false;
+    // The key is the command's wherever the focus is; a disabled command
+    // takes the key and does nothing.
+    wxUpdateUIEvent update(item->GetId());
+    update.SetEventObject(this);
+    ProcessWindowEvent(update);
+    const bool enabled = update.GetSetEnabled() ? update.GetEnabled() : item->IsEnabled();
+    if (!enabled)
+        return true;
+    int checked = -1;
+    if (item->IsCheckable())
+    {
+        item->Check(!item->IsChecked());
+        checked = item->IsChecked() ? 1 : 0;
+    }
+    item->GetMenu()->SendEvent(item->GetId(), checked);
+    return true;
 }
 
 wxString MainFrame::DefaultSearchString()

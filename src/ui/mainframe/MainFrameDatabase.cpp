@@ -74,7 +74,8 @@ void MainFrame::LoadDatabase(const wxString& password)
     {
         if (moved && rc == OpenConnectionFailed)
             wxLogError(_("Could not open the database: %s"), path);
-        MinimizeToTray();
+        if (IsShown())
+            MinimizeToTray();
         PasswordDlg::Actions actions;
         actions.tryPassword = [this](const wxString& typed)
         { CallAfter([this, typed] { LoadDatabase(typed); }); };
@@ -90,7 +91,8 @@ void MainFrame::LoadDatabase(const wxString& password)
             wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL, path, actions);
         m_database->passwordDialogPending = true;
         Hide();
-        if (m_windowCreated || !wxConfigBase::Get()->ReadBool("/Options/MinimizeOnRun", true))
+        // At start-up the dialog waits in the tray; without one it shows.
+        if (m_windowCreated || !StartsMinimized() || !CanHideToTray())
             m_database->passwordDialog->Show();
         return;
     }

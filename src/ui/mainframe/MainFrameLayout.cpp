@@ -40,8 +40,9 @@ void MainFrame::SaveLayout()
     wxLogNull quiet;
     wxFileConfig layout(wxTheApp->GetAppName(), wxTheApp->GetVendorName(), LayoutPath(), wxEmptyString,
                         wxCONFIG_USE_LOCAL_FILE);
-    // The tree window's own width, which is what the next start asks for.
-    if (m_notesTree)
+    // The tree window's own width, which is what the next start asks for;
+    // a window never seen has no width to keep.
+    if (m_notesTree && m_windowHelper && m_windowHelper->WasSeen())
         layout.Write("NotesTreeWidth", m_notesTree->GetSize().GetWidth());
     layout.Write("SearchShow", m_paneManager.GetPane("SearchPanel").IsShown());
     layout.Flush();

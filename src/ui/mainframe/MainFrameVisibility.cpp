@@ -101,7 +101,9 @@ void MainFrame::ToggleMainWindow(int)
         ShowMainWindow();
         return;
     }
-    if (IsActive())
+    // While the hot key's grab is held the toolkit sees no focus; the
+    // desktop's active window tells.
+    if (X11ActiveWindow::IsActiveWindow(this).value_or(IsActive()))
         MinimizeToTray();
     else
         ShowMainWindow();
@@ -218,6 +220,8 @@ void MainFrame::ShowMainWindow()
         return;
     }
     ++m_uses;
+    // A window minimised while hidden would be mapped minimised again.
+    Iconize(false);
     Show();
     if (IsIconized())
         Iconize(false);

@@ -2,13 +2,14 @@
 
 #include "app/WindowGeometry.h"
 
+#include <gtk/gtk.h>
 #include <vector>
 #include <wx/config.h>
 #include <wx/display.h>
 #include <wx/toplevel.h>
 
 wxBEGIN_EVENT_TABLE(WindowManagerHelper, wxEvtHandler) EVT_SIZE(WindowManagerHelper::OnSize)
-    EVT_MOVE(WindowManagerHelper::OnMove) wxEND_EVENT_TABLE()
+    EVT_MOVE(WindowManagerHelper::OnMove) EVT_SHOW(WindowManagerHelper::OnShow) wxEND_EVENT_TABLE()
 
         namespace
 {
@@ -75,6 +76,7 @@ void WindowManagerHelper::LoadPosition(wxPoint& position, wxSize& size)
     m_sizeH = placed.height;
     position = wxPoint(m_posX, m_posY);
     size = wxSize(m_sizeW, m_sizeH);
+    m_target = wxRect(position, size);
 }
 
 void WindowManagerHelper::SavePosition()
@@ -99,38 +101,89 @@ void WindowManagerHelper::Attach()
         return;
     m_window->PushEventHandler(this);
     m_attached = true;
+    // The window manager has placed the window when it maps it.
+    if (GtkWidget* widget = m_window->GetHandle())
+        m_mapHandler =
+            g_signal_connect(widget, "map-event",
+                             G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer helper)
+                                        {
+                                            static_cast<WindowManagerHelper*>(helper)->Observe(true);
+                                            return FALSE;
+                                        }),
+                             this);
 }
 
 void WindowManagerHelper::Detach()
 {
     if (!m_attached)
         return;
+    if (m_mapHandler != 0 && m_window->GetHandle())
+        g_signal_handler_disconnect(m_window->GetHandle(), m_mapHandler);
+    m_mapHandler = 0;
     m_window->RemoveEventHandler(this);
     m_attached = false;
 }
 
+namespace
+{
+// On the screen, not minimised: mapped by the window manager and not iconic.
+bool IsOnScreen(const wxTopLevelWindow* window)
+{
+    GtkWidget* widget = window->GetHandle();
+    GdkWindow* gdk = widget ? gtk_widget_get_window(widget) : nullptr;
+    if (!gdk || !window->IsShown() || window->IsIconized() || !gdk_window_is_viewable(gdk))
+        return false;
+    return (gdk_window_get_state(gdk) & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN)) == 0;
+}
+} // namespace
+
+void WindowManagerHelper::Observe(bool sized)
+{
+    if (!IsOnScreen(m_window))
+        return;
+    m_seen = true;
+    const bool maximised = m_window->IsMaximized();
+    if (sized)
+        m_maximised = maximised;
+    if (maximised || m_window->IsFullScreen())
+        return;
+    if (!m_seenNormal)
+    {
+        m_seenNormal = true;
+        if (m_target.width > 0 && m_target.height > 0 && m_window->GetRect() != m_target)
+        {
+            wxWindow* window = m_window;
+            const wxRect target = m_target;
+            m_window->CallAfter([window, target] { window->SetSize(target); });
+            return;
+        }
+    }
+    const wxRect rect = m_window->GetRect();
+    m_posX = rect.x;
+    m_posY = rect.y;
+    if (sized)
+    {
+        m_sizeW = rect.width;
+        m_sizeH = rect.height;
+    }
+}
+
 void WindowManagerHelper::OnSize(wxSizeEvent& event)
 {
-    m_maximised = m_window->IsMaximized();
-    if (!m_maximised && !m_window->IsIconized())
-    {
-        const wxPoint position = m_window->GetPosition();
-        const wxSize size = m_window->GetSize();
-        m_posX = position.x;
-        m_posY = position.y;
-        m_sizeW = size.x;
-        m_sizeH = size.y;
-    }
+    Observe(true);
+    event.Skip();
+}
+
+void WindowManagerHelper::OnShow(wxShowEvent& event)
+{
+    // Where the window asks to be when it first shows in the normal state.
+    if (event.IsShown() && !m_seenNormal && !m_window->IsMaximized() && !m_window->IsIconized())
+        m_target = m_window->GetRect();
     event.Skip();
 }
 
 void WindowManagerHelper::OnMove(wxMoveEvent& event)
 {
-    if (!m_window->IsMaximized() && !m_window->IsIconized())
-    {
-        const wxPoint position = m_window->GetPosition();
-        m_posX = position.x;
-        m_posY = position.y;
-    }
+    Observe(false);
     event.Skip();
 }

@@ -21,6 +21,9 @@ public:
     // Writes the five keys and flushes the configuration.
     void SavePosition();
     bool IsMaximised() const { return m_maximised; }
+    // Whether the user has seen the window on the screen (in any state but
+    // minimised); only then is its layout worth keeping.
+    bool WasSeen() const { return m_seen; }
 
     // Pushes this helper onto the window's handlers, so it sees the window's
     // size and move events first; Detach removes it again before the window
@@ -30,8 +33,15 @@ public:
 
     void OnSize(wxSizeEvent& event);
     void OnMove(wxMoveEvent& event);
+    void OnShow(wxShowEvent& event);
 
 private:
+    // Follows the window while it is on the screen; the first time it shows
+    // in the normal state it gets the rectangle it asked for (the loaded one
+    // unless moved since), which a window manager may have ignored when it
+    // placed the window.
+    void Observe(bool sized);
+
     wxTopLevelWindow* m_window;
     wxString m_name;
     int m_posX = 0;
@@ -40,6 +50,10 @@ private:
     int m_sizeH = 100;
     bool m_maximised = false;
     bool m_attached = false;
+    wxRect m_target;
+    bool m_seen = false;
+    bool m_seenNormal = false;
+    unsigned long m_mapHandler = 0;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -104,6 +104,8 @@ void NotePane::ConfigureEditor()
     m_editor->SetEOLMode(wxSTC_EOL_LF);
     m_editor->SetPasteConvertEndings(true);
     m_editor->CmdKeyAssign('Z', wxSTC_KEYMOD_CTRL | wxSTC_KEYMOD_SHIFT, wxSTC_CMD_REDO);
+    // Ctrl+L is the window's Lock database; Ctrl+Shift+L still deletes the line.
+    m_editor->CmdKeyClear('L', wxSTC_KEYMOD_CTRL);
     m_editor->SetLexer(wxSTC_LEX_NULL);
     m_editor->SetUseTabs(true);
     m_editor->SetTabIndents(false);

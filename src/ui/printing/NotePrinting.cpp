@@ -8,6 +8,8 @@
 #include <set>
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/prntbase.h>
+#include <wx/toplevel.h>
 
 namespace
 {
@@ -79,7 +81,24 @@ bool NotePrinting::PrintMarkdown(const wxString& markdown, const ImageProvider& 
 bool NotePrinting::DoPreview(wxHtmlPrintout* printout1, wxHtmlPrintout* printout2)
 {
     if (!Hook())
-        return wxHtmlEasyPrinting::DoPreview(printout1, printout2);
+    {
+        if (!wxHtmlEasyPrinting::DoPreview(printout1, printout2))
+            return false;
+        // The new preview window comes to the front with the focus inside,
+        // so that its keys (Escape closes it) work without a click.
+        for (auto node = wxTopLevelWindows.GetLast(); node; node = node->GetPrevious())
+        {
+            auto* frame = wxDynamicCast(node->GetData(), wxPreviewFrame);
+            if (!frame || frame->IsBeingDeleted())
+                continue;
+            frame->Raise();
+            for (wxWindow* child : frame->GetChildren())
+                if (wxDynamicCast(child, wxPreviewCanvas))
+                    child->SetFocus();
+            break;
+        }
+        return true;
+    }
     Hook()(printout1, printout2);
     return true;
 }

@@ -196,6 +196,13 @@ QuillmarkTreeDropTarget::QuillmarkTreeDropTarget(CMyQMTreeCtrl* tree)
     composite->Add(m_textData);
     SetDataObject(composite);
     m_shiftQuery = [] { return wxGetKeyState(WXK_SHIFT); };
+    m_ctrlQuery = [] { return wxGetKeyState(WXK_CONTROL); };
+}
+
+wxDragResult QuillmarkTreeDropTarget::BranchAction() const
+{
+    // GTK suggests a copy for a plain drag; here a plain drag moves.
+    return m_ctrlQuery && m_ctrlQuery() ? wxDragCopy : wxDragMove;
 }
 
 QuillmarkTreeDropTarget::~QuillmarkTreeDropTarget() = default;
@@ -293,7 +300,7 @@ wxDragResult QuillmarkTreeDropTarget::OnDragOver(wxCoord x, wxCoord y, wxDragRes
     {
         const wxTreeItemId target = m_anchor.IsOk() ? m_anchor : m_dropParent;
         SetDropHighlight(target == m_tree->GetRootItem() ? wxTreeItemId() : target);
-        return def;
+        return m_dragSource.IsOk() ? BranchAction() : def;
     }
     SetDropHighlight(wxTreeItemId());
     return wxDragNone;
@@ -312,7 +319,8 @@ wxDragResult QuillmarkTreeDropTarget::OnData(wxCoord x, wxCoord y, wxDragResult 
     auto* composite = static_cast<wxDataObjectComposite*>(GetDataObject());
     const wxDataFormat format = composite->GetReceivedFormat();
     if (format == GetTreeItemDataFormat())
-        return DropItemPayload(x, y, m_itemData->GetData(), m_itemData->GetSize(), def);
+        return DropItemPayload(x, y, m_itemData->GetData(), m_itemData->GetSize(),
+                               m_dragSource.IsOk() ? BranchAction() : def);
     if (format == wxDF_UNICODETEXT || format == wxDF_TEXT)
         return DropText(x, y, m_textData->GetText());
     wxFAIL_MSG(wxString::Format("What format - %i", static_cast<int>(format.GetType())));

@@ -37,6 +37,10 @@ public:
     void SetDropHighlight(const wxTreeItemId& item);
     // Whether Shift is held; tests replace the keyboard query.
     void SetShiftQuery(std::function<bool()> query) { m_shiftQuery = std::move(query); }
+    // Whether Ctrl is held, which makes a drag of this tree a copy.
+    void SetCtrlQuery(std::function<bool()> query) { m_ctrlQuery = std::move(query); }
+    // What a drag of this tree does now: wxDragMove, or wxDragCopy with Ctrl.
+    wxDragResult BranchAction() const;
 
     const wxTreeItemId& GetAnchor() const { return m_anchor; }
     const wxTreeItemId& GetDropParent() const { return m_dropParent; }
@@ -53,4 +57,5 @@ private:
     wxTreeItemId m_dragSource;
     uint64_t m_dragToken = 0;
     std::function<bool()> m_shiftQuery;
+    std::function<bool()> m_ctrlQuery;
 };
