@@ -28,13 +28,21 @@ public:
         urls.push_back(url);
         return true;
     }
+    bool ConfirmOpenPath(wxWindow*, const wxString& path) override
+    {
+        asked.push_back(path);
+        return true;
+    }
     bool LaunchPath(const wxString& path) override
     {
         paths.push_back(path);
         return true;
     }
+    void ShowOpenFailure(wxWindow*, const wxString& path) override { failures.push_back(path); }
     std::vector<wxString> urls;
+    std::vector<wxString> asked;
     std::vector<wxString> paths;
+    std::vector<wxString> failures;
 };
 
 struct NoteSpec
@@ -498,6 +506,38 @@ TEST_F(MainFrameEditingTest, OpenInBrowserSearchesOnlyThroughHttpAddresses)
     EXPECT_EQ(Tree()->GetItemText(Tree()->GetSelection()), "Target note");
     EXPECT_TRUE(opener.urls.empty());
     EXPECT_FALSE(m_frame->OpenInBrowser("C:\\notes"));
+    NoteLinkOpener::Set(previous);
+}
+
+TEST_F(MainFrameEditingTest, EveryFormOfAFileUrlAsksAboutTheSamePath)
+{
+    CreateFrameWithNotes({{"Plain", "text", 1}});
+    const wxString file = m_dir.File("linked doc.txt");
+    ASSERT_TRUE(wxFFile(file, "w").Write("x"));
+    wxString encoded = file;
+    encoded.Replace(" ", "%20");
+    const wxString rest = encoded.Mid(1); // without the leading "/"
+    RecordingOpener opener;
+    NoteLinkOpener* previous = NoteLinkOpener::Set(&opener);
+    Select("Plain");
+    for (const wxString& url : {"file:///" + rest, "FILE:///" + rest, "File:///" + rest, "file:/" + rest,
+                                "file://localhost/" + rest, "FILE://LOCALHOST/" + rest})
+    {
+        SCOPED_TRACE(url);
+        opener.asked.clear();
+        opener.paths.clear();
+        opener.failures.clear();
+        EXPECT_TRUE(m_frame->OpenInBrowser(url));
+        EXPECT_EQ(opener.asked, std::vector<wxString>{file});
+        EXPECT_EQ(opener.paths, std::vector<wxString>{file});
+        EXPECT_TRUE(opener.failures.empty());
+        EXPECT_TRUE(opener.urls.empty());
+    }
+    // A file URL on another computer names no local path.
+    opener.asked.clear();
+    EXPECT_TRUE(m_frame->OpenInBrowser("file://server/share/x.txt"));
+    EXPECT_TRUE(opener.asked.empty());
+    EXPECT_EQ(opener.failures, std::vector<wxString>{"file://server/share/x.txt"});
     NoteLinkOpener::Set(previous);
 }
 
