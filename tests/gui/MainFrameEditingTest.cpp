@@ -10,6 +10,7 @@
 #include "ui/controls/FluentSearchBox.h"
 #include "ui/notepane/NoteLinkOpener.h"
 
+#include <gtk/gtk.h>
 #include <set>
 #include <wx/checkbox.h>
 #include <wx/fdrepdlg.h>
@@ -17,6 +18,7 @@
 #include <wx/filefn.h>
 #include <wx/menu.h>
 #include <wx/stc/stc.h>
+#include <wx/timer.h>
 
 namespace
 {
@@ -218,6 +220,33 @@ TEST_F(MainFrameEditingTest, TreeFilterMatchesNamesAndTextsWithCaseAndMarkdownCh
         Select("Other");
         SetCheck(MainFrame::ID_FILTER_TREE, false);
     }
+}
+
+TEST_F(MainFrameEditingTest, NothingFoundAcrossTheNotesShowsTheDefaultCaption)
+{
+    CreateFrameWithNotes({{"One", "wombat", 1}, {"Two", "none", 1}});
+    SetSearchText("no such word");
+    // The real box: its native title, read while it is shown, then answered.
+    MainFrame::SetMessageBoxHook(nullptr);
+    std::vector<std::string> titles;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER,
+               [&](wxTimerEvent&)
+               {
+                   GList* windows = gtk_window_list_toplevels();
+                   for (GList* l = windows; l; l = l->next)
+                       if (GTK_IS_MESSAGE_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+                       {
+                           const char* title = gtk_window_get_title(GTK_WINDOW(l->data));
+                           titles.push_back(title ? title : "");
+                           gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_OK);
+                       }
+                   g_list_free(windows);
+               });
+    timer.Start(200);
+    Command(MainFrame::ID_SEARCH_NEXT, wxEVT_BUTTON);
+    timer.Stop();
+    EXPECT_EQ(titles, std::vector<std::string>{"Message"});
 }
 
 TEST_F(MainFrameEditingTest, FilterIsRebuiltOnlyWhenTheSearchChanged)

@@ -16,6 +16,7 @@
 #include <wx/config.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/msgdlg.h>
 
 void MainFrame::CreateSearchPanel()
 {
@@ -268,7 +269,7 @@ void MainFrame::ShowNoMatches(bool withParent)
     if (withParent)
         InformUser(_("No matches found."), GetTitle(), wxOK | wxICON_INFORMATION);
     else
-        InformUser(_("No matches found."), _("Message"), wxOK);
+        InformUser(_("No matches found."), wxMessageBoxCaptionStr, wxOK);
 }
 
 void MainFrame::FindNext(bool forward)

@@ -95,6 +95,13 @@ void SetInputTransparent(wxWindow* window)
     cairo_region_destroy(empty);
 }
 
+void SetNativeTitle(wxWindow* window, const wxString& title)
+{
+    GtkWidget* widget = window ? window->GetHandle() : nullptr;
+    if (widget && GTK_IS_WINDOW(widget))
+        gtk_window_set_title(GTK_WINDOW(widget), title.utf8_str());
+}
+
 bool SetRoundedShape(wxWindow* window, int width, int height, int radius)
 {
     GdkWindow* native = NativeWindow(window);
