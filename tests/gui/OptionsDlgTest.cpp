@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 #include "sync/SyncState.h"
 #include "ui/controls/FluentComboBox.h"
+#include "ui/controls/FluentSettingsCard.h"
 #include "ui/controls/FluentToggle.h"
 #include "ui/dialogs/DatabaseFileChooser.h"
 #include "ui/hotkey/CMyHotKeyControlWrapper.h"
@@ -25,6 +26,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <memory>
 #include <wx/app.h>
 #include <wx/button.h>
@@ -771,13 +773,26 @@ TEST_F(OptionsDlgTest, TheHotKeyEntryDialogChangesTheShownKeyOnlyOnOk)
     }
     COPHotKeys::SetEntryDialogHook(nullptr);
     EXPECT_EQ(page->GetButton()->GetLabel(), "None");
+    // The keyboard picture stays beside the label through every change.
+    GtkWidget* button = page->GetButton()->GetHandle();
+    EXPECT_NE(gtk_button_get_image(GTK_BUTTON(button)), nullptr);
+    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(button)), "None");
     EXPECT_TRUE(page->Save(false)) << "back to the stored value: nothing to register";
     EXPECT_TRUE(m_host.registered.empty());
 }
+
 TEST_F(OptionsDlgTest, FolderChoicesAndSwitchesEnableTheDependentFields)
 {
     auto dialog = Open();
     COPSync* sync = dialog->GetSyncPage();
+    // The folder's card is titled after its field.
+    wxWindow* folderCard = sync->GetFolderField()->GetParent();
+    while (folderCard && !dynamic_cast<FluentSettingsCard*>(folderCard))
+        folderCard = folderCard->GetParent();
+    ASSERT_TRUE(folderCard);
+    auto* heading = dynamic_cast<wxStaticText*>(folderCard->GetChildren().GetFirst()->GetData());
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(heading->GetLabel(), "Path to synchronization folder");
     auto states = [sync]
     {
         return std::vector<bool>{sync->GetAutomaticToggle()->IsEnabled(),

@@ -2,9 +2,11 @@
 #include "ui/appearance/WindowHelpers.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/button.h>
 #include <wx/fileconf.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/treectrl.h>
 
@@ -64,4 +66,27 @@ TEST(WindowHelpers, MenuItemsGetTheirBitmapsAndMissingZipEntriesGiveNoImage)
     EXPECT_FALSE(
         GetImageFromZipResource("/nonexistent/resource.bin", "icons/new.png", wxBITMAP_TYPE_PNG).IsOk());
     EXPECT_GT(GetVirtualScreenSize().GetWidth(), 0);
+}
+
+TEST(WindowHelpers, MenuItemsWithoutABitmapShowNoStockPicture)
+{
+    wxMenu menu;
+    wxImage red(16, 16);
+    red.SetRGB(wxRect(0, 0, 16, 16), 255, 0, 0);
+    wxMenuItem* replace = AppendMenuItem(&menu, wxID_REPLACE, "Find and replace...\tCtrl+H", wxEmptyString,
+                                         wxBitmapBundle(), wxBitmapBundle());
+    wxMenuItem* find = AppendMenuItem(&menu, wxID_FIND, "Find...", wxEmptyString,
+                                      wxBitmapBundle(wxBitmap(red)), wxBitmapBundle());
+    menu.SetupBitmaps(nullptr);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    auto image = [](wxMenuItem* item)
+    {
+        GtkWidget* widget = item->GetMenuItem();
+        return widget && GTK_IS_IMAGE_MENU_ITEM(widget)
+                   ? gtk_image_menu_item_get_image(GTK_IMAGE_MENU_ITEM(widget))
+                   : nullptr;
+    };
+    EXPECT_EQ(image(replace), nullptr);
+    EXPECT_NE(image(find), nullptr);
+    G_GNUC_END_IGNORE_DEPRECATIONS
 }

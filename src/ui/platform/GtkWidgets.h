@@ -1,6 +1,7 @@
 // Small GTK operations on the native widgets of wx windows.
 #pragma once
 
+class wxMenuItem;
 class wxString;
 class wxWindow;
 
@@ -21,6 +22,9 @@ void SetInputTransparent(wxWindow* window);
 bool SetRoundedShape(wxWindow* window, int width, int height, int radius);
 // Sets the title of the window's native GTK window.
 void SetNativeTitle(wxWindow* window, const wxString& title);
+// Takes the picture off a menu item: GTK gives items with a stock id its own
+// stock picture.
+void RemoveMenuItemImage(wxMenuItem* item);
 // Lets menu items show their pictures (GTK hides them unless its settings say otherwise).
 void ShowMenuImages();
 } // namespace GtkWidgets

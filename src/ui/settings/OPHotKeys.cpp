@@ -75,6 +75,12 @@ void COPHotKeys::SetEditedHotKey(const HotKey& hotKey)
 void COPHotKeys::UpdateHotkeyLabel()
 {
     m_button->SetLabel(m_edited.key != 0 ? FormatHotKey(m_edited) : _("None"));
+    // GTK drops a button's picture when its label is set: put it back.
+    if (const wxBitmap icon = m_button->GetBitmap(); icon.IsOk())
+    {
+        m_button->SetBitmap(icon, wxLEFT);
+        m_button->SetBitmapMargins(SettingsUi::FromScaledDIP(this, 8), 0);
+    }
     const wxSize best = m_button->GetBestSize();
     m_button->SetMinSize(wxSize(std::max(best.x, SettingsUi::FromScaledDIP(this, 220)),
                                 std::max(best.y, SettingsUi::FromScaledDIP(this, 32))));
