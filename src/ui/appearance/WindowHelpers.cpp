@@ -1,5 +1,6 @@
 #include "ui/appearance/WindowHelpers.h"
 
+#include "ui/appearance/InterfaceFont.h"
 #include "ui/platform/GtkWidgets.h"
 
 #include <memory>
@@ -35,7 +36,7 @@ wxFont ReadFontFromConfig(const wxString& key, const wxFont& defaultFont)
     wxFont font;
     if (!font.SetNativeFontInfo(description) || !font.IsOk())
         return defaultFont;
-    return font;
+    return WithInstalledFace(font);
 }
 
 namespace
