@@ -781,6 +781,31 @@ TEST_F(OptionsDlgTest, TheHotKeyEntryDialogChangesTheShownKeyOnlyOnOk)
     EXPECT_TRUE(m_host.registered.empty());
 }
 
+TEST_F(OptionsDlgTest, EveryChoiceIsWideEnoughForItsEntries)
+{
+    auto dialog = Open();
+    dialog->Show();
+    Pump();
+    std::vector<FluentComboBox*> combos;
+    std::function<void(wxWindow*)> collect = [&](wxWindow* window)
+    {
+        if (auto* combo = dynamic_cast<FluentComboBox*>(window))
+            combos.push_back(combo);
+        for (wxWindow* child : window->GetChildren())
+            collect(child);
+    };
+    collect(dialog.get());
+    ASSERT_FALSE(combos.empty());
+    for (FluentComboBox* combo : combos)
+    {
+        SCOPED_TRACE(combo->GetName().utf8_string());
+        // The text area beside the chevron: the width less 10 + 36 DIP.
+        const int room = combo->GetMinSize().x - combo->FromDIP(46);
+        for (unsigned int i = 0; i < combo->GetCount(); ++i)
+            EXPECT_LE(combo->GetTextExtent(combo->GetString(i)).x, room) << combo->GetString(i);
+    }
+}
+
 TEST_F(OptionsDlgTest, FolderChoicesAndSwitchesEnableTheDependentFields)
 {
     auto dialog = Open();

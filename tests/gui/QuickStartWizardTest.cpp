@@ -149,6 +149,23 @@ TEST_F(QuickStartTest, EveryStepWithNextBackAndDoneLandsInTheConfiguration)
     EXPECT_TRUE(TreeOnRight());
 }
 
+TEST_F(QuickStartTest, EveryChoiceIsWideEnoughForItsEntries)
+{
+    CreateFrame();
+    QuickStartWizard wizard(m_frame, InEffect());
+    for (const char* name : {"QuickStartLanguage", "QuickStartTheme", "QuickStartTreeSide",
+                             "TreeSelectionStyle", "QuickStartExternalImages"})
+    {
+        SCOPED_TRACE(name);
+        auto* combo = Find<FluentComboBox>(wizard, name);
+        ASSERT_TRUE(combo);
+        // The text area beside the chevron: the width less 10 + 36 DIP.
+        const int room = combo->GetMinSize().x - combo->FromDIP(46);
+        for (unsigned int i = 0; i < combo->GetCount(); ++i)
+            EXPECT_LE(combo->GetTextExtent(combo->GetString(i)).x, room) << combo->GetString(i);
+    }
+}
+
 TEST_F(QuickStartTest, SkipKeepsWhatEarlierStepsAppliedAndUndoesTheTreePreview)
 {
     CreateFrame();
