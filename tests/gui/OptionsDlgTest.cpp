@@ -6,6 +6,7 @@
 #include "appearance/InterfaceScale.h"
 #include "support/TestSupport.h"
 #include "sync/SyncState.h"
+#include "ui/appearance/ThemeColours.h"
 #include "ui/controls/FluentComboBox.h"
 #include "ui/controls/FluentSettingsCard.h"
 #include "ui/controls/FluentToggle.h"
@@ -818,11 +819,30 @@ TEST_F(OptionsDlgTest, FolderChoicesAndSwitchesEnableTheDependentFields)
     auto* heading = dynamic_cast<wxStaticText*>(folderCard->GetChildren().GetFirst()->GetData());
     ASSERT_TRUE(heading);
     EXPECT_EQ(heading->GetLabel(), "Path to synchronization folder");
-    auto states = [sync]
+    // A disabled interval row also looks disabled: its label and its number
+    // in the secondary text colour (the theme's colours are not greyed by GTK).
+    const ThemeColours& colours = GetThemeColours();
+    ASSERT_NE(colours.Text, colours.SecondaryText);
+    auto looksEnabled = [&](wxTextCtrl* field)
     {
+        wxWindow* row = field->GetParent()->GetParent();
+        wxStaticText* label = nullptr;
+        for (wxWindow* child : row->GetChildren())
+            if (!label)
+                label = dynamic_cast<wxStaticText*>(child);
+        const bool labelEnabled = label && label->GetForegroundColour() == colours.Text;
+        const bool textEnabled = field->GetForegroundColour() == colours.Text;
+        EXPECT_EQ(labelEnabled, textEnabled) << field->GetName();
+        EXPECT_EQ(textEnabled, field->GetParent()->IsEnabled()) << field->GetName();
+        return textEnabled;
+    };
+    auto states = [&]
+    {
+        const bool check = sync->GetCheckField()->GetParent()->IsEnabled();
+        EXPECT_EQ(looksEnabled(sync->GetCheckField()), check);
+        EXPECT_EQ(looksEnabled(sync->GetPublishField()), check);
         return std::vector<bool>{sync->GetAutomaticToggle()->IsEnabled(),
-                                 sync->GetCheckOnOpenToggle()->IsEnabled(),
-                                 sync->GetCheckField()->GetParent()->IsEnabled()};
+                                 sync->GetCheckOnOpenToggle()->IsEnabled(), check};
     };
     EXPECT_EQ(states(), (std::vector<bool>{false, false, false})) << "no folder";
     COPSync::SetFolderChooserHook([this] { return m_dir.File("shared"); });

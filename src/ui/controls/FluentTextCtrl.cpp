@@ -79,6 +79,7 @@ FluentTextCtrl::FluentTextCtrl(wxWindow* parent, wxWindowID id, const wxString& 
     SetBackgroundColour(colours.ControlBackground);
     m_editor->SetFont(font);
     m_editor->SetBackgroundColour(colours.ControlBackground);
+    m_textColour = colours.Text;
     m_editor->SetForegroundColour(colours.Text);
     for (ButtonSlot* slot : {&m_leading, &m_trailing})
     {
@@ -96,7 +97,8 @@ void FluentTextCtrl::ApplyStyle(const wxFont& font, const wxColour& background, 
     SetBackgroundColour(background);
     m_editor->SetFont(font);
     m_editor->SetBackgroundColour(background);
-    m_editor->SetForegroundColour(foreground);
+    m_textColour = foreground;
+    m_editor->SetForegroundColour(IsEnabled() ? foreground : GetThemeColours().SecondaryText);
     for (ButtonSlot* slot : {&m_leading, &m_trailing})
     {
         slot->button->SetFont(font);
@@ -229,6 +231,14 @@ void FluentTextCtrl::OnFocusChange(wxFocusEvent& event)
 {
     Refresh(false);
     event.Skip();
+}
+
+void FluentTextCtrl::DoEnable(bool enable)
+{
+    wxPanel::DoEnable(enable);
+    if (m_editor)
+        m_editor->SetForegroundColour(enable ? m_textColour : GetThemeColours().SecondaryText);
+    Refresh(false);
 }
 
 void FluentTextCtrl::OnPaint(wxPaintEvent&)

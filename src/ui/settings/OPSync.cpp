@@ -141,8 +141,8 @@ void COPSync::UpdateControlStates()
 {
     const bool active = m_automatic->IsEnabled() && m_automatic->GetValue();
     m_checkOnOpen->Enable(m_automatic->IsEnabled());
-    m_checkField->Enable(active);
-    m_publishField->Enable(active);
+    SettingsUi::EnableRow(m_checkField->GetParent(), active);
+    SettingsUi::EnableRow(m_publishField->GetParent(), active);
 }
 
 void COPSync::Disconnect()
