@@ -1,9 +1,11 @@
 #include "ui/controls/FluentTextCtrl.h"
 
+#include "ui/appearance/AppearanceCss.h"
 #include "ui/appearance/ThemeColours.h"
 #include "ui/controls/FluentFieldPainting.h"
 #include "ui/controls/FluentIconButton.h"
 #include "ui/platform/GtkAccessibility.h"
+#include "ui/platform/GtkWidgets.h"
 
 #include <algorithm>
 #include <wx/dcbuffer.h>
@@ -32,6 +34,8 @@ FluentTextCtrl::FluentTextCtrl(wxWindow* parent, wxWindowID id, const wxString& 
     m_editor = new FluentTextEditor(this);
     m_editor->Create(this, id, wxString(), wxDefaultPosition, wxDefaultSize, textStyle | wxBORDER_NONE,
                      wxDefaultValidator, "text");
+    // The field paints its own frame and focus line, never the entry's.
+    GtkWidgets::SetCssName(m_editor, kFlatEntryCssName);
     if (!hint.empty())
         m_editor->SetHint(hint);
     m_editor->SetName(hint);
