@@ -8,6 +8,7 @@
 #include "ui/controls/FluentToggle.h"
 #include "ui/dialogs/PasswordDlg.h"
 #include "ui/hotkey/CMyHotKeyControlWrapper.h"
+#include "ui/settings/OPHotKeys.h"
 #include "ui/wizards/QuickStartWizard.h"
 #include "ui/wizards/WhatsNewDlg.h"
 
@@ -104,7 +105,12 @@ TEST_F(QuickStartTest, EveryStepWithNextBackAndDoneLandsInTheConfiguration)
     HotKey ctrlQ;
     ctrlQ.key = 'Q';
     ctrlQ.modifiers = HotKey::ModControl | HotKey::ModAlt;
-    wizard.GetHotKeyField()->SetHotKey(ctrlQ);
+    // The hot key is the settings dialog's Hotkey page, with its entry dialog.
+    ASSERT_TRUE(wizard.GetHotKeyPage());
+    EXPECT_EQ(wizard.GetHotKeyPage()->GetId(), 10005);
+    EXPECT_TRUE(wizard.FindWindow("MainHotkey"));
+    EXPECT_FALSE(wizard.FindWindow("HotkeyWin")) << "no switch of its own";
+    wizard.GetHotKeyPage()->SetEditedHotKey(ctrlQ);
     Toggle(wizard, "QuickStartShortcutsMinimizeOnClose", true);
     Next(wizard);
     ASSERT_EQ(wizard.GetStep(), 2);
@@ -302,6 +308,9 @@ TEST_F(QuickStartTest, WhatsNewRecordsTheRunningVersionAndWritesTheImagesChoiceO
                       {
                           auto& whatsNew = dynamic_cast<WhatsNewDlg&>(dialog);
                           EXPECT_EQ(whatsNew.GetName(), "WhatsNewDialog");
+                          // The hot key through the Hotkey page, no field of its own.
+                          EXPECT_TRUE(whatsNew.GetHotKeyPage() && dialog.FindWindow("MainHotkey"));
+                          EXPECT_FALSE(dialog.FindWindow("HotkeyWin"));
                           if (c.choice >= 0)
                               Choose(dialog, "WhatsNewExternalImages", c.choice);
                           if (!c.ok)

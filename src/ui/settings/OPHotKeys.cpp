@@ -8,7 +8,7 @@
 #include "ui/controls/SettingsUi.h"
 #include "ui/hotkey/CMyHotKeyControlWrapper.h"
 #include "ui/hotkey/HotKeyText.h"
-#include "ui/settings/OptionsHost.h"
+#include "ui/settings/HotKeyPageHost.h"
 #include "ui/settings/OptionsPageSupport.h"
 
 #include <wx/app.h>
@@ -33,7 +33,7 @@ void COPHotKeys::SetEntryDialogHook(EntryDialogHook hook)
     EntryHook() = std::move(hook);
 }
 
-COPHotKeys::COPHotKeys(OptionsHost& host, wxWindow* parent, wxWindowID id, const wxPoint& pos,
+COPHotKeys::COPHotKeys(HotKeyPageHost& host, wxWindow* parent, wxWindowID id, const wxPoint& pos,
                        const wxSize& size, long style)
     : m_host(host)
 {
@@ -150,7 +150,7 @@ void COPHotKeys::ShowHotkeyEntryDialog()
         instruction->Hide();
     struct StopCapture
     {
-        OptionsHost& host;
+        HotKeyPageHost& host;
         ~StopCapture()
         {
             try
