@@ -1,10 +1,13 @@
 // Mapping editor positions between UTF-8 bytes and UTF-16 units in a 1 MB
 // note with CJK text and emoji: the note pane's cached map against a bare
-// scan from the start of the text for every position.
+// scan from the nearest of marks noted every kilobyte in one pass.
 #include "text/EditorPositions.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -51,20 +54,73 @@ const Queries& RandomQueries()
     return queries;
 }
 
-int64_t ScanToBytes(const std::string& text, int64_t utf16)
+// The bare floor: one pass over the text that notes the UTF-16 count at a
+// character boundary every kStep bytes, then each position scans from the
+// nearest such mark before it.
+class MarkedScan
 {
-    int64_t units = 0;
-    size_t i = 0;
-    while (i < text.size() && units < utf16)
+public:
+    static constexpr size_t kStep = 1024;
+
+    explicit MarkedScan(const std::string& text) : m_text(text)
     {
-        const auto c = static_cast<unsigned char>(text[i]);
-        units += ((c & 0xC0) != 0x80) + (c >= 0xF0);
-        ++i;
+        int64_t units = 0;
+        size_t next = 0;
+        for (size_t i = 0; i < text.size(); ++i)
+        {
+            const auto c = static_cast<unsigned char>(text[i]);
+            const bool lead = (c & 0xC0) != 0x80;
+            if (lead && i >= next)
+            {
+                m_bytes.push_back(i);
+                m_units.push_back(units);
+                next = i + kStep;
+            }
+            units += lead + (c >= 0xF0);
+        }
+        if (m_bytes.empty())
+        {
+            m_bytes.push_back(0);
+            m_units.push_back(0);
+        }
     }
-    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
-        ++i;
-    return static_cast<int64_t>(i);
-}
+
+    int64_t ToUtf16(int64_t byte) const
+    {
+        const size_t mark =
+            static_cast<size_t>(std::upper_bound(m_bytes.begin(), m_bytes.end(), static_cast<size_t>(byte)) -
+                                m_bytes.begin() - 1);
+        int64_t units = m_units[mark];
+        for (size_t i = m_bytes[mark]; i < static_cast<size_t>(byte) && i < m_text.size(); ++i)
+        {
+            const auto c = static_cast<unsigned char>(m_text[i]);
+            units += ((c & 0xC0) != 0x80) + (c >= 0xF0);
+        }
+        return units;
+    }
+
+    int64_t ToBytes(int64_t utf16) const
+    {
+        const size_t mark = static_cast<size_t>(std::upper_bound(m_units.begin(), m_units.end(), utf16) -
+                                                m_units.begin() - 1);
+        int64_t units = m_units[mark];
+        size_t i = m_bytes[mark];
+        while (i < m_text.size() && units < utf16)
+        {
+            const auto c = static_cast<unsigned char>(m_text[i]);
+            units += ((c & 0xC0) != 0x80) + (c >= 0xF0);
+            ++i;
+        }
+        while (i < m_text.size() && (static_cast<unsigned char>(m_text[i]) & 0xC0) == 0x80)
+            ++i;
+        return static_cast<int64_t>(i);
+    }
+
+private:
+    const std::string& m_text;
+    std::vector<size_t> m_bytes;
+    std::vector<int64_t> m_units;
+};
 
 void MapTenThousandPositions(benchmark::State& state)
 {
@@ -90,10 +146,11 @@ void ScanTenThousandPositions(benchmark::State& state)
     const Queries& queries = RandomQueries();
     for (auto _ : state)
     {
+        // Marked afresh each time, as the map counts afresh.
+        const MarkedScan scan(text);
         int64_t sum = 0;
         for (size_t i = 0; i < queries.bytes.size(); ++i)
-            sum += EditorPositions::CountUtf16(text.data(), static_cast<size_t>(queries.bytes[i])) +
-                   ScanToBytes(text, queries.units[i]);
+            sum += scan.ToUtf16(queries.bytes[i]) + scan.ToBytes(queries.units[i]);
         benchmark::DoNotOptimize(sum);
     }
     state.counters["positions"] = static_cast<double>(2 * queries.bytes.size());

@@ -6,6 +6,7 @@
 #include "store/MyDataProvider.h"
 #include "store/SqlCipherDatabase.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
@@ -36,10 +37,8 @@ public:
         return files;
     }
 
-    wxString TreeFile()
-    {
-        return Made(m_tree, "tree.db", [this](const wxString& p) { MakeTree(p); });
-    }
+    // 100,000 notes of 1 KB, 40 % Markdown, in a deep and wide tree.
+    wxString TreeFile() { return BenchSupport::LargeTreeDatabase("tree.db", 100000); }
     wxString BigFile()
     {
         return Made(m_big, "big.db", [this](const wxString& p) { MakeBig(p); });
@@ -95,29 +94,6 @@ private:
                "datetime('now','localtime'), datetime('now','localtime'), 1)";
     }
 
-    // 100 top-level notes, 10 children each, 99 grandchildren each: 100,100.
-    static void MakeTree(const wxString& path)
-    {
-        Fill(path,
-             [](wxSQLite3Database& db)
-             {
-                 wxSQLite3Statement st = db.PrepareStatement(InsertSql());
-                 const wxString text = "A short note text of about fifty characters, here.";
-                 for (int t = 1; t <= 100; ++t)
-                 {
-                     Insert(st, 0, t, wxString::Format("Top %d", t), text);
-                     const int top = static_cast<int>(db.GetLastRowId().GetLo());
-                     for (int c = 1; c <= 10; ++c)
-                     {
-                         Insert(st, top, c, wxString::Format("Child %d.%d", t, c), text);
-                         const int child = static_cast<int>(db.GetLastRowId().GetLo());
-                         for (int g = 1; g <= 99; ++g)
-                             Insert(st, child, g, wxString::Format("Grandchild %d.%d.%d", t, c, g), text);
-                     }
-                 }
-             });
-    }
-
     // About 200 MB: 2,000 notes of 100 KB.
     static void MakeBig(const wxString& path)
     {
@@ -144,7 +120,6 @@ private:
              });
     }
 
-    wxString m_tree;
     wxString m_big;
     wxString m_siblings;
 };
@@ -165,8 +140,14 @@ public:
         wxString text;
         std::unique_ptr<NoteItemData> data;
         bool markdown = false;
+        Node* parent = nullptr;
         std::vector<Node*> children;
     };
+    ~BenchTree() override
+    {
+        if (m_root)
+            Free(m_root.get());
+    }
 
     NotesTreeItem AddRootItem(const wxString& text, int noteId) override
     {
@@ -176,8 +157,9 @@ public:
                                  const wxDateTime& modified, NotesTreeItem parent, int,
                                  bool markdown) override
     {
-        const NotesTreeItem item = NewNode(text, noteId, created, modified, markdown);
-        static_cast<Node*>(parent.GetID())->children.push_back(static_cast<Node*>(item.GetID()));
+        Node* up = static_cast<Node*>(parent.GetID());
+        const NotesTreeItem item = NewNode(text, noteId, created, modified, markdown, up);
+        up->children.push_back(static_cast<Node*>(item.GetID()));
         return item;
     }
     NoteItemData* GetNoteItemData(NotesTreeItem item) override
@@ -185,29 +167,57 @@ public:
         return static_cast<Node*>(item.GetID())->data.get();
     }
     std::vector<NotesTreeItem> GetChildItems(NotesTreeItem) override { return {}; }
-    NotesTreeItem GetRootNoteItem() override
-    {
-        return m_nodes.empty() ? NotesTreeItem() : NotesTreeItem(m_nodes[0].get());
-    }
+    NotesTreeItem GetRootNoteItem() override { return NotesTreeItem(m_root.get()); }
     bool ItemHasChildren(NotesTreeItem item) override
     {
         return !static_cast<Node*>(item.GetID())->children.empty();
     }
-    void Delete(NotesTreeItem) override {}
-    size_t Size() const { return m_nodes.size(); }
+    // As the real tree does: the item leaves its parent and is freed with
+    // its branch.
+    void Delete(NotesTreeItem item) override
+    {
+        Node* node = static_cast<Node*>(item.GetID());
+        if (node->parent)
+        {
+            std::vector<Node*>& siblings = node->parent->children;
+            siblings.erase(std::find(siblings.begin(), siblings.end(), node));
+        }
+        Free(node);
+    }
+    size_t Size() const { return m_count; }
 
 private:
     NotesTreeItem NewNode(const wxString& text, int id, const wxDateTime& created, const wxDateTime& modified,
-                          bool md)
+                          bool md, Node* parent = nullptr)
     {
-        auto node = std::make_unique<Node>();
+        auto* node = new Node;
         node->text = text;
         node->data = std::make_unique<NoteItemData>(id, created, modified);
         node->markdown = md;
-        m_nodes.push_back(std::move(node));
-        return NotesTreeItem(m_nodes.back().get());
+        node->parent = parent;
+        if (!parent)
+            m_root.reset(node);
+        ++m_count;
+        return NotesTreeItem(node);
     }
-    std::vector<std::unique_ptr<Node>> m_nodes;
+    void Free(Node* node)
+    {
+        std::vector<Node*> pending{node};
+        while (!pending.empty())
+        {
+            Node* next = pending.back();
+            pending.pop_back();
+            pending.insert(pending.end(), next->children.begin(), next->children.end());
+            --m_count;
+            if (next == m_root.get())
+                m_root.reset();
+            else
+                delete next;
+        }
+    }
+
+    std::unique_ptr<Node> m_root;
+    size_t m_count = 0;
 };
 
 void ReportRatio(benchmark::State& state, double storeSeconds, double bareSeconds)
@@ -244,7 +254,7 @@ void BM_FillTree100kVsBareOrderedRead(benchmark::State& state)
 
         start = Clock::now();
         BenchTree tree;
-        if (!store.FillTree(tree, 0, NotesTreeItem()) || tree.Size() != 100101)
+        if (!store.FillTree(tree, 0, NotesTreeItem()) || tree.Size() != 100001)
             return state.SkipWithError("fill failed");
         const double took = Seconds(start);
         storeTotal += took;
@@ -269,18 +279,24 @@ void BM_SaveNoteIn200MBVsBareUpdate(benchmark::State& state)
     int i = 0;
     for (auto _ : state)
     {
-        const int id = 2 + (i++ % 2000); // the first note of a new file was removed
+        // Each side shrinks a 100 KB note of its own that nobody wrote
+        // before (the first note of a new file was removed: ids from 2).
+        const int bareId = 2 + 2 * i;
+        const int storeId = bareId + 1;
+        if (storeId > 2001)
+            return state.SkipWithError("more rounds than notes");
+        ++i;
         Clock::time_point start = Clock::now();
         bare.Bind(1, text);
         bare.Bind(2, i);
         bare.Bind(3, "2024-01-01 00:00:00");
-        bare.Bind(4, id);
+        bare.Bind(4, bareId);
         bare.ExecuteUpdate();
         bare.Reset();
         bareTotal += Seconds(start);
 
         start = Clock::now();
-        if (store.TrySaveNote(id, text, i, wxDateTime::Now(), std::nullopt, false) != SaveNoteOk)
+        if (store.TrySaveNote(storeId, text, i, wxDateTime::Now(), std::nullopt, false) != SaveNoteOk)
             return state.SkipWithError("save failed");
         const double took = Seconds(start);
         storeTotal += took;

@@ -7,8 +7,6 @@
 #include <wx/filename.h>
 #include <wx/utils.h>
 
-const char* const kQuillmarkVersion = "4.83";
-
 bool IsPortableProgramName(const wxString& programFileName)
 {
     return programFileName.Contains("-portable") || programFileName.Contains("-Portable");

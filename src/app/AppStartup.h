@@ -2,14 +2,13 @@
 // arguments, usage statistics and the stored form of paths.
 #pragma once
 
+#include "common/ProgramVersion.h"
+
 #include <ctime>
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
 class wxConfigBase;
-
-// The running program's version.
-extern const char* const kQuillmarkVersion;
 
 // A program file whose name contains "-portable" or "-Portable" runs portable.
 bool IsPortableProgramName(const wxString& programFileName);

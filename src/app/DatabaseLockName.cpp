@@ -7,16 +7,13 @@
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <wx/app.h>
 #include <wx/filename.h>
 
 namespace
 {
-wxString AppName()
-{
-    const wxAppConsole* app = wxAppConsole::GetInstance();
-    return app && !app->GetAppName().empty() ? app->GetAppName() : wxString("Quillmark");
-}
+// The program's own name, whatever its file is called: the update helper and
+// a renamed program must find the same lock and socket.
+const char kInstanceAppName[] = "Quillmark";
 
 bool RealPath(const wxString& path, wxString& out)
 {
@@ -68,7 +65,8 @@ wxString GetDatabaseLockName(const wxString& databasePath)
 {
     wxString lower = ResolveDatabaseRealPath(databasePath);
     lower.MakeLower();
-    return wxString::Format("%s_%016llx", AppName(), static_cast<unsigned long long>(HashUtf16Units(lower)));
+    return wxString::Format("%s_%016llx", kInstanceAppName,
+                            static_cast<unsigned long long>(HashUtf16Units(lower)));
 }
 
 wxString GetDatabaseLockFileName(const wxString& databasePath)
@@ -76,6 +74,11 @@ wxString GetDatabaseLockFileName(const wxString& databasePath)
     const wxString exact = ResolveDatabaseRealPath(databasePath);
     return wxString::Format("%s_%016llx", GetDatabaseLockName(databasePath),
                             static_cast<unsigned long long>(HashUtf16Units(exact)));
+}
+
+wxString GetInstanceSocketPath(const wxString& runtimeFolder, const wxString& databasePath)
+{
+    return runtimeFolder + "/" + GetDatabaseLockFileName(databasePath) + "_server";
 }
 
 wxString ChooseRuntimeFolder(const wxString& xdgRuntimeDir, const wxString& dataFolder)

@@ -16,13 +16,17 @@ uint64_t HashUtf16Units(const wxString& text);
 // need not exist yet), from which its lock is named.
 wxString ResolveDatabaseRealPath(const wxString& path);
 
-// Application name, "_" and the hash of the lower-cased real path.
+// "Quillmark" (never the program file's name), "_" and the hash of the lower-cased real path.
 wxString GetDatabaseLockName(const wxString& databasePath);
 
 // The file name of the lock: the lock name, "_" and the hash of the exact real
 // path, so that paths differing only in letter case (different files here)
 // never share a lock.
 wxString GetDatabaseLockFileName(const wxString& databasePath);
+
+// The hand-over socket of the instance holding databasePath's lock; the
+// program and the update helper both name it here.
+wxString GetInstanceSocketPath(const wxString& runtimeFolder, const wxString& databasePath);
 
 // $XDG_RUNTIME_DIR when it is a folder only this user can enter, else the
 // data folder.

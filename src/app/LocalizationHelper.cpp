@@ -275,6 +275,9 @@ wxString CLocalizationHelper::GetLanguagesFolder()
     wxString folder = ProgramFolder();
     if (folder.empty())
         folder = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath(wxPATH_GET_SEPARATOR);
+    // A system install keeps the catalogues under share/, not beside the program in bin/.
+    if (!wxDirExists(folder + "Languages") && wxDirExists(folder + "../share/quillmark/Languages"))
+        return folder + "../share/quillmark/Languages/";
     return folder + "Languages/";
 }
 

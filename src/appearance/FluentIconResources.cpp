@@ -1,5 +1,6 @@
 #include "appearance/FluentIconResources.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -75,10 +76,13 @@ wxString LoadSVG(const wxString& resourceName)
 
 std::string FormatSvgFill(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "fill=\"#%02X%02X%02X\" fill-opacity=\"%.6f\"", red, green, blue,
-                  alpha / 255.0);
-    return buffer;
+    char colour[16];
+    std::snprintf(colour, sizeof colour, "#%02X%02X%02X", red, green, blue);
+    // A decimal point whatever the C locale (a German one writes a comma).
+    char opacity[32];
+    char* end =
+        std::to_chars(opacity, opacity + sizeof opacity, alpha / 255.0, std::chars_format::fixed, 6).ptr;
+    return "fill=\"" + std::string(colour) + "\" fill-opacity=\"" + std::string(opacity, end) + "\"";
 }
 
 size_t RecolourSvg(std::string& svg, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)

@@ -72,11 +72,21 @@ bool NoteMatches(MyDataProvider& store, int noteId, const wxString& name, const 
                     options.matchCase);
 }
 
+std::optional<std::unordered_set<int>> MatchingNotes(MyDataProvider& store, const wxString& needle,
+                                                     const Options& options, const NoteReadProgress& progress)
+{
+    std::unordered_set<int> matches;
+    if (!store.FindMatchingNotes(Fold(needle, options.matchCase), options.matchCase,
+                                 options.markdownAsPlainText, matches, progress))
+        return std::nullopt;
+    return matches;
+}
+
 bool FillFilteredTree(MyDataProvider& store, NotesTreeSink& tree, const wxString& needle,
-                      const Options& options)
+                      const Options& options, const NoteReadProgress& progress)
 {
     return store.FillTreeForSearch(tree, Fold(needle, options.matchCase), options.matchCase,
-                                   options.markdownAsPlainText, 0, NotesTreeItem());
+                                   options.markdownAsPlainText, 0, NotesTreeItem(), progress);
 }
 
 std::optional<size_t> FindInOrder(size_t count, size_t start, bool forward,

@@ -4,15 +4,15 @@
 // character, as a plain substring search.
 #pragma once
 
+#include "store/MyDataProvider.h"
+
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <set>
+#include <unordered_set>
 #include <vector>
 #include <wx/string.h>
-
-class MyDataProvider;
-class NotesTreeSink;
 
 namespace NoteSearch
 {
@@ -34,10 +34,16 @@ wxString SearchableText(const wxString& noteText, int type, bool markdownAsPlain
 // needle. A note that cannot be loaded does not match.
 bool NoteMatches(MyDataProvider& store, int noteId, const wxString& name, const wxString& needle,
                  const Options& options);
+// The notes whose name or stored text contains needle, as NoteMatches
+// decides it, found in one read of the whole store; no value when the read
+// failed or progress cancelled it.
+std::optional<std::unordered_set<int>> MatchingNotes(MyDataProvider& store, const wxString& needle,
+                                                     const Options& options,
+                                                     const NoteReadProgress& progress = NoteReadProgress());
 // Fills the tree with the notes whose name or text contains needle and their
 // ancestors, each match marked in its item data.
 bool FillFilteredTree(MyDataProvider& store, NotesTreeSink& tree, const wxString& needle,
-                      const Options& options);
+                      const Options& options, const NoteReadProgress& progress = NoteReadProgress());
 
 // The walk over the notes of a tree in depth-first order: the first index
 // after start (before it when backward) for which matches holds, wrapping

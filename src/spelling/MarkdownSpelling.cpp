@@ -428,7 +428,7 @@ void BlankPathWords(std::string& text)
 }
 
 std::vector<Range> CheckPrepared(const std::string& original, const std::vector<std::wstring>& tags,
-                                 const std::atomic<bool>& cancel)
+                                 const std::atomic<bool>& cancel, std::atomic<size_t>* chunksBegun)
 {
     std::vector<Range> result;
     const std::vector<Checker> checkers = CreateCheckers(tags);
@@ -460,6 +460,8 @@ std::vector<Range> CheckPrepared(const std::string& original, const std::vector<
         }
         if (cancel.load())
             break;
+        if (chunksBegun)
+            chunksBegun->fetch_add(1);
 
         const DecodedChunk chunk = Decode(text, pos, end);
         const std::vector<Word> words = Tokenize(chunk.chars);
@@ -514,9 +516,9 @@ std::vector<Range> CheckPrepared(const std::string& original, const std::vector<
 }
 
 std::vector<Range> Check(const std::string& text, const std::vector<std::wstring>& tags,
-                         const std::atomic<bool>& cancel, bool markdown)
+                         const std::atomic<bool>& cancel, bool markdown, std::atomic<size_t>* chunksBegun)
 {
-    return CheckPrepared(markdown ? MarkdownHtml::MakeSpellCheckMask(text) : text, tags, cancel);
+    return CheckPrepared(markdown ? MarkdownHtml::MakeSpellCheckMask(text) : text, tags, cancel, chunksBegun);
 }
 
 std::vector<std::wstring> GetSuggestions(const std::wstring& word, const std::vector<std::wstring>& tags)

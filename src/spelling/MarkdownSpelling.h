@@ -21,12 +21,14 @@ std::wstring GetLanguageDisplayName(const std::wstring& tag);
 std::vector<std::wstring> GetPreferredLanguages();
 
 // Checks a note's text; a Markdown note is masked first so that code, links
-// and markup are never checked.
+// and markup are never checked. The text is checked in chunks of about 2 KiB;
+// cancel is read before each, and chunksBegun (when given) counts those begun.
 std::vector<Range> Check(const std::string& text, const std::vector<std::wstring>& tags,
-                         const std::atomic<bool>& cancel, bool markdown);
+                         const std::atomic<bool>& cancel, bool markdown,
+                         std::atomic<size_t>* chunksBegun = nullptr);
 // Checks text that is already prepared for checking (masked for Markdown).
 std::vector<Range> CheckPrepared(const std::string& text, const std::vector<std::wstring>& tags,
-                                 const std::atomic<bool>& cancel);
+                                 const std::atomic<bool>& cancel, std::atomic<size_t>* chunksBegun = nullptr);
 std::vector<std::wstring> GetSuggestions(const std::wstring& word, const std::vector<std::wstring>& tags);
 
 // Overwrites with spaces every word that holds a slash or a backslash (paths,

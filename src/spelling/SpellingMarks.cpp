@@ -49,7 +49,7 @@ void BackgroundCheck::Run(std::shared_ptr<BackgroundCheck> self, std::string tex
 {
     try
     {
-        self->m_result = Check(text, tags, *self->m_cancel, markdown);
+        self->m_result = Check(text, tags, *self->m_cancel, markdown, &self->m_chunksBegun);
     }
     catch (...)
     {

@@ -29,6 +29,8 @@ public:
     // The ranges once ready (empty before, and after the first call).
     std::vector<Range> TakeResult();
     const std::shared_ptr<std::atomic<bool>>& CancelFlag() const { return m_cancel; }
+    // Chunks of the text the check has begun so far.
+    size_t ChunksBegun() const { return m_chunksBegun.load(); }
 
 private:
     explicit BackgroundCheck(std::shared_ptr<std::atomic<bool>> cancel) : m_cancel(std::move(cancel)) {}
@@ -37,6 +39,7 @@ private:
 
     std::shared_ptr<std::atomic<bool>> m_cancel;
     std::atomic<bool> m_ready{false};
+    std::atomic<size_t> m_chunksBegun{0};
     std::vector<Range> m_result; // written by the thread before ready
 };
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 #include <wx/buffer.h>
@@ -41,6 +42,9 @@ struct StoreMarkdownServices
 };
 void SetStoreMarkdownServices(const StoreMarkdownServices& services);
 const StoreMarkdownServices& GetStoreMarkdownServices();
+// Told (notes read, notes in all) now and then during a long read of note
+// texts; false cancels the read.
+using NoteReadProgress = std::function<bool(size_t done, size_t total)>;
 // 32 characters, each 0-9 or a-f.
 bool IsStorableImageId(const wxString& id);
 
@@ -140,8 +144,17 @@ public:
     // Reads.
     bool FillTree(NotesTreeSink& tree, int parentId, NotesTreeItem parentItem);
     // searchText is expected lower-cased when matchCase is off.
+    // progress (optional) is asked now and then; false cancels the fill, which
+    // then returns false with nothing below the root.
     bool FillTreeForSearch(NotesTreeSink& tree, const wxString& searchText, bool matchCase,
-                           bool searchMarkdownAsPlainText, int parentId, NotesTreeItem parentItem);
+                           bool searchMarkdownAsPlainText, int parentId, NotesTreeItem parentItem,
+                           const NoteReadProgress& progress = NoteReadProgress());
+    // The ids of every note whose name or text contains searchText (the same
+    // test as FillTreeForSearch), in one ordered read; false when the read
+    // failed or progress cancelled it.
+    bool FindMatchingNotes(const wxString& searchText, bool matchCase, bool searchMarkdownAsPlainText,
+                           std::unordered_set<int>& matches,
+                           const NoteReadProgress& progress = NoteReadProgress());
     bool GetNoteTreeOrder(std::vector<int>& ids);
     bool HasNoteWithName(const wxString& name);
     bool LoadNote(int noteId, wxString& text, int& pos, int64_t* type = nullptr);
@@ -200,7 +213,10 @@ private:
     friend class TransactionGuard;
 
     struct TreeRows;
-    void ReadTreeRows(TreeRows& rows, bool withText);
+    struct RowSearch;
+    // With a search, reads the note texts and marks the rows that match;
+    // false when its progress cancelled the read.
+    bool ReadTreeRows(TreeRows& rows, const RowSearch* search = nullptr);
     void InsertBranchNode(NoteBranchNode& node, int parentId, int folderpos);
     static wxString NoteTextForExport(wxSQLite3Statement& query, int noteId);
     void DeleteNoteSubtree(int noteId);

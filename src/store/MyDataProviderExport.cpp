@@ -134,7 +134,7 @@ int MyDataProvider::ExportBranchToTXTFile(wxFFile& file, int parentId, const wxS
 {
     // The tree's shape is read at once; texts one by one, never all in memory.
     TreeRows rows;
-    ReadTreeRows(rows, false);
+    ReadTreeRows(rows);
     wxSQLite3Statement query = m_db->PrepareStatement("SELECT note FROM notes3 WHERE id=?1");
     const wxString heading = _("* Note: ");
     int count = 0;
@@ -194,7 +194,7 @@ ExportResult MyDataProvider::ExportDBtoTXTFiles(const wxString& folder, int pare
     try
     {
         TreeRows rows;
-        ReadTreeRows(rows, false);
+        ReadTreeRows(rows);
         wxSQLite3Statement query = m_db->PrepareStatement("SELECT note FROM notes3 WHERE id=?1");
         // The folder of one level, named after the level's first note; empty
         // when it could not be made, and then the level is left out.

@@ -31,6 +31,18 @@ private:
 // The stored form of a local time.
 wxString FormatStoreTime(const wxDateTime& time);
 
+// The test a search applies to each note: searchText is lower-cased already
+// when matchCase is off.
+struct MyDataProvider::RowSearch
+{
+    wxString searchText;
+    bool matchCase = false;
+    bool markdownAsPlainText = false;
+    NoteReadProgress progress;
+
+    bool Matches(const wxString& name, const char* text, size_t length, int type) const;
+};
+
 // Every row of notes3 in sibling order (by parent, position, id), with the
 // range of each parent's children. One ordered read serves a whole walk.
 struct MyDataProvider::TreeRows
@@ -40,7 +52,8 @@ struct MyDataProvider::TreeRows
     std::vector<wxString> name;
     std::vector<wxDateTime> created;
     std::vector<wxDateTime> modified;
-    std::vector<wxString> note;
+    // With a search: whether each row matches it.
+    std::vector<char> matched;
     std::unordered_map<int, std::pair<uint32_t, uint32_t>> children;
 
     std::pair<uint32_t, uint32_t> ChildrenOf(int parentId) const

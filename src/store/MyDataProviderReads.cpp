@@ -5,20 +5,47 @@
 #include "common/begutils.h"
 #include "store/SqlCipherDatabase.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <sqlite3.h>
 
 #include <wx/intl.h>
 
-void MyDataProvider::ReadTreeRows(TreeRows& rows, bool withText)
+bool MyDataProvider::RowSearch::Matches(const wxString& name, const char* bytes, size_t length,
+                                        int type) const
+{
+    if (searchText.empty())
+        return true;
+    // The name is the cheaper test; a hit spares the text its conversion.
+    wxString folded = name;
+    if (!matchCase)
+        MakeLowerCase(folded);
+    if (folded.find(searchText) != wxString::npos)
+        return true;
+    if (!bytes || length == 0)
+        return false;
+    wxString text = wxString::FromUTF8(bytes, length);
+    const StoreMarkdownServices& markdown = GetStoreMarkdownServices();
+    if (type == 2 && markdownAsPlainText && markdown.toPlainText)
+        text = markdown.toPlainText(text);
+    if (!matchCase)
+        MakeLowerCase(text);
+    return text.length() >= searchText.length() && text.find(searchText) != wxString::npos;
+}
+
+bool MyDataProvider::ReadTreeRows(TreeRows& rows, const RowSearch* search)
 {
     // The raw statement avoids a string conversion per time column; this
     // read is the whole cost of filling a large tree.
     sqlite3* db = m_db->RawHandle();
+    const bool asking = search && search->progress;
+    size_t total = 0;
+    if (asking)
+        total = static_cast<size_t>(GetNoteCount().value_or(0));
     sqlite3_stmt* st = nullptr;
     const char* sql =
-        withText
-            ? "SELECT id, pid, name, created, modified, type, note FROM notes3 ORDER BY pid, folderpos, id"
-            : "SELECT id, pid, name, created, modified, type FROM notes3 ORDER BY pid, folderpos, id";
+        search ? "SELECT id, pid, name, created, modified, type, note FROM notes3 ORDER BY pid, folderpos, id"
+               : "SELECT id, pid, name, created, modified, type FROM notes3 ORDER BY pid, folderpos, id";
     int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
     if (rc != SQLITE_OK)
         throw wxSQLite3Exception(rc, wxString::FromUTF8(sqlite3_errmsg(db)));
@@ -34,6 +61,8 @@ void MyDataProvider::ReadTreeRows(TreeRows& rows, bool withText)
         const char* bytes = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
         return times.Parse(bytes, static_cast<size_t>(sqlite3_column_bytes(st, column)));
     };
+    constexpr size_t kAskAfterBytes = 4 << 20;
+    size_t textSinceAsked = 0;
     int currentPid = 0;
     uint32_t begin = 0;
     uint32_t index = 0;
@@ -52,9 +81,24 @@ void MyDataProvider::ReadTreeRows(TreeRows& rows, bool withText)
         rows.created.push_back(time(3));
         rows.modified.push_back(time(4));
         rows.type.push_back(sqlite3_column_int(st, 5));
-        if (withText)
-            rows.note.push_back(text(6));
+        if (search)
+        {
+            const char* note = reinterpret_cast<const char*>(sqlite3_column_text(st, 6));
+            const size_t length = static_cast<size_t>(sqlite3_column_bytes(st, 6));
+            rows.matched.push_back(search->Matches(rows.name.back(), note, length, rows.type.back()));
+            textSinceAsked += length;
+        }
         ++index;
+        // Asked every few hundred notes, and sooner when the notes are large.
+        if (asking && (index % 256 == 0 || textSinceAsked >= kAskAfterBytes))
+        {
+            textSinceAsked = 0;
+            if (!search->progress(index, std::max<size_t>(total, index)))
+            {
+                sqlite3_finalize(st);
+                return false;
+            }
+        }
     }
     const wxString error = rc == SQLITE_DONE ? wxString() : wxString::FromUTF8(sqlite3_errmsg(db));
     sqlite3_finalize(st);
@@ -62,6 +106,7 @@ void MyDataProvider::ReadTreeRows(TreeRows& rows, bool withText)
         throw wxSQLite3Exception(rc, error);
     if (index > 0)
         rows.children[currentPid] = {begin, index};
+    return true;
 }
 
 bool MyDataProvider::FillTree(NotesTreeSink& tree, int parentId, NotesTreeItem parentItem)
@@ -69,7 +114,7 @@ bool MyDataProvider::FillTree(NotesTreeSink& tree, int parentId, NotesTreeItem p
     try
     {
         TreeRows rows;
-        ReadTreeRows(rows, false);
+        ReadTreeRows(rows);
         if (!parentItem.IsOk())
             parentItem = tree.AddRootItem(_("Notes"), 0);
         rows.Walk(parentId, parentItem,
@@ -88,53 +133,80 @@ bool MyDataProvider::FillTree(NotesTreeSink& tree, int parentId, NotesTreeItem p
 }
 
 bool MyDataProvider::FillTreeForSearch(NotesTreeSink& tree, const wxString& searchText, bool matchCase,
-                                       bool searchMarkdownAsPlainText, int parentId, NotesTreeItem parentItem)
+                                       bool searchMarkdownAsPlainText, int parentId, NotesTreeItem parentItem,
+                                       const NoteReadProgress& progress)
 {
     if (!parentItem.IsOk())
         parentItem = tree.AddRootItem(_("Notes"), 0);
     try
     {
         TreeRows rows;
-        ReadTreeRows(rows, true);
-        const StoreMarkdownServices& markdown = GetStoreMarkdownServices();
-        struct Found
+        const RowSearch search{searchText, matchCase, searchMarkdownAsPlainText, progress};
+        if (!ReadTreeRows(rows, &search))
+            return false;
+        // A note stays when it or a descendant matches. Worked out before
+        // the fill, so that only the notes that stay become items.
+        constexpr uint32_t kNone = UINT32_MAX;
+        struct Rows
         {
-            NotesTreeItem item;
-            bool matched;
+            uint32_t parent;
+            uint32_t self;
         };
-        auto enter = [&](uint32_t r, const Found& parent)
-        {
-            const NotesTreeItem item =
-                tree.InsertNoteItem(rows.name[r], rows.id[r], rows.created[r], rows.modified[r], parent.item,
-                                    -1, rows.type[r] == 2);
-            wxString text = rows.note[r];
-            wxString name = rows.name[r];
-            if (rows.type[r] == 2 && searchMarkdownAsPlainText && markdown.toPlainText)
-                text = markdown.toPlainText(text);
-            if (!matchCase)
+        std::vector<char> keep(rows.id.size(), 0);
+        rows.Walk(
+            parentId, Rows{kNone, kNone},
+            [](uint32_t r, const Rows& up) {
+                return Rows{up.self, r};
+            },
+            [&](uint32_t r, const Rows& at)
             {
-                MakeLowerCase(text);
-                MakeLowerCase(name);
-            }
-            const bool matched =
-                searchText.empty() ||
-                (text.length() >= searchText.length() && text.find(searchText) != wxString::npos) ||
-                name.find(searchText) != wxString::npos;
-            if (NoteItemData* data = tree.GetNoteItemData(item))
-                data->m_matchesSearch = matched;
-            return Found{item, matched};
-        };
-        // A note that does not match goes once no matching descendant is left.
-        auto leave = [&](uint32_t, const Found& found)
-        {
-            if (!found.matched && !tree.ItemHasChildren(found.item))
-                tree.Delete(found.item);
-        };
-        rows.Walk(parentId, Found{parentItem, true}, enter, leave);
+                if (rows.matched[r])
+                    keep[r] = 1;
+                if (keep[r] && at.parent != kNone)
+                    keep[at.parent] = 1;
+            });
+        rows.Walk(parentId, parentItem,
+                  [&](uint32_t r, NotesTreeItem parent)
+                  {
+                      if (!keep[r] || !parent.IsOk())
+                          return NotesTreeItem();
+                      const NotesTreeItem item =
+                          tree.InsertNoteItem(rows.name[r], rows.id[r], rows.created[r], rows.modified[r],
+                                              parent, -1, rows.type[r] == 2);
+                      if (NoteItemData* data = tree.GetNoteItemData(item))
+                          data->m_matchesSearch = rows.matched[r] != 0;
+                      return item;
+                  });
         return true;
     }
     catch (const wxSQLite3Exception& e)
     {
+        QM_LOG_STORE_ERROR(_("Could not load the notes tree."), e);
+        return false;
+    }
+}
+
+bool MyDataProvider::FindMatchingNotes(const wxString& searchText, bool matchCase,
+                                       bool searchMarkdownAsPlainText, std::unordered_set<int>& matches,
+                                       const NoteReadProgress& progress)
+{
+    matches.clear();
+    if (!IsOpen())
+        return false;
+    try
+    {
+        TreeRows rows;
+        const RowSearch search{searchText, matchCase, searchMarkdownAsPlainText, progress};
+        if (!ReadTreeRows(rows, &search))
+            return false;
+        for (size_t r = 0; r < rows.id.size(); ++r)
+            if (rows.matched[r])
+                matches.insert(rows.id[r]);
+        return true;
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        matches.clear();
         QM_LOG_STORE_ERROR(_("Could not load the notes tree."), e);
         return false;
     }
@@ -148,7 +220,7 @@ bool MyDataProvider::GetNoteTreeOrder(std::vector<int>& ids)
     try
     {
         TreeRows rows;
-        ReadTreeRows(rows, false);
+        ReadTreeRows(rows);
         ids.reserve(rows.id.size());
         rows.Walk(0, 0,
                   [&](uint32_t r, int)

@@ -1,5 +1,7 @@
 #include "update/AppUpdateMetadata.h"
 
+#include "common/ProgramVersion.h"
+
 #include <algorithm>
 #include <cmath>
 #include <curl/curl.h>
@@ -426,7 +428,10 @@ std::wstring BuildWhatsNewText(const UpdateInfo& info, const std::wstring& runni
 
 std::wstring GetCurrentVersion()
 {
-    return L"4.83";
+    std::wstring version;
+    for (const char* c = kQuillmarkVersion; *c; ++c)
+        version.push_back(static_cast<wchar_t>(*c));
+    return version;
 }
 
 std::string GetBuildArchitecture()

@@ -54,6 +54,10 @@ struct JobEnvironment
     std::wstring baseFolder; // the program folder in portable mode, else the data folder
     std::string language;    // empty: the current locale's canonical name, or "en"
     bool portable = false;
+    // An installer package can be started here. A system install is updated
+    // by the system's package manager, so the program offers only the portable
+    // package.
+    bool installerRunsHere = true;
     UpdateServerSettings server;
 };
 

@@ -1,5 +1,7 @@
 #include "update/UpdateSettings.h"
 
+#include "update/UpdateServerHook.h"
+
 #include <wx/base64.h>
 #include <wx/config.h>
 
@@ -50,6 +52,7 @@ UpdateServerSettings LoadUpdateServerSettings(wxConfigBase& config)
         if (raw.GetDataLen() == sizeof kDefaultPublisherKey)
             settings.publicKey.assign(static_cast<const char*>(raw.GetData()), raw.GetDataLen());
     }
+    AdjustUpdateServerSettings(settings);
     return settings;
 }
 

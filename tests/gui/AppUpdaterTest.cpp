@@ -1,6 +1,7 @@
 // The updater object: its schedule with an injected clock (timers fired by the
 // test), a check against a local HTTPS server offered in the update dialog,
 // and the hand-over of a downloaded package to a fake process start.
+#include "PrivateXServer.h"
 #include "support/TestSupport.h"
 #include "ui/update/AppUpdater.h"
 #include "ui/update/UpdateDialog.h"
@@ -13,6 +14,7 @@
 #include <wx/config.h>
 #include <wx/filename.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 using namespace AppUpdate;
@@ -107,7 +109,7 @@ protected:
         dialog.CallAfter(
             [&dialog, id]
             {
-                auto* button = wxDynamicCast(dialog.FindWindow(id), wxButton);
+                auto* button = dynamic_cast<wxButton*>(dialog.FindWindow(id));
                 if (!button)
                     return;
                 wxCommandEvent event(wxEVT_BUTTON, id);
@@ -217,6 +219,100 @@ TEST_F(AppUpdaterTest, CheckFindsNewerVersionOffersItAndTheDialogShowsIt)
     EXPECT_TRUE(updater.HasPendingUpdate());
     EXPECT_EQ(1u, notifications.size());
     EXPECT_FALSE(updater.ShowPendingUpdate());
+}
+
+// The offer in the desktop's notification (here the program's own popup, as
+// there is no notification service), clicked with the pointer; the dialog it
+// opens is left with each button that ends it without installing.
+TEST_F(AppUpdaterTest, ClickedNotificationOpensTheDialogAndSurvivesItsEnd)
+{
+    ASSERT_TRUE(server.IsRunning()) << "openssl s_server did not start";
+    const std::string package = UpdateTest::ElfBytes(4096);
+    ServeRelease("9.1", package, key.Sign(package));
+    AppUpdaterServices services = Services();
+    services.notify = nullptr;
+    AppUpdater updater(nullptr, services);
+    for (const char* button : {"later", "skip"})
+    {
+        SCOPED_TRACE(button);
+        config->DeleteEntry(kLastOfferedKey);
+        WriteUpdateTime(*config, kLastAttemptKey, 0);
+        updater.StartCheck();
+        ASSERT_TRUE(PollUntil(updater, [&] { return !updater.IsChecking(); }));
+        ASSERT_TRUE(updater.HasPendingUpdate());
+        wxWindow* popup = nullptr;
+        ASSERT_TRUE(PumpUntil(
+            [&]
+            {
+                for (wxWindow* window : wxTopLevelWindows)
+                    if (window->IsShown() && !window->IsBeingDeleted() && !dynamic_cast<wxDialog*>(window))
+                        popup = window;
+                return popup != nullptr;
+            },
+            5000))
+            << "no notification on the screen";
+
+        int dialogs = 0;
+        WhileDialogOpen(
+            [&](UpdateDialog& dialog)
+            {
+                if (!dialog.WasOffered())
+                    return false;
+                ++dialogs;
+                if (std::string(button) == "later")
+                    Click(dialog, wxID_CANCEL);
+                else if (wxWindow* skip = dialog.FindWindow("UpdateSkip"))
+                    Click(dialog, skip->GetId());
+                return true;
+            });
+        const wxRect area = popup->GetScreenRect();
+        wxUIActionSimulator pointer;
+        pointer.MouseMove(area.GetLeft() + area.GetWidth() / 2, area.GetTop() + area.GetHeight() / 2);
+        pointer.MouseClick();
+        ASSERT_TRUE(PumpUntil([&] { return dialogs == 1 && !updater.IsDialogOpen(); }, 20000))
+            << "the click opened no update dialog";
+        PumpFor(300); // whatever the notification does after its click runs now
+        EXPECT_FALSE(updater.HasPendingUpdate());
+        EXPECT_EQ(kNow, ReadUpdateTime(*config, kLastOfferedKey));
+        for (wxWindow* window : wxTopLevelWindows)
+            EXPECT_FALSE(window->IsShown() && !window->IsBeingDeleted()) << "a window stays on the screen";
+    }
+    EXPECT_EQ("9.1", config->Read(kSkippedVersionKey, wxString()));
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(spawned.empty());
+}
+
+// A system install is updated by the package manager: the dialog shows the
+// news but offers the installer only where one runs, the portable package always.
+TEST_F(AppUpdaterTest, DialogOffersUpdateOnlyForAPackageThatRunsHere)
+{
+    ASSERT_TRUE(server.IsRunning()) << "openssl s_server did not start";
+    const std::string package = UpdateTest::ElfBytes(4096);
+    ServeRelease("9.1", package, key.Sign(package));
+    for (const bool portable : {false, true})
+    {
+        SCOPED_TRACE(portable ? "portable" : "system install");
+        AppUpdaterServices services = Services();
+        services.environment.installerRunsHere = false;
+        services.environment.portable = portable;
+        AppUpdater updater(nullptr, services);
+        bool updateShown = !portable;
+        wxString message;
+        WhileDialogOpen(
+            [&](UpdateDialog& dialog)
+            {
+                if (!dialog.WasOffered())
+                    return false;
+                wxWindow* update = dialog.FindWindow(wxID_OK);
+                updateShown = update && update->IsShown() && update->IsEnabled();
+                message = dialog.GetMessage();
+                Click(dialog, wxID_CANCEL);
+                return true;
+            });
+        updater.CheckNow();
+        EXPECT_EQ("Quillmark 9.1 is available", message);
+        EXPECT_EQ(portable, updateShown);
+    }
 }
 
 TEST_F(AppUpdaterTest, DownloadWithGoodSignatureIsHandedOverAndCleanedUpWhenTheProcessEnds)

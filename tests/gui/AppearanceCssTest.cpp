@@ -1,3 +1,4 @@
+#include "support/TestSupport.h"
 #include "ui/appearance/AppearanceCss.h"
 
 #include <gtest/gtest.h>
@@ -38,4 +39,10 @@ TEST(AppearanceCss, MenusAndToolbarTakeTheThemeFontAndScale)
     const std::string contrast = BuildAppearanceCss(input);
     EXPECT_FALSE(Has(contrast, "menuitem"));
     EXPECT_TRUE(Has(contrast, "#quillmark-toolbar"));
+
+    // GTK's CSS wants a decimal point, also when the interface runs in German.
+    TestSupport::ScopedDecimalCommaLocale german;
+    ASSERT_TRUE(german.IsOk());
+    input.highContrast = false;
+    EXPECT_TRUE(Has(BuildAppearanceCss(input), "font-size: 10.50pt;"));
 }

@@ -1,4 +1,6 @@
 #include "gui/AppearanceTestSupport.h"
+#include "gui/GtkKeyInput.h"
+#include "gui/PrivateXServer.h"
 #include "ui/appearance/FluentIcons.h"
 #include "ui/appearance/ThemeColours.h"
 #include "ui/controls/FluentToolTip.h"
@@ -11,6 +13,11 @@
 #include <wx/stopwatch.h>
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
+
+// Last: Xlib's macros clash with the names above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
 
 using namespace AppearanceTest;
 
@@ -45,19 +52,36 @@ protected:
         UpdateThemeColours();
     }
 
-    // Rests the pointer on the point until a tip shows (or 1.6 s pass). Other
-    // window tests share the screen and the pointer: stable tells whether the
-    // pointer and the focus stayed put; otherwise it tries again.
+    // Puts the pointer on the point with XTest and gives the frame the input
+    // focus itself, so that no window manager is needed for either.
+    void HoldPointerAndFocus(const wxPoint& point)
+    {
+        GtkWidget* widget = m_frame->GetHandle();
+        Display* display = GDK_DISPLAY_XDISPLAY(gtk_widget_get_display(widget));
+        XTestFakeMotionEvent(display, -1, point.x, point.y, CurrentTime);
+        XSetInputFocus(display, GDK_WINDOW_XID(gtk_widget_get_window(widget)), RevertToParent, CurrentTime);
+        XFlush(display);
+        GtkKeyInput::Activate(m_frame);
+    }
+
+    // Rests the pointer on the point until a tip shows (or 1.6 s pass); stable
+    // tells whether the pointer and the focus stayed put, otherwise it tries
+    // again. The tip's delay is measured from before the pointer moves, so a
+    // slow machine can only make it look longer.
     FluentToolTip* HoverUntilTip(const wxPoint& target, bool& stable)
     {
         FluentToolTip* tip = nullptr;
         stable = false;
+        // Off every target, inside the frame.
+        const wxPoint away = m_frame->GetScreenPosition() + wxPoint(250, 170);
         for (int attempt = 0; attempt < 5 && !stable; ++attempt)
         {
-            wxUIActionSimulator sim;
-            sim.MouseMove(target);
+            HideFluentToolTip();
+            HoldPointerAndFocus(away);
+            PumpUntil([&] { return wxGetMousePosition() == away && m_frame->IsActive(); }, 2000);
             Pump(100);
             wxStopWatch watch;
+            HoldPointerAndFocus(target);
             bool early = false;
             while (watch.Time() < 1600)
             {
@@ -65,15 +89,15 @@ protected:
                 tip = GetFluentToolTipWindow();
                 if (tip && tip->IsShown())
                 {
-                    early = watch.Time() < 850;
+                    early = watch.Time() < 900;
                     break;
                 }
             }
             stable = wxGetMousePosition() == target && m_frame->IsActive();
             if (stable)
+            {
                 EXPECT_FALSE(early) << "shown before the second was up";
-            else
-                HideFluentToolTip();
+            }
         }
         return tip;
     }
@@ -132,8 +156,7 @@ TEST_F(FluentToolTipTest, RegisteredWindowShowsItsTipAfterASecond)
 
     bool stable = false;
     FluentToolTip* tip = HoverUntilTip(m_panel->GetScreenPosition() + wxPoint(30, 30), stable);
-    if (!stable)
-        GTEST_SKIP() << "the pointer or the focus never stayed on the test window";
+    ASSERT_TRUE(stable) << "the pointer or the focus never stayed on the test window";
     ASSERT_TRUE(tip);
     EXPECT_TRUE(tip->IsShown());
     EXPECT_EQ(tip->GetLines(), std::vector<wxString>{"Rename note (F2)"});
@@ -170,8 +193,7 @@ TEST_F(FluentToolTipTest, ToolbarToolsShowTheirShortHelp)
         toolbar->GetScreenPosition() + wxPoint(toolbar->FromDIP(16), toolbar->GetSize().y / 2);
     bool stable = false;
     FluentToolTip* tip = HoverUntilTip(target, stable);
-    if (!stable)
-        GTEST_SKIP() << "the pointer or the focus never stayed on the test window";
+    ASSERT_TRUE(stable) << "the pointer or the focus never stayed on the test window";
     ASSERT_TRUE(tip && tip->IsShown());
     EXPECT_EQ(tip->GetLines(), std::vector<wxString>{"Add new note (Ctrl+N)"});
 
@@ -202,8 +224,7 @@ TEST_F(FluentToolTipTest, AuiToolbarToolsShowTheirShortHelp)
     bool stable = false;
     FluentToolTip* tip =
         HoverUntilTip(toolbar->ClientToScreen(rect.GetPosition() + rect.GetSize() / 2), stable);
-    if (!stable)
-        GTEST_SKIP() << "the pointer or the focus never stayed on the test window";
+    ASSERT_TRUE(stable) << "the pointer or the focus never stayed on the test window";
     ASSERT_TRUE(tip && tip->IsShown());
     EXPECT_EQ(tip->GetLines(), std::vector<wxString>{"Add new note (Ctrl+N)"});
     HideFluentToolTip();

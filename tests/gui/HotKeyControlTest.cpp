@@ -131,5 +131,5 @@ TEST_F(HotKeyControlTest, RawTapsBecomeAGesture)
     EXPECT_EQ(m_control->GetValue(), wxString::FromUTF8("Right Shift × 2"));
 
     std::unique_ptr<wxObject> made(wxCreateDynamicObject("CMyHotKeyControlWrapper"));
-    EXPECT_NE(wxDynamicCast(made.get(), CMyHotKeyControlWrapper), nullptr);
+    EXPECT_NE(dynamic_cast<CMyHotKeyControlWrapper*>(made.get()), nullptr);
 }

@@ -347,7 +347,7 @@ TEST_F(DatabaseCommandsTest, SetPasswordFieldsSitInsideTheirGroup)
         Pump(200);
         wxWindow* box = nullptr;
         for (wxWindow* child : dialog.GetChildren())
-            if (wxDynamicCast(child, wxStaticBox))
+            if (dynamic_cast<wxStaticBox*>(child))
                 box = child;
         ASSERT_TRUE(box);
         const wxRect group = box->GetScreenRect();

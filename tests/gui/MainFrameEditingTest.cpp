@@ -12,6 +12,8 @@
 
 #include <gtk/gtk.h>
 #include <set>
+#include <string>
+#include <vector>
 #include <wx/checkbox.h>
 #include <wx/fdrepdlg.h>
 #include <wx/ffile.h>
@@ -120,7 +122,7 @@ protected:
         return names;
     }
 
-    wxCheckBox* Box(int id) const { return wxDynamicCast(m_frame->FindWindow(id), wxCheckBox); }
+    wxCheckBox* Box(int id) const { return dynamic_cast<wxCheckBox*>(m_frame->FindWindow(id)); }
 
     void SetCheck(int id, bool value)
     {
@@ -293,6 +295,65 @@ TEST_F(MainFrameEditingTest, PanelSearchWalksTheNotesAndWrapsRound)
     Command(MainFrame::ID_SEARCH_PREVIOUS, wxEVT_BUTTON);
     ASSERT_EQ(m_questions.size(), 1u);
     EXPECT_EQ(m_questions[0].message, "No matches found.");
+}
+
+// The search across notes reads every note in one pass, asks its progress
+// while it reads, stops quietly when cancelled and reads again only after a
+// change; a cancelled filter leaves the whole tree.
+TEST_F(MainFrameEditingTest, LongSearchesReportProgressAndCanBeCancelled)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 600; ++i)
+        names.push_back("Note " + std::to_string(i));
+    std::vector<NoteSpec> notes;
+    for (const std::string& name : names)
+        notes.push_back({name.c_str(), "nothing to see", 1});
+    notes.push_back({"Last", "the numbat lives here", 1});
+    CreateFrameWithNotes(notes);
+    Select("Note 0");
+    const size_t all = Names(false).size();
+    SetSearchText("numbat");
+
+    int asked = 0;
+    bool cancel = true;
+    MainFrame::SetSearchProgressHook(
+        [&](size_t done, size_t total)
+        {
+            ++asked;
+            EXPECT_LE(done, total);
+            return !cancel;
+        });
+    Command(MainFrame::ID_SEARCH_NEXT, wxEVT_BUTTON);
+    EXPECT_EQ(asked, 1) << "the read went on after the cancel";
+    EXPECT_EQ(Tree()->GetItemText(Tree()->GetSelection()), "Note 0");
+    EXPECT_TRUE(m_questions.empty()) << "a cancelled search reported";
+
+    cancel = false;
+    asked = 0;
+    Command(MainFrame::ID_SEARCH_NEXT, wxEVT_BUTTON);
+    EXPECT_GE(asked, 2);
+    EXPECT_EQ(Tree()->GetItemText(Tree()->GetSelection()), "Last");
+    // Round again to the same match: the notes are not read again.
+    asked = 0;
+    Command(MainFrame::ID_SEARCH_NEXT, wxEVT_BUTTON);
+    EXPECT_EQ(Tree()->GetItemText(Tree()->GetSelection()), "Last");
+    EXPECT_EQ(asked, 0);
+    // A saved edit is a change: the next walk reads them again.
+    TypeIntoNote("the numbat moved out");
+    Select("Note 0");
+    Command(MainFrame::ID_SEARCH_NEXT, wxEVT_BUTTON);
+    EXPECT_GE(asked, 2);
+    EXPECT_EQ(Tree()->GetItemText(Tree()->GetSelection()), "Last");
+    EXPECT_TRUE(m_questions.empty());
+
+    cancel = true;
+    asked = 0;
+    SetCheck(MainFrame::ID_FILTER_TREE, true);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(m_frame->IsTreeFiltered());
+    EXPECT_FALSE(Box(MainFrame::ID_FILTER_TREE)->GetValue()) << "the box stays checked after a cancel";
+    EXPECT_EQ(Names(false).size(), all);
+    MainFrame::SetSearchProgressHook(nullptr);
 }
 
 TEST_F(MainFrameEditingTest, FindInTheNoteGoesBothWaysAndWrapsOnce)

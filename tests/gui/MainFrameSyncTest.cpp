@@ -94,11 +94,22 @@ protected:
     }
 
     // Reads of the folder wait on their worker until the returned promise is set.
-    static std::shared_ptr<std::promise<void>> HoldScans(int waitLimitMs = 20000)
+    // Holds every scan until the gate opens (or for a minute, so that a window
+    // that waits for a held scan fails its test instead of hanging it); ended
+    // counts the scans that went on.
+    static std::shared_ptr<std::promise<void>> HoldScans(int waitLimitMs = 20000,
+                                                         std::shared_ptr<std::atomic<int>> ended = nullptr)
     {
         auto gate = std::make_shared<std::promise<void>>();
         std::shared_future<void> released = gate->get_future().share();
-        MainFrame::SetSyncScanHook([released] { released.wait(); }, waitLimitMs);
+        MainFrame::SetSyncScanHook(
+            [released, ended]
+            {
+                released.wait_for(std::chrono::minutes(1));
+                if (ended)
+                    ++*ended;
+            },
+            waitLimitMs);
         return gate;
     }
 
@@ -350,17 +361,19 @@ TEST_F(SyncWindowTest, StuckScanBlocksNeitherTheWindowNorItsExit)
     auto gate = std::make_shared<std::promise<void>>();
     std::shared_future<void> released = gate->get_future().share();
     auto entered = std::make_shared<std::atomic<int>>(0);
+    auto ended = std::make_shared<std::atomic<int>>(0);
+    // Held until the test opens the gate; after a minute a window that waited
+    // for the scan fails below instead of hanging.
     MainFrame::SetSyncScanHook(
-        [released, entered]
+        [released, entered, ended]
         {
             ++*entered;
-            released.wait();
+            released.wait_for(std::chrono::minutes(1));
+            ++*ended;
         });
 
-    using Clock = std::chrono::steady_clock;
-    auto start = Clock::now();
     m_frame->StartSyncCheck(0, true);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(*ended, 0) << "the start returned before the scan ended";
     ASSERT_TRUE(PumpUntil([&] { return *entered == 1; }));
     bool handled = false;
     m_frame->CallAfter([&] { handled = true; });
@@ -371,10 +384,9 @@ TEST_F(SyncWindowTest, StuckScanBlocksNeitherTheWindowNorItsExit)
     EXPECT_EQ(*entered, 1);
 
     // The window goes while the folder still does not answer.
-    start = Clock::now();
     m_frame->ExitApplication(true);
     EXPECT_TRUE(WaitUntilGone());
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
+    EXPECT_EQ(*ended, 0) << "the window went while the scan was still held";
     gate->set_value();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     Pump(50);
@@ -489,17 +501,16 @@ TEST_F(SyncWindowTest, ReadsTheWindowWaitsForGiveUpOnAStuckFolder)
 {
     UseSyncFolder(m_shared.Path());
     CreateFrame();
-    const auto gate = HoldScans(200);
+    auto ended = std::make_shared<std::atomic<int>>(0);
+    const auto gate = HoldScans(200, ended);
 
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
     EXPECT_FALSE(m_frame->SyncNow(true, 2));
     ASSERT_EQ(m_questions.size(), 1u);
     EXPECT_EQ(m_questions[0].message, "The synchronization folder is unavailable.");
     int status = 0;
     EXPECT_FALSE(m_frame->SyncDatabaseOnLoad(wxString(), status));
     EXPECT_EQ(status, 2);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(*ended, 0) << "both gave up while the scan was still held";
     gate->set_value();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }

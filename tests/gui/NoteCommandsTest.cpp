@@ -130,7 +130,7 @@ protected:
     void FilterTree(const wxString& text)
     {
         m_frame->GetSearchField()->GetTextCtrl()->SetValue(text);
-        auto* filter = wxDynamicCast(m_frame->FindWindow(MainFrame::ID_FILTER_TREE), wxCheckBox);
+        auto* filter = dynamic_cast<wxCheckBox*>(m_frame->FindWindow(MainFrame::ID_FILTER_TREE));
         ASSERT_TRUE(filter);
         filter->SetValue(true);
         wxCommandEvent click(wxEVT_CHECKBOX, MainFrame::ID_FILTER_TREE);

@@ -149,8 +149,8 @@ TEST_F(NoteFilesCommandsTest, LoadFromFileAddsOrReplacesNotesAndCapturesAppend)
     const wxString fixture = CopyImportFixture(in);
     CreateFrame();
     ASSERT_NE(m_frame->GetCurrentNoteId(), 0);
-    if (!m_frame->IsNoteEditable() || !m_frame->CanEditCurrentNote())
-        GTEST_SKIP() << "the note commands' IsNoteEditable, CanEditCurrentNote and AddNoteAt are stubs here";
+    ASSERT_TRUE(m_frame->IsNoteEditable());
+    ASSERT_TRUE(m_frame->CanEditCurrentNote());
     CMyQMTreeCtrl* tree = m_frame->GetNotesTree();
     const size_t before = tree->GetChildrenCount(tree->GetRootItem(), true);
 

@@ -131,7 +131,6 @@ TEST_F(NotePaneSpellingTest, SuggestionsInTheContextMenuReplaceTheWord)
 
 TEST_F(NotePaneSpellingTest, AKeystrokeCancelsTheRunningCheck)
 {
-    using Clock = std::chrono::steady_clock;
     wxString text;
     while (text.length() < 1000000)
         text << "Wrds wthout vowls r hrd t chck. ";
@@ -140,21 +139,21 @@ TEST_F(NotePaneSpellingTest, AKeystrokeCancelsTheRunningCheck)
     pane->SetSpellingLanguages(kEnglishGerman);
     pane->SetNoteText(text, 0, false, true, -1, false);
     ASSERT_TRUE(PumpUntil([&] { return pane->IsSpellCheckRunning(); }, 2000));
-    PumpFor(30);
-    ASSERT_GT(MarkdownSpelling::SpellCheckThreadsRunning().load(), 0);
+    const std::shared_ptr<MarkdownSpelling::BackgroundCheck> first = pane->GetSpellCheck();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(PumpUntil([&] { return first->ChunksBegun() > 0; }, 10000));
+    ASSERT_FALSE(first->IsReady());
 
     pane->GetEditor()->DocumentStart();
-    const Clock::time_point typed = Clock::now();
     pane->WriteText("Fine "); // the keystroke
+    EXPECT_TRUE(first->CancelFlag()->load());
+    const size_t begun = first->ChunksBegun();
     EXPECT_TRUE(pane->GetSpellingMarks().empty());
-    ASSERT_TRUE(PumpUntil([] { return MarkdownSpelling::SpellCheckThreadsRunning().load() == 0; }, 5000));
-    const auto cancelled = Clock::now() - typed;
+    ASSERT_TRUE(PumpUntil([&] { return first->IsReady(); }, 60000));
+    // A megabyte is some 500 chunks: the cancelled check stops at its next one.
+    EXPECT_LE(first->ChunksBegun(), begun + 1) << "of " << begun;
 
     // The marks that come then belong to the new text, after a whole check.
-    ASSERT_TRUE(PumpUntil([&] { return pane->IsSpellCheckRunning(); }, 2000));
-    const Clock::time_point started = Clock::now();
-    ASSERT_TRUE(WaitForMarks(60000));
-    const auto whole = Clock::now() - started;
-    EXPECT_LT(cancelled * 3, whole) << "the cancelled check stops at its next chunk";
+    ASSERT_TRUE(WaitForMarks(120000));
     EXPECT_EQ(pane->GetSpellingMarks().front(), At("Wrds"));
 }

@@ -2,6 +2,8 @@
 // checked against the order stored in the database file.
 #include "gui/NotesTreeTestSupport.h"
 
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 #include <wx/uilocale.h>
 
 using namespace NotesTreeTest;
@@ -210,5 +212,69 @@ TEST_F(NotesTreeSort, FailedWriteRestoresTheOrder)
     EXPECT_EQ(TreeOutline(), "b,C(y,x),a");
     EXPECT_EQ(FileOrder(), before);
     EXPECT_EQ(m_host.messages.size(), 1u);
+}
+} // namespace
+
+namespace
+{
+// Many notes in a visible tree, its first row hovered.
+class NotesTreeDeletion : public TreeFixture
+{
+protected:
+    void SetUp() override
+    {
+        SqlCipherDatabase& db = *m_store.provider.GetConnection();
+        db.ExecuteUpdate("begin transaction");
+        for (int top = 1; top <= 20; ++top)
+        {
+            const int parent = InsertNoteRow(db, 0, top, wxString::Format("Top %d", top), "", 1);
+            for (int child = 1; child <= 99; ++child)
+                InsertNoteRow(db, parent, child, wxString::Format("Child %d.%d", top, child), "", 1);
+        }
+        db.ExecuteUpdate("commit transaction");
+        MakeTree(wxPoint(4, 402), wxSize(190, 114));
+        AppearanceTest::Pump(200);
+    }
+
+    void Hover() { m_tree->UpdateHotItem(OnRow(Item("Top 1"))); }
+
+    // The requests that the action sends to the X server.
+    template <typename Action> unsigned long XRequests(Action action)
+    {
+        Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+        const unsigned long before = XNextRequest(display);
+        m_tree->Freeze();
+        action();
+        m_tree->Thaw();
+        return XNextRequest(display) - before;
+    }
+};
+
+// The hover is cleared by the first deletion; the other items cost no round
+// trip to the X server (it used to ask for the pointer once per item).
+TEST_F(NotesTreeDeletion, ClearingOrPruningTheTreeAsksForThePointerOnce)
+{
+    ASSERT_EQ(m_tree->GetChildrenCount(m_tree->GetRootItem(), true), 2000u);
+    Hover();
+    ASSERT_FALSE(m_tree->GetHotRect().IsEmpty()) << "no hover to clear";
+    EXPECT_LT(XRequests([this] { m_tree->DeleteAllItems(); }), 100u);
+    EXPECT_TRUE(m_tree->GetHotRect().IsEmpty());
+
+    Reload();
+    Hover();
+    ASSERT_FALSE(m_tree->GetHotRect().IsEmpty()) << "no hover to clear";
+    // Every child deleted one by one, as a filtered fill drops leaves.
+    const unsigned long requests = XRequests(
+        [this]
+        {
+            wxTreeItemIdValue cookie;
+            for (wxTreeItemId top = m_tree->GetFirstChild(m_tree->GetRootItem(), cookie); top.IsOk();
+                 top = m_tree->GetNextChild(m_tree->GetRootItem(), cookie))
+                while (m_tree->GetChildrenCount(top, false) > 0)
+                    m_tree->Delete(m_tree->GetLastChild(top));
+        });
+    EXPECT_LT(requests, 100u);
+    EXPECT_TRUE(m_tree->GetHotRect().IsEmpty());
+    EXPECT_EQ(m_tree->GetChildrenCount(m_tree->GetRootItem(), true), 20u);
 }
 } // namespace

@@ -747,7 +747,7 @@ TEST_F(OptionsDlgTest, TheHotKeyEntryDialogChangesTheShownKeyOnlyOnOk)
         {"Delete empties it",
          [](wxDialog& entry, CMyHotKeyControlWrapper&)
          {
-             auto* clear = wxDynamicCast(entry.FindWindow("ClearHotkey"), wxButton);
+             auto* clear = dynamic_cast<wxButton*>(entry.FindWindow("ClearHotkey"));
              ASSERT_TRUE(clear);
              wxCommandEvent click(wxEVT_BUTTON, clear->GetId());
              click.SetEventObject(clear);
@@ -763,7 +763,7 @@ TEST_F(OptionsDlgTest, TheHotKeyEntryDialogChangesTheShownKeyOnlyOnOk)
             {
                 if (step.expected == tap && step.result == wxID_OK)
                 {
-                    auto* win = wxDynamicCast(entry.FindWindow("HotkeyWin"), wxCheckBox);
+                    auto* win = dynamic_cast<wxCheckBox*>(entry.FindWindow("HotkeyWin"));
                     EXPECT_TRUE(win && win->IsEnabled()) << "Win + is offered for a combination";
                 }
                 step.act(entry, field);

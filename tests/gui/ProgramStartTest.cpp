@@ -86,6 +86,10 @@ protected:
         m_env["XDG_RUNTIME_DIR"] = Folder("runtime");
         m_env["DISPLAY"] = m_x.Name();
         m_env["NO_AT_BRIDGE"] = "1";
+        // The program beside its German catalogue would choose German on a
+        // German system; these tests read its English texts.
+        for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+            m_env[variable] = "C.UTF-8";
     }
 
     std::string Folder(const char* sub) const { return (m_root.Path() + "/" + sub).utf8_string(); }
@@ -317,6 +321,27 @@ TEST_F(ProgramStartTest, RestartBringsTheWindowBack)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(FindWindows(false).empty());
 }
+TEST_F(ProgramStartTest, UpdateHelperShowsItsFailureInAMessageBoxWithTheLogPath)
+{
+    TempDir folder;
+    ASSERT_TRUE(wxFileName::Mkdir(folder.Path() + "/Updates", 0700));
+    const std::string archive = (folder.Path() + "/Updates/qmu1.tmp.zip").utf8_string();
+    auto helper = Start({QM_PROGRAM, AppUpdate::kPortableUpdateSwitch, "-Archive", archive, "-TargetFolder",
+                         folder.Path().utf8_string(), "-ExecutableName", "quillmark", "-SourceProcessId", "0",
+                         "-Architecture", "x64", "-FailureTitle", "Quillmark updates"});
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (FindWindows(true, "Quillmark updates").empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::vector<std::string> box = FindWindows(true, "Quillmark updates");
+    ASSERT_EQ(box.size(), 1u) << "the helper shows no failure box";
+    EXPECT_EQ(helper->Wait(300), -1) << "the helper ended before the box was closed";
+    TestSupport::RunCommand({"env", "DISPLAY=" + std::string(m_x.Name()), "xdotool", "windowfocus", "--sync",
+                             box[0], "key", "Return"});
+    EXPECT_EQ(helper->Wait(15000), 1);
+    const std::string log = TestSupport::ReadBinary(wxString::FromUTF8(archive + ".log"));
+    EXPECT_NE(log.find("FAILED: Missing source instance."), std::string::npos) << log;
+}
+
 TEST(ProgramHelperModeTest, UpdateHelperModeRunsWithoutTheWindowsAndRefusesBadArguments)
 {
     std::string out;
@@ -324,5 +349,8 @@ TEST(ProgramHelperModeTest, UpdateHelperModeRunsWithoutTheWindowsAndRefusesBadAr
         {"env", "-u", "DISPLAY", QM_PROGRAM, AppUpdate::kPortableUpdateSwitch, "-Archive", "x.zip"}, &out);
     EXPECT_EQ(rc, 1) << out;
     EXPECT_NE(out.find("Invalid helper arguments."), std::string::npos) << out;
+    // Without a display nothing of the window system starts or complains.
+    for (const char* noise : {"Gtk", "GTK", "display", "Unable to initialize"})
+        EXPECT_EQ(out.find(noise), std::string::npos) << out;
 }
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "ui/controls/FluentComboBox.h"
 #include "ui/controls/FluentToggle.h"
+#include "ui/appearance/AppEventFilter.h"
 #include "ui/wizards/ExportDatabaseWizard.h"
 #include "ui/wizards/RestoreBackupWizard.h"
 
@@ -366,4 +367,36 @@ TEST_F(ExportWizardTest, EachKindKeepsItsNameAndTheOldFileNameKeyIsTheFallback)
     wizard.GetKindChoice()->SetSelection(0);
     Fire(wizard.GetKindChoice(), wxEVT_COMBOBOX, 0);
     EXPECT_EQ(wizard.GetNameEditor()->GetValue(), "typed for the file");
+}
+
+TEST_F(ExportWizardTest, TheWholeResultCardIsShown)
+{
+    CreateFrame();
+    AppEventFilter filter([]() -> AppEventFilterHost* { return nullptr; });
+    wxEvtHandler::AddFilter(&filter);
+    // As fitted; and with a control that grows once the window is on the
+    // screen, as GTK's frame extents, styles and icons may make them.
+    for (const bool grows : {false, true})
+    {
+        SCOPED_TRACE(grows);
+        ExportDatabaseWizard wizard;
+        ASSERT_TRUE(wizard.Create(m_frame, wxID_ANY));
+        if (grows)
+            wizard.GetOpenFileButton()->SetMinSize(wxSize(-1, 3 * wizard.GetOpenFileButton()->GetSize().y));
+        wizard.Show();
+        Pump(300);
+        wxWindow* content = wizard.FindWindow("WorkflowContent");
+        ASSERT_TRUE(content);
+        const wxRect visible(content->GetScreenPosition(), content->GetClientSize());
+        for (const char* name : {"ExportResult", "ExportResultPath", "ExportOpenFile", "ExportOpenFolder"})
+        {
+            wxWindow* control = wizard.FindWindow(name);
+            ASSERT_TRUE(control) << name;
+            const wxRect rect(control->GetScreenPosition(), control->GetSize());
+            EXPECT_TRUE(visible.Contains(rect)) << name << " at " << rect.y << "+" << rect.height
+                                                << " outside " << visible.y << "+" << visible.height;
+        }
+        wizard.Hide();
+    }
+    wxEvtHandler::RemoveFilter(&filter);
 }

@@ -107,6 +107,13 @@ void HttpServer::ClearRequests()
     m_requests.clear();
 }
 
+bool HttpServer::WaitForHangUps(int count) const
+{
+    for (int waited = 0; waited < 10000 && m_hangUps.load() < count; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return m_hangUps.load() >= count;
+}
+
 void HttpServer::Run()
 {
     const auto end = std::chrono::steady_clock::now() + kLifetime;
@@ -184,12 +191,21 @@ void HttpServer::Answer(int fd)
     {
         const size_t piece = reply.trickleBytes ? std::min(reply.trickleBytes, first - sent) : first - sent;
         if (!SendAll(fd, reply.body.data() + sent, piece))
+        {
+            if (reply.trickleBytes && !m_stop.load())
+                ++m_hangUps;
             return;
+        }
         sent += piece;
         for (int waited = 0; reply.trickleBytes && waited < reply.trickleMs; waited += 10)
         {
-            if (m_stop.load() || ClientGone(fd))
+            if (m_stop.load())
                 return;
+            if (ClientGone(fd))
+            {
+                ++m_hangUps;
+                return;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
@@ -197,8 +213,13 @@ void HttpServer::Answer(int fd)
         return;
     for (int waited = 0; waited < reply.stallMs; waited += 10)
     {
-        if (m_stop.load() || ClientGone(fd))
+        if (m_stop.load())
             return;
+        if (ClientGone(fd))
+        {
+            ++m_hangUps;
+            return;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }

@@ -45,6 +45,11 @@ public:
 
     std::vector<std::string> Requests() const; // request targets in arrival order
     void ClearRequests();
+    // Replies that the client left before the server had finished them, while
+    // it trickled the body or stayed quiet.
+    int HangUps() const { return m_hangUps.load(); }
+    // Waits (a few seconds at most) until HangUps() reaches count.
+    bool WaitForHangUps(int count) const;
 
 private:
     void Run();
@@ -54,6 +59,7 @@ private:
     int m_listen = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_hangUps{0};
     mutable std::mutex m_mutex;
     std::map<std::string, Reply> m_replies;
     std::vector<std::string> m_requests;

@@ -17,7 +17,8 @@ int main(int argc, char** argv)
     wxInitializer init;
     if (!init.IsOk())
         return 2;
-    wxTheApp->SetAppName("Quillmark");
+    // A console application: wxTheApp would cast it to the windowed one.
+    wxAppConsole::GetInstance()->SetAppName("Quillmark");
     SingleInstance instance(wxString::FromUTF8(argv[1]));
     bool notResponding = false;
     instance.SetNotRespondingHandler([&] { notResponding = true; });

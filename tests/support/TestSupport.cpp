@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -151,5 +152,35 @@ ScopedMemoryConfig::~ScopedMemoryConfig()
 {
     wxConfigBase::Set(m_previous);
     delete m_config;
+}
+ScopedDecimalCommaLocale::ScopedDecimalCommaLocale() : m_saved(std::setlocale(LC_NUMERIC, nullptr))
+{
+    const char kName[] = "de_DE.UTF-8";
+    if (std::setlocale(LC_NUMERIC, kName))
+        return;
+    m_folder = std::make_unique<TempDir>();
+    const std::string folder = m_folder->Path().utf8_string();
+    std::string output;
+    RunCommand({"localedef", "-i", "de_DE", "-f", "UTF-8", folder + "/" + kName}, &output);
+    if (const char* previous = std::getenv("LOCPATH"))
+        m_savedLocPath = previous;
+    ::setenv("LOCPATH", folder.c_str(), 1);
+    std::setlocale(LC_NUMERIC, kName);
+}
+
+ScopedDecimalCommaLocale::~ScopedDecimalCommaLocale()
+{
+    std::setlocale(LC_NUMERIC, m_saved.c_str());
+    if (!m_folder)
+        return;
+    if (m_savedLocPath)
+        ::setenv("LOCPATH", m_savedLocPath->c_str(), 1);
+    else
+        ::unsetenv("LOCPATH");
+}
+
+bool ScopedDecimalCommaLocale::IsOk() const
+{
+    return std::string(std::localeconv()->decimal_point) == ",";
 }
 } // namespace TestSupport

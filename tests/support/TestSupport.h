@@ -2,6 +2,8 @@
 // capture, fixture paths.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include <wx/config.h>
@@ -59,6 +61,25 @@ std::string ReadBinary(const wxString& path);
 bool WriteBinary(const wxString& path, const std::string& bytes);
 // Runs a shell-free command line and returns its exit status; output in out.
 int RunCommand(const std::vector<std::string>& argv, std::string* out = nullptr);
+
+// The C library's number formatting in German (decimal comma) for the scope of
+// the object, as when the program runs with a German locale; the locale is
+// compiled with localedef into a temporary folder when the system has none.
+class ScopedDecimalCommaLocale
+{
+public:
+    ScopedDecimalCommaLocale();
+    ~ScopedDecimalCommaLocale();
+    ScopedDecimalCommaLocale(const ScopedDecimalCommaLocale&) = delete;
+    ScopedDecimalCommaLocale& operator=(const ScopedDecimalCommaLocale&) = delete;
+    // True when numbers are formatted with a decimal comma now.
+    bool IsOk() const;
+
+private:
+    std::string m_saved;
+    std::unique_ptr<TempDir> m_folder;
+    std::optional<std::string> m_savedLocPath;
+};
 
 // An empty in-memory configuration installed as the global one (wxConfigBase::Get)
 // for the scope of the object; the previous one comes back afterwards.

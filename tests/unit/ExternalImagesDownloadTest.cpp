@@ -12,7 +12,6 @@
 using namespace MarkdownImages;
 using ImageTest::HttpServer;
 using ImageTest::Reply;
-using Clock = std::chrono::steady_clock;
 
 namespace
 {
@@ -35,20 +34,16 @@ protected:
         return limits;
     }
 
-    // 10 bytes of 1000, then 8 seconds of silence.
-    static Reply Stalled()
+    // 10 bytes of 1000, then silence for the given time; a client that stops
+    // waiting before that is counted by the server as a hang-up.
+    static Reply Stalled(int stallMs)
     {
         Reply stalled;
         stalled.head = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n";
         stalled.body = std::string(1000, 'x');
         stalled.stallAfter = 10;
-        stalled.stallMs = 8000;
+        stalled.stallMs = stallMs;
         return stalled;
-    }
-
-    static double Seconds(Clock::time_point since)
-    {
-        return std::chrono::duration<double>(Clock::now() - since).count();
     }
 
     HttpServer server;
@@ -72,8 +67,8 @@ TEST_F(ExternalImagesDownloadTest, ImageIsFetchedAndDecoded)
 
 TEST_F(ExternalImagesDownloadTest, BodySizeLimit)
 {
-    const std::string exact(kMaxExternalImageBytes, 'x');
-    const std::string over(kMaxExternalImageBytes + 1, 'x');
+    const std::string exact(8388608, 'x');
+    const std::string over(8388609, 'x');
     server.Serve("/exact", exact, "image/png", false);
     EXPECT_EQ(exact.size(), Get(server.Url("/exact")).size()) << "8 MiB streamed";
     server.Serve("/exact", exact);
@@ -81,37 +76,37 @@ TEST_F(ExternalImagesDownloadTest, BodySizeLimit)
     server.Serve("/over", over, "image/png", false);
     EXPECT_TRUE(Get(server.Url("/over")).empty()) << "one byte more, streamed";
 
-    // Announced too large: refused at the headers, long before the server's stall ends.
+    // Announced too large: refused at the headers, while the server still has
+    // far more than every time-out to stay quiet.
     Reply announced;
     announced.head = "HTTP/1.1 200 OK\r\nContent-Length: 8388609\r\n";
     announced.body = "xx";
     announced.stallAfter = 2;
-    announced.stallMs = 4000;
+    announced.stallMs = 50000;
     server.Set("/announced", announced);
-    const Clock::time_point start = Clock::now();
     EXPECT_TRUE(Get(server.Url("/announced")).empty());
-    EXPECT_LT(Seconds(start), 2.0);
+    EXPECT_TRUE(server.WaitForHangUps(1)) << "the client left during the stall";
 }
 
 TEST_F(ExternalImagesDownloadTest, SlowServersAreCutOff)
 {
-    server.Set("/stalled", Stalled());
+    // Quiet for 20 s against a receive time-out of 1 s and a whole one of 30 s:
+    // only the receive time-out can end it before the server does.
+    server.Set("/stalled", Stalled(20000));
     ExternalImageLimits stepOnly = Quick();
     stepOnly.wholeTimeoutMs = 30000;
-    Clock::time_point start = Clock::now();
     EXPECT_TRUE(Get(server.Url("/stalled"), stepOnly).empty());
-    EXPECT_LT(Seconds(start), 4.0) << "the receive time-out ends a quiet server";
+    EXPECT_TRUE(server.WaitForHangUps(1)) << "the receive time-out ends a quiet server";
 
-    // Bytes keep coming, but the whole download takes too long.
+    // Bytes keep coming every 100 ms for some 5 s, but the whole download may take 1 s.
     Reply trickle;
     trickle.head = "HTTP/1.1 200 OK\r\n";
-    trickle.body = png + std::string(100, 'x');
+    trickle.body = png + std::string(400, 'x');
     trickle.trickleBytes = 10;
     trickle.trickleMs = 100;
     server.Set("/trickle", trickle);
-    start = Clock::now();
-    EXPECT_TRUE(Get(server.Url("/trickle"), Quick()).empty());
-    EXPECT_LT(Seconds(start), 3.0) << "the whole-download time-out";
+    EXPECT_TRUE(Get(server.Url("/trickle"), Quick()).empty()) << "a whole body would be returned";
+    EXPECT_TRUE(server.WaitForHangUps(2)) << "the whole-download time-out";
 }
 
 TEST_F(ExternalImagesDownloadTest, RedirectsAreFollowedWithinTheRules)
@@ -157,7 +152,7 @@ TEST_F(ExternalImagesDownloadTest, AddressesAreCheckedBeforeAnyRequest)
     server.Serve("/a.png", png);
     const std::string host = "127.0.0.1:" + std::to_string(server.Port());
     std::string longest = server.Url("/a.png?");
-    longest += std::string(kMaxExternalImageAddressChars - longest.size(), 'q');
+    longest += std::string(4096 - longest.size(), 'q');
     EXPECT_EQ(png, Get(longest)) << "4,096 characters";
     server.ClearRequests();
     for (const std::string& bad : std::vector<std::string>{
@@ -186,16 +181,22 @@ TEST_F(ExternalImagesDownloadTest, OnlyA200GivesBytes)
 
 TEST_F(ExternalImagesDownloadTest, CancelEndsARunningDownload)
 {
-    server.Set("/slow", Stalled());
+    // No time-out can end it before the server's 20 s are up: only the cancel.
+    server.Set("/slow", Stalled(20000));
+    ExternalImageLimits patient;
+    patient.stepTimeoutMs = 40000;
+    patient.wholeTimeoutMs = 40000;
     std::atomic<bool> cancelled{false};
     std::string result = "unset";
-    const Clock::time_point start = Clock::now();
-    std::thread download([&] { result = DownloadExternalImage(wxString(server.Url("/slow")), cancelled); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::thread download(
+        [&] { result = DownloadExternalImage(wxString(server.Url("/slow")), cancelled, patient); });
+    for (int i = 0; i < 1000 && server.Requests().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(server.Requests().size(), 1u);
     cancelled.store(true);
     download.join();
     EXPECT_TRUE(result.empty());
-    EXPECT_LT(Seconds(start), 3.0) << "well before the 5-second receive time-out";
+    EXPECT_TRUE(server.WaitForHangUps(1)) << "the client left while the server was quiet";
 }
 
 TEST_F(ExternalImagesDownloadTest, HttpsAndNoDowngrade)

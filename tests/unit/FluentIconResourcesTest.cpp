@@ -1,4 +1,5 @@
 #include "appearance/FluentIconResources.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,10 @@ TEST(FluentIconResources, FillCarriesTheAlpha)
 {
     EXPECT_EQ(FormatSvgFill(255, 255, 255, 128), "fill=\"#FFFFFF\" fill-opacity=\"0.501961\"");
     EXPECT_EQ(FormatSvgFill(0, 0, 0, 0), "fill=\"#000000\" fill-opacity=\"0.000000\"");
+    // SVG wants a decimal point, also when the interface runs in German.
+    TestSupport::ScopedDecimalCommaLocale german;
+    ASSERT_TRUE(german.IsOk());
+    EXPECT_EQ(FormatSvgFill(0x12, 0xAB, 0x09, 64), "fill=\"#12AB09\" fill-opacity=\"0.250980\"");
 }
 
 TEST(FluentIconResources, EveryEmbeddedIconRecolours)

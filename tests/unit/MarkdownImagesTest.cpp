@@ -192,10 +192,13 @@ TEST(MarkdownImagesTest, PngLimits)
     for (const auto& c : cases)
         EXPECT_EQ(GetPngSize(Buffer(c.bytes)).GetWidth(), c.width);
     EXPECT_EQ(GetPngSize(Buffer(header)).GetHeight(), 20);
-    wxMemoryBuffer tooLong = Buffer(header);
-    tooLong.AppendData(std::string(kMaxPngBytes + 1 - header.size(), '\0').data(),
-                       kMaxPngBytes + 1 - header.size());
-    EXPECT_EQ(GetPngSize(tooLong).GetWidth(), 0);
+    // 33 bytes to 32 MiB.
+    for (const auto& [size, width] : std::vector<std::pair<size_t, int>>{{33554432, 10}, {33554433, 0}})
+    {
+        wxMemoryBuffer padded = Buffer(header);
+        padded.AppendData(std::string(size - header.size(), '\0').data(), size - header.size());
+        EXPECT_EQ(GetPngSize(padded).GetWidth(), width) << size;
+    }
 
     // A hostile header is refused before anything is decoded.
     EXPECT_FALSE(DecodePng(Buffer(PngHeader(100000, 100000))).IsOk());
@@ -237,12 +240,13 @@ TEST(MarkdownImagesTest, ClipboardPayloadRoundTrip)
 
 TEST(MarkdownImagesTest, ClipboardPayloadSizeLimits)
 {
-    EXPECT_TRUE(BuildClipboardPayload({{kId, Filled(kMaxPngBytes, 1)}}));
-    EXPECT_FALSE(BuildClipboardPayload({{kId, Filled(kMaxPngBytes + 1, 1)}}));
+    // Each image 1 byte to 32 MiB, the whole payload at most 64 MiB.
+    EXPECT_TRUE(BuildClipboardPayload({{kId, Filled(33554432, 1)}}));
+    EXPECT_FALSE(BuildClipboardPayload({{kId, Filled(33554433, 1)}}));
     EXPECT_FALSE(BuildClipboardPayload({{kId, Filled(33554428, 1)}, {kId2, Filled(33554428, 1)}}));
     const auto full = BuildClipboardPayload({{kId, Filled(33554432, 1)}, {kId2, Filled(33554356, 1)}});
     ASSERT_TRUE(full);
-    EXPECT_EQ(full->size(), kMaxClipboardPayload);
+    EXPECT_EQ(full->size(), 67108864u);
 }
 
 TEST(MarkdownImagesTest, RefusesHostilePayloads)

@@ -5,7 +5,13 @@
 #include "markdown/MarkdownHtml.h"
 #include "unit/StoreTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 using NoteSearch::TextRange;
 using StoreTest::U;
@@ -195,4 +201,187 @@ TEST(NoteSearch, WalkWrapsAndTriesTheStartLast)
     EXPECT_EQ(NoteSearch::FirstCandidateAfter(order, 13, {11, 12}), 11);
     EXPECT_EQ(NoteSearch::FirstCandidateAfter(order, 11, {10, 14}), 14);
     EXPECT_EQ(NoteSearch::FirstCandidateAfter(order, 99, {10}), std::nullopt);
+}
+
+namespace
+{
+// A generated database: a deep and wide tree of 700 notes, with names and
+// texts in mixed case, Markdown notes whose markup hides words, empty
+// texts, non-ASCII letters, and siblings that share a position.
+void GenerateNotes(StoreTest::Store& s)
+{
+    SqlCipherDatabase& db = *s.provider.GetConnection();
+    db.ExecuteUpdate("begin transaction");
+    wxSQLite3Statement st = db.PrepareStatement(
+        "INSERT INTO notes3(pid, folderpos, name, note, type, created, modified) VALUES(?1, ?2, ?3, ?4, ?5, "
+        "'2024-01-02 03:04:05', '2024-01-02 03:04:05')");
+    const char* const words[] = {"Apple", "banana", "CHERRY", "\xc3\x84pfel", "needle", "Needle", "hay"};
+    uint32_t seed = 7;
+    auto next = [&seed](uint32_t bound)
+    {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    std::vector<int> ids{0};
+    for (int n = 1; n <= 700; ++n)
+    {
+        // Mostly below a recent note (deep chains), sometimes anywhere (wide).
+        const int pid = next(3) == 0 ? ids[next(static_cast<uint32_t>(ids.size()))]
+                                     : ids[ids.size() - 1 - next(std::min<uint32_t>(4, ids.size()))];
+        const int type = next(5) < 2 ? 2 : 1;
+        wxString text;
+        for (uint32_t w = next(6); w > 0; --w)
+        {
+            const wxString word = wxString::FromUTF8(words[next(std::size(words))]);
+            text += type == 2 && next(2) ? "**" + word + "** " : word + " ";
+        }
+        st.Bind(1, pid);
+        st.Bind(2, static_cast<int>(next(20)));
+        st.Bind(3, wxString::FromUTF8(words[next(std::size(words))]) + wxString::Format(" %d", n));
+        st.Bind(4, next(10) == 0 ? wxString() : text);
+        st.Bind(5, type);
+        st.ExecuteUpdate();
+        st.Reset();
+        ids.push_back(static_cast<int>(db.GetLastRowId().GetLo()));
+    }
+    db.ExecuteUpdate("commit transaction");
+}
+
+void CollectNames(const MemoryNotesTree::Node* node, std::map<int, wxString>& names)
+{
+    for (const MemoryNotesTree::Node* child : node->children)
+    {
+        names[child->data.m_noteId] = child->text;
+        CollectNames(child, names);
+    }
+}
+
+// The notes in tree order that NoteMatches finds one by one.
+std::vector<int> MatchesOneByOne(StoreTest::Store& s, const std::vector<int>& order,
+                                 const std::map<int, wxString>& names, const wxString& needle,
+                                 const NoteSearch::Options& options)
+{
+    std::vector<int> found;
+    for (const int id : order)
+        if (NoteSearch::NoteMatches(s.provider, id, names.at(id), needle, options))
+            found.push_back(id);
+    return found;
+}
+
+// "id" or "id+" (a match) of the tree below node, children in brackets.
+std::string IdOutline(const MemoryNotesTree::Node* node)
+{
+    std::string out;
+    for (const MemoryNotesTree::Node* child : node->children)
+    {
+        out += std::to_string(child->data.m_noteId) + (child->data.m_matchesSearch ? "+" : "");
+        if (!child->children.empty())
+            out += "[" + IdOutline(child) + "]";
+        out += " ";
+    }
+    return out;
+}
+
+// The whole tree cut down to the matches and their ancestors.
+std::string ExpectedFilteredOutline(const MemoryNotesTree::Node* node, const std::set<int>& matches)
+{
+    std::string out;
+    for (const MemoryNotesTree::Node* child : node->children)
+    {
+        const std::string below = ExpectedFilteredOutline(child, matches);
+        const bool match = matches.count(child->data.m_noteId) > 0;
+        if (!match && below.empty())
+            continue;
+        out += std::to_string(child->data.m_noteId) + (match ? "+" : "");
+        if (!below.empty())
+            out += "[" + below + "]";
+        out += " ";
+    }
+    return out;
+}
+} // namespace
+
+TEST(NoteSearch, OnePassFindsWhatTheNoteByNoteSearchFoundInTreeOrder)
+{
+    StoreMarkdownServices services;
+    services.toPlainText = [](const wxString& markdown) { return MarkdownHtml::ToPlainText(markdown); };
+    StoreTest::ServicesScope scope(services);
+    StoreTest::Store s;
+    GenerateNotes(s);
+    std::vector<int> order;
+    ASSERT_TRUE(s.provider.GetNoteTreeOrder(order));
+    ASSERT_EQ(order.size(), 700u);
+    StoreTest::FakeTree whole;
+    ASSERT_TRUE(s.provider.FillTree(whole, 0, NotesTreeItem()));
+    std::map<int, wxString> names;
+    CollectNames(whole.Root(), names);
+
+    struct Case
+    {
+        const char* needle;
+        NoteSearch::Options options;
+    } cases[] = {
+        {"needle", {false, false}},      {"Needle", {true, false}},       {"**needle", {false, false}},
+        {"**needle", {false, true}},     {"\xc3\xa4pfel", {false, true}}, {"cherry 1", {false, false}},
+        {"apple banana", {false, true}}, {"APPLE", {true, false}},        {"zzz", {false, false}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.needle) + " " + std::to_string(c.options.matchCase) +
+                     std::to_string(c.options.markdownAsPlainText));
+        const wxString needle = wxString::FromUTF8(c.needle);
+        const std::vector<int> expected = MatchesOneByOne(s, order, names, needle, c.options);
+        const std::optional<std::unordered_set<int>> matches =
+            NoteSearch::MatchingNotes(s.provider, needle, c.options);
+        ASSERT_TRUE(matches);
+        std::vector<int> found;
+        for (const int id : order)
+            if (matches->count(id))
+                found.push_back(id);
+        EXPECT_EQ(found, expected);
+
+        StoreTest::FakeTree filtered;
+        ASSERT_TRUE(NoteSearch::FillFilteredTree(s.provider, filtered, needle, c.options));
+        EXPECT_EQ(IdOutline(filtered.Root()),
+                  ExpectedFilteredOutline(whole.Root(), std::set<int>(expected.begin(), expected.end())));
+    }
+}
+
+TEST(NoteSearch, LongReadsReportProgressAndStopWhenCancelled)
+{
+    StoreTest::Store s;
+    GenerateNotes(s);
+    const NoteSearch::Options options{false, false};
+
+    std::vector<size_t> done;
+    size_t total = 0;
+    const auto all = NoteSearch::MatchingNotes(s.provider, "needle", options,
+                                               [&](size_t d, size_t t)
+                                               {
+                                                   done.push_back(d);
+                                                   total = t;
+                                                   return true;
+                                               });
+    ASSERT_TRUE(all);
+    EXPECT_EQ(*all, *NoteSearch::MatchingNotes(s.provider, "needle", options));
+    ASSERT_FALSE(done.empty());
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+    EXPECT_LE(done.back(), 700u);
+    EXPECT_EQ(total, 700u);
+
+    // Cancelled at the first report: nothing found, no item below the root,
+    // and nothing read on after the answer.
+    int asked = 0;
+    auto cancel = [&asked](size_t, size_t)
+    {
+        ++asked;
+        return false;
+    };
+    EXPECT_FALSE(NoteSearch::MatchingNotes(s.provider, "needle", options, cancel));
+    EXPECT_EQ(asked, 1);
+    StoreTest::FakeTree tree;
+    EXPECT_FALSE(NoteSearch::FillFilteredTree(s.provider, tree, "needle", options, cancel));
+    EXPECT_EQ(asked, 2);
+    ASSERT_NE(tree.Root(), nullptr);
+    EXPECT_TRUE(tree.Root()->children.empty());
 }

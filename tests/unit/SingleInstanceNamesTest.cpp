@@ -55,6 +55,27 @@ TEST(DatabaseLockName, SpellingsOfOneFileShareALockAndDifferentFilesNever)
     EXPECT_NE(GetDatabaseLockFileName(dir.File("other.db")), file);
 }
 
+// The update helper runs as a console application named after the program
+// file; it must reach the socket that the program serves.
+TEST(DatabaseLockName, SocketIsNamedAlikeWhateverTheProgramFileIsCalled)
+{
+    TestSupport::TempDir dir(true);
+    const wxString db = dir.File("notes2.db");
+    wxAppConsole* app = wxAppConsole::GetInstance();
+    const wxString saved = app->GetAppName();
+    app->SetAppName("Quillmark");
+    const wxString expected = GetInstanceSocketPath("/run/user/1", db);
+    for (const char* name : {"quillmark", "quillmark-portable", "Other"})
+    {
+        app->SetAppName(name);
+        EXPECT_EQ(GetInstanceSocketPath("/run/user/1", db), expected) << name;
+        EXPECT_TRUE(GetDatabaseLockName(db).StartsWith("Quillmark_")) << name;
+    }
+    app->SetAppName(saved);
+    EXPECT_TRUE(expected.StartsWith("/run/user/1/Quillmark_")) << expected;
+    EXPECT_TRUE(expected.EndsWith("_server")) << expected;
+}
+
 TEST(DatabaseLockName, NormalizesRelativeToTheBaseFolder)
 {
     EXPECT_EQ(NormalizeDatabasePath("a/../b/notes.db", "/data"), "/data/b/notes.db");

@@ -34,18 +34,29 @@ TEST(SpellingMarks, BackgroundCheckOwnsItsCopiesAndStopsWhenCancelled)
     ASSERT_TRUE(check->IsReady());
     EXPECT_EQ(check->TakeResult(), (std::vector<Range>{{5, 8}, {20, 4}}));
 
-    // A long text: cancelling ends the check long before it could be done, and
-    // dropping the state before the thread ends is harmless.
+    // A long text: a cancelled check begins no further chunk, and dropping the
+    // state before the thread ends is harmless.
     std::string big;
     while (big.size() < 4'000'000)
         big += "Wrds wthout vowls r hrd t chck qckly. ";
-    cancel = std::make_shared<std::atomic<bool>>(false);
-    check = MarkdownSpelling::BackgroundCheck::Start(big, {L"en-US", L"de-DE"}, false, cancel);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(check->IsReady());
-    const auto before = std::chrono::steady_clock::now();
-    cancel->exchange(true);
-    check.reset();
-    EXPECT_TRUE(MarkdownSpelling::WaitForSpellCheckThreads(std::chrono::seconds(5)));
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    for (const bool keep : {true, false})
+    {
+        SCOPED_TRACE(keep);
+        cancel = std::make_shared<std::atomic<bool>>(false);
+        check = MarkdownSpelling::BackgroundCheck::Start(big, {L"en-US", L"de-DE"}, false, cancel);
+        for (int i = 0; i < 20000 && check->ChunksBegun() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_GT(check->ChunksBegun(), 0u);
+        cancel->store(true);
+        const size_t begun = check->ChunksBegun();
+        const std::shared_ptr<MarkdownSpelling::BackgroundCheck> held = keep ? check : nullptr;
+        check.reset();
+        ASSERT_TRUE(MarkdownSpelling::WaitForSpellCheckThreads(std::chrono::seconds(60)));
+        if (held)
+        {
+            ASSERT_TRUE(held->IsReady());
+            // Some 2,000 chunks of 2 KiB: at most the one begun while the flag was set.
+            EXPECT_LE(held->ChunksBegun(), begun + 1) << "of " << begun;
+        }
+    }
 }

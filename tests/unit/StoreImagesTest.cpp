@@ -76,9 +76,9 @@ TEST(StoreImages, SizeLimitsOnWriteAndRead)
         size_t size;
         SaveNoteResult result;
     };
-    const Case cases[] = {{kMaxMarkdownImageBytes, SaveNoteOk},
-                          {kMaxMarkdownImageBytes + 1, SaveNoteFailed},
-                          {0, SaveNoteFailed}};
+    // The store takes 1 byte to 32 MiB.
+    constexpr size_t k32MiB = 33554432;
+    const Case cases[] = {{k32MiB, SaveNoteOk}, {k32MiB + 1, SaveNoteFailed}, {0, SaveNoteFailed}};
     TestSupport::LogCapture log;
     for (const Case& c : cases)
     {
@@ -88,7 +88,7 @@ TEST(StoreImages, SizeLimitsOnWriteAndRead)
     }
     EXPECT_TRUE(log.Contains("Could not save the note.\nError (19): "));
     EXPECT_TRUE(log.Contains("Invalid Markdown image."));
-    EXPECT_EQ(s.provider.LoadMarkdownImage(ImageId('7')).GetDataLen(), kMaxMarkdownImageBytes);
+    EXPECT_EQ(s.provider.LoadMarkdownImage(ImageId('7')).GetDataLen(), k32MiB);
 
     const MarkdownImageMap small{{ImageId('8'), Bytes(2000, 4)}};
     ASSERT_EQ(s.provider.TrySaveNote(id, "t", 0, now, std::nullopt, false, small), SaveNoteOk);
@@ -98,7 +98,7 @@ TEST(StoreImages, SizeLimitsOnWriteAndRead)
     EXPECT_EQ(s.provider.LoadImageWithinLimit(ImageId('A'), 2000)->GetDataLen(), 0u);
     EXPECT_EQ(s.provider.LoadImageWithinLimit("short", 2000)->GetDataLen(), 0u);
     // A limit above the store's maximum is capped to it.
-    EXPECT_EQ(s.provider.LoadImageWithinLimit(ImageId('7'), SIZE_MAX)->GetDataLen(), kMaxMarkdownImageBytes);
+    EXPECT_EQ(s.provider.LoadImageWithinLimit(ImageId('7'), SIZE_MAX)->GetDataLen(), k32MiB);
 }
 
 TEST(StoreImages, UnusedImagesAreFoundAndDeleted)

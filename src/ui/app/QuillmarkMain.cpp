@@ -7,12 +7,14 @@
 #include "platform/UnixSocketClient.h"
 #include "store/SqlCipherDatabase.h"
 #include "ui/app/MyApp.h"
+#include "ui/platform/GtkMessageBox.h"
 #include "update/PortableUpdate.h"
 #include "update/UpdateSettings.h"
 
 #include <clocale>
 #include <cstdio>
 #include <vector>
+#include <wx/app.h>
 #include <wx/fileconf.h>
 #include <wx/init.h>
 #include <wx/log.h>
@@ -37,8 +39,8 @@ bool RequestSaveAllAndExit(const AppUpdate::PortableUpdateRequest& request)
     }
     wxString runtime;
     wxGetEnv("XDG_RUNTIME_DIR", &runtime);
-    const wxString socketPath = ChooseRuntimeFolder(runtime, folder) + "/" +
-                                GetDatabaseLockFileName(NormalizeDatabasePath(dbPath, folder)) + "_server";
+    const wxString socketPath =
+        GetInstanceSocketPath(ChooseRuntimeFolder(runtime, folder), NormalizeDatabasePath(dbPath, folder));
     std::string reply;
     return UnixSocketClient::Request(std::string(socketPath.fn_str()),
                                      HandOverProtocol::FormatRequest(HandOverRequest::SaveAllAndExit), reply,
@@ -46,26 +48,49 @@ bool RequestSaveAllAndExit(const AppUpdate::PortableUpdateRequest& request)
            HandOverProtocol::ParseReply(reply) == HandOverReply::Done;
 }
 
+// The helper mode: wx's base library only (no GTK), so that a good update
+// shows nothing and needs no display. A failure is printed and, when there
+// is a display, shown in a message box.
 int RunHelper(int argc, char** argv)
 {
-    wxInitializer init; // base only: the helper shows no window
-    std::vector<wxString> args;
-    for (int i = 0; i < argc; ++i)
-        args.push_back(wxString(argv[i], *wxConvFileName));
-    if (!AppUpdate::IsPortableUpdateInvocation(args))
-        return -1;
-    AppUpdate::UpdateServerSettings settings = AppUpdate::DefaultUpdateServerSettings();
-    AppUpdate::PortableUpdateRequest request;
-    if (AppUpdate::ParsePortableUpdateArguments(args, request))
+    wxApp::SetInitializerFunction(nullptr); // a console application, not MyApp
+    wxString failureTitle, failureText;
+    bool failed = false;
+    int rc = 1;
     {
-        wxLogNull quiet;
-        wxFileConfig config("Quillmark", "Quillmark",
-                            WithTrailingSeparator(wxString(request.targetFolder)) + "quillmark3.cfg",
-                            wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
-        settings = AppUpdate::LoadUpdateServerSettings(config);
+        wxInitializer init;
+        std::vector<wxString> args;
+        for (int i = 0; i < argc; ++i)
+            args.push_back(wxString(argv[i], *wxConvFileName));
+        if (!AppUpdate::IsPortableUpdateInvocation(args))
+            return -1;
+        AppUpdate::UpdateServerSettings settings = AppUpdate::DefaultUpdateServerSettings();
+        AppUpdate::PortableUpdateRequest request;
+        if (AppUpdate::ParsePortableUpdateArguments(args, request))
+        {
+            wxLogNull quiet;
+            wxFileConfig config("Quillmark", "Quillmark",
+                                WithTrailingSeparator(wxString(request.targetFolder)) + "quillmark3.cfg",
+                                wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+            settings = AppUpdate::LoadUpdateServerSettings(config);
+        }
+        AppUpdate::SystemPortableUpdateHost host(RequestSaveAllAndExit,
+                                                 [&](const wxString& title, const wxString& text)
+                                                 {
+                                                     failed = true;
+                                                     failureTitle = title;
+                                                     failureText = text;
+                                                 });
+        rc = AppUpdate::RunPortableUpdateHelper(args, settings, host);
     }
-    AppUpdate::SystemPortableUpdateHost host(RequestSaveAllAndExit, nullptr);
-    return AppUpdate::RunPortableUpdateHelper(args, settings, host);
+    if (failed)
+    {
+        const std::string title = failureTitle.utf8_string();
+        const std::string text = failureText.utf8_string();
+        std::fprintf(stderr, "%s\n%s\n", title.c_str(), text.c_str());
+        GtkMessageBox::ShowError(title, text);
+    }
+    return rc;
 }
 } // namespace
 

@@ -14,7 +14,7 @@ namespace
 {
 wxTopLevelWindow* AsTopLevel(wxObject* object)
 {
-    return wxDynamicCast(object, wxTopLevelWindow);
+    return dynamic_cast<wxTopLevelWindow*>(object);
 }
 } // namespace
 
@@ -64,7 +64,7 @@ int AppEventFilter::FilterEvent(wxEvent& event)
 
 int AppEventFilter::FilterMouseWheel(wxMouseEvent& event)
 {
-    auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+    auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
     const int modifiers = event.GetModifiers() & ~wxMOD_META;
     AppEventFilterHost* host = Host();
     wxWindow* frame = host ? host->GetZoomWindow() : nullptr;

@@ -6,7 +6,7 @@
 #include "ui/platform/GtkTheme.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 
 const char kThemedToolbarCssName[] = "quillmark-toolbar";
 const char kFlatEntryCssName[] = "quillmark-flat-entry";
@@ -30,9 +30,12 @@ std::string FontRule(const wxFont& font)
     std::string face = font.GetFaceName().utf8_string();
     face.erase(std::remove_if(face.begin(), face.end(), [](char c) { return c == '"' || c == '\\'; }),
                face.end());
+    // A decimal point whatever the C locale (a German one writes a comma).
     char size[32];
-    std::snprintf(size, sizeof size, "%.2fpt", font.GetFractionalPointSize());
-    std::string rule = "font-size: " + std::string(size) + ";";
+    char* end =
+        std::to_chars(size, size + sizeof size, font.GetFractionalPointSize(), std::chars_format::fixed, 2)
+            .ptr;
+    std::string rule = "font-size: " + std::string(size, end) + "pt;";
     if (!face.empty())
         rule += " font-family: \"" + face + "\";";
     return rule;

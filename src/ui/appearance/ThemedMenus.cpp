@@ -29,7 +29,7 @@ void RefreshMenuBarThemes()
     RefreshAppearanceCss();
     for (wxWindow* window : wxTopLevelWindows)
     {
-        if (wxFrame* frame = wxDynamicCast(window, wxFrame))
+        if (wxFrame* frame = dynamic_cast<wxFrame*>(window))
             ApplyMenuBarTheme(frame);
     }
 }

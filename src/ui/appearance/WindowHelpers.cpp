@@ -74,7 +74,7 @@ bool IsWindowWithin(const wxObject* object, const wxWindow* ancestor)
 {
     if (!ancestor)
         return false;
-    for (const wxWindow* window = wxDynamicCast(object, wxWindow); window; window = window->GetParent())
+    for (const wxWindow* window = dynamic_cast<const wxWindow*>(object); window; window = window->GetParent())
         if (window == ancestor)
             return true;
     return false;

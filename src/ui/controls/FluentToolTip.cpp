@@ -120,7 +120,7 @@ private:
             m_current = nullptr;
             m_timer.Stop();
         }
-        wxWindow* window = wxDynamicCast(object, wxWindow);
+        wxWindow* window = dynamic_cast<wxWindow*>(object);
         if (window)
         {
             m_texts.erase(window);
@@ -152,12 +152,12 @@ private:
         if (!window || !window->IsShownOnScreen() || window->IsBeingDeleted())
             return {};
         wxWindow* top = wxGetTopLevelParent(window);
-        wxTopLevelWindow* frame = wxDynamicCast(top, wxTopLevelWindow);
+        wxTopLevelWindow* frame = dynamic_cast<wxTopLevelWindow*>(top);
         if (!frame || !frame->IsActive())
             return {};
         if (m_nativeSuppressed.count(window))
         {
-            if (auto* aui = wxDynamicCast(window, wxAuiToolBar))
+            if (auto* aui = dynamic_cast<wxAuiToolBar*>(window))
             {
                 const wxPoint client = aui->ScreenToClient(position);
                 const wxAuiToolBarItem* item = aui->FindToolByPosition(client.x, client.y);
@@ -165,7 +165,7 @@ private:
                     return {};
                 return {window, item->GetShortHelp(), item->GetId()};
             }
-            wxToolBar* toolbar = wxDynamicCast(window, wxToolBar);
+            wxToolBar* toolbar = dynamic_cast<wxToolBar*>(window);
             if (!toolbar)
                 return {};
             const wxPoint client = toolbar->ScreenToClient(position);

@@ -65,7 +65,7 @@ void CMyHotKeyControlWrapper::SetDisplayText(const wxString& text)
 bool CMyHotKeyControlWrapper::IsCapturingKeyboard() const
 {
     wxWindow* top = wxGetTopLevelParent(const_cast<CMyHotKeyControlWrapper*>(this));
-    auto* frame = wxDynamicCast(top, wxTopLevelWindow);
+    auto* frame = dynamic_cast<wxTopLevelWindow*>(top);
     return wxWindow::FindFocus() == this && frame && frame->IsActive();
 }
 

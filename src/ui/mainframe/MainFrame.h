@@ -573,6 +573,10 @@ public:
     using SpellingDialogHook = std::function<std::optional<std::vector<int>>(
         const wxArrayString& choices, const std::vector<int>& initial)>;
     static void SetSpellingDialogHook(SpellingDialogHook hook);
+    // Asked instead of the progress dialog of a long search (tests cancel
+    // with it): notes read, notes in all; false cancels.
+    using SearchProgressHook = std::function<bool(size_t done, size_t total)>;
+    static void SetSearchProgressHook(SearchProgressHook hook);
     // The web-search address from the settings (/Options/SearchString).
     void SetSearchString(const wxString& address);
 
@@ -580,6 +584,9 @@ private:
     void FillInsertMenu(wxMenu* menu);
     void OnSearchPanelSize(wxSizeEvent& event);
     bool ItemMatchesSearch(const wxTreeItemId& item, const wxString& needle, bool filtered);
+    // The notes that match the search across notes, read once and kept while
+    // the database and the search stay the same; false when cancelled.
+    bool UpdateNoteMatches(const wxString& needle);
     bool FindInCurrentNote(const wxString& needle, bool forward, bool fromEdge);
     void TakeFindTextFromSelection();
     void DestroyFindDialog();

@@ -100,7 +100,7 @@ void MainFrame::UpdateSearchButtonIcons()
     for (const auto& [id, icon] : {std::pair<int, const char*>(ID_SEARCH_NEXT, "next"),
                                    std::pair<int, const char*>(ID_SEARCH_PREVIOUS, "prev")})
     {
-        auto* button = wxDynamicCast(m_search->panel ? m_search->panel->FindWindow(id) : nullptr, wxButton);
+        auto* button = dynamic_cast<wxButton*>(m_search->panel ? m_search->panel->FindWindow(id) : nullptr);
         if (!button)
             continue;
         button->SetBitmap(ToolbarIcons::MenuBitmap(icon, m_options->toolbarSetting));
@@ -214,9 +214,9 @@ void MainFrame::ApplyFonts()
         SetFontRecursively(m_search->panel, font);
         for (wxWindow* child : m_search->panel->GetChildren())
         {
-            if (auto* check = wxDynamicCast(child, wxCheckBox))
+            if (auto* check = dynamic_cast<wxCheckBox*>(child))
                 check->SetForegroundColour(colours.Text);
-            if (auto* button = wxDynamicCast(child, wxButton))
+            if (auto* button = dynamic_cast<wxButton*>(child))
                 button->SetMinSize(wxDefaultSize);
             if (auto* box = dynamic_cast<FluentTextCtrl*>(child))
                 box->ApplyStyle(font, colours.ControlBackground, colours.Text);

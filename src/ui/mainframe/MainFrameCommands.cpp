@@ -284,7 +284,7 @@ void MainFrame::OnCharHook(wxKeyEvent& event)
     const bool down = key == WXK_DOWN || key == WXK_NUMPAD_DOWN;
     if ((up || down) && IsOnlyCtrl(event))
     {
-        if (AcceptsMoveAccelerator(wxDynamicCast(event.GetEventObject(), wxWindow)))
+        if (AcceptsMoveAccelerator(dynamic_cast<wxWindow*>(event.GetEventObject())))
         {
             wxCommandEvent command(wxEVT_MENU, up ? ID_MOVE_ITEM_UP : ID_MOVE_ITEM_DOWN);
             command.SetEventObject(this);

@@ -185,7 +185,7 @@ void MainFrame::OnMarkdownMenuClick(wxCommandEvent&)
     FlushPendingNoteLoad();
     if (!IsMarkdownNote() || !IsNoteEditable())
         return;
-    auto* toolbar = wxDynamicCast(FindWindow(ID_NOTE_TOOLBAR), wxToolBar);
+    auto* toolbar = dynamic_cast<wxToolBar*>(FindWindow(ID_NOTE_TOOLBAR));
     if (!toolbar || !toolbar->FindById(ID_MARKDOWN_MENU))
         return;
     // The toolbar does not tell where a tool sits here: the menu opens below

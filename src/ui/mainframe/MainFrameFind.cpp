@@ -111,11 +111,11 @@ void MainFrame::TakeFindTextFromSelection()
         std::vector<wxTextCtrl*> fields;
         for (wxWindow* child : m_search->findDialog->GetChildren())
         {
-            if (auto* direction = wxDynamicCast(child, wxRadioBox))
+            if (auto* direction = dynamic_cast<wxRadioBox*>(child))
                 down = direction->GetSelection() == 1;
-            else if (auto* box = wxDynamicCast(child, wxCheckBox))
+            else if (auto* box = dynamic_cast<wxCheckBox*>(child))
                 matchCase = box->GetValue();
-            else if (auto* field = wxDynamicCast(child, wxTextCtrl))
+            else if (auto* field = dynamic_cast<wxTextCtrl*>(child))
                 fields.push_back(field);
         }
         if (down)

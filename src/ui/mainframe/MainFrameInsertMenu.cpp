@@ -43,8 +43,10 @@ void MainFrame::FillInsertMenu(wxMenu* menu)
     const std::vector<InsertEntry> entries = ParseInsertEntries(text, &skipped);
     if (skipped > 0)
         wxLogWarning(
-            _("%d lines of \"%s\" belong to no entry (a line with \"Name=\" starts one) and were left "
-              "out."),
+            wxPLURAL(
+                "%d line of \"%s\" belongs to no entry (a line with \"Name=\" starts one) and was left out.",
+                "%d lines of \"%s\" belong to no entry (a line with \"Name=\" starts one) and were left out.",
+                static_cast<unsigned>(skipped)),
             static_cast<int>(skipped), path);
     int count = 0;
     for (const InsertEntry& entry : entries)

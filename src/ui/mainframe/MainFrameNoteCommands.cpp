@@ -143,7 +143,9 @@ void MainFrame::OnDeleteNoteClick(wxCommandEvent&)
         return;
     const wxString name = m_notesTree->GetItemText(item);
     wxString message = count == 0 ? wxString::Format(_("Delete '%s'?"), name)
-                                  : wxString::Format(_("Delete '%s' and its %i child notes?"), name, count);
+                                  : wxString::Format(wxPLURAL("Delete '%s' and its %i child note?",
+                                                              "Delete '%s' and its %i child notes?", count),
+                                                     name, count);
     if (TreeFiltered() && static_cast<int>(m_notesTree->GetChildrenCount(item, true)) < count)
         message << "\n\n" << _("This includes child notes hidden by the search filter.");
     if (AskUserBusy(message, _("Confirm"), wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_QUESTION) != wxOK)

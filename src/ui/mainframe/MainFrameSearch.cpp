@@ -11,12 +11,96 @@
 #include "ui/appearance/ToolbarIcons.h"
 #include "ui/controls/FluentSearchBox.h"
 
+#include <algorithm>
+#include <memory>
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/config.h>
-#include <wx/panel.h>
-#include <wx/sizer.h>
 #include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/progdlg.h>
+#include <wx/sizer.h>
+#include <wx/stopwatch.h>
+
+namespace
+{
+MainFrame::SearchProgressHook& ProgressHook()
+{
+    static MainFrame::SearchProgressHook hook;
+    return hook;
+}
+
+// A read of every note that takes longer than a moment shows its progress;
+// the dialog's Cancel button and Esc stop the read.
+class LongSearchProgress
+{
+public:
+    LongSearchProgress(wxWindow* parent, bool& modalFlag) : m_parent(parent), m_modalFlag(modalFlag) {}
+    ~LongSearchProgress()
+    {
+        if (m_dialog)
+        {
+            m_dialog.reset();
+            m_modalFlag = m_wasModal;
+        }
+    }
+    LongSearchProgress(const LongSearchProgress&) = delete;
+    LongSearchProgress& operator=(const LongSearchProgress&) = delete;
+
+    NoteReadProgress Callback()
+    {
+        return [this](size_t done, size_t total) { return Step(done, total); };
+    }
+    bool Cancelled() const { return m_cancelled; }
+
+private:
+    static constexpr long kDelayMs = 400;
+    static constexpr long kUpdateMs = 50;
+    static constexpr int kSteps = 1000;
+
+    bool Step(size_t done, size_t total)
+    {
+        if (m_cancelled)
+            return false;
+        if (ProgressHook())
+        {
+            m_cancelled = !ProgressHook()(done, total);
+            return !m_cancelled;
+        }
+        const long now = m_watch.Time();
+        if (!m_dialog)
+        {
+            if (now < kDelayMs)
+                return true;
+            m_wasModal = m_modalFlag;
+            m_modalFlag = true;
+            m_dialog = std::make_unique<wxProgressDialog>(wxTheApp->GetAppDisplayName(),
+                                                          _("Searching the notes..."), kSteps, m_parent,
+                                                          wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_SMOOTH);
+        }
+        else if (now - m_lastUpdate < kUpdateMs)
+            return true;
+        m_lastUpdate = now;
+        const size_t part = total > 0 ? std::min(done, total) * kSteps / total : 0;
+        m_cancelled = !m_dialog->Update(std::min(static_cast<int>(part), kSteps - 1));
+        return !m_cancelled;
+    }
+
+    wxWindow* m_parent;
+    bool& m_modalFlag;
+    bool m_wasModal = false;
+    bool m_cancelled = false;
+    long m_lastUpdate = 0;
+    wxStopWatch m_watch;
+    std::unique_ptr<wxProgressDialog> m_dialog;
+};
+} // namespace
+
+void MainFrame::SetSearchProgressHook(SearchProgressHook hook)
+{
+    ProgressHook() = std::move(hook);
+}
 
 void MainFrame::CreateSearchPanel()
 {
@@ -151,6 +235,7 @@ wxString MainFrame::PanelSearchText() const
 void MainFrame::ClearTreeAndNote()
 {
     m_search->lastTextMatch = m_search->lastNameMatch = wxTreeItemId();
+    m_search->noteMatches.valid = false;
     m_notesTree->Freeze();
     ClearNotesView();
     m_notesTree->Thaw();
@@ -172,17 +257,29 @@ bool MainFrame::ApplyTreeFilter(const wxString& text, bool forward)
     ClearTreeAndNote();
     if (!m_store || !m_store->IsOpen())
         return true;
+    bool cancelled = false;
     {
         m_selection->treeRebuild = true;
         ScopedFlag rebuild(&m_selection->treeRebuild);
         m_notesTree->Freeze();
         if (!text.empty())
-            m_store->FillTreeForSearch(*m_notesTree, text, PanelMatchCase(), UsesMarkdownPreview(), 0,
-                                       NotesTreeItem());
+        {
+            LongSearchProgress progress(this, m_modalDialogOpen);
+            if (!m_store->FillTreeForSearch(*m_notesTree, text, PanelMatchCase(), UsesMarkdownPreview(), 0,
+                                            NotesTreeItem(), progress.Callback()) &&
+                progress.Cancelled())
+            {
+                // A cancelled filter leaves the whole tree.
+                cancelled = true;
+                m_notesTree->DeleteAllItems();
+                m_store->FillTree(*m_notesTree, 0, NotesTreeItem());
+            }
+        }
         else
             m_store->FillTree(*m_notesTree, 0, NotesTreeItem());
         m_notesTree->Thaw();
     }
+    const bool filtered = !text.empty() && !cancelled;
     wxTreeItemId item =
         m_search->filterNoteId > 0 ? m_notesTree->FindItemByID(m_search->filterNoteId) : wxTreeItemId();
     if (item.IsOk())
@@ -194,7 +291,7 @@ bool MainFrame::ApplyTreeFilter(const wxString& text, bool forward)
     {
         const wxTreeItemId root = m_notesTree->GetRootItem();
         wxTreeItemIdValue cookie;
-        if (!text.empty() && !forward)
+        if (filtered && !forward)
             item = m_notesTree->GetPrevItemInTree(wxTreeItemId(), false);
         else if (root.IsOk())
             item = m_notesTree->GetFirstChild(root, cookie);
@@ -202,15 +299,54 @@ bool MainFrame::ApplyTreeFilter(const wxString& text, bool forward)
         {
             m_notesTree->SelectItem(item);
             FlushPendingNoteLoad();
-            if (!text.empty() && m_notePane)
+            if (filtered && m_notePane)
             {
                 const long caret = forward ? 0 : m_notePane->GetLastPosition();
                 m_notePane->SetSelection(caret, caret);
             }
         }
     }
-    if (text.empty())
+    if (!filtered)
         m_search->treeFiltered = false;
+    if (cancelled)
+    {
+        m_search->filterStale = true;
+        return false;
+    }
+    return true;
+}
+
+bool MainFrame::UpdateNoteMatches(const wxString& needle)
+{
+    SearchState::NoteMatches& matches = m_search->noteMatches;
+    if (!m_store || !m_store->IsOpen())
+    {
+        matches.valid = false;
+        matches.ids.clear();
+        return true;
+    }
+    const bool matchCase = PanelMatchCase();
+    const bool plain = UsesMarkdownPreview();
+    if (matches.valid && matches.store == m_store.get() && matches.commits == m_store->GetCommitCounter() &&
+        matches.needle == needle && matches.matchCase == matchCase && matches.markdownAsPlainText == plain &&
+        !IsDatabaseChangedSafe(*m_store))
+        return true;
+    matches.valid = false;
+    LongSearchProgress progress(this, m_modalDialogOpen);
+    std::optional<std::unordered_set<int>> found = NoteSearch::MatchingNotes(
+        *m_store, needle, NoteSearch::Options{matchCase, plain}, progress.Callback());
+    if (!found)
+    {
+        matches.ids.clear();
+        return !progress.Cancelled();
+    }
+    matches.ids = std::move(*found);
+    matches.valid = true;
+    matches.store = m_store.get();
+    matches.commits = m_store->GetCommitCounter();
+    matches.needle = needle;
+    matches.matchCase = matchCase;
+    matches.markdownAsPlainText = plain;
     return true;
 }
 
@@ -227,10 +363,8 @@ bool MainFrame::ItemMatchesSearch(const wxTreeItemId& item, const wxString& need
     if (item == m_notesTree->GetSelection() && m_notePane && data->m_noteId == m_selection->currentNoteId)
         return NoteSearch::Contains(m_notePane->GetRange(0, m_notePane->GetLastPosition()), needle,
                                     matchCase);
-    if (!m_store || !m_store->IsOpen())
-        return false;
-    return NoteSearch::NoteMatches(*m_store, data->m_noteId, wxString(), needle,
-                                   NoteSearch::Options{matchCase, UsesMarkdownPreview()});
+    // The other notes were read in one pass before the walk.
+    return m_search->noteMatches.valid && m_search->noteMatches.ids.count(data->m_noteId) > 0;
 }
 
 bool MainFrame::FindInCurrentNote(const wxString& needle, bool forward, bool fromEdge)
@@ -293,6 +427,8 @@ void MainFrame::FindNext(bool forward)
     if ((!filter || ItemMatchesSearch(start, needle, true)) && FindInCurrentNote(needle, forward, false))
         return;
     m_search->lastTextMatch = m_search->lastNameMatch = wxTreeItemId();
+    if (!filter && !UpdateNoteMatches(needle))
+        return;
     wxTreeItemId item =
         forward ? m_notesTree->GetNextItemInTree(start, true) : m_notesTree->GetPrevItemInTree(start, true);
     while (item.IsOk())

@@ -4,10 +4,13 @@
 
 #include "ui/mainframe/MainFrame.h"
 
+#include <cstddef>
 #include <memory>
+#include <unordered_set>
 #include <wx/fdrepdlg.h>
 #include <wx/treebase.h>
 
+class MyDataProvider;
 class wxBoxSizer;
 class wxButton;
 class wxCheckBox;
@@ -38,6 +41,19 @@ struct MainFrame::SearchState
     wxTreeItemId lastTextMatch;
     wxTreeItemId lastNameMatch;
     int filterNoteId = 0;
+    // The notes the search across notes found in one read of the store, and
+    // what that read depended on.
+    struct NoteMatches
+    {
+        bool valid = false;
+        const MyDataProvider* store = nullptr;
+        size_t commits = 0;
+        wxString needle;
+        bool matchCase = false;
+        bool markdownAsPlainText = false;
+        std::unordered_set<int> ids;
+    };
+    NoteMatches noteMatches;
 
     // The find and find-and-replace dialog over the current note.
     std::unique_ptr<wxFindReplaceData> findData;

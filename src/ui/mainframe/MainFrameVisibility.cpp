@@ -92,7 +92,7 @@ wxWindow* GetActiveModalDialog()
     wxWindow* found = nullptr;
     for (wxWindow* window : wxTopLevelWindows)
     {
-        auto* dialog = wxDynamicCast(window, wxDialog);
+        auto* dialog = dynamic_cast<wxDialog*>(window);
         if (dialog && dialog->IsModal() && dialog->IsShown() && dialog->IsEnabled())
             found = dialog;
     }
@@ -148,7 +148,7 @@ bool MainFrame::IsIdle() const
         return false;
     for (wxWindow* window : wxTopLevelWindows)
     {
-        if (wxDynamicCast(window, wxDialog) && window->IsShown())
+        if (dynamic_cast<wxDialog*>(window) && window->IsShown())
             return false;
     }
     return true;

@@ -168,6 +168,8 @@ public:
     // The marked misspellings as UTF-16 start and length.
     std::vector<MarkdownSpelling::Range> GetSpellingMarks() const;
     bool IsSpellCheckRunning() const { return m_spellingTask != nullptr; }
+    // The check running or waiting to be collected, if any.
+    std::shared_ptr<MarkdownSpelling::BackgroundCheck> GetSpellCheck() const { return m_spellingTask; }
 
     void RefreshCodeBlockMarks();
     // The editor's context menu for the state at an editor byte position

@@ -25,7 +25,7 @@ bool ShowTopWindow(HandOverRequest request)
     wxTheApp->CallAfter(
         []
         {
-            auto* top = wxDynamicCast(wxTheApp->GetTopWindow(), wxTopLevelWindow);
+            auto* top = dynamic_cast<wxTopLevelWindow*>(wxTheApp->GetTopWindow());
             if (!top)
                 return;
             if (top->IsIconized())
@@ -66,7 +66,7 @@ wxString SingleInstance::GetRuntimeFolder() const
 
 wxString SingleInstance::GetSocketPath(const wxString& databasePath) const
 {
-    return GetRuntimeFolder() + "/" + GetDatabaseLockFileName(databasePath) + "_server";
+    return GetInstanceSocketPath(GetRuntimeFolder(), databasePath);
 }
 
 std::unique_ptr<wxSingleInstanceChecker> SingleInstance::TryLockDatabase(const wxString& databasePath) const
@@ -126,7 +126,7 @@ bool SingleInstance::IsModalDialogOpen()
 {
     for (wxWindow* window : wxTopLevelWindows)
     {
-        auto* dialog = wxDynamicCast(window, wxDialog);
+        auto* dialog = dynamic_cast<wxDialog*>(window);
         if (dialog && dialog->IsModal())
             return true;
     }

@@ -45,8 +45,10 @@ void COPAdvanced::CreateControls()
         SettingsUi::CreateTextField(card, wxID_ANY, _("Default name for new notes"), "NewNoteName");
     m_name = name->GetTextCtrl();
     card->GetSizer()->Add(name, 0, wxEXPAND | wxLEFT | wxRIGHT, b);
-    AddDescription(
-        card, _("Use %ExTime(#c)% to insert the current date and time, or %ExTime(#x)% for the date only."));
+    const wxString macroHelp =
+        // xgettext:no-c-format
+        _("Use %ExTime(#c)% to insert the current date and time, or %ExTime(#x)% for the date only.");
+    AddDescription(card, macroHelp);
 
     const struct
     {

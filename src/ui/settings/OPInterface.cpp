@@ -58,6 +58,7 @@ COPInterface::COPInterface(OptionsHost& host, wxWindow* parent, wxWindowID id, c
 wxFontPickerCtrl* COPInterface::AddFontRow(FluentSettingsCard* card, const wxString& name,
                                            const wxFont& defaultFont)
 {
+    // xgettext:no-c-format
     const wxString description = _("Base font at 100% interface scale.");
     SettingRow row = SettingsUi::AddRow(card, this, _("Font"), description);
     auto* picker = new wxFontPickerCtrl(row.panel, wxID_ANY, GetInterfaceFont(), wxDefaultPosition,

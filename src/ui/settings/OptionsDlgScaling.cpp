@@ -24,7 +24,7 @@ wxSize ScaledSize(const wxSize& size, double factor)
 
 bool COptionsDlg::RouteMouseWheel(wxMouseEvent& event)
 {
-    auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+    auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
     auto* dialog = window ? dynamic_cast<COptionsDlg*>(wxGetTopLevelParent(window)) : nullptr;
     return dialog && dialog->IsShown() && dialog->HandleCtrlMouseWheel(event);
 }

@@ -51,7 +51,12 @@ bool CMyQMTreeCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     return true;
 }
 
-CMyQMTreeCtrl::~CMyQMTreeCtrl() = default;
+CMyQMTreeCtrl::~CMyQMTreeCtrl()
+{
+    // Items go while the whole tree still exists: their delete events reach
+    // handlers that may ask the tree about them.
+    DeleteAllItems();
+}
 
 void CMyQMTreeCtrl::OnChar(wxKeyEvent& event)
 {

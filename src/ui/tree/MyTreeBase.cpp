@@ -39,7 +39,12 @@ MyTreeBase::MyTreeBase()
     Bind(wxEVT_SYS_COLOUR_CHANGED, &MyTreeBase::OnSysColourChanged, this);
 }
 
-MyTreeBase::~MyTreeBase() = default;
+MyTreeBase::~MyTreeBase()
+{
+    // The toolkit's destructor deletes the items too, but its delete events
+    // would then reach the handlers bound here after this object is gone.
+    DeleteAllItems();
+}
 
 void MyTreeBase::InitAppearance()
 {
@@ -64,7 +69,15 @@ void MyTreeBase::InitAppearance()
     Bind(wxEVT_SET_FOCUS, clear);
     Bind(wxEVT_KILL_FOCUS, clear);
     Bind(wxEVT_SHOW, clear);
-    Bind(wxEVT_TREE_DELETE_ITEM, clear);
+    // Removing a branch or the whole tree sends one event per item: only a
+    // deletion that finds a hover asks the X server for the pointer.
+    auto deleted = [this](wxTreeEvent& event)
+    {
+        if (!m_hotRect.IsEmpty())
+            ClearHotItem();
+        event.Skip();
+    };
+    Bind(wxEVT_TREE_DELETE_ITEM, deleted);
     Bind(wxEVT_TREE_ITEM_EXPANDED, clear);
     Bind(wxEVT_TREE_ITEM_COLLAPSED, clear);
     Bind(wxEVT_TREE_SEL_CHANGED, clear);

@@ -45,6 +45,7 @@ AppUpdaterServices AppUpdaterServices::FromApplication()
         L"https://" + services.environment.server.host + L"/download/quillmark-update.json" +
         (context.usageQuery.empty() ? std::wstring() : L"?" + context.usageQuery.ToStdWstring());
     services.environment.portable = context.portable;
+    services.environment.installerRunsHere = false; // no installer package runs on this system
     services.environment.baseFolder =
         (context.portable ? context.programFolder : context.dataFolder).ToStdWstring();
     services.handOver.programFolder = context.programFolder.ToStdWstring();
@@ -206,13 +207,16 @@ void AppUpdater::ShowUpdateNotification()
     wxWindow* parent = m_owner;
     std::unique_ptr<wxNotificationMessageBase> notification =
         std::make_unique<wxNotificationMessage>(title, text, parent, wxICON_INFORMATION);
-    notification->Bind(wxEVT_NOTIFICATION_MESSAGE_CLICK, [this](wxCommandEvent&) { OnNotificationClick(); });
+    // The click is handled after the notification's own handler has returned:
+    // handling it hides and destroys the notification.
+    notification->Bind(wxEVT_NOTIFICATION_MESSAGE_CLICK,
+                       [this](wxCommandEvent&) { CallAfter(&AppUpdater::OnNotificationClick); });
     if (!notification->Show(10))
     {
         notification =
             std::make_unique<wxGenericNotificationMessage>(title, text, parent, wxICON_INFORMATION);
         notification->Bind(wxEVT_NOTIFICATION_MESSAGE_CLICK,
-                           [this](wxCommandEvent&) { OnNotificationClick(); });
+                           [this](wxCommandEvent&) { CallAfter(&AppUpdater::OnNotificationClick); });
         if (!notification->Show(10))
             return;
     }

@@ -124,7 +124,7 @@ void UpdateDialog::OnDetailsClick(wxCommandEvent&)
 
 void UpdateDialog::OnUpdateClick(wxCommandEvent&)
 {
-    if (!m_isNewer)
+    if (!m_isNewer || !CanInstall())
         return;
     m_job = StartUpdateJob(JobKind::Download, m_offerInfo, GetBuildArchitecture(), m_environment);
     m_gauge->SetValue(0);
@@ -198,7 +198,13 @@ void UpdateDialog::OnTimer(wxTimerEvent&)
         m_details->SetLabel(wxString::Format(_("More about version %s on the website"), version));
         m_details->Show();
     }
-    m_update->Enable();
+    m_update->Show(CanInstall());
+    m_update->Enable(CanInstall());
     m_skip->Enable();
     Layout();
+}
+
+bool UpdateDialog::CanInstall() const
+{
+    return m_environment.portable || m_environment.installerRunsHere;
 }

@@ -35,6 +35,8 @@ private:
     void OnSkipClick(wxCommandEvent& event);
     void OnDetailsClick(wxCommandEvent& event);
     void CloseWithoutInstalling();
+    // The offered package can be installed from here (see JobEnvironment).
+    bool CanInstall() const;
 
     std::shared_ptr<AppUpdate::Job> m_job;
     AppUpdate::JobEnvironment m_environment;

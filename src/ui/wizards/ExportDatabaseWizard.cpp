@@ -48,6 +48,18 @@ bool ExportDatabaseWizard::Create(wxWindow* parent, wxWindowID id, const wxPoint
     CreateControls();
     FitToDisplay();
     Bind(wxEVT_CLOSE_WINDOW, &ExportDatabaseWizard::OnCloseWindow, this);
+    // GTK settles some sizes only once the window is on the screen (frame
+    // extents, styles, icons); the fit above may then leave the content short.
+    Bind(wxEVT_SHOW,
+         [this](wxShowEvent& event)
+         {
+             event.Skip();
+             if (event.IsShown() && !m_shownOnce)
+             {
+                 m_shownOnce = true;
+                 CallAfter(&ExportDatabaseWizard::GrowToContent);
+             }
+         });
     return true;
 }
 
@@ -195,6 +207,22 @@ void ExportDatabaseWizard::FitToDisplay()
     Move(r.GetPosition());
 }
 
+void ExportDatabaseWizard::GrowToContent()
+{
+    Layout();
+    m_content->Layout();
+    const int missing = m_content->GetSizer()->CalcMin().y - m_content->GetClientSize().y;
+    if (missing <= 0)
+        return;
+    const wxRect area = WorkflowDialogLayout::UsableDisplayArea(GetDisplayWorkArea());
+    wxRect r = GetRect();
+    r.height = std::min(r.height + missing, area.height);
+    r.y = std::max(area.y, std::min(r.y, area.GetBottom() - r.height + 1));
+    SetSize(r);
+    Layout();
+    m_content->Layout();
+}
+
 void ExportDatabaseWizard::OnExportTypeChanged(wxCommandEvent&)
 {
     m_names[m_kind - 1] = m_name->GetTextCtrl()->GetValue();
@@ -305,7 +333,9 @@ void ExportDatabaseWizard::RunExport()
         if (count > 0 && complete)
         {
             m_exported = true;
-            text = wxString::Format(_("%i notes were successfully exported to:\n\n%s"), count, wxString());
+            text = wxString::Format(wxPLURAL("%i note was successfully exported to:\n\n%s",
+                                             "%i notes were successfully exported to:\n\n%s", count),
+                                    count, wxString());
             text.Trim(true);
         }
         else if (count < 1)
@@ -316,7 +346,9 @@ void ExportDatabaseWizard::RunExport()
         else
         {
             m_exported = false;
-            text = wxString::Format(_("Export incomplete. %i notes were written to:"), count);
+            text = wxString::Format(wxPLURAL("Export incomplete. %i note was written to:",
+                                             "Export incomplete. %i notes were written to:", count),
+                                    count);
         }
     }
     m_result->SetLabel(text);

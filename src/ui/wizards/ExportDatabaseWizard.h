@@ -48,6 +48,8 @@ public:
 private:
     void CreateControls();
     void FitToDisplay();
+    // Grows the dialog, within the work area, until its content shows whole.
+    void GrowToContent();
     // The name field expanded (date macros) and made valid as a file name.
     wxString ExpandedName() const;
     void OnBrowseClick(wxCommandEvent& event);
@@ -72,6 +74,7 @@ private:
     int m_lastKind = SingleFile;
     bool m_busy = false;
     bool m_exported = false;
+    bool m_shownOnce = false;
 
     wxDECLARE_DYNAMIC_CLASS(ExportDatabaseWizard);
 };

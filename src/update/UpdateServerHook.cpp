@@ -1,0 +1,6 @@
+#include "update/UpdateServerHook.h"
+
+namespace AppUpdate
+{
+void AdjustUpdateServerSettings(UpdateServerSettings&) {}
+} // namespace AppUpdate
