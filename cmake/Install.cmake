@@ -63,9 +63,14 @@ install(FILES ${_licences}/credits.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/
 install(FILES ${_licences}/picojson-license.txt ${_licences}/md4c-license.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quillmark
         COMPONENT program)
 
+# The default Insert menu, copied into the data folder at the first start
+# (looked up under share/quillmark/ when it is not beside the program).
+install(FILES ${CMAKE_SOURCE_DIR}/data/insert.cfg DESTINATION ${CMAKE_INSTALL_DATADIR}/quillmark COMPONENT program)
+
 # The portable package: one folder, never part of a plain install.
 install(PROGRAMS $<TARGET_FILE:quillmark> DESTINATION . RENAME quillmark-portable COMPONENT portable
         EXCLUDE_FROM_ALL)
+install(FILES ${CMAKE_SOURCE_DIR}/data/insert.cfg DESTINATION . COMPONENT portable EXCLUDE_FROM_ALL)
 install(FILES ${_licences}/credits.txt ${_licences}/picojson-license.txt ${_licences}/md4c-license.md
         DESTINATION . COMPONENT portable EXCLUDE_FROM_ALL)
 # install(PROGRAMS) is not stripped by --strip or CPack: strip the copy.

@@ -83,6 +83,15 @@ wxString WithTrailingSeparator(const wxString& folder)
     return folder + "/";
 }
 
+wxString FindShippedInsertConfig(const wxString& programFolder)
+{
+    const wxString folder = WithTrailingSeparator(programFolder);
+    for (const wxString& candidate : {folder + "insert.cfg", folder + "../share/quillmark/insert.cfg"})
+        if (wxFileName::FileExists(candidate))
+            return candidate;
+    return wxString();
+}
+
 wxString ChooseDataFolder(const wxString& programFolder, bool portable)
 {
     if (portable)

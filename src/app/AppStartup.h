@@ -40,3 +40,7 @@ wxString WithTrailingSeparator(const wxString& folder);
 // Data folder: the program folder in portable mode, otherwise the XDG data
 // home + "/Quillmark/".
 wxString ChooseDataFolder(const wxString& programFolder, bool portable);
+// The default "insert.cfg" shipped with the program: beside it, or for a
+// system install (program in bin/) under share/quillmark/; empty when neither
+// exists.
+wxString FindShippedInsertConfig(const wxString& programFolder);

@@ -135,28 +135,32 @@ bool RewriteImageId(wxString& text, const wxString& oldId, const wxString& newId
 
 // One image reference of a Markdown file: the file beside it, or the stored
 // image when there is no file. An image file whose id the store or this
-// import already holds with other bytes gets a new id in the text.
-void AddImage(ImportContext& ctx, const wxString& file, wxString& text, const wxString& id)
+// import already holds with other bytes gets a new id in the text. False
+// (reported) when the image is missing, unreadable or lies outside.
+bool AddImage(ImportContext& ctx, const wxString& file, wxString& text, const wxString& id)
 {
     const wxString candidate = MarkdownImages::GetImageFolder(file) + "/" + id + ".png";
     const std::string fs = ToFsPath(candidate);
     auto unreadable = [&]
-    { ctx.Report(wxString::Format(_("Could not read Markdown image: %s"), candidate)); };
+    {
+        ctx.Report(wxString::Format(_("Could not read Markdown image: %s"), candidate));
+        return false;
+    };
     struct stat st
     {
     };
     if (::lstat(fs.c_str(), &st) != 0)
     {
         if ((errno != ENOENT && errno != ENOTDIR) || !ctx.Stored(id))
-            unreadable();
-        return;
+            return unreadable();
+        return true;
     }
     const std::optional<std::string> real = RealPath(fs);
     if (!real || !ctx.Inside(*real))
     {
         ctx.Report(wxString::Format(
             _("The Markdown image \"%s\" lies outside the imported files; it was not read."), candidate));
-        return;
+        return false;
     }
     wxString finalId = id;
     if (const auto seen = ctx.idOfFile.find(*real); seen != ctx.idOfFile.end())
@@ -190,7 +194,8 @@ void AddImage(ImportContext& ctx, const wxString& file, wxString& text, const wx
         }
     }
     if (finalId != id && !RewriteImageId(text, id, finalId))
-        unreadable();
+        return unreadable();
+    return true;
 }
 
 bool ReadMarkdownNote(ImportContext& ctx, const wxString& file, wxString& text)
@@ -210,7 +215,8 @@ bool ReadMarkdownNote(ImportContext& ctx, const wxString& file, wxString& text)
         return false;
     }
     for (const wxString& id : ids)
-        AddImage(ctx, file, text, id);
+        if (!AddImage(ctx, file, text, id))
+            return false;
     return true;
 }
 
@@ -257,21 +263,19 @@ bool ReadFolderNotes(ImportContext& ctx, const wxString& folder, NoteBranchNode&
         {
             ctx.Report(wxString::Format(_("Could not read the file \"%s\"."),
                                         wname.empty() ? FromFsPath(folderFs) + "/?" : path));
+            return false;
         };
         struct stat st
         {
         };
         if (wname.empty() || ::lstat(fs.c_str(), &st) != 0)
-        {
-            unreadable();
-            continue;
-        }
+            return unreadable();
         if (S_ISDIR(st.st_mode))
         {
             NoteBranchNode child;
             child.name = wname;
             if (!ReadFolderNotes(ctx, path, child))
-                continue;
+                return false;
             // An image folder with nothing importable in it leaves no note.
             if (child.children.empty() && wname.IsSameAs(MarkdownImages::kImageFolderName, false))
                 continue;
@@ -286,21 +290,15 @@ bool ReadFolderNotes(ImportContext& ctx, const wxString& folder, NoteBranchNode&
         {
             const std::optional<std::string> real = RealPath(fs);
             if (!real)
-            {
-                unreadable();
-                continue;
-            }
+                return unreadable();
             if (!ctx.Inside(*real))
             {
                 ctx.Report(wxString::Format(
                     _("The file \"%s\" lies outside the chosen folder; it was not read."), path));
-                continue;
+                return false;
             }
             if (::stat(real->c_str(), &st) != 0)
-            {
-                unreadable();
-                continue;
-            }
+                return unreadable();
         }
         if (!S_ISREG(st.st_mode))
             continue;
@@ -310,13 +308,10 @@ bool ReadFolderNotes(ImportContext& ctx, const wxString& folder, NoteBranchNode&
         {
             child.type = 2;
             if (!ReadMarkdownNote(ctx, path, child.text))
-                continue;
+                return false;
         }
         else if (!ReadTextFile(path, child.text, true))
-        {
-            unreadable();
-            continue;
-        }
+            return unreadable();
         node.children.push_back(std::move(child));
     }
     std::stable_sort(node.children.begin(), node.children.end(), LessByName);
@@ -408,7 +403,8 @@ NoteFileImport ReadNoteFile(const wxString& chosenPath, MyDataProvider* store)
             ctx.root = *root;
             result.ok = ReadMarkdownNote(ctx, path, result.text);
         }
-        result.images = std::move(ctx.images);
+        if (result.ok)
+            result.images = std::move(ctx.images);
     }
     else
     {
@@ -435,7 +431,10 @@ FolderImport ReadFolder(const wxString& folder, MyDataProvider* store)
         ctx.root = *root;
         result.ok = ReadFolderNotes(ctx, chosen, result.root);
     }
-    result.imageFiles = std::move(ctx.imageFiles);
+    if (!result.ok)
+        result.root.children.clear();
+    else
+        result.imageFiles = std::move(ctx.imageFiles);
     result.problems = std::move(ctx.problems);
     return result;
 }

@@ -2,8 +2,9 @@
 // branch of notes, with the images a Markdown file refers to in the
 // "quillmark-images" folder beside it; and writing a note or a branch of
 // notes back out as files. Nothing is read from outside what was chosen: a
-// link or an image path that leads outside is refused. A file that cannot be
-// read is logged, listed in problems and left out; the rest is imported.
+// link or an image path that leads outside is refused. An import is all or
+// nothing: a file or image that cannot be read, or is refused, is logged,
+// listed in problems and fails the whole import.
 #pragma once
 
 #include "markdown/MarkdownExport.h"
@@ -43,7 +44,8 @@ NoteFileImport ReadNoteFile(const wxString& path, MyDataProvider* store);
 
 struct FolderImport
 {
-    // False only when the folder itself cannot be read.
+    // False when any folder, file or image could not be read or was refused;
+    // then root has no children and imageFiles is empty.
     bool ok = false;
     // Named after the folder; its children sorted by name without regard to case.
     NoteBranchNode root;

@@ -30,12 +30,11 @@ GeneralChanges SaveGeneralSettings(const GeneralSettings& settings, wxConfigBase
 {
     GeneralChanges changes;
     changes.trayIcon = WriteBoolIfChanged(config, kShowIconInSystrayKey, settings.showTrayIcon, true);
-    WriteBoolIfChanged(config, kMinimizeOnRunKey, settings.minimizeOnRun, true);
+    config.Write(kMinimizeOnRunKey, settings.minimizeOnRun); // on every OK
     changes.minimizeOnClose = WriteBoolIfChanged(config, kMinimizeOnCloseKey, settings.minimizeOnClose, true);
     if (!autoRun.name.empty() && IsAutoRunEnabled(autoRun.name, autoRun.command) != settings.runAtLogin)
         SetAutoRun(settings.runAtLogin, autoRun.name, autoRun.command);
-    if (AppUpdate::IsAutoUpdateCheckEnabled(config, true) != settings.checkForUpdates)
-        AppUpdate::SetAutoUpdateCheckEnabled(config, settings.checkForUpdates);
+    AppUpdate::SetAutoUpdateCheckEnabled(config, settings.checkForUpdates); // on every OK, flushed
     changes.language = WriteStringIfChanged(config, kLanguageKey, settings.language, wxString());
     return changes;
 }

@@ -40,7 +40,8 @@ struct GeneralChanges
     bool language = false;
 };
 
-// Writes only what differs from the configuration and the autostart entry.
+// Writes what differs from the configuration and the autostart entry; the
+// minimise-at-start-up and update-check keys on every call.
 GeneralChanges SaveGeneralSettings(const GeneralSettings& settings, wxConfigBase& config,
                                    const AutoRunEntry& autoRun);
 } // namespace Options

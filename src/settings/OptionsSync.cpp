@@ -45,19 +45,17 @@ SyncChanges SaveSyncSettings(const SyncSettings& s, wxConfigBase& config,
                              const wxString& portableDatabasePath)
 {
     SyncChanges changes;
-    WriteStringIfChanged(config, kSyncInstanceNameKey, s.instanceName, wxString());
+    // The instance name and the schedule are written on every OK, changed or
+    // not; an interval out of range keeps the one in force.
+    config.Write(kSyncInstanceNameKey, s.instanceName);
     const SyncSettings stored = LoadSyncSettings(config, portableDatabasePath);
-    if (s.checkMinutes >= 1 && s.checkMinutes <= 300 && s.checkMinutes != stored.checkMinutes)
-    {
-        config.Write(kSyncCheckMinutesKey, s.checkMinutes);
-        changes.schedule = true;
-    }
-    if (s.publishMinutes >= 1 && s.publishMinutes <= 300 && s.publishMinutes != stored.publishMinutes)
-    {
-        config.Write(kSyncPublishMinutesKey, s.publishMinutes);
-        changes.schedule = true;
-    }
-    WriteBoolIfChanged(config, kSyncCheckOnOpenKey, s.checkOnOpen, true);
+    const long check = s.checkMinutes >= 1 && s.checkMinutes <= 300 ? s.checkMinutes : stored.checkMinutes;
+    const long publish =
+        s.publishMinutes >= 1 && s.publishMinutes <= 300 ? s.publishMinutes : stored.publishMinutes;
+    changes.schedule = check != stored.checkMinutes || publish != stored.publishMinutes;
+    config.Write(kSyncCheckMinutesKey, check);
+    config.Write(kSyncPublishMinutesKey, publish);
+    config.Write(kSyncCheckOnOpenKey, s.checkOnOpen);
 
     if (s.databasePath != portableDatabasePath || portableDatabasePath.empty())
     {

@@ -39,7 +39,8 @@ struct SyncChanges
     bool otherDatabase = false; // loaded for another database: its keys were left alone
 };
 
-// Writes what differs. The folder and its switch are keys of the database the
+// Writes the instance name and the schedule keys with their current values,
+// and the folder and its switch where they differ. Those are keys of the database the
 // settings were loaded for and are written only when that is still the
 // working database; an empty folder removes both.
 SyncChanges SaveSyncSettings(const SyncSettings& settings, wxConfigBase& config,

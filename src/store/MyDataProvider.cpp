@@ -28,11 +28,21 @@ wxString ChangedOnDiskText()
 
 DatabaseChanged::DatabaseChanged() : wxSQLite3Exception(5, ChangedOnDiskText()) {}
 
+wxString StoreErrorMessage(const wxSQLite3Exception& e)
+{
+    const wxString prefix = wxSQLite3Exception::ErrorCodeAsString(e.GetErrorCode()) +
+                            wxString::Format("[%d]: ", e.GetErrorCode());
+    wxString message = e.GetMessage();
+    message.StartsWith(prefix, &message);
+    return message;
+}
+
 void LogStoreError(const char* file, int line, const char* function, const wxString& sentence,
                    const wxSQLite3Exception& e)
 {
     wxLogger(wxLOG_Error, file, line, function, wxLOG_COMPONENT)
-        .Log("%s", sentence + wxString::Format("\nError (%d): %s", e.GetErrorCode() & 0xFF, e.GetMessage()));
+        .Log("%s",
+             sentence + wxString::Format("\nError (%d): %s", e.GetErrorCode() & 0xFF, StoreErrorMessage(e)));
 }
 
 MyDataProvider::MyDataProvider() = default;

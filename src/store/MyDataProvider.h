@@ -267,6 +267,9 @@ private:
     SqlCipherDatabase* m_db = nullptr;
 };
 
+// The exception's message without the "<error text>[code]: " that wxSQLite3
+// puts before it, so that SQLite's text appears once.
+wxString StoreErrorMessage(const wxSQLite3Exception& e);
 // "<sentence>\nError (%d): %s" with the primary result code, at error level.
 void LogStoreError(const char* file, int line, const char* function, const wxString& sentence,
                    const wxSQLite3Exception& e);

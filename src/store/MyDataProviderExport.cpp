@@ -178,7 +178,7 @@ int MyDataProvider::ExportDBtoSingleTXTFile(const wxString& filePath, int parent
     catch (const wxSQLite3Exception& e)
     {
         wxLogError("Export Database to single txt file fails.\n Error (%d): %s", e.GetErrorCode() & 0xFF,
-                   e.GetMessage());
+                   StoreErrorMessage(e));
         return 0;
     }
 }
@@ -237,7 +237,7 @@ ExportResult MyDataProvider::ExportDBtoTXTFiles(const wxString& folder, int pare
     catch (const wxSQLite3Exception& e)
     {
         wxLogError("Export Database to set of txt files fails.\n Error (%d): %s", e.GetErrorCode() & 0xFF,
-                   e.GetMessage());
+                   StoreErrorMessage(e));
         result.ok = false;
         return result;
     }

@@ -12,7 +12,8 @@ namespace
 {
 void LogSaveError(const wxString& path, const wxSQLite3Exception& e)
 {
-    wxLogError("Can't save database: %s.\nError (%d): %s", path, e.GetErrorCode() & 0xFF, e.GetMessage());
+    wxLogError("Can't save database: %s.\nError (%d): %s", path, e.GetErrorCode() & 0xFF,
+               StoreErrorMessage(e));
 }
 
 // Kind, volume, file index, size and hash; times are not compared.
@@ -149,8 +150,8 @@ bool MyDataProvider::CompactDatabase(wxString* errorText, DatabaseReplacement* r
     }
     catch (const wxSQLite3Exception& e)
     {
-        wxLogDebug("Could not compact database: %s", e.GetMessage());
-        return fail(wxString::Format(_("SQLite reported: %s"), e.GetMessage()));
+        wxLogDebug("Could not compact database: %s", StoreErrorMessage(e));
+        return fail(wxString::Format(_("SQLite reported: %s"), StoreErrorMessage(e)));
     }
 }
 

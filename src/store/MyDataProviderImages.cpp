@@ -75,7 +75,7 @@ std::optional<wxMemoryBuffer> MyDataProvider::LoadImageWithinLimit(const wxStrin
     }
     catch (const wxSQLite3Exception& e)
     {
-        wxLogDebug("Could not read Markdown image: %s", e.GetMessage());
+        wxLogDebug("Could not read Markdown image: %s", StoreErrorMessage(e));
         return wxMemoryBuffer();
     }
 }
@@ -137,7 +137,7 @@ bool MyDataProvider::FindUnusedImages(UnusedImageMap& unused)
     catch (const wxSQLite3Exception& e)
     {
         unused.clear();
-        wxLogError(_("Could not check Markdown images: %s"), e.GetMessage());
+        wxLogError(_("Could not check Markdown images: %s"), StoreErrorMessage(e));
         return false;
     }
 }
@@ -180,7 +180,7 @@ int MyDataProvider::DeleteUnusedImages(const UnusedImageMap& expected)
     }
     catch (const wxSQLite3Exception& e)
     {
-        wxLogError(_("Could not delete Markdown images: %s"), e.GetMessage());
+        wxLogError(_("Could not delete Markdown images: %s"), StoreErrorMessage(e));
         return 2;
     }
 }

@@ -7,19 +7,6 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
-namespace
-{
-// wxSQLite3 puts "<error text>[code]: " before every message; once is enough.
-wxString WithoutCodePrefix(const wxSQLite3Exception& e)
-{
-    const wxString prefix = wxSQLite3Exception::ErrorCodeAsString(e.GetErrorCode()) +
-                            wxString::Format("[%d]: ", e.GetErrorCode());
-    wxString message = e.GetMessage();
-    message.StartsWith(prefix, &message);
-    return message;
-}
-} // namespace
-
 void MyDataProvider::RenumberChildrenFrom2(int parentId)
 {
     // The children get 2, 3, ... in their order by position and id. When
@@ -127,7 +114,7 @@ bool MyDataProvider::AddBranch(int parentId, NoteBranchNode& root,
             {
                 throw wxSQLite3Exception(e.GetErrorCode(),
                                          wxString::Format(_("Could not import Markdown image \"%s\": %s"),
-                                                          path, WithoutCodePrefix(e)));
+                                                          path, StoreErrorMessage(e)));
             }
         }
         guard.Commit();

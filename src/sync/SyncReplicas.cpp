@@ -102,12 +102,20 @@ std::optional<ReplicaInfo> ReadReplicaTables(SqlCipherDatabase& db, const wxStri
 
 bool ListSyncFolder(const wxString& folder, std::vector<wxString>& names)
 {
-    DIR* dir = ::opendir(ToFsPath(folder).c_str());
+    const std::string base = ToFsPath(folder);
+    DIR* dir = ::opendir(base.c_str());
     if (!dir)
         return false;
     while (const dirent* entry = ::readdir(dir))
     {
         if (entry->d_name[0] == '.')
+            continue;
+        // Files only: a folder named like a replica is no replica.
+        struct stat st
+        {
+        };
+        const std::string path = base + (base.empty() || base.back() != '/' ? "/" : "") + entry->d_name;
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
         const wxString name(entry->d_name, *wxConvFileName);
         if (!name.empty())

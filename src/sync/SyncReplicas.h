@@ -50,8 +50,8 @@ SyncFolders GetSyncFolders(const wxString& folder);
 // The sub-folder member joined with a file name.
 wxString JoinSyncPath(const wxString& folder, const wxString& name);
 
-// Sorted names of the folder's entries that do not begin with a dot; false when
-// it cannot be listed.
+// Sorted names of the folder's files (regular files, links followed) that do
+// not begin with a dot; false when it cannot be listed.
 bool ListSyncFolder(const wxString& folder, std::vector<wxString>& names);
 // A regular file under its own name (no link, folder or device).
 bool IsPlainSyncFile(const wxString& path);

@@ -5,6 +5,7 @@
 #include "ui/appearance/ThemeColours.h"
 #include "ui/appearance/ThemedMenus.h"
 #include "ui/appearance/ToolbarIcons.h"
+#include "ui/controls/FluentSearchBox.h"
 #include "ui/platform/GtkTheme.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,34 @@ TEST_P(AppearanceScreenshot, OpenMenuWearsTheTheme)
     EXPECT_GT(CountNearPixels(shot, m_colours.Text, 24), 20);
     // The border and the separator line are drawn in the border colour.
     EXPECT_GT(CountPixels(shot, m_colours.Border), shot.GetWidth());
+}
+
+TEST_P(AppearanceScreenshot, AFocusedSearchBoxShowsOnlyItsAccentLine)
+{
+    auto* search = new FluentSearchBox(m_frame, wxID_ANY, "Search all notes", true);
+    search->SetSize(m_frame->FromDIP(wxSize(260, 34)));
+    search->SetPosition(wxPoint(m_frame->FromDIP(20), m_frame->FromDIP(20)));
+    Settle();
+    search->SetFocus();
+    Pump(300);
+    Settle();
+    wxTextCtrl* editor = search->GetTextCtrl();
+    ASSERT_EQ(wxWindow::FindFocus(), editor);
+    // The editor's outer ring of pixels is the field's fill (or the caret in
+    // the text colour): no frame of the native entry inside the flat field.
+    const wxImage shot = CaptureScreen(ScreenRect(editor));
+    ASSERT_GT(shot.GetWidth(), 20);
+    const wxColour fill = editor->GetBackgroundColour();
+    const wxColour text = editor->GetForegroundColour();
+    auto framedAt = [&](int x, int y) { return !SameRgb(shot, x, y, fill) && !SameRgb(shot, x, y, text); };
+    int framed = 0;
+    for (int x = 0; x < shot.GetWidth(); ++x)
+        for (int y : {0, shot.GetHeight() - 1})
+            framed += framedAt(x, y);
+    for (int y = 1; y < shot.GetHeight() - 1; ++y)
+        for (int x : {0, shot.GetWidth() - 1})
+            framed += framedAt(x, y);
+    EXPECT_EQ(framed, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, AppearanceScreenshot, ::testing::Values(false, true),

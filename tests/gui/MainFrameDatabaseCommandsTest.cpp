@@ -289,16 +289,12 @@ TEST_F(DatabaseCommandsTest, SetChangeAndRemoveThePassword)
     Pump(50);
     ASSERT_TRUE(m_frame->GetStore()->IsOpen());
 
-    // Remove: asked first; No keeps the password, Yes removes it and the
+    // Remove: the current password was asked for, nothing else is; the
     // database reopens without the password dialog.
     entries = {{"two", "", ""}};
     m_questions.clear();
-    m_answer = wxNO;
     Command(MainFrame::ID_SET_PASSWORD);
-    EXPECT_TRUE(Asked("Remove the password?"));
-    EXPECT_EQ(NoteNames(WorkingPath(), "two"), "Secret text");
-    m_answer = wxYES;
-    Command(MainFrame::ID_SET_PASSWORD);
+    EXPECT_TRUE(m_questions.empty());
     EXPECT_FALSE(m_frame->GetPasswordDialog());
     ASSERT_TRUE(m_frame->GetStore()->IsOpen());
     EXPECT_TRUE(m_frame->GetStore()->GetKey().empty());

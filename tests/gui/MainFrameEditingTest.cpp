@@ -10,6 +10,7 @@
 #include "ui/controls/FluentSearchBox.h"
 #include "ui/notepane/NoteLinkOpener.h"
 
+#include <gtk/gtk.h>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include <wx/filefn.h>
 #include <wx/menu.h>
 #include <wx/stc/stc.h>
+#include <wx/timer.h>
 
 namespace
 {
@@ -30,13 +32,21 @@ public:
         urls.push_back(url);
         return true;
     }
+    bool ConfirmOpenPath(wxWindow*, const wxString& path) override
+    {
+        asked.push_back(path);
+        return true;
+    }
     bool LaunchPath(const wxString& path) override
     {
         paths.push_back(path);
         return true;
     }
+    void ShowOpenFailure(wxWindow*, const wxString& path) override { failures.push_back(path); }
     std::vector<wxString> urls;
+    std::vector<wxString> asked;
     std::vector<wxString> paths;
+    std::vector<wxString> failures;
 };
 
 struct NoteSpec
@@ -212,6 +222,33 @@ TEST_F(MainFrameEditingTest, TreeFilterMatchesNamesAndTextsWithCaseAndMarkdownCh
         Select("Other");
         SetCheck(MainFrame::ID_FILTER_TREE, false);
     }
+}
+
+TEST_F(MainFrameEditingTest, NothingFoundAcrossTheNotesShowsTheDefaultCaption)
+{
+    CreateFrameWithNotes({{"One", "wombat", 1}, {"Two", "none", 1}});
+    SetSearchText("no such word");
+    // The real box: its native title, read while it is shown, then answered.
+    MainFrame::SetMessageBoxHook(nullptr);
+    std::vector<std::string> titles;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER,
+               [&](wxTimerEvent&)
+               {
+                   GList* windows = gtk_window_list_toplevels();
+                   for (GList* l = windows; l; l = l->next)
+                       if (GTK_IS_MESSAGE_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+                       {
+                           const char* title = gtk_window_get_title(GTK_WINDOW(l->data));
+                           titles.push_back(title ? title : "");
+                           gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_OK);
+                       }
+                   g_list_free(windows);
+               });
+    timer.Start(200);
+    Command(MainFrame::ID_SEARCH_NEXT, wxEVT_BUTTON);
+    timer.Stop();
+    EXPECT_EQ(titles, std::vector<std::string>{"Message"});
 }
 
 TEST_F(MainFrameEditingTest, FilterIsRebuiltOnlyWhenTheSearchChanged)
@@ -559,6 +596,38 @@ TEST_F(MainFrameEditingTest, OpenInBrowserSearchesOnlyThroughHttpAddresses)
     EXPECT_EQ(Tree()->GetItemText(Tree()->GetSelection()), "Target note");
     EXPECT_TRUE(opener.urls.empty());
     EXPECT_FALSE(m_frame->OpenInBrowser("C:\\notes"));
+    NoteLinkOpener::Set(previous);
+}
+
+TEST_F(MainFrameEditingTest, EveryFormOfAFileUrlAsksAboutTheSamePath)
+{
+    CreateFrameWithNotes({{"Plain", "text", 1}});
+    const wxString file = m_dir.File("linked doc.txt");
+    ASSERT_TRUE(wxFFile(file, "w").Write("x"));
+    wxString encoded = file;
+    encoded.Replace(" ", "%20");
+    const wxString rest = encoded.Mid(1); // without the leading "/"
+    RecordingOpener opener;
+    NoteLinkOpener* previous = NoteLinkOpener::Set(&opener);
+    Select("Plain");
+    for (const wxString& url : {"file:///" + rest, "FILE:///" + rest, "File:///" + rest, "file:/" + rest,
+                                "file://localhost/" + rest, "FILE://LOCALHOST/" + rest})
+    {
+        SCOPED_TRACE(url);
+        opener.asked.clear();
+        opener.paths.clear();
+        opener.failures.clear();
+        EXPECT_TRUE(m_frame->OpenInBrowser(url));
+        EXPECT_EQ(opener.asked, std::vector<wxString>{file});
+        EXPECT_EQ(opener.paths, std::vector<wxString>{file});
+        EXPECT_TRUE(opener.failures.empty());
+        EXPECT_TRUE(opener.urls.empty());
+    }
+    // A file URL on another computer names no local path.
+    opener.asked.clear();
+    EXPECT_TRUE(m_frame->OpenInBrowser("file://server/share/x.txt"));
+    EXPECT_TRUE(opener.asked.empty());
+    EXPECT_EQ(opener.failures, std::vector<wxString>{"file://server/share/x.txt"});
     NoteLinkOpener::Set(previous);
 }
 

@@ -202,6 +202,18 @@ TEST_F(EditorShortcutsTest, OneDialogIsRaisedAgainAndForgottenWhenClosed)
     ASSERT_TRUE(list);
     EXPECT_EQ(list->GetItemText(0, 1), "Editing");
     EXPECT_EQ(list->GetItemText(1, 0), "Ctrl+D");
+    // Both columns show whole, and no row is cut: every column is as wide as its text in every row, shown or
+    // scrolled to.
+    for (long i = 0; i < list->GetItemCount(); ++i)
+        for (int column = 0; column < 2; ++column)
+        {
+            const wxFont itemFont = list->GetItemFont(i);
+            const wxFont font = itemFont.IsOk() ? itemFont : list->GetFont();
+            wxCoord width = 0;
+            list->GetTextExtent(list->GetItemText(i, column), &width, nullptr, nullptr, nullptr, &font);
+            EXPECT_LT(width, list->GetColumnWidth(column)) << list->GetItemText(i, column);
+        }
+    EXPECT_GE(list->GetClientSize().x, list->GetColumnWidth(0) + list->GetColumnWidth(1));
     wxCheckBox* hide = nullptr;
     for (wxWindow* child : dialog->GetChildren())
         if (auto* box = dynamic_cast<wxCheckBox*>(child))

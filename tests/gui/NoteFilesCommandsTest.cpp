@@ -225,3 +225,41 @@ TEST_F(NoteFilesCommandsTest, LoadingAFileOfTheOtherFormatIntoTheNoteChangesTheN
     EXPECT_EQ(m_frame->GetStore()->LoadMarkdownImage(kImageId).GetDataLen(),
               TestSupport::ReadBinary(fixture + "/quillmark-images/" + kImageId + ".png").size());
 }
+
+TEST_F(NoteFilesCommandsTest, AMarkdownFileWhoseImageCannotBeReadStoresNothing)
+{
+    TempDir in(true);
+    CopyImportFixture(in);
+    // B.md refers to an image that is no longer beside it, nor in the store.
+    std::filesystem::remove_all(P(in.File("Reise/quillmark-images")));
+    CreateFrame();
+    ASSERT_FALSE(m_frame->GetStore()->LoadMarkdownImage(kImageId).GetDataLen());
+    CMyQMTreeCtrl* tree = m_frame->GetNotesTree();
+    const size_t before = tree->GetChildrenCount(tree->GetRootItem(), true);
+    const wxString text = m_frame->GetNotePane()->GetValue();
+    struct Case
+    {
+        const char* what;
+        int command;
+        wxString chosen;
+        int answer;
+    };
+    const Case cases[] = {
+        {"Ctrl+O as a new note", wxID_OPEN, in.File("Reise/B.md"), wxYES},
+        {"Ctrl+O into the current note", wxID_OPEN, in.File("Reise/B.md"), wxNO},
+        {"Load folder", MainFrame::ID_LOAD_FOLDER, in.File("Reise"), wxYES},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TestSupport::LogCapture log;
+        m_answer = c.answer;
+        m_chosen = c.chosen;
+        Run(c.command);
+        EXPECT_TRUE(log.Contains("Could not read Markdown image: " + in.File("Reise/quillmark-images/") +
+                                 kImageId + ".png"));
+        EXPECT_EQ(tree->GetChildrenCount(tree->GetRootItem(), true), before);
+        EXPECT_EQ(m_frame->GetNotePane()->GetValue(), text);
+        EXPECT_FALSE(m_frame->GetNotePane()->IsMarkdown());
+    }
+}

@@ -6,7 +6,9 @@
 #include "appearance/InterfaceScale.h"
 #include "support/TestSupport.h"
 #include "sync/SyncState.h"
+#include "ui/appearance/ThemeColours.h"
 #include "ui/controls/FluentComboBox.h"
+#include "ui/controls/FluentSettingsCard.h"
 #include "ui/controls/FluentToggle.h"
 #include "ui/dialogs/DatabaseFileChooser.h"
 #include "ui/hotkey/CMyHotKeyControlWrapper.h"
@@ -25,6 +27,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <memory>
 #include <wx/app.h>
 #include <wx/button.h>
@@ -771,18 +774,75 @@ TEST_F(OptionsDlgTest, TheHotKeyEntryDialogChangesTheShownKeyOnlyOnOk)
     }
     COPHotKeys::SetEntryDialogHook(nullptr);
     EXPECT_EQ(page->GetButton()->GetLabel(), "None");
+    // The keyboard picture stays beside the label through every change.
+    GtkWidget* button = page->GetButton()->GetHandle();
+    EXPECT_NE(gtk_button_get_image(GTK_BUTTON(button)), nullptr);
+    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(button)), "None");
     EXPECT_TRUE(page->Save(false)) << "back to the stored value: nothing to register";
     EXPECT_TRUE(m_host.registered.empty());
 }
+
+TEST_F(OptionsDlgTest, EveryChoiceIsWideEnoughForItsEntries)
+{
+    auto dialog = Open();
+    dialog->Show();
+    Pump();
+    std::vector<FluentComboBox*> combos;
+    std::function<void(wxWindow*)> collect = [&](wxWindow* window)
+    {
+        if (auto* combo = dynamic_cast<FluentComboBox*>(window))
+            combos.push_back(combo);
+        for (wxWindow* child : window->GetChildren())
+            collect(child);
+    };
+    collect(dialog.get());
+    ASSERT_FALSE(combos.empty());
+    for (FluentComboBox* combo : combos)
+    {
+        SCOPED_TRACE(combo->GetName().utf8_string());
+        // The text area beside the chevron: the width less 10 + 36 DIP.
+        const int room = combo->GetMinSize().x - combo->FromDIP(46);
+        for (unsigned int i = 0; i < combo->GetCount(); ++i)
+            EXPECT_LE(combo->GetTextExtent(combo->GetString(i)).x, room) << combo->GetString(i);
+    }
+}
+
 TEST_F(OptionsDlgTest, FolderChoicesAndSwitchesEnableTheDependentFields)
 {
     auto dialog = Open();
     COPSync* sync = dialog->GetSyncPage();
-    auto states = [sync]
+    // The folder's card is titled after its field.
+    wxWindow* folderCard = sync->GetFolderField()->GetParent();
+    while (folderCard && !dynamic_cast<FluentSettingsCard*>(folderCard))
+        folderCard = folderCard->GetParent();
+    ASSERT_TRUE(folderCard);
+    auto* heading = dynamic_cast<wxStaticText*>(folderCard->GetChildren().GetFirst()->GetData());
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(heading->GetLabel(), "Path to synchronization folder");
+    // A disabled interval row also looks disabled: its label and its number
+    // in the secondary text colour (the theme's colours are not greyed by GTK).
+    const ThemeColours& colours = GetThemeColours();
+    ASSERT_NE(colours.Text, colours.SecondaryText);
+    auto looksEnabled = [&](wxTextCtrl* field)
     {
+        wxWindow* row = field->GetParent()->GetParent();
+        wxStaticText* label = nullptr;
+        for (wxWindow* child : row->GetChildren())
+            if (!label)
+                label = dynamic_cast<wxStaticText*>(child);
+        const bool labelEnabled = label && label->GetForegroundColour() == colours.Text;
+        const bool textEnabled = field->GetForegroundColour() == colours.Text;
+        EXPECT_EQ(labelEnabled, textEnabled) << field->GetName();
+        EXPECT_EQ(textEnabled, field->GetParent()->IsEnabled()) << field->GetName();
+        return textEnabled;
+    };
+    auto states = [&]
+    {
+        const bool check = sync->GetCheckField()->GetParent()->IsEnabled();
+        EXPECT_EQ(looksEnabled(sync->GetCheckField()), check);
+        EXPECT_EQ(looksEnabled(sync->GetPublishField()), check);
         return std::vector<bool>{sync->GetAutomaticToggle()->IsEnabled(),
-                                 sync->GetCheckOnOpenToggle()->IsEnabled(),
-                                 sync->GetCheckField()->GetParent()->IsEnabled()};
+                                 sync->GetCheckOnOpenToggle()->IsEnabled(), check};
     };
     EXPECT_EQ(states(), (std::vector<bool>{false, false, false})) << "no folder";
     COPSync::SetFolderChooserHook([this] { return m_dir.File("shared"); });

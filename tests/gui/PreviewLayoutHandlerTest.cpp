@@ -105,3 +105,31 @@ TEST_F(PreviewLayoutHandlerTest, DefaultsMatchTheFrameworkLayout)
     EXPECT_TRUE(Has(Indents(Word("quoted"), wxHTML_INDENT_TOP), h));
     EXPECT_FALSE(Has(Indents(Word("quoted"), wxHTML_INDENT_LEFT), 5 * w));
 }
+
+TEST_F(PreviewLayoutHandlerTest, ListIndentWidthMovesBulletAndOrderedItems)
+{
+    // Where the words start, laid out, per list indent width.
+    struct Place
+    {
+        int a, c, x;
+    };
+    auto place = [&](int width)
+    {
+        MarkdownHtml::RenderOptions o;
+        o.listIndentWidth = width;
+        Render("first\n\n- a\n  - c\n\n1. x", &o);
+        m_html->GetInternalRepresentation()->Layout(600);
+        return Place{Word("a")->GetAbsPos().x, Word("c")->GetAbsPos().x, Word("x")->GetAbsPos().x};
+    };
+    const Place flat = place(0);
+    ASSERT_GT(w, 0);
+    for (int width : {100, 250, 400})
+    {
+        SCOPED_TRACE(width);
+        const Place p = place(width);
+        const int level = width * w / 100;
+        EXPECT_EQ(p.a - flat.a, level);
+        EXPECT_EQ(p.c - flat.c, 2 * level); // each nested list its own indent
+        EXPECT_EQ(p.x - flat.x, level);
+    }
+}

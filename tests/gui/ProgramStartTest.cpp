@@ -222,6 +222,9 @@ TEST_F(ProgramStartTest, FirstStartCreatesItsFilesAndASecondStartHandsOver)
     ASSERT_EQ(stat((data + "quillmark3.cfg").fn_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(CountNotes(data + "notes2.db"), 1);
+    // The default Insert menu, copied from beside the program.
+    EXPECT_EQ(TestSupport::ReadBinary(data + "insert.cfg"), TestSupport::ReadBinary(QM_DEFAULT_INSERT_CFG));
+    EXPECT_NE(TestSupport::ReadBinary(data + "insert.cfg").find("Name="), std::string::npos);
 
     // The same database: the running instance is asked and the new one ends.
     auto second = Start({QM_PROGRAM});

@@ -8,6 +8,7 @@
 #include "ui/controls/FluentToggle.h"
 #include "ui/dialogs/PasswordDlg.h"
 #include "ui/hotkey/CMyHotKeyControlWrapper.h"
+#include "ui/settings/OPHotKeys.h"
 #include "ui/wizards/QuickStartWizard.h"
 #include "ui/wizards/WhatsNewDlg.h"
 
@@ -104,7 +105,12 @@ TEST_F(QuickStartTest, EveryStepWithNextBackAndDoneLandsInTheConfiguration)
     HotKey ctrlQ;
     ctrlQ.key = 'Q';
     ctrlQ.modifiers = HotKey::ModControl | HotKey::ModAlt;
-    wizard.GetHotKeyField()->SetHotKey(ctrlQ);
+    // The hot key is the settings dialog's Hotkey page, with its entry dialog.
+    ASSERT_TRUE(wizard.GetHotKeyPage());
+    EXPECT_EQ(wizard.GetHotKeyPage()->GetId(), 10005);
+    EXPECT_TRUE(wizard.FindWindow("MainHotkey"));
+    EXPECT_FALSE(wizard.FindWindow("HotkeyWin")) << "no switch of its own";
+    wizard.GetHotKeyPage()->SetEditedHotKey(ctrlQ);
     Toggle(wizard, "QuickStartShortcutsMinimizeOnClose", true);
     Next(wizard);
     ASSERT_EQ(wizard.GetStep(), 2);
@@ -147,6 +153,23 @@ TEST_F(QuickStartTest, EveryStepWithNextBackAndDoneLandsInTheConfiguration)
     EXPECT_EQ(m_config->ReadLong("/Options/TreeSelectionStyle", 0), 1);
     EXPECT_EQ(m_config->ReadLong("/Options/MarkdownExternalImages", 1), 0);
     EXPECT_TRUE(TreeOnRight());
+}
+
+TEST_F(QuickStartTest, EveryChoiceIsWideEnoughForItsEntries)
+{
+    CreateFrame();
+    QuickStartWizard wizard(m_frame, InEffect());
+    for (const char* name : {"QuickStartLanguage", "QuickStartTheme", "QuickStartTreeSide",
+                             "TreeSelectionStyle", "QuickStartExternalImages"})
+    {
+        SCOPED_TRACE(name);
+        auto* combo = Find<FluentComboBox>(wizard, name);
+        ASSERT_TRUE(combo);
+        // The text area beside the chevron: the width less 10 + 36 DIP.
+        const int room = combo->GetMinSize().x - combo->FromDIP(46);
+        for (unsigned int i = 0; i < combo->GetCount(); ++i)
+            EXPECT_LE(combo->GetTextExtent(combo->GetString(i)).x, room) << combo->GetString(i);
+    }
 }
 
 TEST_F(QuickStartTest, SkipKeepsWhatEarlierStepsAppliedAndUndoesTheTreePreview)
@@ -285,6 +308,9 @@ TEST_F(QuickStartTest, WhatsNewRecordsTheRunningVersionAndWritesTheImagesChoiceO
                       {
                           auto& whatsNew = dynamic_cast<WhatsNewDlg&>(dialog);
                           EXPECT_EQ(whatsNew.GetName(), "WhatsNewDialog");
+                          // The hot key through the Hotkey page, no field of its own.
+                          EXPECT_TRUE(whatsNew.GetHotKeyPage() && dialog.FindWindow("MainHotkey"));
+                          EXPECT_FALSE(dialog.FindWindow("HotkeyWin"));
                           if (c.choice >= 0)
                               Choose(dialog, "WhatsNewExternalImages", c.choice);
                           if (!c.ok)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <wx/fileconf.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/utils.h>
 
 TEST(AppStartup, PortableModeFromTheProgramName)
@@ -62,4 +64,18 @@ TEST(AppStartup, PortablePathsAndDataFolder)
         wxSetEnv("XDG_DATA_HOME", saved);
     else
         wxUnsetEnv("XDG_DATA_HOME");
+}
+
+TEST(AppStartup, TheShippedInsertMenuIsBesideTheProgramOrUnderShare)
+{
+    TestSupport::TempDir dir;
+    const wxString bin = dir.File("bin");
+    ASSERT_TRUE(wxFileName::Mkdir(bin, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    EXPECT_EQ(FindShippedInsertConfig(bin), "");
+    const wxString share = dir.File("share/quillmark");
+    ASSERT_TRUE(wxFileName::Mkdir(share, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    ASSERT_TRUE(TestSupport::WriteBinary(share + "/insert.cfg", "Name=A\na"));
+    EXPECT_EQ(FindShippedInsertConfig(bin), bin + "/../share/quillmark/insert.cfg");
+    ASSERT_TRUE(TestSupport::WriteBinary(bin + "/insert.cfg", "Name=B\nb"));
+    EXPECT_EQ(FindShippedInsertConfig(bin + "/"), bin + "/insert.cfg") << "beside the program comes first";
 }

@@ -1,4 +1,6 @@
 #include "app/InsertMenuEntries.h"
+#include "common/begutils.h"
+#include "text/ExTimeMacros.h"
 
 #include <gtest/gtest.h>
 
@@ -53,4 +55,29 @@ TEST(InsertMenuEntries, TenEntriesInFileOrder)
     EXPECT_EQ(entries[9].first, "S10");
     EXPECT_EQ(entries[9].second, "text 10\n");
     EXPECT_EQ(entries[0].second, "text 1");
+}
+
+TEST(InsertMenuEntries, TheShippedFileHoldsSnippetsAndDateMacros)
+{
+    wxString text;
+    ASSERT_TRUE(ReadTextFile(QM_DEFAULT_INSERT_CFG, text, false));
+    size_t skipped = 0;
+    const std::vector<InsertEntry> entries = ParseInsertEntries(text, &skipped);
+    EXPECT_EQ(skipped, 0u);
+    ASSERT_GE(entries.size(), 2u);
+    ASSERT_LE(entries.size(), 9u) << "every entry gets its Alt+digit";
+    EXPECT_EQ(entries[0].name, "&Date");
+    EXPECT_EQ(entries[0].content, "%ExTime(#Y-#m-#d)%");
+    size_t macros = 0;
+    for (const InsertEntry& e : entries)
+    {
+        SCOPED_TRACE(e.name.utf8_string());
+        EXPECT_FALSE(e.name.empty());
+        EXPECT_FALSE(e.content.empty());
+        wxString expanded = e.content;
+        ExpandExTimeMacros(expanded, wxString());
+        EXPECT_EQ(expanded.Find("ExTime"), wxNOT_FOUND) << expanded;
+        macros += expanded != e.content;
+    }
+    EXPECT_GE(macros, 3u) << "dates and times";
 }

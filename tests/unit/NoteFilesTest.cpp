@@ -4,6 +4,7 @@
 #include "unit/NoteFilesTestSupport.h"
 #include "unit/StoreTestSupport.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -113,39 +114,119 @@ TEST_F(ImportTest, OnlyTextAndMarkdownFilesBecomeNotesSortedWithoutCase)
     EXPECT_TRUE(imported.imageFiles.empty());
 }
 
-TEST_F(ImportTest, UnreadableFilesAreReportedAndTheRestImported)
+TEST_F(ImportTest, AFileOrImageThatCannotBeReadFailsTheWholeImport)
+{
+    // Each case adds one bad entry to a folder that is otherwise fine; file is
+    // the Markdown file that also fails on its own (empty when none).
+    struct Case
+    {
+        const char* what;
+        std::function<void(const wxString& f, const wxString& outside)> make;
+        const char* file;
+        wxString message;
+    };
+    const wxString imageA = wxString("/quillmark-images/") + kIdA + ".png";
+    const std::string refA = ("![x](" + ImageRef(kIdA) + ")").utf8_string();
+    const Case cases[] = {
+        {"Markdown file not UTF-8",
+         [](const wxString& f, const wxString&) { Write(f + "/latin.md", "caf\xe9"); }, "latin.md",
+         "Could not read Markdown file: %s/latin.md"},
+        {"Markdown file with a zero byte",
+         [](const wxString& f, const wxString&) { Write(f + "/zero.md", std::string("a\0b", 3)); }, "zero.md",
+         "Could not read Markdown file: %s/zero.md"},
+        {"dangling text link",
+         [](const wxString& f, const wxString& outside)
+         { std::filesystem::create_symlink(P(outside + "/nowhere.txt"), P(f + "/dangling.txt")); },
+         "", "Could not read the file \"%s/dangling.txt\"."},
+        {"missing image", [&](const wxString& f, const wxString&) { Write(f + "/missing.md", refA); },
+         "missing.md", "Could not read Markdown image: %s" + imageA},
+        {"image that is no picture",
+         [&](const wxString& f, const wxString&)
+         {
+             Write(f + "/junk.md", refA);
+             Write(f + imageA, "not a picture");
+         },
+         "junk.md", "Could not read Markdown image: %s" + imageA},
+        {"image that is a pipe",
+         [&](const wxString& f, const wxString&)
+         {
+             Write(f + "/pipe.md", refA);
+             std::filesystem::create_directories(P(f + "/quillmark-images"));
+             ASSERT_EQ(::mkfifo(ToFsPath(f + imageA).c_str(), 0600), 0);
+         },
+         "pipe.md", "Could not read Markdown image: %s" + imageA},
+        {"image linked to the outside",
+         [&](const wxString& f, const wxString& outside)
+         {
+             Write(f + "/pic.md", refA);
+             Write(outside + "/x.png", Png(3));
+             std::filesystem::create_directories(P(f + "/quillmark-images"));
+             std::filesystem::create_symlink(P(outside + "/x.png"), P(f + imageA));
+         },
+         "pic.md", "The Markdown image \"%s" + imageA + "\" lies outside"},
+        {"image folder linked to the outside",
+         [&](const wxString& f, const wxString& outside)
+         {
+             Write(f + "/pic.md", refA);
+             Write(outside + "/imgs/" + kIdA + ".png", Png(4));
+             std::filesystem::create_directory_symlink(P(outside + "/imgs"), P(f + "/quillmark-images"));
+         },
+         "pic.md", "The Markdown image \"%s" + imageA + "\" lies outside"},
+        {"Markdown file linked to the outside",
+         [](const wxString& f, const wxString& outside)
+         {
+             Write(outside + "/secret.md", "secret");
+             std::filesystem::create_symlink(P(outside + "/secret.md"), P(f + "/link.md"));
+         },
+         "", "The file \"%s/link.md\" lies outside the chosen folder"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StoreTest::Store s;
+        TestSupport::TempDir dir;
+        const wxString f = dir.File("F");
+        Write(f + "/good.txt", "fine");
+        Write(f + "/sub/ok.md", "# ok");
+        c.make(f + "/sub", dir.File("outside"));
+        const wxString message = wxString::Format(c.message, f + "/sub");
+
+        const NoteFiles::FolderImport imported = NoteFiles::ReadFolder(f, &s.provider);
+        EXPECT_FALSE(imported.ok);
+        EXPECT_TRUE(imported.root.children.empty());
+        EXPECT_TRUE(imported.imageFiles.empty());
+        EXPECT_TRUE(Mentions(imported.problems, message)) << message;
+        EXPECT_TRUE(log.Contains(message));
+
+        if (*c.file)
+        {
+            const NoteFiles::NoteFileImport one = NoteFiles::ReadNoteFile(f + "/sub/" + c.file, &s.provider);
+            EXPECT_FALSE(one.ok);
+            EXPECT_TRUE(one.images.empty());
+            EXPECT_TRUE(Mentions(one.problems, message)) << message;
+        }
+    }
+}
+
+TEST_F(ImportTest, AnImageTheStoreHoldsNeedsNoFile)
 {
     StoreTest::Store s;
     TestSupport::TempDir dir;
     const wxString f = dir.File("F");
-    Write(f + "/good.txt", "fine");
-    Write(f + "/latin.md", "caf\xe9");
-    Write(f + "/zero.md", std::string("a\0b", 3));
     Write(f + "/missing.md", ("![x](" + ImageRef(kIdA) + ")").utf8_string());
-    std::filesystem::create_symlink(P(dir.File("nowhere.txt")), P(f + "/dangling.txt"));
+    EXPECT_FALSE(NoteFiles::ReadFolder(f, &s.provider).ok);
 
-    NoteFiles::FolderImport imported = NoteFiles::ReadFolder(f, &s.provider);
-    ASSERT_TRUE(imported.ok);
-    EXPECT_EQ(Outline(imported.root), "F(good,missing*)");
-    EXPECT_EQ(imported.problems.size(), 4u);
-    EXPECT_TRUE(Mentions(imported.problems, "Could not read Markdown file: " + f + "/latin.md"));
-    EXPECT_TRUE(Mentions(imported.problems, "Could not read Markdown file: " + f + "/zero.md"));
-    EXPECT_TRUE(Mentions(imported.problems, "Could not read the file \"" + f + "/dangling.txt\"."));
-    EXPECT_TRUE(
-        Mentions(imported.problems, "Could not read Markdown image: " + f + "/quillmark-images/" + kIdA));
-    EXPECT_TRUE(log.Contains("Could not read Markdown file: " + f + "/zero.md"));
-    ASSERT_TRUE(s.provider.AddBranch(0, imported.root, imported.imageFiles));
-
-    // Imported into a database that holds the image, no image file is needed.
     MarkdownImageMap images;
     images[kIdA] = Buffer(Png(2));
     ASSERT_GT(s.provider.AddNote(0, -1, "holder", "", 2, images), 0);
-    std::filesystem::remove(P(f + "/latin.md"));
-    std::filesystem::remove(P(f + "/zero.md"));
-    std::filesystem::remove(P(f + "/dangling.txt"));
-    imported = NoteFiles::ReadFolder(f, &s.provider);
+    const NoteFiles::FolderImport imported = NoteFiles::ReadFolder(f, &s.provider);
+    ASSERT_TRUE(imported.ok);
     EXPECT_TRUE(imported.problems.empty());
     EXPECT_TRUE(imported.imageFiles.empty());
+    EXPECT_EQ(Outline(imported.root), "F(missing*)");
+    const NoteFiles::NoteFileImport one = NoteFiles::ReadNoteFile(f + "/missing.md", &s.provider);
+    EXPECT_TRUE(one.ok);
+    EXPECT_TRUE(one.images.empty());
 }
 
 TEST_F(ImportTest, NothingIsReadFromOutsideTheChosenFiles)
@@ -153,47 +234,26 @@ TEST_F(ImportTest, NothingIsReadFromOutsideTheChosenFiles)
     TestSupport::TempDir dir;
     const wxString f = dir.File("F");
     const wxString outside = dir.File("outside");
-    Write(outside + "/secret.md", "secret");
     Write(outside + "/x.png", Png(3));
-    Write(outside + "/imgs/" + kIdB + ".png", Png(4));
 
+    // References that are no image ids of this form are kept as text, never read.
     const wxString refs =
         "![a](../../etc/x.png) ![b](/etc/passwd) ![c](quillmark-images/../../outside/x.png)";
     Write(f + "/refs.md", refs.utf8_string());
     Write(f + "/sub/real.md", "real");
     std::filesystem::create_symlink(P(f + "/sub/real.md"), P(f + "/inside.md"));
-    std::filesystem::create_symlink(P(outside + "/secret.md"), P(f + "/link.md"));
+    // Links to folders are not followed.
     std::filesystem::create_directory_symlink(P(outside), P(f + "/folder link"));
-    // Image files and an image folder that are links to the outside.
-    Write(f + "/sub2/pic.md", ("![p](" + ImageRef(kIdA) + ")").utf8_string());
-    std::filesystem::create_directories(P(f + "/sub2/quillmark-images"));
-    std::filesystem::create_symlink(P(outside + "/x.png"), P(f + "/sub2/quillmark-images/" + kIdA + ".png"));
-    Write(f + "/sub3/pic2.md", ("![q](" + ImageRef(kIdB) + ")").utf8_string());
-    std::filesystem::create_directory_symlink(P(outside + "/imgs"), P(f + "/sub3/quillmark-images"));
     // Pipes are never opened: reading one would block.
     ASSERT_EQ(::mkfifo(ToFsPath(f + "/pipe.txt").c_str(), 0600), 0);
-    Write(f + "/sub4/pic3.md", ("![r](" + ImageRef(kIdA) + ")").utf8_string());
-    std::filesystem::create_directories(P(f + "/sub4/quillmark-images"));
-    ASSERT_EQ(::mkfifo(ToFsPath(f + "/sub4/quillmark-images/" + kIdA + ".png").c_str(), 0600), 0);
 
     const NoteFiles::FolderImport imported = NoteFiles::ReadFolder(f, nullptr);
     ASSERT_TRUE(imported.ok);
-    EXPECT_EQ(Outline(imported.root), "F(inside*,refs*,sub(real*),sub2(pic*),sub3(pic2*),sub4(pic3*))");
+    EXPECT_TRUE(imported.problems.empty());
+    EXPECT_EQ(Outline(imported.root), "F(inside*,refs*,sub(real*))");
     EXPECT_EQ(Child(imported.root, "refs")->text, refs);
     EXPECT_EQ(Child(imported.root, "inside")->text, "real");
     EXPECT_TRUE(imported.imageFiles.empty());
-    EXPECT_EQ(imported.problems.size(), 4u);
-    EXPECT_TRUE(
-        Mentions(imported.problems, "Could not read Markdown image: " + f + "/sub4/quillmark-images/"));
-    EXPECT_TRUE(Mentions(imported.problems, "The file \"" + f + "/link.md\" lies outside the chosen folder"));
-    EXPECT_TRUE(Mentions(imported.problems, f + "/sub2/quillmark-images/" + kIdA + ".png\" lies outside"));
-    EXPECT_TRUE(Mentions(imported.problems, f + "/sub3/quillmark-images/" + kIdB + ".png\" lies outside"));
-
-    // A single file's images must lie beside it too.
-    const NoteFiles::NoteFileImport one = NoteFiles::ReadNoteFile(f + "/sub2/pic.md", nullptr);
-    EXPECT_TRUE(one.ok);
-    EXPECT_TRUE(one.images.empty());
-    EXPECT_TRUE(Mentions(one.problems, "lies outside"));
 }
 
 TEST_F(ImportTest, ImageIdsTakenWithOtherBytesGetNewIds)

@@ -53,7 +53,10 @@ TEST(OptionsGeneralTest, KeysAndAutostartEntryRoundTrip)
     const auto empty = Entries(*config);
     const GeneralChanges none = SaveGeneralSettings(s, *config, autoRun);
     EXPECT_FALSE(none.trayIcon || none.minimizeOnClose || none.language);
-    EXPECT_EQ(Entries(*config), empty);
+    auto alwaysWritten = empty;
+    alwaysWritten["/Options/MinimizeOnRun"] = "1";
+    alwaysWritten["/updates/CCheckForUpdates"] = "1";
+    EXPECT_EQ(Entries(*config), alwaysWritten);
     EXPECT_FALSE(wxFileName::FileExists(GetAutoRunEntryPath("Quillmark")));
 
     s.showTrayIcon = false;

@@ -2,11 +2,14 @@
 #include "settings/OptionsAdvanced.h"
 #include "settings/OptionsApplicationFilter.h"
 #include "settings/OptionsDatabase.h"
+#include "settings/OptionsGeneral.h"
 #include "settings/OptionsHotkey.h"
 #include "settings/OptionsInterface.h"
 #include "settings/OptionsMarkdownPreview.h"
+#include "settings/OptionsSync.h"
 #include "support/TestSupport.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace Options;
@@ -64,6 +67,49 @@ TEST(OptionsPagesTest, SavingUnchangedPagesWritesNothing)
             LoadHotKeySettings(), [&](const HotKey&) { return ++registrations, true; }, nullptr));
         EXPECT_EQ(registrations, 0);
         EXPECT_EQ(Entries(*config), before) << "filled " << filled;
+    }
+}
+
+TEST(OptionsPagesTest, SwitchesAndScheduleAreWrittenOnEveryOk)
+{
+    using Keys = std::map<std::string, std::string>;
+    const wxString db = "/data/work.db";
+    struct Case
+    {
+        const char* what;
+        std::function<void(wxConfigBase&)> save;
+        Keys written;
+    };
+    const Case cases[] = {
+        {"general page unchanged",
+         [](wxConfigBase& c)
+         { SaveGeneralSettings(LoadGeneralSettings(c, AutoRunEntry{}), c, AutoRunEntry{}); },
+         {{"/Options/MinimizeOnRun", "1"}, {"/updates/CCheckForUpdates", "1"}}},
+        {"sync page of a database without a folder",
+         [&](wxConfigBase& c) { SaveSyncSettings(LoadSyncSettings(c, db), c, db); },
+         {{"/Options/Sync/CheckMinutes", "15"},
+          {"/Options/Sync/CheckOnOpen", "1"},
+          {"/Options/Sync/InstanceName", ""},
+          {"/Options/Sync/PublishMinutes", "15"}}},
+        {"sync page with an interval out of range",
+         [&](wxConfigBase& c)
+         {
+             SyncSettings s = LoadSyncSettings(c, db);
+             s.checkMinutes = 0;
+             s.publishMinutes = 7;
+             EXPECT_TRUE(SaveSyncSettings(s, c, db).schedule);
+         },
+         {{"/Options/Sync/CheckMinutes", "15"},
+          {"/Options/Sync/CheckOnOpen", "1"},
+          {"/Options/Sync/InstanceName", ""},
+          {"/Options/Sync/PublishMinutes", "7"}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TestSupport::ScopedMemoryConfig config;
+        c.save(*config);
+        EXPECT_EQ(Entries(*config), c.written);
     }
 }
 

@@ -78,7 +78,12 @@ TEST(OptionsPerDatabaseTest, SyncKeysRoundTripAndDisconnectRemovesThem)
     const auto empty = Entries(*config);
     const SyncChanges none = SaveSyncSettings(s, *config, db);
     EXPECT_FALSE(none.schedule || none.folder || none.otherDatabase);
-    EXPECT_EQ(Entries(*config), empty);
+    auto scheduleOnly = empty;
+    scheduleOnly["/Options/Sync/CheckMinutes"] = "15";
+    scheduleOnly["/Options/Sync/PublishMinutes"] = "15";
+    scheduleOnly["/Options/Sync/CheckOnOpen"] = "1";
+    scheduleOnly["/Options/Sync/InstanceName"] = "";
+    EXPECT_EQ(Entries(*config), scheduleOnly);
 
     s.folder = "/shared/Sync";
     s.automatic = false;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <gtest/gtest.h>
 
 using StoreTest::FakeTree;
@@ -239,6 +240,38 @@ TEST(StoreReads, FailedQueryIsLoggedWithCodeAndMessage)
     int pos = 0;
     EXPECT_FALSE(s.provider.LoadNote(1, text, pos));
     EXPECT_TRUE(log.Contains("Could not load the note.\nError (1): "));
+}
+
+TEST(StoreReads, ErrorRecordsCarrySqlitesMessageOnce)
+{
+    struct Case
+    {
+        const char* setup;
+        std::function<bool(MyDataProvider&)> fails;
+        wxString record;
+    };
+    const Case cases[] = {
+        {"ALTER TABLE notes3 RENAME TO notes_gone",
+         [](MyDataProvider& p)
+         {
+             FakeTree tree;
+             return !p.FillTree(tree, 0, NotesTreeItem());
+         },
+         "Could not load the notes tree.\nError (1): no such table: notes3"},
+        {"PRAGMA query_only=1", [](MyDataProvider& p) { return p.AddNote(0, -1, "n", "t", 1, {}) < 0; },
+         "Could not create the note.\nError (8): attempt to write a readonly database"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.setup);
+        Store s;
+        s.provider.GetConnection()->ExecuteUpdate(c.setup);
+        TestSupport::LogCapture log;
+        EXPECT_TRUE(c.fails(s.provider));
+        const std::vector<wxString> errors = log.MessagesAt(wxLOG_Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0], c.record);
+    }
 }
 
 TEST(StoreReads, StoredTimesParseLikeTheIsoParser)

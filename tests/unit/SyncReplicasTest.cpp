@@ -226,8 +226,12 @@ TEST_F(SyncFolder, DamagedForeignAndHostileFilesAreRefusedAndKept)
     ASSERT_TRUE(TestSupport::WriteBinary(damaged, bytes));
     const wxString foreign = JoinSyncPath(folders.sync, "notes.foreign." + kDeviceC + ".db");
     Execute(foreign, "", "CREATE TABLE other (x)");
+    // Folders named like replicas, or links to one, are no files: ignored.
     const wxString directory = JoinSyncPath(folders.sync, "notes.dir." + kDeviceA + ".db");
     ASSERT_TRUE(wxMkdir(directory));
+    ASSERT_EQ(::symlink(ToFsPath(directory).c_str(),
+                        ToFsPath(JoinSyncPath(folders.sync, "notes.dirlink." + kDeviceB + ".db")).c_str()),
+              0);
     const wxString link = JoinSyncPath(folders.sync, "notes.link." + kDeviceA + ".db");
     const wxString outside = WriteReplica(dir.Path(), "outside", MakeInfo(kDeviceA, {{kDeviceA, 9}}));
     ASSERT_EQ(::symlink(ToFsPath(outside).c_str(), ToFsPath(link).c_str()), 0);
@@ -241,14 +245,14 @@ TEST_F(SyncFolder, DamagedForeignAndHostileFilesAreRefusedAndKept)
     const ReplicaScan scan = ScanReplicas(folders.sync, "", {});
     ASSERT_TRUE(scan.valid);
     EXPECT_EQ(ReplicaPaths(scan), (std::vector<wxString>{dots, good, query}));
-    EXPECT_EQ(scan.unreadable, (std::vector<wxString>{escaped, damaged, directory, foreign, link}));
+    EXPECT_EQ(scan.unreadable, (std::vector<wxString>{escaped, damaged, foreign, link}));
     EXPECT_EQ(TestSupport::ReadBinary(good), goodBytes);
     EXPECT_EQ(TestSupport::ReadBinary(escaped), "not a database at all");
     EXPECT_TRUE(wxFileExists(damaged) && wxFileExists(foreign) && wxDirExists(directory));
     // The query in the name opened nothing else and created nothing.
     std::vector<wxString> names;
     ASSERT_TRUE(ListSyncFolder(folders.sync, names));
-    EXPECT_EQ(names.size(), 10u);
+    EXPECT_EQ(names.size(), 9u);
 }
 
 TEST_F(SyncFolder, ReplicaWithAJournalIsNotRead)

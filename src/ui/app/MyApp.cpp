@@ -214,8 +214,8 @@ void MyApp::CopyInsertConfig()
     if (context.portable)
         return;
     const wxString target = context.dataFolder + "insert.cfg";
-    const wxString source = context.programFolder + "insert.cfg";
-    if (!wxFileExists(target) && wxFileExists(source))
+    const wxString source = FindShippedInsertConfig(context.programFolder);
+    if (!wxFileExists(target) && !source.empty())
     {
         wxLogNull quiet;
         wxCopyFile(source, target, true);

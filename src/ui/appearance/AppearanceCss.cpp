@@ -9,6 +9,7 @@
 #include <charconv>
 
 const char kThemedToolbarCssName[] = "quillmark-toolbar";
+const char kFlatEntryCssName[] = "quillmark-flat-entry";
 
 namespace
 {
@@ -77,6 +78,11 @@ std::string BuildAppearanceCss(const AppearanceCssInput& in)
         css += "menu separator, .menu separator { background-color: " + Css(c.Border) +
                "; min-height: 1px; margin: " + S(4) + " " + S(8) + " " + S(4) + " " + S(28) + "; }\n";
     }
+
+    const std::string entry = std::string("entry#") + kFlatEntryCssName;
+    css += entry + ", " + entry +
+           ":focus { border: none; box-shadow: none; outline: none; "
+           "background-image: none; }\n";
 
     const std::string bar = std::string("#") + kThemedToolbarCssName;
     css += bar + ", " + bar + " toolbar { background-color: " + Css(c.WindowBackground) +

@@ -11,6 +11,8 @@
 // Widget name of the main window's toolbar in the style sheet, and the style
 // class of a toolbar styled for an icon size ("qm-icons-24").
 extern const char kThemedToolbarCssName[];
+// The editor inside a flat field: the field draws the frame and the focus line.
+extern const char kFlatEntryCssName[];
 std::string ToolbarIconSizeClass(int iconSize);
 
 struct AppearanceCssInput

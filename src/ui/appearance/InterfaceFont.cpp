@@ -3,6 +3,7 @@
 #include "appearance/InterfaceScale.h"
 #include "ui/platform/GtkTheme.h"
 
+#include <wx/fontenum.h>
 #include <wx/settings.h>
 #include <wx/window.h>
 
@@ -18,14 +19,37 @@ wxFont GetInterfaceFont()
     return ScaleInterfaceFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
 }
 
+wxFont WithInstalledFace(const wxFont& font)
+{
+    if (!font.IsOk())
+        return font;
+    const wxString face = font.GetFaceName();
+    if (face.empty() || wxFontEnumerator::IsValidFacename(face))
+        return font;
+    wxFont shown = font;
+    shown.SetFaceName(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFaceName());
+    return shown;
+}
+
+namespace
+{
+// The desktop's interface face at the size.
+wxFont InterfaceFaceAt(int points)
+{
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    font.SetPointSize(points);
+    return font;
+}
+} // namespace
+
 wxFont GetDefaultNoteFont()
 {
-    return wxFont(wxFontInfo(11).FaceName("Segoe UI"));
+    return InterfaceFaceAt(11);
 }
 
 wxFont GetDefaultTreeFont()
 {
-    return wxFont(wxFontInfo(10).FaceName("Segoe UI"));
+    return InterfaceFaceAt(10);
 }
 
 double GetDisplayLengthScale()

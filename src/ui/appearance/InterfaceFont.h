@@ -10,8 +10,12 @@ class wxWindow;
 // point size times the current interface font scale.
 wxFont ScaleInterfaceFont(const wxFont& font);
 wxFont GetInterfaceFont();
+// The desktop's interface face at 11 and 10 points.
 wxFont GetDefaultNoteFont();
 wxFont GetDefaultTreeFont();
+// The font, with the desktop's interface face in place of a face that is not
+// installed, so that what is shown is what is used.
+wxFont WithInstalledFace(const wxFont& font);
 // The factor that turns DIP into pixels beyond what the toolkit does itself:
 // the screen's text resolution against 96 DPI, so that lengths grow with the
 // monitor's DPI as the text does.

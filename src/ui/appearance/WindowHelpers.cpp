@@ -1,5 +1,8 @@
 #include "ui/appearance/WindowHelpers.h"
 
+#include "ui/appearance/InterfaceFont.h"
+#include "ui/platform/GtkWidgets.h"
+
 #include <memory>
 #include <wx/config.h>
 #include <wx/display.h>
@@ -17,7 +20,11 @@ wxMenuItem* AppendMenuItem(wxMenu* menu, int id, const wxString& text, const wxS
         item->SetBitmap(bitmap);
     else if (uncheckedBitmap.IsOk() && kind == wxITEM_NORMAL)
         item->SetBitmap(uncheckedBitmap);
-    return menu->Append(item);
+    menu->Append(item);
+    // An item without a picture of ours shows none, stock id or not.
+    if (!item->GetBitmapBundle().IsOk())
+        GtkWidgets::RemoveMenuItemImage(item);
+    return item;
 }
 
 wxFont ReadFontFromConfig(const wxString& key, const wxFont& defaultFont)
@@ -29,7 +36,7 @@ wxFont ReadFontFromConfig(const wxString& key, const wxFont& defaultFont)
     wxFont font;
     if (!font.SetNativeFontInfo(description) || !font.IsOk())
         return defaultFont;
-    return font;
+    return WithInstalledFace(font);
 }
 
 namespace

@@ -199,7 +199,12 @@ void FluentComboBox::SetAccessibleName(const wxString& name)
 
 wxSize FluentComboBox::DoGetBestSize() const
 {
-    return wxSize(FromDIP(160), std::max(FromDIP(32), FromDIP(12) + GetCharHeight()));
+    // Wide enough for the longest entry beside the chevron (see OnPaint).
+    int widest = 0;
+    for (unsigned int i = 0; i < GetCount(); ++i)
+        widest = std::max(widest, GetTextExtent(GetString(i)).x);
+    const int width = std::max(FromDIP(160), FromDIP(10) + widest + FromDIP(36) + FromDIP(2));
+    return wxSize(width, std::max(FromDIP(32), FromDIP(12) + GetCharHeight()));
 }
 
 wxCoord FluentComboBox::OnMeasureItem(size_t) const

@@ -1,9 +1,11 @@
 #include "ui/controls/FluentTextCtrl.h"
 
+#include "ui/appearance/AppearanceCss.h"
 #include "ui/appearance/ThemeColours.h"
 #include "ui/controls/FluentFieldPainting.h"
 #include "ui/controls/FluentIconButton.h"
 #include "ui/platform/GtkAccessibility.h"
+#include "ui/platform/GtkWidgets.h"
 
 #include <algorithm>
 #include <wx/dcbuffer.h>
@@ -32,6 +34,8 @@ FluentTextCtrl::FluentTextCtrl(wxWindow* parent, wxWindowID id, const wxString& 
     m_editor = new FluentTextEditor(this);
     m_editor->Create(this, id, wxString(), wxDefaultPosition, wxDefaultSize, textStyle | wxBORDER_NONE,
                      wxDefaultValidator, "text");
+    // The field paints its own frame and focus line, never the entry's.
+    GtkWidgets::SetCssName(m_editor, kFlatEntryCssName);
     if (!hint.empty())
         m_editor->SetHint(hint);
     m_editor->SetName(hint);
@@ -79,6 +83,7 @@ FluentTextCtrl::FluentTextCtrl(wxWindow* parent, wxWindowID id, const wxString& 
     SetBackgroundColour(colours.ControlBackground);
     m_editor->SetFont(font);
     m_editor->SetBackgroundColour(colours.ControlBackground);
+    m_textColour = colours.Text;
     m_editor->SetForegroundColour(colours.Text);
     for (ButtonSlot* slot : {&m_leading, &m_trailing})
     {
@@ -96,7 +101,8 @@ void FluentTextCtrl::ApplyStyle(const wxFont& font, const wxColour& background, 
     SetBackgroundColour(background);
     m_editor->SetFont(font);
     m_editor->SetBackgroundColour(background);
-    m_editor->SetForegroundColour(foreground);
+    m_textColour = foreground;
+    m_editor->SetForegroundColour(IsEnabled() ? foreground : GetThemeColours().SecondaryText);
     for (ButtonSlot* slot : {&m_leading, &m_trailing})
     {
         slot->button->SetFont(font);
@@ -229,6 +235,14 @@ void FluentTextCtrl::OnFocusChange(wxFocusEvent& event)
 {
     Refresh(false);
     event.Skip();
+}
+
+void FluentTextCtrl::DoEnable(bool enable)
+{
+    wxPanel::DoEnable(enable);
+    if (m_editor)
+        m_editor->SetForegroundColour(enable ? m_textColour : GetThemeColours().SecondaryText);
+    Refresh(false);
 }
 
 void FluentTextCtrl::OnPaint(wxPaintEvent&)

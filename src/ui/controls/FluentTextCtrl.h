@@ -51,8 +51,11 @@ public:
 
 protected:
     wxSize DoGetBestClientSize() const override;
+    // A disabled field shows its text in the secondary colour.
+    void DoEnable(bool enable) override;
 
 private:
+    wxColour m_textColour; // the text's colour while enabled
     struct ButtonSlot
     {
         wxBitmapBundle icon;

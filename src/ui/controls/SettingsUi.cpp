@@ -154,6 +154,27 @@ FluentComboBox* AddChoice(FluentSettingsCard* card, wxWindow* page, const wxStri
     return combo;
 }
 
+void EnableRow(wxWindow* rowPanel, bool enable)
+{
+    if (!rowPanel)
+        return;
+    // Each control itself, so that the flat ones restyle; the first text of a
+    // row is its label (see AddRow).
+    bool labelDone = false;
+    for (wxWindow* child : rowPanel->GetChildren())
+    {
+        child->Enable(enable);
+        auto* label = dynamic_cast<wxStaticText*>(child);
+        if (label && !labelDone)
+        {
+            const ThemeColours& colours = GetThemeColours();
+            label->SetForegroundColour(enable ? colours.Text : colours.SecondaryText);
+            label->Refresh();
+            labelDone = true;
+        }
+    }
+}
+
 FluentToggle* AddToggle(FluentSettingsCard* card, int id, const wxString& label, const wxString& name,
                         const wxString& tooltip)
 {

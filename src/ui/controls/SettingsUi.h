@@ -48,4 +48,8 @@ FluentTextCtrl* CreateTextField(wxWindow* parent, int id, const wxString& access
 FluentTextCtrl* CreateNumberField(wxWindow* parent, int id, const wxString& accessibleName,
                                   unsigned long maximum, const wxString& name = wxString());
 wxButton* CreateIconButton(wxWindow* parent, int id, const wxString& label, FluentIconId icon);
+// Enables or disables the controls of a row; its label shows the secondary
+// text colour while disabled (labels carry the theme's colours, which GTK
+// does not grey).
+void EnableRow(wxWindow* rowPanel, bool enable);
 } // namespace SettingsUi

@@ -1,11 +1,14 @@
 #include "ui/dialogs/EditorShortcutsDlg.h"
 
+#include <algorithm>
 #include <memory>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/intl.h>
 #include <wx/listctrl.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -89,8 +92,27 @@ void FillShortcutList(wxListCtrl* list, const std::vector<ShortcutRow>& rows, bo
         const long item = list->InsertItem(list->GetItemCount(), row.shortcut);
         list->SetItem(item, 1, row.action);
     }
-    list->SetColumnWidth(0, wxLIST_AUTOSIZE);
-    list->SetColumnWidth(1, wxLIST_AUTOSIZE);
+    // Each column as wide as its widest text in every row (the list's own
+    // autosize measures the visible rows only), so a long row scrolls instead
+    // of being cut.
+    const int margin = list->FromDIP(16);
+    for (int column = 0; column < 2; ++column)
+    {
+        int widest = 0;
+        wxListItem header;
+        header.SetMask(wxLIST_MASK_TEXT);
+        if (list->GetColumn(column, header))
+            widest = list->GetTextExtent(header.GetText()).x;
+        for (long i = 0; i < list->GetItemCount(); ++i)
+        {
+            const wxFont itemFont = list->GetItemFont(i);
+            const wxFont font = itemFont.IsOk() ? itemFont : list->GetFont();
+            wxCoord width = 0;
+            list->GetTextExtent(list->GetItemText(i, column), &width, nullptr, nullptr, nullptr, &font);
+            widest = std::max(widest, static_cast<int>(width));
+        }
+        list->SetColumnWidth(column, widest + margin);
+    }
     list->Thaw();
 }
 
@@ -130,6 +152,14 @@ wxDialog* CreateEditorShortcutsDialog(wxWindow* parent)
     dialog->SetEscapeId(wxID_CLOSE);
 
     dialog->SetSizer(sizer);
+    // Wide enough to show both columns whole (within the screen): GTK's
+    // overlay scroll bars do not show that a row goes on.
+    const int columns = list->GetColumnWidth(0) + list->GetColumnWidth(1) +
+                        wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, list) + dialog->FromDIP(8);
+    const int screen = wxDisplay(wxDisplay::GetFromWindow(parent ? parent : dialog)).GetClientArea().width;
+    const int wanted = columns + 2 * border + (dialog->GetSize().x - dialog->GetClientSize().x);
+    if (wanted > dialog->GetSize().x)
+        dialog->SetSize(std::min(wanted, screen), dialog->GetSize().y);
     dialog->Layout();
     dialog->SetMinSize(dialog->FromDIP(wxSize(480, 320)));
     dialog->CentreOnParent();

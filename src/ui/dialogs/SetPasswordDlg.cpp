@@ -182,10 +182,6 @@ bool SetPasswordDlg::ChangePassword()
         wxLogWarning(_("Resolve external changes to the working database before changing its password."));
         return false;
     }
-    // Removing the encryption leaves the notes readable by anyone with the file.
-    if (!store->GetKey().empty() && m_newPassword->GetValue().empty() && m_host.confirm &&
-        !m_host.confirm(_("Remove the password? The database will be stored without encryption.")))
-        return false;
     Disable();
     const bool saved = !m_host.saveNote || m_host.saveNote();
     const bool changed = saved && store->ReKey(m_newPassword->GetValue());

@@ -36,8 +36,6 @@ public:
         std::function<void()> backupNow;
         std::function<void()> openBackupFolder;
         std::function<void(const wxString& message)> showError;
-        // A yes/no question; true for Yes.
-        std::function<bool(const wxString& question)> confirm;
     };
 
     SetPasswordDlg() = default;

@@ -92,11 +92,6 @@ void MainFrame::SetDatabasePassword()
     host.openBackupFolder = [this] { OpenBackupFolder(); };
     host.showError = [this](const wxString& message)
     { AskUser(message, wxTheApp->GetAppDisplayName(), wxOK | wxICON_ERROR); };
-    host.confirm = [this](const wxString& question)
-    {
-        return AskUser(question, wxTheApp->GetAppDisplayName(), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING) ==
-               wxYES;
-    };
     int result = wxID_CANCEL;
     {
         SetPasswordDlg dialog(this, 10000, "Quillmark", wxDefaultPosition, wxSize(400, 300),

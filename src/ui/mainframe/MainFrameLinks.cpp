@@ -80,7 +80,12 @@ bool MainFrame::OpenInBrowser(const wxString& text)
         (m_selection->currentNoteType != 2 || MarkdownHtml::IsWebUrl(text)))
     {
         if (scheme == "file")
-            OpenLocalPathLink(this, wxFileName::URLToFileName(text).GetFullPath());
+        {
+            // Every form the renderer links ("file:///", "file:/", "file://localhost/",
+            // any case) names the same path; anything else is shown as it is.
+            const wxString path = MarkdownHtml::FileUrlToPath(text);
+            OpenLocalPathLink(this, path.empty() ? text : path);
+        }
         else
             NoteLinkOpener::Get().OpenWebAddress(text);
     }

@@ -17,6 +17,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/config.h>
+#include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/progdlg.h>
 #include <wx/sizer.h>
@@ -402,7 +403,7 @@ void MainFrame::ShowNoMatches(bool withParent)
     if (withParent)
         InformUser(_("No matches found."), GetTitle(), wxOK | wxICON_INFORMATION);
     else
-        InformUser(_("No matches found."), _("Message"), wxOK);
+        InformUser(_("No matches found."), wxMessageBoxCaptionStr, wxOK);
 }
 
 void MainFrame::FindNext(bool forward)

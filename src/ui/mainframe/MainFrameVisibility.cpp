@@ -10,6 +10,7 @@
 #include "ui/mainframe/MainFrameDatabaseState.h"
 #include "ui/mainframe/MainFrameOptionState.h"
 #include "ui/mainframe/TrayIcon.h"
+#include "ui/platform/GtkWidgets.h"
 #include "ui/platform/X11ActiveWindow.h"
 #include "ui/update/AppUpdater.h"
 
@@ -17,6 +18,7 @@
 #include <wx/config.h>
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
+#include <wx/weakref.h>
 
 namespace
 {
@@ -60,6 +62,18 @@ int MainFrame::AskUser(const wxString& message, const wxString& caption, long st
     wxMessageDialog dialog(IsShown() ? this : nullptr, message, caption, style);
     if (!yesLabel.empty())
         dialog.SetYesNoLabels(yesLabel, noLabel);
+    // wxGTK leaves the title empty for the framework's default caption; the
+    // native window exists once the modal loop runs.
+    if (caption == wxMessageBoxCaptionStr)
+    {
+        wxWeakRef<wxMessageDialog> shown(&dialog);
+        CallAfter(
+            [shown, caption]
+            {
+                if (shown)
+                    GtkWidgets::SetNativeTitle(shown.get(), wxGetTranslation(caption));
+            });
+    }
     switch (dialog.ShowModal())
     {
     case wxID_YES:

@@ -8,6 +8,24 @@ int Percent(int value, int unit)
 {
     return value * unit / 100;
 }
+
+// The first container below cell, a container before its children, that
+// carries a left indent: the framework's bullet list, which indents itself by
+// two character widths.
+wxHtmlContainerCell* FirstIndentedContainer(wxHtmlCell* cell)
+{
+    for (; cell; cell = cell->GetNext())
+    {
+        auto* container = dynamic_cast<wxHtmlContainerCell*>(cell);
+        if (!container)
+            continue;
+        if (container->GetIndent(wxHTML_INDENT_LEFT) != 0)
+            return container;
+        if (wxHtmlContainerCell* found = FirstIndentedContainer(container->GetFirstChild()))
+            return found;
+    }
+    return nullptr;
+}
 } // namespace
 
 PreviewLayoutHandler::~PreviewLayoutHandler() = default;
@@ -71,10 +89,15 @@ void PreviewLayoutHandler::HandleList(const wxHtmlTag& tag, int v, int w)
     if (unordered)
     {
         m_itemStack.pop_back();
+        // The list's element by its id where the framework attaches ids to
+        // cells; wxWidgets 3.2 does not, so then by its own indent.
         const wxString id(kPreviewListId);
-        const wxHtmlCell* list = c->Find(wxHTML_COND_ISANCHOR, &id);
-        if (auto* container = dynamic_cast<wxHtmlContainerCell*>(const_cast<wxHtmlCell*>(list)))
-            container->SetIndent(Percent(v, w), wxHTML_INDENT_LEFT, wxHTML_UNITS_PIXELS);
+        const wxHtmlCell* anchor = c->Find(wxHTML_COND_ISANCHOR, &id);
+        auto* list = dynamic_cast<wxHtmlContainerCell*>(const_cast<wxHtmlCell*>(anchor));
+        if (!list)
+            list = FirstIndentedContainer(c->GetFirstChild());
+        if (list)
+            list->SetIndent(Percent(v, w), wxHTML_INDENT_LEFT, wxHTML_UNITS_PIXELS);
     }
     m_WParser->SetContainer(c);
     m_WParser->CloseContainer();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <gtk/gtk.h>
+#include <wx/menuitem.h>
 #include <wx/window.h>
 
 namespace GtkWidgets
@@ -93,6 +94,22 @@ void SetInputTransparent(wxWindow* window)
     cairo_region_t* empty = cairo_region_create();
     gdk_window_input_shape_combine_region(native, empty, 0, 0);
     cairo_region_destroy(empty);
+}
+
+void RemoveMenuItemImage(wxMenuItem* item)
+{
+    GtkWidget* widget = item ? item->GetMenuItem() : nullptr;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    if (widget && GTK_IS_IMAGE_MENU_ITEM(widget))
+        gtk_image_menu_item_set_image(GTK_IMAGE_MENU_ITEM(widget), nullptr);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+void SetNativeTitle(wxWindow* window, const wxString& title)
+{
+    GtkWidget* widget = window ? window->GetHandle() : nullptr;
+    if (widget && GTK_IS_WINDOW(widget))
+        gtk_window_set_title(GTK_WINDOW(widget), title.utf8_str());
 }
 
 bool SetRoundedShape(wxWindow* window, int width, int height, int radius)

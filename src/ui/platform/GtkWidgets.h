@@ -1,6 +1,8 @@
 // Small GTK operations on the native widgets of wx windows.
 #pragma once
 
+class wxMenuItem;
+class wxString;
 class wxWindow;
 
 namespace GtkWidgets
@@ -18,6 +20,11 @@ int ToolbarItemAt(wxWindow* toolbar, int x, int y);
 void SetInputTransparent(wxWindow* window);
 // Gives the window a rounded outline of the size; false when it has no native window.
 bool SetRoundedShape(wxWindow* window, int width, int height, int radius);
+// Sets the title of the window's native GTK window.
+void SetNativeTitle(wxWindow* window, const wxString& title);
+// Takes the picture off a menu item: GTK gives items with a stock id its own
+// stock picture.
+void RemoveMenuItemImage(wxMenuItem* item);
 // Lets menu items show their pictures (GTK hides them unless its settings say otherwise).
 void ShowMenuImages();
 } // namespace GtkWidgets

@@ -8,7 +8,7 @@
 #include "ui/controls/SettingsUi.h"
 #include "ui/hotkey/CMyHotKeyControlWrapper.h"
 #include "ui/hotkey/HotKeyText.h"
-#include "ui/settings/OptionsHost.h"
+#include "ui/settings/HotKeyPageHost.h"
 #include "ui/settings/OptionsPageSupport.h"
 
 #include <wx/app.h>
@@ -33,7 +33,7 @@ void COPHotKeys::SetEntryDialogHook(EntryDialogHook hook)
     EntryHook() = std::move(hook);
 }
 
-COPHotKeys::COPHotKeys(OptionsHost& host, wxWindow* parent, wxWindowID id, const wxPoint& pos,
+COPHotKeys::COPHotKeys(HotKeyPageHost& host, wxWindow* parent, wxWindowID id, const wxPoint& pos,
                        const wxSize& size, long style)
     : m_host(host)
 {
@@ -75,6 +75,12 @@ void COPHotKeys::SetEditedHotKey(const HotKey& hotKey)
 void COPHotKeys::UpdateHotkeyLabel()
 {
     m_button->SetLabel(m_edited.key != 0 ? FormatHotKey(m_edited) : _("None"));
+    // GTK drops a button's picture when its label is set: put it back.
+    if (const wxBitmap icon = m_button->GetBitmap(); icon.IsOk())
+    {
+        m_button->SetBitmap(icon, wxLEFT);
+        m_button->SetBitmapMargins(SettingsUi::FromScaledDIP(this, 8), 0);
+    }
     const wxSize best = m_button->GetBestSize();
     m_button->SetMinSize(wxSize(std::max(best.x, SettingsUi::FromScaledDIP(this, 220)),
                                 std::max(best.y, SettingsUi::FromScaledDIP(this, 32))));
@@ -144,7 +150,7 @@ void COPHotKeys::ShowHotkeyEntryDialog()
         instruction->Hide();
     struct StopCapture
     {
-        OptionsHost& host;
+        HotKeyPageHost& host;
         ~StopCapture()
         {
             try

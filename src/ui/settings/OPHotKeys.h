@@ -7,7 +7,7 @@
 #include <functional>
 #include <wx/panel.h>
 
-class OptionsHost;
+class HotKeyPageHost;
 class CMyHotKeyControlWrapper;
 class wxButton;
 class wxDialog;
@@ -15,7 +15,7 @@ class wxDialog;
 class COPHotKeys : public wxPanel
 {
 public:
-    COPHotKeys(OptionsHost& host, wxWindow* parent, wxWindowID id = 10005,
+    COPHotKeys(HotKeyPageHost& host, wxWindow* parent, wxWindowID id = 10005,
                const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(450, 300),
                long style = wxTAB_TRAVERSAL);
 
@@ -37,7 +37,7 @@ private:
     void CreateControls();
     void UpdateHotkeyLabel();
 
-    OptionsHost& m_host;
+    HotKeyPageHost& m_host;
     wxButton* m_button = nullptr;
     HotKey m_saved;
     HotKey m_edited;

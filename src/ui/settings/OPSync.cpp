@@ -65,7 +65,7 @@ void COPSync::CreateControls()
     const int b = SettingsUi::FromScaledDIP(this, 16);
     const int icon = SettingsUi::FromScaledDIP(this, 16);
 
-    FluentSettingsCard* card = SettingsUi::AddCard(this, sizer, _("Synchronization folder"));
+    FluentSettingsCard* card = SettingsUi::AddCard(this, sizer, _("Path to synchronization folder"));
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     FluentTextCtrl* folder = SettingsUi::CreateTextField(card, 10001, _("Path to synchronization folder"),
                                                          "SyncPath", wxTE_READONLY | wxTE_NOHIDESEL);
@@ -141,8 +141,8 @@ void COPSync::UpdateControlStates()
 {
     const bool active = m_automatic->IsEnabled() && m_automatic->GetValue();
     m_checkOnOpen->Enable(m_automatic->IsEnabled());
-    m_checkField->Enable(active);
-    m_publishField->Enable(active);
+    SettingsUi::EnableRow(m_checkField->GetParent(), active);
+    SettingsUi::EnableRow(m_publishField->GetParent(), active);
 }
 
 void COPSync::Disconnect()

@@ -6,6 +6,7 @@
 #include "hotkey/HotKey.h"
 #include "markdown/MarkdownHtml.h"
 #include "settings/OptionsSync.h"
+#include "ui/settings/HotKeyPageHost.h"
 
 #include <wx/font.h>
 #include <wx/colour.h>
@@ -30,7 +31,7 @@ struct InterfacePreview
     wxColour treeBackground;
 };
 
-class OptionsHost
+class OptionsHost : public HotKeyPageHost
 {
 public:
     virtual ~OptionsHost() = default;
@@ -53,10 +54,8 @@ public:
     virtual void SetRenderOptionsOverride(const MarkdownHtml::RenderOptions* options) = 0;
     virtual void ReloadExternalImages() = 0;
 
-    // The global hot key.
-    virtual bool RegisterHotKey(const HotKey& hotKey) = 0;
-    virtual bool StartHotKeyCapture(CMyHotKeyControlWrapper* field) = 0;
-    virtual void StopHotKeyCapture() = 0;
+    // The global hot key: RegisterHotKey, StartHotKeyCapture and
+    // StopHotKeyCapture of HotKeyPageHost.
 
     // General page.
     virtual bool GetMinimizeOnClose() const = 0;

@@ -15,8 +15,8 @@
 #include "ui/controls/FluentToggle.h"
 #include "ui/controls/SettingsUi.h"
 #include "ui/controls/WorkflowDialogLayout.h"
-#include "ui/hotkey/CMyHotKeyControlWrapper.h"
 #include "ui/settings/OPGeneral.h"
+#include "ui/settings/OPHotKeys.h"
 #include "ui/tree/MyQMTreeCtrl.h"
 #include "ui/wizards/WizardSettings.h"
 
@@ -54,7 +54,8 @@ QuickStartWizard::Environment QuickStartWizard::Environment::Current()
 }
 
 QuickStartWizard::QuickStartWizard(QuickStartHost* host, const Environment& environment)
-    : m_host(host), m_environment(environment)
+    : m_host(host), m_environment(environment),
+      m_hotKeyHost(std::make_unique<WizardSettings::HotKeyHost>(host))
 {
     m_treeOnRightAtStart = wxConfigBase::Get()->ReadBool("/Options/NotesTreeOnRight", false);
     Create(host ? host->GetHostWindow() : nullptr, wxID_ANY, _("Quillmark Quick Start"), wxDefaultPosition,
@@ -188,9 +189,7 @@ void QuickStartWizard::BuildHotKeyStep()
     wxPanel* page = AddPage(_("Keep Quillmark handy"));
     AddText(page, m_content, _("Open Quillmark, jot down a thought, and press Esc to hide the window."),
             false);
-    FluentSettingsCard* card = AddStepCard(page);
-    m_hotKeyRow = WizardSettings::AddHotKeyRow(card, page, m_host);
-    CloseCard(card, page);
+    m_hotKeyPage = WizardSettings::AddHotKeyPage(page, page->GetSizer(), *m_hotKeyHost);
 
     FluentSettingsCard* closing = AddStepCard(page);
     m_minimizeOnClose2 =
@@ -376,7 +375,7 @@ void QuickStartWizard::OnNextClick(wxCommandEvent&)
     }
     else if (m_step == 1)
     {
-        if (!WizardSettings::SaveHotKey(m_hotKeyRow, m_host, this, true))
+        if (!m_hotKeyPage->Save(true))
             return;
         if (m_host)
             m_host->ApplyMinimizeOnClose(m_minimizeOnClose->GetValue());

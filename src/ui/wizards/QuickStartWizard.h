@@ -7,13 +7,14 @@
 #include "ui/wizards/QuickStartHost.h"
 
 #include <functional>
+#include <memory>
 #include <wx/dialog.h>
 #include <wx/dynarray.h>
 
 #include "settings/OptionsBackup.h"
 #include "ui/wizards/WizardSettings.h"
 
-class CMyHotKeyControlWrapper;
+class COPHotKeys;
 class FluentComboBox;
 class FluentSettingsCard;
 class FluentTextCtrl;
@@ -59,7 +60,7 @@ public:
     wxStaticText* GetStepLabel() const { return m_stepLabel; }
     wxButton* GetBackButton() const { return m_back; }
     wxButton* GetNextButton() const { return m_next; }
-    CMyHotKeyControlWrapper* GetHotKeyField() const { return m_hotKeyRow.field; }
+    COPHotKeys* GetHotKeyPage() const { return m_hotKeyPage; }
     wxTextCtrl* GetSaveIntervalEditor() const;
     wxTextCtrl* GetBackupPeriodEditor() const;
     wxWindow* GetTrayLabel() const;
@@ -95,7 +96,8 @@ private:
     FluentComboBox* m_treeSide = nullptr;
     FluentComboBox* m_rowStyle = nullptr;
     FluentComboBox* m_images = nullptr;
-    WizardSettings::HotKeyRow m_hotKeyRow;
+    std::unique_ptr<WizardSettings::HotKeyHost> m_hotKeyHost;
+    COPHotKeys* m_hotKeyPage = nullptr;
     FluentTextCtrl* m_saveInterval = nullptr;
     FluentToggle* m_backupEnabled = nullptr;
     FluentTextCtrl* m_backupPeriod = nullptr;

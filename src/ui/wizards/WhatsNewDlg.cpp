@@ -8,6 +8,7 @@
 #include "ui/controls/FluentToggle.h"
 #include "ui/controls/SettingsUi.h"
 #include "ui/controls/WorkflowDialogLayout.h"
+#include "ui/settings/OPHotKeys.h"
 #include "ui/wizards/WizardSettings.h"
 
 #include <wx/button.h>
@@ -16,7 +17,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-WhatsNewDlg::WhatsNewDlg(WizardSettingsHost* host) : m_host(host)
+WhatsNewDlg::WhatsNewDlg(WizardSettingsHost* host) : m_host(host), m_hotKeyHost(host)
 {
     Create(host ? host->GetHostWindow() : nullptr, wxID_ANY, _("What's new"), wxDefaultPosition,
            wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER, "WhatsNewDialog");
@@ -62,10 +63,7 @@ WhatsNewDlg::WhatsNewDlg(WizardSettingsHost* host) : m_host(host)
     AddFeature(panel, _("A quicker way to open Quillmark"),
                _("Use a double or triple tap of Ctrl, Shift or Alt as your global hotkey."));
 
-    FluentSettingsCard* keys = SettingsUi::AddCard(panel, sizer, wxString());
-    m_hotKeyRow = WizardSettings::AddHotKeyRow(keys, panel, m_host);
-    keys->GetSizer()->AddSpacer(SettingsUi::FromScaledDIP(this, 8));
-    sizer->AddSpacer(SettingsUi::FromScaledDIP(this, 4));
+    m_hotKeyPage = WizardSettings::AddHotKeyPage(panel, sizer, m_hotKeyHost);
 
     AddFeature(
         panel, _("Customize the Markdown preview"),
@@ -113,7 +111,7 @@ void WhatsNewDlg::AddFeature(wxWindow* panel, const wxString& title, const wxStr
 
 void WhatsNewDlg::OnContinueClick(wxCommandEvent&)
 {
-    if (!WizardSettings::SaveHotKey(m_hotKeyRow, m_host, this, false))
+    if (!m_hotKeyPage->Save(false))
         return;
     WizardSettings::ApplyExternalImagesMode(m_images->GetSelection(), m_host);
     FlushConfig(wxConfigBase::Get());

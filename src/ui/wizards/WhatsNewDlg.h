@@ -6,7 +6,7 @@
 
 #include <wx/dialog.h>
 
-class CMyHotKeyControlWrapper;
+class COPHotKeys;
 class FluentComboBox;
 class FluentToggle;
 class wxScrolledWindow;
@@ -21,13 +21,14 @@ public:
     void OnContinueClick(wxCommandEvent& event);
 
     FluentComboBox* GetImagesChoice() const { return m_images; }
-    CMyHotKeyControlWrapper* GetHotKeyField() const { return m_hotKeyRow.field; }
+    COPHotKeys* GetHotKeyPage() const { return m_hotKeyPage; }
 
 private:
     void AddFeature(wxWindow* panel, const wxString& title, const wxString& description);
 
     WizardSettingsHost* m_host = nullptr;
-    WizardSettings::HotKeyRow m_hotKeyRow;
+    WizardSettings::HotKeyHost m_hotKeyHost;
+    COPHotKeys* m_hotKeyPage = nullptr;
     FluentComboBox* m_images = nullptr;
     wxScrolledWindow* m_content = nullptr;
 };

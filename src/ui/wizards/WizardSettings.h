@@ -1,32 +1,37 @@
 // Settings that the Quick Start wizard and the What's new dialog both offer:
-// the global hot key (key combinations and modifier taps) and the policy
-// for images from the internet.
+// the global hot key, on the hot-key page of the settings dialog, and the
+// policy for images from the internet.
 #pragma once
 
+#include "ui/settings/HotKeyPageHost.h"
 #include "ui/wizards/WizardSettingsHost.h"
 
-#include <wx/string.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
-class CMyHotKeyControlWrapper;
-class FluentSettingsCard;
-class FluentToggle;
-struct HotKey;
-class wxWindow;
+class COPHotKeys;
+class wxSizer;
 
 namespace WizardSettings
 {
-struct HotKeyRow
+// Answers the hot-key page through the dialog's host; it stops asking the
+// host once the host's window is destroyed.
+class HotKeyHost : public HotKeyPageHost
 {
-    CMyHotKeyControlWrapper* field = nullptr;
-    FluentToggle* win = nullptr;
+public:
+    explicit HotKeyHost(WizardSettingsHost* host);
+    bool RegisterHotKey(const HotKey& hotKey) override;
+    bool StartHotKeyCapture(CMyHotKeyControlWrapper* field) override;
+    void StopHotKeyCapture() override;
+
+private:
+    WizardSettingsHost* m_host;
+    wxWeakRef<wxWindow> m_owner;
 };
 
-// A row with the hot key in force and its "Win + " switch; while the field
-// has the focus, modifier taps are recorded into it.
-HotKeyRow AddHotKeyRow(FluentSettingsCard* card, wxWindow* page, WizardSettingsHost* host);
-// Registers and stores the field's hot key (with force also one that did not
-// change); false after telling the user that the system refused it.
-bool SaveHotKey(const HotKeyRow& row, WizardSettingsHost* host, wxWindow* dialog, bool force);
+// The hot-key page (id 10005, 450 x 300, tab traversal), showing the hot key
+// in force, added to sizer expanding with 4 pixels below. host must outlive it.
+COPHotKeys* AddHotKeyPage(wxWindow* parent, wxSizer* sizer, HotKeyHost& host);
 // Stores a changed choice (0 to 2) and lets the open preview follow it.
 void ApplyExternalImagesMode(int mode, WizardSettingsHost* host);
 } // namespace WizardSettings
