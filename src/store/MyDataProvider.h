@@ -79,6 +79,8 @@ struct ExportResult
 // before each one.
 enum class ReplaceStep
 {
+    CopyMade, // compaction and password change: the first copy is written
+    Prepared, // compaction and password change: the new file is checked
     CopyRollback,
     Close,
     Move,

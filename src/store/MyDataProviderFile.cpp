@@ -2,9 +2,11 @@
 // password change, replacement and the rollback of a failed replacement.
 #include "store/MyDataProvider.h"
 
+#include "store/DatabaseLeftovers.h"
 #include "store/SqlCipherDatabase.h"
 
 #include <cstdio>
+#include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 
@@ -126,7 +128,7 @@ bool MyDataProvider::CompactDatabase(wxString* errorText, DatabaseReplacement* r
         if (before.kind != 2)
             return fail(_("Could not read the working database file."));
         ScopedTempFile copy(m_path + ".compact");
-        if (!copy.IsOk() || !BackupDatabase(copy.GetPath()))
+        if (!copy.IsOk() || !BackupDatabase(copy.GetPath()) || !PassReplaceStep(ReplaceStep::CopyMade))
             return fail(
                 _("Could not create a temporary copy of the database. Check the available disk space and "
                   "folder permissions."));
@@ -137,7 +139,8 @@ bool MyDataProvider::CompactDatabase(wxString* errorText, DatabaseReplacement* r
             ValidateDatabase(db, true);
             db.Close();
         }
-        if (IsDatabaseChangedSafe(*this) || !(GetFileIdentityWithHash(m_path) == before))
+        if (!PassReplaceStep(ReplaceStep::Prepared) || IsDatabaseChangedSafe(*this) ||
+            !(GetFileIdentityWithHash(m_path) == before))
             return fail(_("The working database changed while it was being compacted."));
         FileIdentity after;
         if (!ReplaceDatabaseFile(copy.GetPath(), m_key, before, &after))
@@ -199,7 +202,8 @@ bool MyDataProvider::ReKey(const wxString& newKey)
     {
         const FileIdentity before = GetFileIdentityWithHash(m_path);
         ScopedTempFile copy(m_path + ".tmp");
-        if (before.kind != 2 || !copy.IsOk() || !BackupDatabase(copy.GetPath()))
+        if (before.kind != 2 || !copy.IsOk() || !BackupDatabase(copy.GetPath()) ||
+            !PassReplaceStep(ReplaceStep::CopyMade))
             return false;
         wxString finished = copy.GetPath();
         std::unique_ptr<ScopedTempFile> exported;
@@ -223,7 +227,7 @@ bool MyDataProvider::ReKey(const wxString& newKey)
             ValidateDatabase(db, true);
             db.Close();
         }
-        if (IsDatabaseChangedSafe(*this))
+        if (!PassReplaceStep(ReplaceStep::Prepared) || IsDatabaseChangedSafe(*this))
             return false;
         return ReplaceDatabaseFile(finished, newKey, before, nullptr);
     }
@@ -249,8 +253,22 @@ bool MyDataProvider::ReplaceDatabaseFile(const wxString& newFile, const wxString
         !CopyFileIfUnchanged(m_path, rollback.GetPath(), expected))
         return false;
     const bool wasChanged = IsDatabaseChangedSafe(*this);
-    if (!PassReplaceStep(ReplaceStep::Close) || !CloseConnection())
+    if (!PassReplaceStep(ReplaceStep::Close))
         return false;
+    // On disk before the close, so that the next start can finish or roll
+    // back a swap that was killed half-way.
+    ReplacementRecord record;
+    record.copyName = wxFileName(rollback.GetPath()).GetFullName();
+    record.wasChanged = wasChanged;
+    record.prior = expected;
+    record.replacement = incoming;
+    if (!WriteReplacementRecord(m_path, record))
+        return false;
+    if (!CloseConnection())
+    {
+        RemoveReplacementRecord(m_path);
+        return false;
+    }
 
     const wxString previousKey = m_key;
     FileIdentity moved;
@@ -265,7 +283,9 @@ bool MyDataProvider::ReplaceDatabaseFile(const wxString& newFile, const wxString
             {
                 if (outIdentity)
                     *outIdentity = moved;
-                return true; // the rollback copy goes with its ScopedTempFile
+                RemoveFile(rollback.GetPath());
+                RemoveReplacementRecord(m_path);
+                return true;
             }
             CloseConnection();
         }
@@ -282,6 +302,9 @@ bool MyDataProvider::ReplaceDatabaseFile(const wxString& newFile, const wxString
         if (movedIsNew)
             pending->replacementIdentity = moved;
     }
+    record.state = ReplacementRecord::State::RollingBack;
+    record.replacement = pending->replacementIdentity;
+    WriteReplacementRecord(m_path, record);
     m_pendingRollback = std::move(pending);
     rollback.Disarm();
     RecoverConnection();
@@ -317,6 +340,21 @@ bool MyDataProvider::RecoverConnection()
     else
     {
         m_changedLatch = true;
+    }
+    // A copy that stays is the user's previous database: the start-up
+    // cleanup spares it.
+    if (GetFileIdentity(pending.rollbackPath).kind == 2)
+    {
+        ReplacementRecord record;
+        record.state = ReplacementRecord::State::Kept;
+        record.copyName = wxFileName(pending.rollbackPath).GetFullName();
+        record.wasChanged = pending.wasChanged;
+        record.prior = pending.priorIdentity;
+        WriteReplacementRecord(m_path, record);
+    }
+    else
+    {
+        RemoveReplacementRecord(m_path);
     }
     m_pendingRollback.reset();
     return true;
