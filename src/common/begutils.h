@@ -7,6 +7,9 @@
 #include <wx/string.h>
 
 bool ReadTextFile(const wxString& path, wxString& text, bool quiet);
+// Writes the bytes to a new file beside path and renames it over path (a
+// symbolic link is followed; an existing file keeps its mode).
+bool WriteFileReplacing(const wxString& path, const void* data, size_t size, unsigned newFileMode);
 // Writes UTF-8 without a byte-order mark, every line feed as "\r\n". The old
 // file is replaced only once the new content is completely on disk.
 bool WriteTextFile(const wxString& path, const wxString& text, bool removeCarriageReturns);
