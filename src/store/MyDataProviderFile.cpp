@@ -157,39 +157,87 @@ bool MyDataProvider::CompactDatabase(wxString* errorText, DatabaseReplacement* r
     }
 }
 
+namespace
+{
+// Every table of db's main database into the file exported, keyed with key;
+// true when nothing was lost on the way.
+bool ExportDatabaseInto(SqlCipherDatabase& db, const wxString& exported, const wxString& key)
+{
+    {
+        wxSQLite3Statement attach = db.PrepareStatement("ATTACH DATABASE ?1 AS target KEY ?2");
+        attach.Bind(1, exported);
+        attach.Bind(2, key);
+        attach.ExecuteUpdate();
+    }
+    bool same = false;
+    try
+    {
+        {
+            wxSQLite3ResultSet rs = db.ExecuteQuery("SELECT sqlcipher_export('target')");
+            rs.NextRow();
+        }
+        same = ScalarInt64(db, "SELECT count(*) FROM main.sqlite_master") ==
+                   ScalarInt64(db, "SELECT count(*) FROM target.sqlite_master") &&
+               ScalarInt64(db, "SELECT count(*) FROM main.notes3") ==
+                   ScalarInt64(db, "SELECT count(*) FROM target.notes3") &&
+               ScalarInt64(db, "SELECT coalesce(max(id), 0) FROM main.notes3") ==
+                   ScalarInt64(db, "SELECT coalesce(max(id), 0) FROM target.notes3");
+        if (same && db.TableExists("sqlite_sequence"))
+            same =
+                ScalarInt64(
+                    db, "SELECT coalesce((SELECT seq FROM main.sqlite_sequence WHERE name='notes3'), 0)") ==
+                ScalarInt64(
+                    db, "SELECT coalesce((SELECT seq FROM target.sqlite_sequence WHERE name='notes3'), 0)");
+        if (same && db.TableExists("markdown_images"))
+            same = ScalarInt64(db, "SELECT count(*) FROM main.markdown_images") ==
+                   ScalarInt64(db, "SELECT count(*) FROM target.markdown_images");
+    }
+    catch (const wxSQLite3Exception&)
+    {
+        db.ExecuteUpdate("DETACH DATABASE target");
+        throw;
+    }
+    db.ExecuteUpdate("DETACH DATABASE target");
+    return same;
+}
+} // namespace
+
 bool MyDataProvider::ExportCopyWithKey(const wxString& copy, const wxString& newKey, const wxString& exported)
 {
     // SQLCipher's rekey cannot add or remove encryption: export every table
     // into a new file keyed as wanted, then prove nothing was lost.
     SqlCipherDatabase db;
     db.OpenWithKey(copy, m_key, WXSQLITE_OPEN_READWRITE);
-    {
-        wxSQLite3Statement attach = db.PrepareStatement("ATTACH DATABASE ?1 AS target KEY ?2");
-        attach.Bind(1, exported);
-        attach.Bind(2, newKey);
-        attach.ExecuteUpdate();
-    }
-    {
-        wxSQLite3ResultSet rs = db.ExecuteQuery("SELECT sqlcipher_export('target')");
-        rs.NextRow();
-    }
-    bool same = ScalarInt64(db, "SELECT count(*) FROM main.sqlite_master") ==
-                    ScalarInt64(db, "SELECT count(*) FROM target.sqlite_master") &&
-                ScalarInt64(db, "SELECT count(*) FROM main.notes3") ==
-                    ScalarInt64(db, "SELECT count(*) FROM target.notes3") &&
-                ScalarInt64(db, "SELECT coalesce(max(id), 0) FROM main.notes3") ==
-                    ScalarInt64(db, "SELECT coalesce(max(id), 0) FROM target.notes3");
-    if (same && db.TableExists("sqlite_sequence"))
-        same = ScalarInt64(
-                   db, "SELECT coalesce((SELECT seq FROM main.sqlite_sequence WHERE name='notes3'), 0)") ==
-               ScalarInt64(
-                   db, "SELECT coalesce((SELECT seq FROM target.sqlite_sequence WHERE name='notes3'), 0)");
-    if (same && db.TableExists("markdown_images"))
-        same = ScalarInt64(db, "SELECT count(*) FROM main.markdown_images") ==
-               ScalarInt64(db, "SELECT count(*) FROM target.markdown_images");
-    db.ExecuteUpdate("DETACH DATABASE target");
+    const bool same = ExportDatabaseInto(db, exported, newKey);
     db.Close();
     return same;
+}
+
+bool MyDataProvider::BackupConnection(const wxString& target, const FileIdentity* expectedTarget)
+{
+    if (!IsOpen() || IsSameFile(target, m_path) || !m_db->GetAutoCommit())
+        return false;
+    ScopedTempFile temp(target + ".tmp");
+    if (!temp.IsOk())
+        return false;
+    try
+    {
+        if (!ExportDatabaseInto(*m_db, temp.GetPath(), m_key))
+            return false;
+        {
+            SqlCipherDatabase check;
+            check.OpenWithKey(temp.GetPath(), m_key, WXSQLITE_OPEN_READONLY);
+            ValidateDatabase(check, true);
+            check.Close();
+        }
+        return !HasDatabaseSidecarFiles(temp.GetPath()) &&
+               ReplaceFileIfUnchanged(temp.GetPath(), target, expectedTarget);
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        LogSaveError(target, e);
+        return false;
+    }
 }
 
 bool MyDataProvider::ReKey(const wxString& newKey)
