@@ -40,6 +40,18 @@ bool WriteFileReplacing(const wxString& path, const void* data, size_t size, uns
     return ok;
 }
 
+wxString StripDoubledExtension(const wxString& fileName, const wxString& extension)
+{
+    const size_t n = extension.length();
+    if (n < 2 || fileName.length() <= 2 * n)
+        return fileName;
+    const wxString last = fileName.Right(n);
+    const wxString before = fileName.Mid(fileName.length() - 2 * n, n);
+    if (!last.IsSameAs(extension, false) || !before.IsSameAs(extension, false))
+        return fileName;
+    return fileName.Left(fileName.length() - n);
+}
+
 namespace
 {
 bool WriteFileAtomically(const wxString& path, const wxScopedCharBuffer& bytes)

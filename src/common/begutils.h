@@ -15,6 +15,10 @@ bool WriteFileReplacing(const wxString& path, const void* data, size_t size, uns
 bool WriteTextFile(const wxString& path, const wxString& text, bool removeCarriageReturns);
 bool CopyBakFile(const wxString& path, bool toBackup);
 wxString& MakeValidFileName(wxString& name, const wxString& replacement, bool stripTrailingDots);
+// "name.txt.txt" becomes "name.txt" for the extension ".txt" (any letter
+// case): a save dialog that keeps the proposed extension while the user types
+// a name with it doubles it.
+wxString StripDoubledExtension(const wxString& fileName, const wxString& extension);
 wxArrayString SplitString(const wxString& text, const wxString& separator, bool keepEmpty);
 wxString& MakeLowerCase(wxString& text);
 wxString& MakeUpperCase(wxString& text);
