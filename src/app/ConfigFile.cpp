@@ -7,6 +7,7 @@
 #include <wx/filefn.h>
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 
 namespace
 {
@@ -31,11 +32,79 @@ private:
     bool m_problems = false;
 };
 
+// Writes the file by renaming a complete new one over it, so that a kill at
+// any moment leaves either the old or the new file in place (the framework's
+// own flush deletes the old file before it renames the new one).
+class ReplacingFileConfig : public wxFileConfig
+{
+public:
+    ReplacingFileConfig(const wxString& appName, const wxString& vendorName, const wxString& path)
+        : wxFileConfig(appName, vendorName, path, wxEmptyString, wxCONFIG_USE_LOCAL_FILE), m_path(path)
+    {
+    }
+    ~ReplacingFileConfig() override { ReplacingFileConfig::Flush(); }
+
+    bool Flush(bool = false) override
+    {
+        if (!m_dirty || m_path.empty())
+            return true;
+        wxMemoryOutputStream out;
+        if (!Save(out, wxConvUTF8))
+            return false;
+        const wxStreamBuffer* buffer = out.GetOutputStreamBuffer();
+        const size_t size = out.GetSize();
+        if (!WriteFileReplacing(m_path, buffer->GetBufferStart(), size, 0600))
+            return false;
+        m_dirty = false;
+        return true;
+    }
+    bool DeleteEntry(const wxString& key, bool deleteGroupIfEmpty = true) override
+    {
+        return Touch(wxFileConfig::DeleteEntry(key, deleteGroupIfEmpty));
+    }
+    bool DeleteGroup(const wxString& key) override { return Touch(wxFileConfig::DeleteGroup(key)); }
+    bool DeleteAll() override { return Touch(wxFileConfig::DeleteAll()); }
+    bool RenameEntry(const wxString& oldName, const wxString& newName) override
+    {
+        return Touch(wxFileConfig::RenameEntry(oldName, newName));
+    }
+    bool RenameGroup(const wxString& oldName, const wxString& newName) override
+    {
+        return Touch(wxFileConfig::RenameGroup(oldName, newName));
+    }
+
+protected:
+    bool DoWriteString(const wxString& key, const wxString& value) override
+    {
+        return Touch(wxFileConfig::DoWriteString(key, value));
+    }
+    bool DoWriteLong(const wxString& key, long value) override
+    {
+        return Touch(wxFileConfig::DoWriteLong(key, value));
+    }
+#if wxUSE_BASE64
+    bool DoWriteBinary(const wxString& key, const wxMemoryBuffer& value) override
+    {
+        return Touch(wxFileConfig::DoWriteBinary(key, value));
+    }
+#endif
+
+private:
+    bool Touch(bool changed)
+    {
+        m_dirty = m_dirty || changed;
+        return changed;
+    }
+
+    wxString m_path;
+    bool m_dirty = false;
+};
+
 wxFileConfig* OpenConfig(const wxString& path, const wxString& appName, const wxString& vendorName,
                          bool* parseProblems)
 {
     ParseErrorLog log;
-    auto* config = new wxFileConfig(appName, vendorName, path, wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+    auto* config = new ReplacingFileConfig(appName, vendorName, path);
     config->SetUmask(0077);
     if (parseProblems)
         *parseProblems = log.SawProblems();

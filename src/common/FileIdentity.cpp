@@ -3,6 +3,7 @@
 #include "platform/PosixFiles.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
@@ -184,8 +185,17 @@ bool IsSameFile(const wxString& a, const wxString& b)
 
 ScopedTempFile::ScopedTempFile(const wxString& prefix)
 {
-    wxLogNull quiet;
-    m_path = wxFileName::CreateTempFileName(prefix);
+    // The whole prefix is kept in the name, so that the start-up cleanup can
+    // tell which operation left a file behind.
+    std::string pattern = ToFsPath(prefix);
+    if (pattern.empty())
+        return;
+    pattern += "XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::close(fd);
+    m_path = wxString(pattern.c_str(), wxConvFile);
 }
 
 ScopedTempFile::~ScopedTempFile()
@@ -193,7 +203,9 @@ ScopedTempFile::~ScopedTempFile()
     if (m_armed && !m_path.empty())
     {
         const std::string fs = ToFsPath(m_path);
-        if (PosixFiles::StatPath(fs).kind == 2)
-            ::unlink(fs.c_str());
+        // With the companions SQLite leaves when the copy was used as a database.
+        for (const char* suffix : {"", "-journal", "-wal"})
+            if (PosixFiles::StatPath(fs + suffix).kind == 2)
+                ::unlink((fs + suffix).c_str());
     }
 }

@@ -47,7 +47,8 @@ bool ReplaceFileIfUnchanged(const wxString& source, const wxString& target,
 bool HasDatabaseSidecarFiles(const wxString& databasePath);
 bool IsSameFile(const wxString& a, const wxString& b);
 
-// A new empty, uniquely named file beside its target, removed on destruction
+// A new empty file named the prefix followed by six random characters,
+// removed on destruction (with SQLite's "-journal" and "-wal" beside it)
 // unless disarmed.
 class ScopedTempFile
 {

@@ -16,9 +16,7 @@
 #include <wx/textfile.h>
 #include <wx/utils.h>
 
-namespace
-{
-bool WriteFileAtomically(const wxString& path, const wxScopedCharBuffer& bytes)
+bool WriteFileReplacing(const wxString& path, const void* data, size_t size, unsigned newFileMode)
 {
     const std::string target = PosixFiles::ResolveLinks(ToFsPath(path));
     const std::string temp = target + ".tmpXXXXXX";
@@ -27,32 +25,38 @@ bool WriteFileAtomically(const wxString& path, const wxScopedCharBuffer& bytes)
     int fd = ::mkstemp(name.data());
     if (fd < 0)
         return false;
-    size_t done = 0;
-    bool ok = true;
-    while (done < bytes.length())
-    {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.length() - done);
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
+    bool ok = PosixFiles::WriteAll(fd, data, size);
     if (ok)
     {
-        // A new file gets the usual mode; an existing one keeps its own.
+        // A new file gets the mode asked for; an existing one keeps its own.
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
+        ::fchmod(fd, static_cast<mode_t>(newFileMode) & ~mask);
         ok = PosixFiles::DurableRename(fd, name.data(), target, false);
     }
     ::close(fd);
     if (!ok)
         ::unlink(name.data());
     return ok;
+}
+
+wxString StripDoubledExtension(const wxString& fileName, const wxString& extension)
+{
+    const size_t n = extension.length();
+    if (n < 2 || fileName.length() <= 2 * n)
+        return fileName;
+    const wxString last = fileName.Right(n);
+    const wxString before = fileName.Mid(fileName.length() - 2 * n, n);
+    if (!last.IsSameAs(extension, false) || !before.IsSameAs(extension, false))
+        return fileName;
+    return fileName.Left(fileName.length() - n);
+}
+
+namespace
+{
+bool WriteFileAtomically(const wxString& path, const wxScopedCharBuffer& bytes)
+{
+    return WriteFileReplacing(path, bytes.data(), bytes.length(), 0666);
 }
 
 // Escapes one argument for a Desktop Entry Exec key.

@@ -83,6 +83,8 @@ struct ExportResult
 // before each one.
 enum class ReplaceStep
 {
+    CopyMade, // compaction and password change: the first copy is written
+    Prepared, // compaction and password change: the new file is checked
     CopyRollback,
     Close,
     Move,
@@ -194,6 +196,10 @@ public:
     // not exist.
     bool BackupDatabase(const wxString& target, const FileIdentity* expectedTarget = nullptr,
                         FileIdentity* outIdentity = nullptr);
+    // A copy of what the open connection reads, also when the file at the
+    // path was replaced or removed since it was opened; encrypted as the
+    // connection is.
+    bool BackupConnection(const wxString& target, const FileIdentity* expectedTarget = nullptr);
     bool CompactDatabase(wxString* errorText = nullptr, DatabaseReplacement* replacement = nullptr);
     bool ReKey(const wxString& newKey);
     bool ReplaceDatabaseFile(const wxString& newFile, const wxString& newKey, const FileIdentity& expected,

@@ -7,6 +7,8 @@
 #include "common/begutils.h"
 #include "store/SqlCipherDatabase.h"
 
+#include <memory>
+#include <sys/stat.h>
 #include <wx/ffile.h>
 #include <wx/file.h>
 #include <wx/filename.h>
@@ -157,10 +159,16 @@ int MyDataProvider::ExportDBtoSingleTXTFile(const wxString& filePath, int parent
 {
     if (!IsOpen())
         return 0;
+    // Written beside the target and renamed over it once complete, so that
+    // an interrupted export leaves no truncated file under the chosen name.
+    std::unique_ptr<ScopedTempFile> temp;
+    if (GetFileIdentity(filePath).kind != 0) // missing or a regular file, never a folder or device
+        temp = std::make_unique<ScopedTempFile>(filePath + ".tmp");
     wxFFile file;
+    if (temp && temp->IsOk())
     {
         wxLogNull quiet;
-        file.Open(filePath, "w");
+        file.Open(temp->GetPath(), "w");
     }
     if (!file.IsOpened())
     {
@@ -172,6 +180,12 @@ int MyDataProvider::ExportDBtoSingleTXTFile(const wxString& filePath, int parent
         const int count = ExportBranchToTXTFile(file, parentId, wxString());
         // A full disk may show only when the buffered rest is written.
         if (!file.Flush() || !file.Close())
+            throw wxSQLite3Exception(0, wxString::Format("Can't write notes to file %s", filePath));
+        // The usual mode of a new file; a replaced one keeps its own.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(ToFsPath(temp->GetPath()).c_str(), 0666 & ~mask);
+        if (!ReplaceFileIfUnchanged(temp->GetPath(), filePath))
             throw wxSQLite3Exception(0, wxString::Format("Can't write notes to file %s", filePath));
         return count;
     }

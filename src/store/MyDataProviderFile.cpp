@@ -2,9 +2,11 @@
 // password change, replacement and the rollback of a failed replacement.
 #include "store/MyDataProvider.h"
 
+#include "store/DatabaseLeftovers.h"
 #include "store/SqlCipherDatabase.h"
 
 #include <cstdio>
+#include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 
@@ -127,7 +129,7 @@ bool MyDataProvider::CompactDatabase(wxString* errorText, DatabaseReplacement* r
         if (before.kind != 2)
             return fail(_("Could not read the working database file."));
         ScopedTempFile copy(m_path + ".compact");
-        if (!copy.IsOk() || !BackupDatabase(copy.GetPath()))
+        if (!copy.IsOk() || !BackupDatabase(copy.GetPath()) || !PassReplaceStep(ReplaceStep::CopyMade))
             return fail(
                 _("Could not create a temporary copy of the database. Check the available disk space and "
                   "folder permissions."));
@@ -138,7 +140,8 @@ bool MyDataProvider::CompactDatabase(wxString* errorText, DatabaseReplacement* r
             ValidateDatabase(db, true);
             db.Close();
         }
-        if (IsDatabaseChangedSafe(*this) || !(GetFileIdentityWithHash(m_path) == before))
+        if (!PassReplaceStep(ReplaceStep::Prepared) || IsDatabaseChangedSafe(*this) ||
+            !(GetFileIdentityWithHash(m_path) == before))
             return fail(_("The working database changed while it was being compacted."));
         FileIdentity after;
         if (!ReplaceDatabaseFile(copy.GetPath(), m_key, before, &after))
@@ -155,39 +158,87 @@ bool MyDataProvider::CompactDatabase(wxString* errorText, DatabaseReplacement* r
     }
 }
 
+namespace
+{
+// Every table of db's main database into the file exported, keyed with key;
+// true when nothing was lost on the way.
+bool ExportDatabaseInto(SqlCipherDatabase& db, const wxString& exported, const wxString& key)
+{
+    {
+        wxSQLite3Statement attach = db.PrepareStatement("ATTACH DATABASE ?1 AS target KEY ?2");
+        attach.Bind(1, exported);
+        attach.Bind(2, key);
+        attach.ExecuteUpdate();
+    }
+    bool same = false;
+    try
+    {
+        {
+            wxSQLite3ResultSet rs = db.ExecuteQuery("SELECT sqlcipher_export('target')");
+            rs.NextRow();
+        }
+        same = ScalarInt64(db, "SELECT count(*) FROM main.sqlite_master") ==
+                   ScalarInt64(db, "SELECT count(*) FROM target.sqlite_master") &&
+               ScalarInt64(db, "SELECT count(*) FROM main.notes3") ==
+                   ScalarInt64(db, "SELECT count(*) FROM target.notes3") &&
+               ScalarInt64(db, "SELECT coalesce(max(id), 0) FROM main.notes3") ==
+                   ScalarInt64(db, "SELECT coalesce(max(id), 0) FROM target.notes3");
+        if (same && db.TableExists("sqlite_sequence"))
+            same =
+                ScalarInt64(
+                    db, "SELECT coalesce((SELECT seq FROM main.sqlite_sequence WHERE name='notes3'), 0)") ==
+                ScalarInt64(
+                    db, "SELECT coalesce((SELECT seq FROM target.sqlite_sequence WHERE name='notes3'), 0)");
+        if (same && db.TableExists("markdown_images"))
+            same = ScalarInt64(db, "SELECT count(*) FROM main.markdown_images") ==
+                   ScalarInt64(db, "SELECT count(*) FROM target.markdown_images");
+    }
+    catch (const wxSQLite3Exception&)
+    {
+        db.ExecuteUpdate("DETACH DATABASE target");
+        throw;
+    }
+    db.ExecuteUpdate("DETACH DATABASE target");
+    return same;
+}
+} // namespace
+
 bool MyDataProvider::ExportCopyWithKey(const wxString& copy, const wxString& newKey, const wxString& exported)
 {
     // SQLCipher's rekey cannot add or remove encryption: export every table
     // into a new file keyed as wanted, then prove nothing was lost.
     SqlCipherDatabase db;
     db.OpenWithKey(copy, m_key, WXSQLITE_OPEN_READWRITE);
-    {
-        wxSQLite3Statement attach = db.PrepareStatement("ATTACH DATABASE ?1 AS target KEY ?2");
-        attach.Bind(1, exported);
-        attach.Bind(2, newKey);
-        attach.ExecuteUpdate();
-    }
-    {
-        wxSQLite3ResultSet rs = db.ExecuteQuery("SELECT sqlcipher_export('target')");
-        rs.NextRow();
-    }
-    bool same = ScalarInt64(db, "SELECT count(*) FROM main.sqlite_master") ==
-                    ScalarInt64(db, "SELECT count(*) FROM target.sqlite_master") &&
-                ScalarInt64(db, "SELECT count(*) FROM main.notes3") ==
-                    ScalarInt64(db, "SELECT count(*) FROM target.notes3") &&
-                ScalarInt64(db, "SELECT coalesce(max(id), 0) FROM main.notes3") ==
-                    ScalarInt64(db, "SELECT coalesce(max(id), 0) FROM target.notes3");
-    if (same && db.TableExists("sqlite_sequence"))
-        same = ScalarInt64(
-                   db, "SELECT coalesce((SELECT seq FROM main.sqlite_sequence WHERE name='notes3'), 0)") ==
-               ScalarInt64(
-                   db, "SELECT coalesce((SELECT seq FROM target.sqlite_sequence WHERE name='notes3'), 0)");
-    if (same && db.TableExists("markdown_images"))
-        same = ScalarInt64(db, "SELECT count(*) FROM main.markdown_images") ==
-               ScalarInt64(db, "SELECT count(*) FROM target.markdown_images");
-    db.ExecuteUpdate("DETACH DATABASE target");
+    const bool same = ExportDatabaseInto(db, exported, newKey);
     db.Close();
     return same;
+}
+
+bool MyDataProvider::BackupConnection(const wxString& target, const FileIdentity* expectedTarget)
+{
+    if (!IsOpen() || IsSameFile(target, m_path) || !m_db->GetAutoCommit())
+        return false;
+    ScopedTempFile temp(target + ".tmp");
+    if (!temp.IsOk())
+        return false;
+    try
+    {
+        if (!ExportDatabaseInto(*m_db, temp.GetPath(), m_key))
+            return false;
+        {
+            SqlCipherDatabase check;
+            check.OpenWithKey(temp.GetPath(), m_key, WXSQLITE_OPEN_READONLY);
+            ValidateDatabase(check, true);
+            check.Close();
+        }
+        return !HasDatabaseSidecarFiles(temp.GetPath()) &&
+               ReplaceFileIfUnchanged(temp.GetPath(), target, expectedTarget);
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        LogSaveError(target, e);
+        return false;
+    }
 }
 
 bool MyDataProvider::ReKey(const wxString& newKey)
@@ -200,7 +251,8 @@ bool MyDataProvider::ReKey(const wxString& newKey)
     {
         const FileIdentity before = GetFileIdentityWithHash(m_path);
         ScopedTempFile copy(m_path + ".tmp");
-        if (before.kind != 2 || !copy.IsOk() || !BackupDatabase(copy.GetPath()))
+        if (before.kind != 2 || !copy.IsOk() || !BackupDatabase(copy.GetPath()) ||
+            !PassReplaceStep(ReplaceStep::CopyMade))
             return false;
         wxString finished = copy.GetPath();
         std::unique_ptr<ScopedTempFile> exported;
@@ -224,7 +276,7 @@ bool MyDataProvider::ReKey(const wxString& newKey)
             ValidateDatabase(db, true);
             db.Close();
         }
-        if (IsDatabaseChangedSafe(*this))
+        if (!PassReplaceStep(ReplaceStep::Prepared) || IsDatabaseChangedSafe(*this))
             return false;
         return ReplaceDatabaseFile(finished, newKey, before, nullptr);
     }
@@ -250,8 +302,22 @@ bool MyDataProvider::ReplaceDatabaseFile(const wxString& newFile, const wxString
         !CopyFileIfUnchanged(m_path, rollback.GetPath(), expected))
         return false;
     const bool wasChanged = IsDatabaseChangedSafe(*this);
-    if (!PassReplaceStep(ReplaceStep::Close) || !CloseConnection())
+    if (!PassReplaceStep(ReplaceStep::Close))
         return false;
+    // On disk before the close, so that the next start can finish or roll
+    // back a swap that was killed half-way.
+    ReplacementRecord record;
+    record.copyName = wxFileName(rollback.GetPath()).GetFullName();
+    record.wasChanged = wasChanged;
+    record.prior = expected;
+    record.replacement = incoming;
+    if (!WriteReplacementRecord(m_path, record))
+        return false;
+    if (!CloseConnection())
+    {
+        RemoveReplacementRecord(m_path);
+        return false;
+    }
 
     const wxString previousKey = m_key;
     FileIdentity moved;
@@ -266,7 +332,9 @@ bool MyDataProvider::ReplaceDatabaseFile(const wxString& newFile, const wxString
             {
                 if (outIdentity)
                     *outIdentity = moved;
-                return true; // the rollback copy goes with its ScopedTempFile
+                RemoveFile(rollback.GetPath());
+                RemoveReplacementRecord(m_path);
+                return true;
             }
             CloseConnection();
         }
@@ -283,6 +351,9 @@ bool MyDataProvider::ReplaceDatabaseFile(const wxString& newFile, const wxString
         if (movedIsNew)
             pending->replacementIdentity = moved;
     }
+    record.state = ReplacementRecord::State::RollingBack;
+    record.replacement = pending->replacementIdentity;
+    WriteReplacementRecord(m_path, record);
     m_pendingRollback = std::move(pending);
     rollback.Disarm();
     RecoverConnection();
@@ -318,6 +389,21 @@ bool MyDataProvider::RecoverConnection()
     else
     {
         m_changedLatch = true;
+    }
+    // A copy that stays is the user's previous database: the start-up
+    // cleanup spares it.
+    if (GetFileIdentity(pending.rollbackPath).kind == 2)
+    {
+        ReplacementRecord record;
+        record.state = ReplacementRecord::State::Kept;
+        record.copyName = wxFileName(pending.rollbackPath).GetFullName();
+        record.wasChanged = pending.wasChanged;
+        record.prior = pending.priorIdentity;
+        WriteReplacementRecord(m_path, record);
+    }
+    else
+    {
+        RemoveReplacementRecord(m_path);
     }
     m_pendingRollback.reset();
     return true;

@@ -421,6 +421,91 @@ TEST_F(MainFrameTest, ReloadAfterAnOutsideChangeKeepsBothSides)
     EXPECT_TRUE(m_frame->SaveNote());
 }
 
+TEST_F(MainFrameTest, ReloadingAFileRenamedOverOursKeepsOurSideInABackup)
+{
+    struct Case
+    {
+        const char* key;
+        bool unsaved;
+    };
+    const Case cases[] = {{"", true}, {"s3cret", true}, {"", false}, {"s3cret", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << (*c.key ? "encrypted" : "plain") << (c.unsaved ? ", unsaved text" : ", all saved"));
+        const wxString path = GetAppContext().databasePath;
+        const wxString backups = m_dir.Path() + "/backup";
+        wxRemoveFile(path);
+        wxFileName::Rmdir(backups, wxPATH_RMDIR_RECURSIVE);
+        int second = 0;
+        {
+            MyDataProvider store;
+            ASSERT_EQ(store.OpenDatabase(path, wxEmptyString, true, true), OpenConnectionOk);
+            second = store.AddNote(0, -1, "Second", "second, as before", 1);
+            ASSERT_GT(second, 0);
+        }
+        m_questions.clear();
+        CreateFrame();
+        const wxString key = c.key;
+        if (!key.empty())
+        {
+            ASSERT_TRUE(m_frame->GetStore()->ReKey(key));
+        }
+        const int note = m_frame->GetCurrentNoteId();
+        TypeIntoNote("ours");
+        ASSERT_TRUE(m_frame->SaveNote());
+        if (c.unsaved)
+            TypeIntoNote("ours, unsaved");
+
+        // Another program writes a new file and renames it over ours, as
+        // file-sync clients do.
+        const wxString incoming = m_dir.File("incoming.db");
+        ASSERT_TRUE(wxCopyFile(path, incoming));
+        {
+            MyDataProvider other;
+            ASSERT_EQ(other.OpenDatabase(incoming, key, false, true), OpenConnectionOk);
+            ASSERT_TRUE(other.SaveNote(second, "theirs", 0, wxDateTime::Now(), std::nullopt));
+        }
+        ASSERT_EQ(::rename(incoming.fn_str(), path.fn_str()), 0);
+
+        TestSupport::LogCapture log;
+        m_answer = wxYES; // back up the unsaved changes and reload the file
+        m_frame->ReloadDatabase();
+        EXPECT_FALSE(log.Contains("Could not back up the database.")) << "Yes failed";
+        ASSERT_EQ(m_questions.size(), c.unsaved ? 1u : 0u);
+
+        // The window shows the new file.
+        EXPECT_TRUE(IsSameFileIdentity(m_frame->GetStore()->GetOpenedIdentity(), GetFileIdentity(path)));
+        EXPECT_FALSE(m_frame->GetNotePane()->IsModified());
+        wxString text;
+        int pos = 0;
+        ASSERT_TRUE(m_frame->GetStore()->LoadNote(second, text, pos));
+        EXPECT_EQ(text, "theirs");
+
+        // Our side, unsaved text included, is in a backup with our password.
+        const std::vector<wxString> files = BackupFiles(backups);
+        ASSERT_EQ(files.size(), c.unsaved ? 1u : 0u);
+        if (c.unsaved)
+        {
+            MyDataProvider copy;
+            if (!key.empty())
+            {
+                EXPECT_EQ(copy.OpenDatabase(files[0], wxEmptyString, false, true), OpenConnectionWrongKey)
+                    << "the backup of an encrypted database is readable without its password";
+            }
+            ASSERT_EQ(copy.OpenDatabase(files[0], key, false, true), OpenConnectionOk);
+            ASSERT_TRUE(copy.LoadNote(note, text, pos));
+            EXPECT_EQ(text, "ours, unsaved");
+            ASSERT_TRUE(copy.LoadNote(second, text, pos));
+            EXPECT_EQ(text, "second, as before");
+        }
+        TypeIntoNote("ours, later");
+        EXPECT_TRUE(m_frame->SaveNote()) << "the reloaded file cannot be written";
+        m_frame->ExitApplication(true);
+        WaitUntilGone();
+    }
+}
+
 TEST_F(MainFrameTest, ABackupOpensAndEqualsTheWorkingFileOrCarriesTheUnsavedText)
 {
     CreateFrame();

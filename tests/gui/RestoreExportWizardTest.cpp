@@ -104,6 +104,43 @@ TEST_F(RestoreWizardTest, AListedBackupReplacesTheWorkingDatabaseWithOrWithoutAS
     }
 }
 
+TEST_F(RestoreWizardTest, ASuccessfulRestoreEndsTheRunningWizard)
+{
+    CreateFrame();
+    SetNoteText("as in the backup");
+    ASSERT_TRUE(m_frame->BackupDatabaseFile(false));
+    SetNoteText("changed after the backup");
+    bool stillOpen = false;
+    int code = wxID_NONE;
+    DriveWizards({[&](wxDialog& dialog)
+                  {
+                      auto& wizard = dynamic_cast<RestoreBackupWizard&>(dialog);
+                      wizard.CallAfter(
+                          [&]
+                          {
+                              Click(wizard.GetRestoreButton());
+                              // Still running after the restore: end it so the test goes on.
+                              wizard.CallAfter(
+                                  [&]
+                                  {
+                                      if (!wizard.IsModal())
+                                          return;
+                                      stillOpen = true;
+                                      wizard.EndModal(wxID_CANCEL);
+                                  });
+                          });
+                      code = wizard.ShowModal();
+                      return code;
+                  }});
+    RunCommand(MainFrame::ID_RESTORE_BACKUP);
+    EXPECT_EQ(m_runCount, 1u);
+    EXPECT_FALSE(stillOpen) << "the wizard stayed open after the restore";
+    EXPECT_EQ(code, wxID_OK);
+    EXPECT_EQ(StoredNoteText(), "as in the backup");
+    m_frame->ExitApplication(true);
+    WaitUntilGone();
+}
+
 TEST_F(RestoreWizardTest, TheListShowsTheFolderDatabasesInExactOrderAndTheSourceSwitchesTheControls)
 {
     ASSERT_TRUE(wxFileName::Mkdir(BackupFolder() + "/sub.db", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <functional>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <wx/dir.h>
 #include <wx/fileconf.h>
 
 using TestSupport::ReadBinary;
@@ -100,4 +105,89 @@ TEST(ConfigFile, FailedFlushIsReportedAndLeavesTheGuardAlone)
     EXPECT_NE(ReadBinary(path + ".bak"), guard);
     EXPECT_EQ(ReadBinary(path + ".bak"), ReadBinary(path));
     orphan->DisableAutoSave();
+}
+
+TEST(ConfigFile, EveryChangeIsRenamedOverTheOldFileWhichNeverGoesAway)
+{
+    TempDir dir;
+    const wxString path = dir.File("quillmark3.cfg");
+    auto config = Open(path);
+    config->Write("/Options/Kept", "yes");
+    config->Write("/Options/Old", "renamed");
+    config->Write("/Gone/Key", 1);
+    ASSERT_TRUE(FlushConfig(config.get()));
+
+    struct Change
+    {
+        const char* what;
+        std::function<void(wxConfigBase&)> apply;
+        const char* present;
+        const char* absent;
+    };
+    const Change changes[] = {
+        {"text", [](wxConfigBase& c) { c.Write("/Options/Text", "value"); }, "Text=value", nullptr},
+        {"number", [](wxConfigBase& c) { c.Write("/Options/Number", 42L); }, "Number=42", nullptr},
+        {"switch", [](wxConfigBase& c) { c.Write("/Options/Switch", true); }, "Switch=1", nullptr},
+        {"delete", [](wxConfigBase& c) { c.DeleteEntry("/Options/Text"); }, "Number=42", "Text="},
+        {"rename",
+         [](wxConfigBase& c)
+         {
+             c.SetPath("/Options");
+             c.RenameEntry("Old", "New");
+             c.SetPath("/");
+         },
+         "New=renamed", "Old="},
+        {"group", [](wxConfigBase& c) { c.DeleteGroup("/Gone"); }, "Kept=yes", "[Gone]"},
+    };
+    for (const Change& change : changes)
+    {
+        SCOPED_TRACE(change.what);
+        const FileIdentity before = GetFileIdentity(path);
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, ToFsPath(dir.Path()).c_str(), IN_DELETE | IN_MOVED_TO), 0);
+        change.apply(*config);
+        ASSERT_TRUE(FlushConfig(config.get()));
+
+        bool deleted = false, renamedOver = false;
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+            for (char* p = buffer; p < buffer + n;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                if (event->len && std::string(event->name) == "quillmark3.cfg")
+                {
+                    deleted = deleted || (event->mask & IN_DELETE);
+                    renamedOver = renamedOver || (event->mask & IN_MOVED_TO);
+                }
+                p += sizeof(inotify_event) + event->len;
+            }
+        ::close(watch);
+        EXPECT_FALSE(deleted) << "the old file was deleted before the new one was in place";
+        EXPECT_TRUE(renamedOver);
+        EXPECT_FALSE(IsSameFileIdentity(before, GetFileIdentity(path)));
+
+        const std::string text = ReadBinary(path);
+        EXPECT_NE(text.find(change.present), std::string::npos) << text;
+        if (change.absent)
+        {
+            EXPECT_EQ(text.find(change.absent), std::string::npos) << text;
+        }
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::stat(ToFsPath(path).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 077, 0u);
+    }
+
+    // Nothing changed: nothing is written; the folder holds no temporary file.
+    const FileIdentity settled = GetFileIdentity(path);
+    ASSERT_TRUE(FlushConfig(config.get()));
+    EXPECT_EQ(GetFileIdentity(path), settled);
+    config->Write("/Options/Last", "on close");
+    config.reset();
+    EXPECT_NE(ReadBinary(path).find("Last=on close"), std::string::npos) << "closing lost a change";
+    wxArrayString files;
+    wxDir::GetAllFiles(dir.Path(), &files, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN);
+    EXPECT_EQ(files.size(), 2u); // the file and its guard copy
 }

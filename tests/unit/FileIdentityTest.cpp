@@ -155,12 +155,20 @@ TEST(FileIdentity, SameFileAndScopedTempFiles)
         t.Disarm();
     }
     {
+        // Used as a database: SQLite's companions go with it.
         ScopedTempFile t(dir.File("notes.db.tmp"));
         removed = t.GetPath();
         EXPECT_NE(removed, kept);
+        WriteBinary(removed + "-journal", "hot");
+        WriteBinary(removed + "-wal", "log");
     }
     EXPECT_TRUE(wxFileExists(kept));
     EXPECT_FALSE(wxFileExists(removed));
+    EXPECT_FALSE(wxFileExists(removed + "-journal"));
+    EXPECT_FALSE(wxFileExists(removed + "-wal"));
+    // The whole prefix stays in the name, so the start-up cleanup knows it.
+    EXPECT_TRUE(wxFileName(kept).GetFullName().StartsWith("notes.db.tmp")) << kept;
+    EXPECT_EQ(wxFileName(kept).GetFullName().length(), wxString("notes.db.tmp").length() + 6);
     {
         // Moved away before destruction: nothing to remove, nothing else touched.
         ScopedTempFile t(dir.File("x.tmp"));

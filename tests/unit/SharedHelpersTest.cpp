@@ -108,3 +108,15 @@ TEST(SharedHelpers, AutostartEntryRoundTrip)
     else
         wxUnsetEnv("XDG_CONFIG_HOME");
 }
+
+TEST(SharedHelpers, ADoubledExtensionIsStrippedOnce)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"export.txt.txt", "export.txt"}, {"export.TXT.txt", "export.TXT"},
+        {"export.txt", "export.txt"},     {"export", "export"},
+        {".txt.txt", ".txt.txt"},         {"a.txt.txt.txt", "a.txt.txt"},
+        {"notes.md.txt", "notes.md.txt"}, {"txt.txt", "txt.txt"},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(StripDoubledExtension(name, ".txt"), expected) << name;
+}

@@ -1,6 +1,10 @@
 #include "StoreTestSupport.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <wx/dir.h>
 #include <wx/file.h>
 #include <wx/filename.h>
@@ -83,12 +87,53 @@ TEST(StoreExport, SingleFileFailuresAreReported)
     TestSupport::LogCapture log;
     EXPECT_EQ(s.provider.ExportDBtoSingleTXTFile(s.dir.Path(), 0), 0);
     EXPECT_TRUE(log.Contains("Can't open file for export : " + s.dir.Path()));
-    // A full device fails when the buffered text is written out.
-    if (wxFileName::Exists("/dev/full"))
+    EXPECT_EQ(s.provider.ExportDBtoSingleTXTFile("/dev/full", 0), 0);
+    EXPECT_TRUE(log.Contains("Can't open file for export : /dev/full"));
+}
+
+TEST(StoreExport, AnExportThatFailsOrIsKilledLeavesThePreviousFileWhole)
+{
+    Store s;
+    std::string text(64 * 1024, 'x');
+    for (int i = 0; i < 8; ++i)
+        s.Add(0, "note", -1, 1, text.c_str());
+    s.provider.CloseConnection();
+    const wxString file = s.dir.File("export.txt");
+    ASSERT_TRUE(TestSupport::WriteBinary(file, "the previous export"));
+
+    // The file size limit fails the writes as a full disk would; with its
+    // signal left at the default the process is killed in the middle.
+    for (const bool killed : {false, true})
     {
-        EXPECT_EQ(s.provider.ExportDBtoSingleTXTFile("/dev/full", 0), 0);
-        EXPECT_TRUE(log.Contains("Export Database to single txt file fails.\n Error (0): "));
+        SCOPED_TRACE(killed ? "killed" : "write fails");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            wxLog::EnableLogging(false);
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
+            MyDataProvider store;
+            if (store.OpenDatabase(s.path, wxString(), false, false) != OpenConnectionOk)
+                _exit(3);
+            const rlimit small{100000, 100000};
+            setrlimit(RLIMIT_FSIZE, &small);
+            _exit(store.ExportDBtoSingleTXTFile(file, 0) == 0 ? 0 : 4);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (killed)
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        else
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(ReadBinary(file), "the previous export");
     }
+    // Only the killed export leaves its temporary file, never under the chosen name.
+    std::vector<std::string> files = Listing(s.dir.Path());
+    ASSERT_EQ(files.size(), 3u); // export.txt, export.txt.tmp??????, notes.db
+    EXPECT_EQ(files[0], "export.txt");
+    EXPECT_EQ(files[1].substr(0, 14), "export.txt.tmp");
 }
 
 TEST(StoreExport, FolderTreeNamesAreUniqueCleanAndInsideTheTarget)

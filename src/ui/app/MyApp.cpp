@@ -13,6 +13,7 @@
 #include "markdown/MarkdownImages.h"
 #include "markdown/MarkdownSource.h"
 #include "platform/PosixProcess.h"
+#include "store/DatabaseLeftovers.h"
 #include "store/MyDataProvider.h"
 #include "ui/appearance/ThemeColours.h"
 #include "ui/appearance/ToolbarIcons.h"
@@ -111,6 +112,9 @@ bool MyApp::OnInit()
         context.handedOver = true;
         return false;
     }
+    // Only the instance holding the database's lock may touch what an
+    // interrupted operation left beside it.
+    CleanUpDatabaseLeftovers(context.databasePath);
     m_instance->SetRequestHandler(
         [this](HandOverRequest request)
         {

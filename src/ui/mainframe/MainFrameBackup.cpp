@@ -46,6 +46,17 @@ FileIdentity MissingFile()
     missing.kind = 1;
     return missing;
 }
+
+// The working file as opened, or, when another program has replaced or
+// removed it since, what the open connection still reads: the user's side.
+bool BackupStore(MyDataProvider& store, const wxString& target, const FileIdentity* expected)
+{
+    if (store.BackupDatabase(target, expected))
+        return true;
+    if (IsSameFileIdentity(store.GetOpenedIdentity(), GetFileIdentity(store.GetPath())))
+        return false;
+    return store.BackupConnection(target, expected);
+}
 } // namespace
 
 bool MainFrame::BackupDatabaseFile(bool showMessage)
@@ -57,7 +68,7 @@ bool MainFrame::BackupDatabaseFile(bool showMessage)
     if (!target.empty() && m_notePane && m_notePane->IsModified())
     {
         ScopedTempFile temporary(target + ".tmp");
-        if (temporary.IsOk() && m_store->BackupDatabase(temporary.GetPath()))
+        if (temporary.IsOk() && BackupStore(*m_store, temporary.GetPath(), nullptr))
         {
             MyDataProvider copy;
             if (copy.OpenDatabase(temporary.GetPath(), m_store->GetKey(), false, false) == OpenConnectionOk)
@@ -80,7 +91,7 @@ bool MainFrame::BackupDatabaseFile(bool showMessage)
     else if (!target.empty())
     {
         const FileIdentity missing = MissingFile();
-        ok = m_store->BackupDatabase(target, &missing);
+        ok = BackupStore(*m_store, target, &missing);
     }
     if (!ok)
     {

@@ -1,15 +1,25 @@
-// The page tree of the Options dialog: one row per page with its icon, in
-// the theme's colours, rows growing with the interface scale.
+// The page tree of the Options dialog: one row per page with its icon, drawn
+// on the owner-drawn tree base like the notes tree: the theme's colours, a
+// full-row selection with an accent bar, chevrons and a focus rectangle, rows
+// growing with the interface scale.
 #pragma once
 
-#include <wx/treectrl.h>
+#include "ui/tree/MyTreeBase.h"
 
-class OptionsTree : public wxTreeCtrl
+class OptionsTree : public MyTreeBase
 {
 public:
     OptionsTree(wxWindow* parent, wxWindowID id);
 
-    // Colours, page icons and indent for the current theme and scale.
+    // Colours, page icons, indent and row height for the current theme and scale.
     void ApplyStyle();
-    int GetRowHeight() const;
+    int GetRowHeight() const { return ComputeRowHeight(); }
+    void RebuildImageList() override;
+
+protected:
+    bool PaintItem(wxDC& dc, const wxTreeItemId& item) override;
+    int ComputeRowHeight() const override;
+
+private:
+    int IconSide() const;
 };

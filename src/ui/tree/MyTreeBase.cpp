@@ -139,16 +139,21 @@ void MyTreeBase::ShowIcons(bool show)
     Refresh(false);
 }
 
-void MyTreeBase::UpdateRowHeight()
+int MyTreeBase::ComputeRowHeight() const
 {
-    if (!GetHandle())
-        return;
     const int minimum = FromDIP(static_cast<int>(std::lround(28 * GetInterfaceFontScale())));
     const int charHeight = GetCharHeight();
     const int base = std::max(minimum, FromDIP(8) + charHeight);
     const int row = static_cast<int>(std::lround(base * m_rowHeightPercent / 100.0));
     const int floor = std::max(FromDIP(16), FromDIP(4) + charHeight);
-    m_rowHeightPx = std::max(row, floor);
+    return std::max(row, floor);
+}
+
+void MyTreeBase::UpdateRowHeight()
+{
+    if (!GetHandle())
+        return;
+    m_rowHeightPx = ComputeRowHeight();
     ApplyRowHeight();
     UpdateLayout();
     ClearHotItem();

@@ -32,7 +32,8 @@ public:
     void SetRowStyle(int rowHeightPercent, int selectionStyle);
     void ShowIcons(bool show);
     void UpdateRowHeight();
-    void RebuildImageList();
+    // A derived tree with images of its own sets them here.
+    virtual void RebuildImageList();
     void ApplySystemStyle();
     void ClearHotItem();
     void UpdateHotItem(const wxPoint& clientPoint);
@@ -60,7 +61,10 @@ public:
     bool m_selChangedByKeyboard = false;
 
 protected:
-    bool PaintItem(wxDC& dc, const wxTreeItemId& item);
+    // One row; a derived tree with a look of its own paints it here.
+    virtual bool PaintItem(wxDC& dc, const wxTreeItemId& item);
+    // The row height in pixels from the font, the scale and the options.
+    virtual int ComputeRowHeight() const;
     void DrawTreeLines(wxDC& dc, const wxTreeItemId& item, const wxRect& row, const wxRect& text,
                        const wxRect& expander, const wxColour& colour);
     void OnInternalIdle() override;

@@ -255,7 +255,9 @@ void ExportDatabaseWizard::OnBrowseClick(wxCommandEvent&)
         return;
     const wxFileName chosen(dialog.GetPath());
     m_folder->GetTextCtrl()->ChangeValue(chosen.GetPath(wxPATH_GET_VOLUME));
-    m_name->GetTextCtrl()->ChangeValue(chosen.GetFullName());
+    // GTK's dialog selects only the stem of the proposed name, so typing
+    // "export.txt" over it gives "export.txt.txt".
+    m_name->GetTextCtrl()->ChangeValue(StripDoubledExtension(chosen.GetFullName(), ".txt"));
 }
 
 void ExportDatabaseWizard::SetBusy(bool busy)
