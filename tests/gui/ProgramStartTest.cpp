@@ -20,8 +20,6 @@
 #include <wx/fileconf.h>
 #include <wx/filename.h>
 
-extern char** environ;
-
 namespace
 {
 using TestSupport::TempDir;
@@ -107,29 +105,7 @@ protected:
         std::map<std::string, std::string> env = m_env;
         for (const auto& [k, v] : extraEnv)
             env[k] = v;
-        std::vector<std::string> entries;
-        for (char** e = environ; *e; ++e)
-        {
-            const std::string entry = *e;
-            if (env.find(entry.substr(0, entry.find('='))) == env.end())
-                entries.push_back(entry);
-        }
-        for (const auto& [k, v] : env)
-            entries.push_back(k + "=" + v);
-        std::vector<char*> envp, argv;
-        for (std::string& e : entries)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> argCopy = args;
-        for (std::string& a : argCopy)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const pid_t pid = fork();
-        if (pid == 0)
-        {
-            execve(argv[0], argv.data(), envp.data());
-            _exit(127);
-        }
+        const pid_t pid = TestSupport::StartProgram(args, env);
         return std::make_unique<Program>(pid);
     }
 

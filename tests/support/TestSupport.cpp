@@ -13,6 +13,8 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
+extern char** environ;
+
 namespace TestSupport
 {
 TempDir::TempDir(bool nonAscii)
@@ -106,6 +108,34 @@ bool WriteBinary(const wxString& path, const std::string& bytes)
     std::ofstream out(path.fn_str().data(), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
+}
+
+pid_t StartProgram(const std::vector<std::string>& args, const std::map<std::string, std::string>& env)
+{
+    std::vector<std::string> entries;
+    for (char** e = environ; *e; ++e)
+    {
+        const std::string entry = *e;
+        if (env.find(entry.substr(0, entry.find('='))) == env.end())
+            entries.push_back(entry);
+    }
+    for (const auto& [k, v] : env)
+        entries.push_back(k + "=" + v);
+    std::vector<char*> envp, argv;
+    for (std::string& e : entries)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argCopy = args;
+    for (std::string& a : argCopy)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    return pid;
 }
 
 int RunCommand(const std::vector<std::string>& argv, std::string* out)

@@ -2,9 +2,11 @@
 // capture, fixture paths.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 #include <wx/config.h>
 #include <wx/log.h>
@@ -61,6 +63,9 @@ std::string ReadBinary(const wxString& path);
 bool WriteBinary(const wxString& path, const std::string& bytes);
 // Runs a shell-free command line and returns its exit status; output in out.
 int RunCommand(const std::vector<std::string>& argv, std::string* out = nullptr);
+// Starts argv[0] (a path) with this process's environment, the entries of env
+// replacing or adding variables; returns the child's pid.
+pid_t StartProgram(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env);
 
 // The C library's number formatting in German (decimal comma) for the scope of
 // the object, as when the program runs with a German locale; the locale is
