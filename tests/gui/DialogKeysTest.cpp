@@ -63,7 +63,7 @@ TEST_F(DialogKeysTest, EscapeClosesTheExportWizard)
 wxPreviewFrame* FindPreviewFrame()
 {
     for (wxWindow* window : wxTopLevelWindows)
-        if (auto* frame = wxDynamicCast(window, wxPreviewFrame); frame && !frame->IsBeingDeleted())
+        if (auto* frame = dynamic_cast<wxPreviewFrame*>(window); frame && !frame->IsBeingDeleted())
             return frame;
     return nullptr;
 }

@@ -88,12 +88,12 @@ bool NotePrinting::DoPreview(wxHtmlPrintout* printout1, wxHtmlPrintout* printout
         // so that its keys (Escape closes it) work without a click.
         for (auto node = wxTopLevelWindows.GetLast(); node; node = node->GetPrevious())
         {
-            auto* frame = wxDynamicCast(node->GetData(), wxPreviewFrame);
+            auto* frame = dynamic_cast<wxPreviewFrame*>(node->GetData());
             if (!frame || frame->IsBeingDeleted())
                 continue;
             frame->Raise();
             for (wxWindow* child : frame->GetChildren())
-                if (wxDynamicCast(child, wxPreviewCanvas))
+                if (dynamic_cast<wxPreviewCanvas*>(child))
                     child->SetFocus();
             break;
         }
