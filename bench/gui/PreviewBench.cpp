@@ -16,6 +16,7 @@
 #include <vector>
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/stc/stc.h>
 
 namespace
 {
@@ -172,13 +173,15 @@ void RenderHtml(benchmark::State& state, size_t megabytes)
 }
 
 // The editor's load of a 4 MB note, then the event loop until Scintilla has
-// wrapped every line; the longest single step of the loop is what the user
-// waits for at most before a key is seen.
+// wrapped every line (it wraps in chunks on idle time, which wx runs as a GTK
+// idle source while more is asked for). The longest single dispatch is the
+// longest a key waits; the display line count shows the wrapping finished.
 void EditorLoad(benchmark::State& state)
 {
     PaneWindow window;
     const wxString& note = Note(4);
-    double longestStep = 0, load = 0, wrapped = 0;
+    double longestDispatch = 0, load = 0;
+    long dispatches = 0;
     for (auto _ : state)
     {
         window.pane->SetNoteText("x", 0, false, true, -1, false);
@@ -186,23 +189,27 @@ void EditorLoad(benchmark::State& state)
         const auto start = Clock::now();
         window.pane->SetNoteText(note, 0, true, true, -1, false);
         load = Since(start);
-        longestStep = load;
-        // Scintilla wraps in idle chunks and asks for more idle time until done.
-        bool more = true;
-        for (int round = 0; more && round < 1000000; ++round)
+        longestDispatch = 0;
+        dispatches = 0;
+        do
         {
-            const auto step = Clock::now();
             while (gtk_events_pending())
+            {
+                const auto step = Clock::now();
                 gtk_main_iteration_do(FALSE);
+                longestDispatch = std::max(longestDispatch, Since(step));
+                ++dispatches;
+            }
             wxTheApp->ProcessPendingEvents();
-            more = wxTheApp->ProcessIdle();
-            longestStep = std::max(longestStep, Since(step));
-        }
-        wrapped = Since(start);
-        state.SetIterationTime(wrapped);
+        } while (wxTheApp->ProcessIdle() || gtk_events_pending());
+        state.SetIterationTime(Since(start));
     }
+    wxStyledTextCtrl* editor = window.pane->GetEditor();
     state.counters["load_s"] = load;
-    state.counters["longest_step_s"] = longestStep;
+    state.counters["longest_dispatch_s"] = longestDispatch;
+    state.counters["dispatches"] = static_cast<double>(dispatches);
+    state.counters["doc_lines"] = editor->GetLineCount();
+    state.counters["display_lines"] = editor->VisibleFromDocLine(editor->GetLineCount() - 1);
 }
 } // namespace
 
