@@ -79,11 +79,13 @@ public:
         Forget();
     }
 
+    // The real context gets the font only when it has to measure or draw
+    // with it: the parser changes fonts far more often than it meets new words.
     void SetFont(const wxFont& font) override
     {
-        m_real->SetFont(font);
         m_font = font;
         m_current = nullptr;
+        m_realFontStale = true;
     }
     void SetPen(const wxPen& pen) override
     {
@@ -178,19 +180,26 @@ public:
     {
         FontEntry& entry = Current();
         if (entry.charHeight < 0)
+        {
+            SyncFont();
             entry.charHeight = m_real->GetCharHeight();
+        }
         return entry.charHeight;
     }
     wxCoord GetCharWidth() const override
     {
         FontEntry& entry = Current();
         if (entry.charWidth < 0)
+        {
+            SyncFont();
             entry.charWidth = m_real->GetCharWidth();
+        }
         return entry.charWidth;
     }
     void DoGetFontMetrics(int* height, int* ascent, int* descent, int* internalLeading, int* externalLeading,
                           int* averageWidth) const override
     {
+        SyncFont();
         m_real->DoGetFontMetrics(height, ascent, descent, internalLeading, externalLeading, averageWidth);
     }
     void DoGetTextExtent(const wxString& string, wxCoord* x, wxCoord* y, wxCoord* descent,
@@ -202,6 +211,7 @@ public:
         {
             Extent e;
             ++m_realMeasures;
+            SyncFont();
             m_real->DoGetTextExtent(string, &e.width, &e.height, &e.descent, &e.externalLeading, theFont);
             found = entry.extents.emplace(string, e).first;
         }
@@ -217,6 +227,7 @@ public:
     }
     bool DoGetPartialTextExtents(const wxString& text, wxArrayInt& widths) const override
     {
+        SyncFont();
         return m_real->DoGetPartialTextExtents(text, widths);
     }
 
@@ -285,9 +296,14 @@ public:
     {
         m_real->DoDrawBitmap(bmp, x, y, useMask);
     }
-    void DoDrawText(const wxString& text, wxCoord x, wxCoord y) override { m_real->DoDrawText(text, x, y); }
+    void DoDrawText(const wxString& text, wxCoord x, wxCoord y) override
+    {
+        SyncFont();
+        m_real->DoDrawText(text, x, y);
+    }
     void DoDrawRotatedText(const wxString& text, wxCoord x, wxCoord y, double angle) override
     {
+        SyncFont();
         m_real->DoDrawRotatedText(text, x, y, angle);
     }
     bool DoBlit(wxCoord xdest, wxCoord ydest, wxCoord width, wxCoord height, wxDC* source, wxCoord xsrc,
@@ -342,6 +358,14 @@ private:
         return *m_current;
     }
 
+    void SyncFont() const
+    {
+        if (!m_realFontStale)
+            return;
+        m_real->SetFont(m_font);
+        m_realFontStale = false;
+    }
+
     void Forget()
     {
         m_byFont.clear();
@@ -354,6 +378,7 @@ private:
     mutable std::unordered_map<const void*, FontEntry*> m_byFont;
     mutable FontEntry* m_current = nullptr;
     mutable std::size_t m_realMeasures = 0;
+    mutable bool m_realFontStale = false;
 };
 } // namespace
 
