@@ -232,8 +232,8 @@ BENCHMARK_CAPTURE(RenderHtml, baseline, 4)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 // Without the extent cache, as the framework measures on its own.
-BENCHMARK_CAPTURE(PreviewPage, uncached, 1, false)
-    ->Name("PreviewPage1MBUncached")
+BENCHMARK_CAPTURE(PreviewPage, uncached, 4, false)
+    ->Name("PreviewPage4MBUncached")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
