@@ -4,6 +4,7 @@
 #include "ui/appearance/ThemedMenus.h"
 #include "ui/notepane/NoteLinkOpener.h"
 #include "ui/notepane/NotePane.h"
+#include "ui/notepane/PreviewHtmlParser.h"
 #include "ui/notepane/PreviewLayoutHandler.h"
 
 #include <algorithm>
@@ -33,7 +34,13 @@ MarkdownPreview::MarkdownPreview(NotePane* parent)
                    wxHW_SCROLLBAR_AUTO | wxBORDER_NONE | wxWANTS_CHARS)
 {
     SetName(_("Markdown preview"));
-    GetParser()->AddTagHandler(new PreviewLayoutHandler);
+    // Our own parser, before any font or handler is given to it.
+    delete m_Parser;
+    m_Parser = new PreviewHtmlParser(this);
+    m_Parser->SetFS(m_FS);
+    m_Parser->AddTagHandler(new PreviewLayoutHandler);
+    // A font change re-parses the parser's last source, so it needs one.
+    SetPage("<html><body></body></html>");
     ApplyBorders();
     EnableScrolling(false, false);
     Bind(wxEVT_DPI_CHANGED,

@@ -1,0 +1,240 @@
+// Large Markdown notes in the real note pane: the preview's page of a 1 MB
+// and a 4 MB note against our renderer's HTML of the same note (the preview
+// cannot show a page faster than it is written), and the editor loading a
+// 4 MB note with the longest step of the event loop while it wraps lines.
+#include "markdown/MarkdownHtml.h"
+#include "ui/notepane/MarkdownPreview.h"
+#include "ui/notepane/NotePane.h"
+#include "ui/notepane/PreviewHtmlParser.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdint>
+#include <gtk/gtk.h>
+#include <map>
+#include <vector>
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/stc/stc.h>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point from)
+{
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+void Pump()
+{
+    while (gtk_events_pending())
+        gtk_main_iteration_do(FALSE);
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();
+}
+
+// A note as people write them: a vocabulary of a few thousand words (some
+// not ASCII), headings, emphasis, code, links, lists, tables and fences.
+wxString LargeNote(size_t bytes)
+{
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n)
+    {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    std::vector<wxString> words;
+    const char* syllables[] = {"ka", "lo", "mi", "ne", "ru", "sa", "te", "vo", "qui", "zen", "ar", "el"};
+    const wxString accented[] = {wxString::FromUTF8("été"), wxString::FromUTF8("Straße"),
+                                 wxString::FromUTF8("naïve"), wxString::FromUTF8("日本語"),
+                                 wxString::FromUTF8("Ωμέγα")};
+    for (int i = 0; i < 4000; ++i)
+    {
+        wxString word;
+        for (uint32_t s = 0, n = 1 + next(4); s < n; ++s)
+            word += syllables[next(12)];
+        if (i % 50 == 0)
+            word += accented[next(5)];
+        words.push_back(word);
+    }
+    auto sentence = [&](int count)
+    {
+        wxString out;
+        for (int i = 0; i < count; ++i)
+        {
+            const wxString& w = words[next(static_cast<uint32_t>(words.size()))];
+            switch (next(20))
+            {
+            case 0:
+                out += "**" + w + "**";
+                break;
+            case 1:
+                out += "*" + w + "*";
+                break;
+            case 2:
+                out += "`" + w + "()`";
+                break;
+            case 3:
+                out += "[" + w + "](https://example.com/" + w + ")";
+                break;
+            default:
+                out += w;
+            }
+            out += i + 1 < count ? " " : ".";
+        }
+        return out;
+    };
+    wxString text;
+    for (int block = 0; text.length() < bytes; ++block)
+    {
+        if (block % 12 == 0)
+            text += "## " + sentence(4) + "\n\n";
+        else if (block % 12 == 5)
+            text += "- " + sentence(8) + "\n- " + sentence(6) + "\n  - " + sentence(5) + "\n\n";
+        else if (block % 12 == 8)
+            text += "| a | b |\n|---|---|\n| " + sentence(3) + " | " + sentence(4) + " |\n\n";
+        else if (block % 24 == 11)
+            text += "```\n" + sentence(6) + "\n" + sentence(5) + "\n```\n\n";
+        else
+            text += sentence(40) + "\n\n";
+    }
+    return text;
+}
+
+const wxString& Note(size_t megabytes)
+{
+    static std::map<size_t, wxString> notes;
+    wxString& note = notes[megabytes];
+    if (note.empty())
+        note = LargeNote(megabytes << 20);
+    return note;
+}
+
+struct PaneWindow
+{
+    PaneWindow()
+    {
+        frame = new wxFrame(nullptr, wxID_ANY, "note pane", wxPoint(0, 0), wxSize(900, 700));
+        pane = new NotePane(frame);
+        pane->SetFontAndColours(wxFont(wxFontInfo(10)), *wxWHITE, *wxBLACK);
+        frame->Show();
+        for (int i = 0; i < 3; ++i)
+            Pump();
+    }
+    ~PaneWindow()
+    {
+        delete frame;
+        Pump();
+    }
+    wxFrame* frame = nullptr;
+    NotePane* pane = nullptr;
+};
+
+wxString PageOf(const wxString& note)
+{
+    const MarkdownHtml::PageColours colours{*wxWHITE, *wxBLACK, *wxBLUE, *wxRED};
+    const MarkdownHtml::RenderOptions options;
+    wxString html;
+    if (!MarkdownHtml::RenderPage(note, colours, html, nullptr, nullptr, &options))
+        std::abort();
+    return html;
+}
+
+// The preview's page: parse and layout of the HTML in the real window.
+void PreviewPage(benchmark::State& state, size_t megabytes, bool cache)
+{
+    PaneWindow window;
+    window.pane->SetNoteText("x", 0, true, true, -1, true);
+    MarkdownPreview* preview = window.pane->GetPreview();
+    if (!preview)
+        std::abort();
+    auto* parser = dynamic_cast<PreviewHtmlParser*>(preview->GetParser());
+    if (!parser)
+        std::abort();
+    parser->SetExtentCache(cache);
+    const wxString html = PageOf(Note(megabytes));
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        preview->SetPage(html);
+        state.SetIterationTime(Since(start));
+    }
+    state.counters["real_measures"] = static_cast<double>(parser->GetLastRealMeasureCount());
+    parser->SetExtentCache(true);
+}
+
+void RenderHtml(benchmark::State& state, size_t megabytes)
+{
+    const wxString& note = Note(megabytes);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PageOf(note));
+}
+
+// The editor's load of a 4 MB note, then the event loop until Scintilla has
+// wrapped every line (it wraps in chunks on idle time, which wx runs as a GTK
+// idle source while more is asked for). The longest single dispatch is the
+// longest a key waits; the display line count shows the wrapping finished.
+void EditorLoad(benchmark::State& state)
+{
+    PaneWindow window;
+    const wxString& note = Note(4);
+    double longestDispatch = 0, load = 0;
+    long dispatches = 0;
+    for (auto _ : state)
+    {
+        window.pane->SetNoteText("x", 0, false, true, -1, false);
+        Pump();
+        const auto start = Clock::now();
+        window.pane->SetNoteText(note, 0, true, true, -1, false);
+        load = Since(start);
+        longestDispatch = 0;
+        dispatches = 0;
+        do
+        {
+            while (gtk_events_pending())
+            {
+                const auto step = Clock::now();
+                gtk_main_iteration_do(FALSE);
+                longestDispatch = std::max(longestDispatch, Since(step));
+                ++dispatches;
+            }
+            wxTheApp->ProcessPendingEvents();
+        } while (wxTheApp->ProcessIdle() || gtk_events_pending());
+        state.SetIterationTime(Since(start));
+    }
+    wxStyledTextCtrl* editor = window.pane->GetEditor();
+    state.counters["load_s"] = load;
+    state.counters["longest_dispatch_s"] = longestDispatch;
+    state.counters["dispatches"] = static_cast<double>(dispatches);
+    state.counters["doc_lines"] = editor->GetLineCount();
+    state.counters["display_lines"] = editor->VisibleFromDocLine(editor->GetLineCount() - 1);
+}
+} // namespace
+
+BENCHMARK_CAPTURE(PreviewPage, ours, 1, true)
+    ->Name("PreviewPage1MB/ours")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(RenderHtml, baseline, 1)
+    ->Name("PreviewPage1MB/baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(PreviewPage, ours, 4, true)
+    ->Name("PreviewPage4MB/ours")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(RenderHtml, baseline, 4)
+    ->Name("PreviewPage4MB/baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+// Without the extent cache, as the framework measures on its own.
+BENCHMARK_CAPTURE(PreviewPage, uncached, 4, false)
+    ->Name("PreviewPage4MBUncached")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(EditorLoad)->Name("EditorLoad4MB")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
