@@ -13,6 +13,9 @@
 #include <cstring>
 #include <md4c.h>
 #include <wx/config.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <wx/intl.h>
 
 namespace MarkdownHtml
@@ -109,6 +112,8 @@ struct RenderState
     size_t nextQuoteFrom = std::string::npos;
     size_t nextQuote = std::string::npos;
     std::string codeColour;
+    // Scratch for decoded text events.
+    std::string decoded;
 };
 
 bool InSource(const RenderState& s, const char* p, size_t size)
@@ -125,14 +130,37 @@ std::string ColourHtml(const wxColour& c)
     return std::string(c.GetAsString(wxC2S_HTML_SYNTAX).utf8_str());
 }
 
+bool IsEscaped(char c)
+{
+    return c == '"' || c == '&' || c == '<' || c == '>';
+}
+
+// The first character at or after i that HTML escapes, or the text's size.
+size_t FindEscaped(std::string_view text, size_t i)
+{
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"'), amp = _mm_set1_epi8('&');
+    const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>');
+    for (; i + 16 <= text.size(); i += 16)
+    {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, quote), _mm_cmpeq_epi8(b, amp)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(b, lt), _mm_cmpeq_epi8(b, gt)));
+        if (const int mask = _mm_movemask_epi8(hit))
+            return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
+    while (i < text.size() && !IsEscaped(text[i]))
+        ++i;
+    return i;
+}
+
 void AppendEscaped(std::string& out, std::string_view text)
 {
     size_t run = 0;
-    for (size_t i = 0; i < text.size(); ++i)
+    for (size_t i = FindEscaped(text, 0); i < text.size(); i = FindEscaped(text, i + 1))
     {
         const char c = text[i];
-        if (c != '"' && c != '&' && c != '<' && c != '>')
-            continue;
         out.append(text.data() + run, i - run);
         out.append(c == '"' ? "&quot;" : c == '&' ? "&amp;" : c == '<' ? "&lt;" : "&gt;");
         run = i + 1;
@@ -1419,7 +1447,8 @@ int Text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* user)
     default:
         break;
     }
-    std::string decoded;
+    std::string& decoded = s.decoded;
+    decoded.clear();
     DecodeText(type, std::string_view(text, size), decoded);
     if (s.conversionMode && type == MD_TEXT_ENTITY && (decoded == "\xC2\xA0" || decoded == "\t"))
     {
