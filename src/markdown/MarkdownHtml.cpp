@@ -10,6 +10,7 @@
 #include "text/NoteLinks.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <md4c.h>
 #include <wx/config.h>
@@ -174,12 +175,22 @@ void Html(RenderState& s, std::string_view text)
         s.html.append(text);
 }
 
-// text, the decimal value, then tail.
-std::string Format(const char* text, long long value, const char* tail = "")
+// A short piece of HTML built without allocating.
+struct Formatted
 {
-    std::string out(text);
-    out += std::to_string(value);
-    out += tail;
+    char text[96];
+    size_t size = 0;
+    operator std::string_view() const { return std::string_view(text, size); }
+};
+
+// text, the decimal value, then tail.
+Formatted Format(std::string_view text, long long value, std::string_view tail = {})
+{
+    Formatted out;
+    std::memcpy(out.text, text.data(), text.size());
+    char* end = std::to_chars(out.text + text.size(), out.text + sizeof out.text - tail.size(), value).ptr;
+    std::memcpy(end, tail.data(), tail.size());
+    out.size = static_cast<size_t>(end - out.text) + tail.size();
     return out;
 }
 
@@ -1061,8 +1072,10 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
             s.currentIndent += level.width;
             s.listStack.push_back(level);
             if (o)
-                Html(s, Format("<qmlist value=\"", o->listIndentWidth, "\"") +
-                            (ordered ? ">" : " unordered=\"1\">"));
+            {
+                Html(s, Format("<qmlist value=\"", o->listIndentWidth, "\""));
+                Html(s, ordered ? ">" : " unordered=\"1\">");
+            }
             if (ordered)
                 Html(s, o ? "<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"2\">"
                           : "<blockquote><table width=\"100%\" border=\"0\" cellspacing=\"0\" "
@@ -1099,7 +1112,7 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
         }
         ++level.itemCount;
         const bool spaced = level.itemCount > 1 && o && o->listSpacing != 0;
-        const std::string item = spaced ? Format("<qmitem value=\"", o->listSpacing, "\"") : std::string();
+        const Formatted item = spaced ? Format("<qmitem value=\"", o->listSpacing, "\"") : Formatted();
         if (s.conversionMode)
         {
             FlushSeparator(s);
@@ -1108,7 +1121,10 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
                 AppendPlain(s, ' ', false, 0, 0);
                 AppendPlain(s, ' ', false, 0, 0);
             }
-            const std::string marker = level.ordered ? Format("", level.nextNumber++, ".") : "-";
+            Formatted number;
+            std::string_view marker = "-";
+            if (level.ordered)
+                marker = number = Format("", level.nextNumber++, ".");
             for (char ch : marker)
                 AppendPlain(s, static_cast<unsigned char>(ch), false, 0, 0);
             s.markerJustWritten = true;
@@ -1136,12 +1152,18 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
         {
             Html(s, "<li>");
             if (spaced)
-                Html(s, item + " list=\"1\">");
+            {
+                Html(s, item);
+                Html(s, " list=\"1\">");
+            }
             return 0;
         }
         Html(s, "<tr><td width=\"1\" align=\"right\" valign=\"top\" nowrap>");
         if (spaced)
-            Html(s, item + ">");
+        {
+            Html(s, item);
+            Html(s, ">");
+        }
         EmitText(s, Format("", level.nextNumber++, "."));
         s.markerJustWritten = true;
         if (s.tracking)
@@ -1151,7 +1173,10 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
         }
         Html(s, "</td><td valign=\"top\">");
         if (spaced)
-            Html(s, item + ">");
+        {
+            Html(s, item);
+            Html(s, ">");
+        }
         return 0;
     }
     case MD_BLOCK_HR:
@@ -1170,9 +1195,10 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
             const int w = c * (o ? o->quoteIndent : 500) / 100;
             s.currentIndent += entering ? w : -w;
         }
-        if (o)
-            Html(s,
-                 entering ? Format("<qmquote value=\"", o->quoteIndent, "\">") : std::string("</qmquote>"));
+        if (o && entering)
+            Html(s, Format("<qmquote value=\"", o->quoteIndent, "\">"));
+        else if (o)
+            Html(s, "</qmquote>");
         else
             Html(s, entering ? "<blockquote>" : "</blockquote>");
         return 0;
@@ -1210,9 +1236,11 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
         if (!entering)
             Html(s, "</table>");
         else if (o)
+        {
             Html(s,
-                 Format("<table width=\"100%\" border=\"", o->tableBorders ? 1 : 0, "\" cellspacing=\"0\"") +
-                     Format(" cellpadding=\"", o->tablePadding, "\">"));
+                 Format("<table width=\"100%\" border=\"", o->tableBorders ? 1 : 0, "\" cellspacing=\"0\""));
+            Html(s, Format(" cellpadding=\"", o->tablePadding, "\">"));
+        }
         else
             Html(s, "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"4\">");
         return 0;
