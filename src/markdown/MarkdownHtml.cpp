@@ -140,15 +140,27 @@ bool IsEscaped(char c)
 size_t FindEscaped(std::string_view text, size_t i)
 {
 #if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"'), amp = _mm_set1_epi8('&');
-    const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>');
-    for (; i + 16 <= text.size(); i += 16)
+    const size_t n = text.size();
+    if (n >= 16 && i < n)
     {
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, quote), _mm_cmpeq_epi8(b, amp)),
-                                         _mm_or_si128(_mm_cmpeq_epi8(b, lt), _mm_cmpeq_epi8(b, gt)));
-        if (const int mask = _mm_movemask_epi8(hit))
-            return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        const __m128i quote = _mm_set1_epi8('"'), amp = _mm_set1_epi8('&');
+        const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>');
+        auto hits = [&](size_t at)
+        {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+            const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, quote), _mm_cmpeq_epi8(b, amp)),
+                                             _mm_or_si128(_mm_cmpeq_epi8(b, lt), _mm_cmpeq_epi8(b, gt)));
+            return static_cast<unsigned>(_mm_movemask_epi8(hit));
+        };
+        for (; i + 16 <= n; i += 16)
+            if (const unsigned mask = hits(i))
+                return i + static_cast<size_t>(__builtin_ctz(mask));
+        if (i == n)
+            return n;
+        // The last 16 bytes, without those before i.
+        const size_t last = n - 16;
+        const unsigned mask = hits(last) & ~((1u << (i - last)) - 1);
+        return mask ? last + static_cast<size_t>(__builtin_ctz(mask)) : n;
     }
 #endif
     while (i < text.size() && !IsEscaped(text[i]))
@@ -163,7 +175,8 @@ void AppendEscaped(std::string& out, std::string_view text)
     {
         const char c = text[i];
         out.append(text.data() + run, i - run);
-        out.append(c == '"' ? "&quot;" : c == '&' ? "&amp;" : c == '<' ? "&lt;" : "&gt;");
+        using namespace std::literals;
+        out.append(c == '"' ? "&quot;"sv : c == '&' ? "&amp;"sv : c == '<' ? "&lt;"sv : "&gt;"sv);
         run = i + 1;
     }
     out.append(text.data() + run, text.size() - run);
