@@ -188,6 +188,12 @@ void Html(RenderState& s, std::string_view text)
         s.html.append(text);
 }
 
+// A literal tag: its length is known without counting.
+template <size_t N> void Html(RenderState& s, const char (&text)[N])
+{
+    Html(s, std::string_view(text, N - 1));
+}
+
 // A short piece of HTML built without allocating.
 struct Formatted
 {
@@ -578,6 +584,12 @@ void FlushPendingText(RenderState& s)
     if (!linksMatter)
     {
         EmitText(s, s.pendingText);
+        pos = s.pendingText.size();
+    }
+    else if (!std::memchr(s.pendingText.data(), ':', s.pendingText.size()))
+    {
+        // Every kind of link has a colon.
+        EmitPending(s, 0, s.pendingText.size());
         pos = s.pendingText.size();
     }
     else if (s.pendingText.find("://") != std::string::npos)
