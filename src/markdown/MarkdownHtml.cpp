@@ -1234,7 +1234,7 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
         if (!s.colours)
             return 0;
         if (entering)
-            s.html += "<pre><font color=\"" + s.codeColour + "\">";
+            s.html.append("<pre><font color=\"").append(s.codeColour).append("\">");
         else
             s.html += "</font></pre>";
         return 0;
@@ -1432,7 +1432,7 @@ int Span(MD_SPANTYPE type, void* detail, void* user, bool entering)
         if (!s.colours)
             return 0;
         if (entering)
-            s.html += "<tt><font color=\"" + s.codeColour + "\">";
+            s.html.append("<tt><font color=\"").append(s.codeColour).append("\">");
         else
             s.html += "</font></tt>";
         return 0;
@@ -1499,6 +1499,12 @@ int Text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* user)
         return 0;
     default:
         break;
+    }
+    // Text without NUL bytes is its own decoding.
+    if (type != MD_TEXT_NULLCHAR && type != MD_TEXT_ENTITY && (size == 0 || !std::memchr(text, '\0', size)))
+    {
+        EmitText(s, std::string_view(text, size));
+        return 0;
     }
     std::string& decoded = s.decoded;
     decoded.clear();
