@@ -23,6 +23,8 @@ namespace MarkdownHtml
 {
 namespace
 {
+using namespace std::literals;
+
 // Quotes and lists nested deeper than this are written flat: wxHTML parses
 // nested containers recursively (a deep note would overflow the stack).
 constexpr size_t kMaxNesting = 24;
@@ -175,7 +177,6 @@ void AppendEscaped(std::string& out, std::string_view text)
     {
         const char c = text[i];
         out.append(text.data() + run, i - run);
-        using namespace std::literals;
         out.append(c == '"' ? "&quot;"sv : c == '&' ? "&amp;"sv : c == '<' ? "&lt;"sv : "&gt;"sv);
         run = i + 1;
     }
@@ -1099,14 +1100,14 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
             if (o)
             {
                 Html(s, Format("<qmlist value=\"", o->listIndentWidth, "\""));
-                Html(s, ordered ? ">" : " unordered=\"1\">");
+                Html(s, ordered ? ">"sv : " unordered=\"1\">"sv);
             }
             if (ordered)
-                Html(s, o ? "<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"2\">"
-                          : "<blockquote><table width=\"100%\" border=\"0\" cellspacing=\"0\" "
-                            "cellpadding=\"2\">");
+                Html(s, o ? "<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"2\">"sv
+                          : "<blockquote><table width=\"100%\" border=\"0\" cellspacing=\"0\" "sv
+                            "cellpadding=\"2\">"sv);
             else
-                Html(s, o ? "<ul id=\"quillmark-preview-list\">" : "<ul>");
+                Html(s, o ? "<ul id=\"quillmark-preview-list\">"sv : "<ul>"sv);
         }
         else
         {
@@ -1118,7 +1119,7 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
             }
             if (flat)
                 return 0;
-            Html(s, ordered ? (o ? "</table>" : "</table></blockquote>") : "</ul>");
+            Html(s, ordered ? (o ? "</table>"sv : "</table></blockquote>"sv) : "</ul>"sv);
             if (o)
                 Html(s, "</qmlist>");
         }
@@ -1132,7 +1133,7 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
         if (!entering)
         {
             if (!s.conversionMode && !level.flat)
-                Html(s, level.ordered ? "</td></tr>" : "</li>");
+                Html(s, level.ordered ? "</td></tr>"sv : "</li>"sv);
             return 0;
         }
         ++level.itemCount;
@@ -1160,7 +1161,7 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
         if (level.flat)
         {
             // A line of its own, with a bullet or the number.
-            Html(s, level.ordered ? "<br>" : "<br>&bull; ");
+            Html(s, level.ordered ? "<br>"sv : "<br>&bull; "sv);
             if (!level.ordered)
                 return 0;
             EmitText(s, Format("", level.nextNumber++, "."));
@@ -1225,10 +1226,10 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
         else if (o)
             Html(s, "</qmquote>");
         else
-            Html(s, entering ? "<blockquote>" : "</blockquote>");
+            Html(s, entering ? "<blockquote>"sv : "</blockquote>"sv);
         return 0;
     case MD_BLOCK_H:
-        Html(s, Format(entering ? "<h" : "</h", static_cast<MD_BLOCK_H_DETAIL*>(detail)->level, ">"));
+        Html(s, Format(entering ? "<h"sv : "</h"sv, static_cast<MD_BLOCK_H_DETAIL*>(detail)->level, ">"sv));
         return 0;
     case MD_BLOCK_CODE:
         if (!s.colours)
@@ -1255,7 +1256,7 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
             s.paragraphAsDiv = false;
         }
         else
-            Html(s, (!o || o->paragraphSpacing == 100) ? "</p>" : "</qmp>");
+            Html(s, (!o || o->paragraphSpacing == 100) ? "</p>"sv : "</qmp>"sv);
         return 0;
     case MD_BLOCK_TABLE:
         if (!entering)
@@ -1270,7 +1271,7 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
             Html(s, "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"4\">");
         return 0;
     case MD_BLOCK_TR:
-        Html(s, entering ? "<tr>" : "</tr>");
+        Html(s, entering ? "<tr>"sv : "</tr>"sv);
         return 0;
     case MD_BLOCK_TH:
     case MD_BLOCK_TD:
@@ -1423,10 +1424,10 @@ int Span(MD_SPANTYPE type, void* detail, void* user, bool entering)
         }
         return 0;
     case MD_SPAN_EM:
-        Html(s, entering ? "<i>" : "</i>");
+        Html(s, entering ? "<i>"sv : "</i>"sv);
         return 0;
     case MD_SPAN_STRONG:
-        Html(s, entering ? "<b>" : "</b>");
+        Html(s, entering ? "<b>"sv : "</b>"sv);
         return 0;
     case MD_SPAN_CODE:
         if (!s.colours)
