@@ -575,10 +575,8 @@ void EmitBareAddress(RenderState& s, size_t begin, size_t end)
         EmitText(s, address);
 }
 
-void FlushPendingText(RenderState& s)
+void WritePendingText(RenderState& s)
 {
-    if (s.pendingText.empty())
-        return;
     // Without HTML, links change the text only by the backslashes they keep.
     const bool linksMatter = s.colours || !s.restoredBackslashes.empty();
     size_t pos = 0;
@@ -619,6 +617,13 @@ void FlushPendingText(RenderState& s)
     s.pendingTextEnd = 0;
     s.nextQuoteFrom = std::string::npos;
     s.nextQuote = std::string::npos;
+}
+
+// Writes out the text gathered so far.
+inline void FlushPendingText(RenderState& s)
+{
+    if (!s.pendingText.empty())
+        WritePendingText(s);
 }
 
 void AppendPendingText(RenderState& s, MD_TEXTTYPE type, const char* text, size_t size)
@@ -1138,7 +1143,9 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
         }
         ++level.itemCount;
         const bool spaced = level.itemCount > 1 && o && o->listSpacing != 0;
-        const Formatted item = spaced ? Format("<qmitem value=\"", o->listSpacing, "\"") : Formatted();
+        Formatted item;
+        if (spaced)
+            item = Format("<qmitem value=\"", o->listSpacing, "\"");
         if (s.conversionMode)
         {
             FlushSeparator(s);
