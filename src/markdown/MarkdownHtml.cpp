@@ -10,15 +10,21 @@
 #include "text/NoteLinks.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <md4c.h>
 #include <wx/config.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <wx/intl.h>
 
 namespace MarkdownHtml
 {
 namespace
 {
+using namespace std::literals;
+
 // Quotes and lists nested deeper than this are written flat: wxHTML parses
 // nested containers recursively (a deep note would overflow the stack).
 constexpr size_t kMaxNesting = 24;
@@ -109,6 +115,8 @@ struct RenderState
     size_t nextQuoteFrom = std::string::npos;
     size_t nextQuote = std::string::npos;
     std::string codeColour;
+    // Scratch for decoded text events.
+    std::string decoded;
 };
 
 bool InSource(const RenderState& s, const char* p, size_t size)
@@ -125,16 +133,51 @@ std::string ColourHtml(const wxColour& c)
     return std::string(c.GetAsString(wxC2S_HTML_SYNTAX).utf8_str());
 }
 
+bool IsEscaped(char c)
+{
+    return c == '"' || c == '&' || c == '<' || c == '>';
+}
+
+// The first character at or after i that HTML escapes, or the text's size.
+size_t FindEscaped(std::string_view text, size_t i)
+{
+#if defined(__SSE2__)
+    const size_t n = text.size();
+    if (n >= 16 && i < n)
+    {
+        const __m128i quote = _mm_set1_epi8('"'), amp = _mm_set1_epi8('&');
+        const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>');
+        auto hits = [&](size_t at)
+        {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+            const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, quote), _mm_cmpeq_epi8(b, amp)),
+                                             _mm_or_si128(_mm_cmpeq_epi8(b, lt), _mm_cmpeq_epi8(b, gt)));
+            return static_cast<unsigned>(_mm_movemask_epi8(hit));
+        };
+        for (; i + 16 <= n; i += 16)
+            if (const unsigned mask = hits(i))
+                return i + static_cast<size_t>(__builtin_ctz(mask));
+        if (i == n)
+            return n;
+        // The last 16 bytes, without those before i.
+        const size_t last = n - 16;
+        const unsigned mask = hits(last) & ~((1u << (i - last)) - 1);
+        return mask ? last + static_cast<size_t>(__builtin_ctz(mask)) : n;
+    }
+#endif
+    while (i < text.size() && !IsEscaped(text[i]))
+        ++i;
+    return i;
+}
+
 void AppendEscaped(std::string& out, std::string_view text)
 {
     size_t run = 0;
-    for (size_t i = 0; i < text.size(); ++i)
+    for (size_t i = FindEscaped(text, 0); i < text.size(); i = FindEscaped(text, i + 1))
     {
         const char c = text[i];
-        if (c != '"' && c != '&' && c != '<' && c != '>')
-            continue;
         out.append(text.data() + run, i - run);
-        out.append(c == '"' ? "&quot;" : c == '&' ? "&amp;" : c == '<' ? "&lt;" : "&gt;");
+        out.append(c == '"' ? "&quot;"sv : c == '&' ? "&amp;"sv : c == '<' ? "&lt;"sv : "&gt;"sv);
         run = i + 1;
     }
     out.append(text.data() + run, text.size() - run);
@@ -146,12 +189,28 @@ void Html(RenderState& s, std::string_view text)
         s.html.append(text);
 }
 
-// text, the decimal value, then tail.
-std::string Format(const char* text, long long value, const char* tail = "")
+// A literal tag: its length is known without counting.
+template <size_t N> void Html(RenderState& s, const char (&text)[N])
 {
-    std::string out(text);
-    out += std::to_string(value);
-    out += tail;
+    Html(s, std::string_view(text, N - 1));
+}
+
+// A short piece of HTML built without allocating.
+struct Formatted
+{
+    char text[96];
+    size_t size = 0;
+    operator std::string_view() const { return std::string_view(text, size); }
+};
+
+// text, the decimal value, then tail.
+Formatted Format(std::string_view text, long long value, std::string_view tail = {})
+{
+    Formatted out;
+    std::memcpy(out.text, text.data(), text.size());
+    char* end = std::to_chars(out.text + text.size(), out.text + sizeof out.text - tail.size(), value).ptr;
+    std::memcpy(end, tail.data(), tail.size());
+    out.size = static_cast<size_t>(end - out.text) + tail.size();
     return out;
 }
 
@@ -516,16 +575,20 @@ void EmitBareAddress(RenderState& s, size_t begin, size_t end)
         EmitText(s, address);
 }
 
-void FlushPendingText(RenderState& s)
+void WritePendingText(RenderState& s)
 {
-    if (s.pendingText.empty())
-        return;
     // Without HTML, links change the text only by the backslashes they keep.
     const bool linksMatter = s.colours || !s.restoredBackslashes.empty();
     size_t pos = 0;
     if (!linksMatter)
     {
         EmitText(s, s.pendingText);
+        pos = s.pendingText.size();
+    }
+    else if (!std::memchr(s.pendingText.data(), ':', s.pendingText.size()))
+    {
+        // Every kind of link has a colon.
+        EmitPending(s, 0, s.pendingText.size());
         pos = s.pendingText.size();
     }
     else if (s.pendingText.find("://") != std::string::npos)
@@ -554,6 +617,13 @@ void FlushPendingText(RenderState& s)
     s.pendingTextEnd = 0;
     s.nextQuoteFrom = std::string::npos;
     s.nextQuote = std::string::npos;
+}
+
+// Writes out the text gathered so far.
+inline void FlushPendingText(RenderState& s)
+{
+    if (!s.pendingText.empty())
+        WritePendingText(s);
 }
 
 void AppendPendingText(RenderState& s, MD_TEXTTYPE type, const char* text, size_t size)
@@ -1033,14 +1103,16 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
             s.currentIndent += level.width;
             s.listStack.push_back(level);
             if (o)
-                Html(s, Format("<qmlist value=\"", o->listIndentWidth, "\"") +
-                            (ordered ? ">" : " unordered=\"1\">"));
+            {
+                Html(s, Format("<qmlist value=\"", o->listIndentWidth, "\""));
+                Html(s, ordered ? ">"sv : " unordered=\"1\">"sv);
+            }
             if (ordered)
-                Html(s, o ? "<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"2\">"
-                          : "<blockquote><table width=\"100%\" border=\"0\" cellspacing=\"0\" "
-                            "cellpadding=\"2\">");
+                Html(s, o ? "<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"2\">"sv
+                          : "<blockquote><table width=\"100%\" border=\"0\" cellspacing=\"0\" "sv
+                            "cellpadding=\"2\">"sv);
             else
-                Html(s, o ? "<ul id=\"quillmark-preview-list\">" : "<ul>");
+                Html(s, o ? "<ul id=\"quillmark-preview-list\">"sv : "<ul>"sv);
         }
         else
         {
@@ -1052,7 +1124,7 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
             }
             if (flat)
                 return 0;
-            Html(s, ordered ? (o ? "</table>" : "</table></blockquote>") : "</ul>");
+            Html(s, ordered ? (o ? "</table>"sv : "</table></blockquote>"sv) : "</ul>"sv);
             if (o)
                 Html(s, "</qmlist>");
         }
@@ -1066,12 +1138,14 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
         if (!entering)
         {
             if (!s.conversionMode && !level.flat)
-                Html(s, level.ordered ? "</td></tr>" : "</li>");
+                Html(s, level.ordered ? "</td></tr>"sv : "</li>"sv);
             return 0;
         }
         ++level.itemCount;
         const bool spaced = level.itemCount > 1 && o && o->listSpacing != 0;
-        const std::string item = spaced ? Format("<qmitem value=\"", o->listSpacing, "\"") : std::string();
+        Formatted item;
+        if (spaced)
+            item = Format("<qmitem value=\"", o->listSpacing, "\"");
         if (s.conversionMode)
         {
             FlushSeparator(s);
@@ -1080,7 +1154,10 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
                 AppendPlain(s, ' ', false, 0, 0);
                 AppendPlain(s, ' ', false, 0, 0);
             }
-            const std::string marker = level.ordered ? Format("", level.nextNumber++, ".") : "-";
+            Formatted number;
+            std::string_view marker = "-";
+            if (level.ordered)
+                marker = number = Format("", level.nextNumber++, ".");
             for (char ch : marker)
                 AppendPlain(s, static_cast<unsigned char>(ch), false, 0, 0);
             s.markerJustWritten = true;
@@ -1091,7 +1168,7 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
         if (level.flat)
         {
             // A line of its own, with a bullet or the number.
-            Html(s, level.ordered ? "<br>" : "<br>&bull; ");
+            Html(s, level.ordered ? "<br>"sv : "<br>&bull; "sv);
             if (!level.ordered)
                 return 0;
             EmitText(s, Format("", level.nextNumber++, "."));
@@ -1108,12 +1185,18 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
         {
             Html(s, "<li>");
             if (spaced)
-                Html(s, item + " list=\"1\">");
+            {
+                Html(s, item);
+                Html(s, " list=\"1\">");
+            }
             return 0;
         }
         Html(s, "<tr><td width=\"1\" align=\"right\" valign=\"top\" nowrap>");
         if (spaced)
-            Html(s, item + ">");
+        {
+            Html(s, item);
+            Html(s, ">");
+        }
         EmitText(s, Format("", level.nextNumber++, "."));
         s.markerJustWritten = true;
         if (s.tracking)
@@ -1123,7 +1206,10 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
         }
         Html(s, "</td><td valign=\"top\">");
         if (spaced)
-            Html(s, item + ">");
+        {
+            Html(s, item);
+            Html(s, ">");
+        }
         return 0;
     }
     case MD_BLOCK_HR:
@@ -1142,20 +1228,21 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
             const int w = c * (o ? o->quoteIndent : 500) / 100;
             s.currentIndent += entering ? w : -w;
         }
-        if (o)
-            Html(s,
-                 entering ? Format("<qmquote value=\"", o->quoteIndent, "\">") : std::string("</qmquote>"));
+        if (o && entering)
+            Html(s, Format("<qmquote value=\"", o->quoteIndent, "\">"));
+        else if (o)
+            Html(s, "</qmquote>");
         else
-            Html(s, entering ? "<blockquote>" : "</blockquote>");
+            Html(s, entering ? "<blockquote>"sv : "</blockquote>"sv);
         return 0;
     case MD_BLOCK_H:
-        Html(s, Format(entering ? "<h" : "</h", static_cast<MD_BLOCK_H_DETAIL*>(detail)->level, ">"));
+        Html(s, Format(entering ? "<h"sv : "</h"sv, static_cast<MD_BLOCK_H_DETAIL*>(detail)->level, ">"sv));
         return 0;
     case MD_BLOCK_CODE:
         if (!s.colours)
             return 0;
         if (entering)
-            s.html += "<pre><font color=\"" + s.codeColour + "\">";
+            s.html.append("<pre><font color=\"").append(s.codeColour).append("\">");
         else
             s.html += "</font></pre>";
         return 0;
@@ -1176,20 +1263,22 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
             s.paragraphAsDiv = false;
         }
         else
-            Html(s, (!o || o->paragraphSpacing == 100) ? "</p>" : "</qmp>");
+            Html(s, (!o || o->paragraphSpacing == 100) ? "</p>"sv : "</qmp>"sv);
         return 0;
     case MD_BLOCK_TABLE:
         if (!entering)
             Html(s, "</table>");
         else if (o)
+        {
             Html(s,
-                 Format("<table width=\"100%\" border=\"", o->tableBorders ? 1 : 0, "\" cellspacing=\"0\"") +
-                     Format(" cellpadding=\"", o->tablePadding, "\">"));
+                 Format("<table width=\"100%\" border=\"", o->tableBorders ? 1 : 0, "\" cellspacing=\"0\""));
+            Html(s, Format(" cellpadding=\"", o->tablePadding, "\">"));
+        }
         else
             Html(s, "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"4\">");
         return 0;
     case MD_BLOCK_TR:
-        Html(s, entering ? "<tr>" : "</tr>");
+        Html(s, entering ? "<tr>"sv : "</tr>"sv);
         return 0;
     case MD_BLOCK_TH:
     case MD_BLOCK_TD:
@@ -1342,16 +1431,16 @@ int Span(MD_SPANTYPE type, void* detail, void* user, bool entering)
         }
         return 0;
     case MD_SPAN_EM:
-        Html(s, entering ? "<i>" : "</i>");
+        Html(s, entering ? "<i>"sv : "</i>"sv);
         return 0;
     case MD_SPAN_STRONG:
-        Html(s, entering ? "<b>" : "</b>");
+        Html(s, entering ? "<b>"sv : "</b>"sv);
         return 0;
     case MD_SPAN_CODE:
         if (!s.colours)
             return 0;
         if (entering)
-            s.html += "<tt><font color=\"" + s.codeColour + "\">";
+            s.html.append("<tt><font color=\"").append(s.codeColour).append("\">");
         else
             s.html += "</font></tt>";
         return 0;
@@ -1419,7 +1508,14 @@ int Text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* user)
     default:
         break;
     }
-    std::string decoded;
+    // Text without NUL bytes is its own decoding.
+    if (type != MD_TEXT_NULLCHAR && type != MD_TEXT_ENTITY && (size == 0 || !std::memchr(text, '\0', size)))
+    {
+        EmitText(s, std::string_view(text, size));
+        return 0;
+    }
+    std::string& decoded = s.decoded;
+    decoded.clear();
     DecodeText(type, std::string_view(text, size), decoded);
     if (s.conversionMode && type == MD_TEXT_ENTITY && (decoded == "\xC2\xA0" || decoded == "\t"))
     {

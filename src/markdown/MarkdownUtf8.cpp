@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace MarkdownUtf8
 {
@@ -61,11 +64,36 @@ void FromWx(const wxString& text, std::string& out)
     size_t m = 0;
     for (size_t i = 0; i < n; ++i)
     {
+        if (m + 16 > sizeof chunk)
+        {
+            out.append(chunk, m);
+            m = 0;
+        }
+#if defined(__SSE2__)
+        static_assert(sizeof(wchar_t) == 4);
+        // 16 ASCII characters at a time, narrowed with two saturating packs.
+        while (i + 16 <= n && m + 16 <= sizeof chunk)
+        {
+            const auto* p = reinterpret_cast<const __m128i*>(w + i);
+            const __m128i a = _mm_loadu_si128(p), b = _mm_loadu_si128(p + 1);
+            const __m128i c = _mm_loadu_si128(p + 2), d = _mm_loadu_si128(p + 3);
+            const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(any, _mm_set1_epi32(~0x7F)),
+                                                  _mm_setzero_si128())) != 0xFFFF)
+                break;
+            const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(chunk + m), bytes);
+            m += 16;
+            i += 16;
+        }
+        if (i >= n)
+            break;
         if (m + 4 > sizeof chunk)
         {
             out.append(chunk, m);
             m = 0;
         }
+#endif
         const char32_t c = static_cast<char32_t>(w[i]);
         if (c < 0x80)
         {
@@ -153,11 +181,31 @@ void ToWx(std::string_view text, wxString& out)
     const char* p = text.data();
     while (i < text.size())
     {
-        if (n + 8 > capacity)
+        if (n + 16 > capacity)
         {
             out.append(chunk, n);
             n = 0;
         }
+#if defined(__SSE2__)
+        // 16 ASCII bytes at a time, widened with zeros.
+        if (i + 16 <= text.size())
+        {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            if (_mm_movemask_epi8(bytes) == 0)
+            {
+                const __m128i zero = _mm_setzero_si128();
+                const __m128i lo = _mm_unpacklo_epi8(bytes, zero), hi = _mm_unpackhi_epi8(bytes, zero);
+                auto* to = reinterpret_cast<__m128i*>(chunk + n);
+                _mm_storeu_si128(to, _mm_unpacklo_epi16(lo, zero));
+                _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(lo, zero));
+                _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(hi, zero));
+                _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(hi, zero));
+                n += 16;
+                i += 16;
+                continue;
+            }
+        }
+#endif
         uint64_t word;
         if (i + 8 <= text.size() && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0))
         {

@@ -415,6 +415,42 @@ TEST(MarkdownHtmlTest, DecodesEntities)
         EXPECT_EQ(DecodeEntity(c.markdown), Utf8(c.html)) << c.markdown;
 }
 
+// Escaping and the conversions work on blocks of bytes: a character that is
+// escaped or not ASCII must come out right at every offset and across the
+// conversion's buffer boundaries.
+TEST(MarkdownHtmlTest, EscapesAndConvertsAtEveryOffset)
+{
+    struct Special
+    {
+        const char* markdown;
+        const char* html;
+    };
+    const Special specials[] = {
+        {"\"", "&quot;"}, {"&", "&amp;"},           {"<", "&lt;"},
+        {">", "&gt;"},    {"\xC3\xA9", "\xC3\xA9"}, {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"}};
+    for (const Special& special : specials)
+        for (size_t n = 1; n <= 40; ++n)
+            for (size_t p = 0; p < n; ++p)
+            {
+                // Not at the start: ">" there would open a quote.
+                const std::string before = "x" + std::string(p, 'a'), after(n - p - 1, 'b');
+                EXPECT_EQ(Body(Utf8((before + special.markdown + after).c_str())),
+                          Utf8(("<p>" + before + special.html + after + "</p>").c_str()))
+                    << special.markdown << " at " << p << " of " << n;
+            }
+
+    std::string markdown, html = "<p>";
+    for (int i = 0; i < 400; ++i)
+    {
+        const std::string word = "word" + std::to_string(i);
+        markdown += word + (i % 3 ? "\xC3\xA9 " : "<\xF0\x9F\x98\x80 ");
+        html += word + (i % 3 ? "\xC3\xA9 " : "&lt;\xF0\x9F\x98\x80 ");
+    }
+    html.back() = '<';
+    html += "/p>";
+    EXPECT_EQ(Body(Utf8(markdown.c_str())), Utf8(html.c_str()));
+}
+
 TEST(MarkdownHtmlTest, WebUrlsAndFilePaths)
 {
     struct UrlCase
