@@ -4,12 +4,18 @@
 
 #include <wx/font.h>
 
+class wxTopLevelWindow;
 class wxWindow;
 
 // A copy of the font (the default GUI font when it is not valid) with its
 // point size times the current interface font scale.
 wxFont ScaleInterfaceFont(const wxFont& font);
 wxFont GetInterfaceFont();
+// Gives a top-level window the interface font. Its controls that took the
+// window's former font take the new one, and a window laid out by a sizer
+// grows about its centre until its content fits again: a window built before
+// it was given the font (a stock dialog) would otherwise cut its texts.
+void ApplyInterfaceFont(wxTopLevelWindow* window);
 wxFont GetDefaultNoteFont();
 wxFont GetDefaultTreeFont();
 // The factor that turns DIP into pixels beyond what the toolkit does itself:

@@ -18,6 +18,10 @@ int ToolbarItemAt(wxWindow* toolbar, int x, int y);
 void SetInputTransparent(wxWindow* window);
 // Gives the window a rounded outline of the size; false when it has no native window.
 bool SetRoundedShape(wxWindow* window, int width, int height, int radius);
+// Brings the styles of the window's widgets and of every widget inside it up
+// to date now rather than at GTK's next frame, so that sizes asked for right
+// after a font change follow the new font.
+void UpdateStylesNow(wxWindow* window);
 // Lets menu items show their pictures (GTK hides them unless its settings say otherwise).
 void ShowMenuImages();
 } // namespace GtkWidgets
