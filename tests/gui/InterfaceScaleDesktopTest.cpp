@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 #include <wx/stattext.h>
+#include <wx/menu.h>
 #include <wx/textdlg.h>
 #include <wx/timer.h>
 
@@ -200,5 +201,54 @@ TEST_F(InterfaceScaleDesktopTest, TheRenameDialogShowsItsWholeLabelAtTheLargestS
         EXPECT_DOUBLE_EQ(seen.labelPoints, largePoints) << "the label is not in the interface font";
         EXPECT_TRUE(seen.cut.empty()) << ::testing::PrintToString(seen.cut);
     }
+}
+} // namespace
+
+namespace
+{
+// Menus opened once before the scale changes, then opened again.
+TEST_F(InterfaceScaleDesktopTest, MenusOpenWholeAfterALiveScaleChange)
+{
+    QM_RUN_UNDER_WINDOW_MANAGER();
+    CreateFrame();
+    ASSERT_TRUE(ShowActive()) << "the window manager did not activate the window";
+    wxMenuBar* bar = m_frame->GetMenuBar();
+    ASSERT_TRUE(bar);
+    const KeySym keys[] = {XK_f, XK_d, XK_e, XK_n, XK_i, XK_t, XK_h};
+    ASSERT_EQ(bar->GetMenuCount(), std::size(keys));
+    // Each menu opened with its access key and closed with Escape.
+    const auto openEach = [&](const char* when, std::vector<int>& heights)
+    {
+        for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+        {
+            wxMenu* menu = bar->GetMenu(i);
+            SCOPED_TRACE(bar->GetMenuLabelText(i).utf8_string());
+            GtkWidget* widget = menu->m_menu;
+            XTestInput::Chord({XK_Alt_L}, keys[i]);
+            ASSERT_TRUE(PumpUntil([widget] { return gtk_widget_get_mapped(widget); }, 5000))
+                << "did not open";
+            PumpFor(200);
+            GtkWidget* popup = gtk_widget_get_toplevel(widget);
+            // A popup below the menu's natural size scrolls and cuts its shortcuts off.
+            GtkRequisition natural;
+            gtk_widget_get_preferred_size(widget, nullptr, &natural);
+            heights.push_back(natural.height);
+            EXPECT_GE(gtk_widget_get_allocated_height(popup), natural.height) << when << ": scroll arrows";
+            EXPECT_GE(gtk_widget_get_allocated_width(popup), natural.width) << when << ": cut off";
+            XTestInput::Chord({}, XK_Escape);
+            ASSERT_TRUE(PumpUntil([widget] { return !gtk_widget_get_mapped(widget); }, 5000))
+                << "did not close";
+            PumpFor(100);
+        }
+    };
+    std::vector<int> before, after;
+    openEach("before the change", before);
+    ChooseScaleInTheSettings(1.5);
+    ASSERT_NEAR(ReadInterfaceFontScale(*m_config), 1.5, 1e-9);
+    ASSERT_TRUE(PumpUntil([this] { return XTestInput::IsDesktopActive(m_frame); }, 5000));
+    openEach("after the change", after);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_GT(after[i], before[i]) << "menu " << i << " did not take the larger scale";
 }
 } // namespace

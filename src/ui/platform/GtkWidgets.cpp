@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <gtk/gtk.h>
+#include <wx/menu.h>
 #include <wx/window.h>
 
 namespace GtkWidgets
@@ -53,6 +54,12 @@ void UpdateStylesNow(wxWindow* window)
 {
     if (GtkWidget* widget = window ? window->GetHandle() : nullptr)
         UpdateStylesRecursively(widget, nullptr);
+}
+
+void UpdateMenuStylesNow(wxMenu* menu)
+{
+    if (GtkWidget* widget = menu ? menu->m_menu : nullptr)
+        UpdateStylesRecursively(gtk_widget_get_toplevel(widget), nullptr);
 }
 
 int ToolbarItemAt(wxWindow* toolbar, int x, int y)

@@ -1,6 +1,7 @@
 // Small GTK operations on the native widgets of wx windows.
 #pragma once
 
+class wxMenu;
 class wxWindow;
 
 namespace GtkWidgets
@@ -22,6 +23,9 @@ bool SetRoundedShape(wxWindow* window, int width, int height, int radius);
 // to date now rather than at GTK's next frame, so that sizes asked for right
 // after a font change follow the new font.
 void UpdateStylesNow(wxWindow* window);
+// The same for a menu (its popup window and items, not its submenus): GTK
+// restyles a menu that is not open only as it opens, too late for its size.
+void UpdateMenuStylesNow(wxMenu* menu);
 // Lets menu items show their pictures (GTK hides them unless its settings say otherwise).
 void ShowMenuImages();
 } // namespace GtkWidgets
