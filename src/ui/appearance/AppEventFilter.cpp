@@ -36,7 +36,7 @@ int AppEventFilter::FilterEvent(wxEvent& event)
             window->SetDoubleBuffered(true);
             ApplyWindowTheme(window);
             if (wxConfigBase::Get(false))
-                window->SetFont(GetInterfaceFont());
+                ApplyInterfaceFont(window);
         }
         return Event_Skip;
     }

@@ -4,6 +4,7 @@
 
 #include <wx/font.h>
 
+class wxTopLevelWindow;
 class wxWindow;
 
 // A copy of the font (the default GUI font when it is not valid) with its
@@ -11,6 +12,11 @@ class wxWindow;
 wxFont ScaleInterfaceFont(const wxFont& font);
 wxFont GetInterfaceFont();
 // The desktop's interface face at 11 and 10 points.
+// Gives a top-level window the interface font. Its controls that took the
+// window's former font take the new one, and a window laid out by a sizer
+// grows about its centre until its content fits again: a window built before
+// it was given the font (a stock dialog) would otherwise cut its texts.
+void ApplyInterfaceFont(wxTopLevelWindow* window);
 wxFont GetDefaultNoteFont();
 wxFont GetDefaultTreeFont();
 // The font, with the desktop's interface face in place of a face that is not

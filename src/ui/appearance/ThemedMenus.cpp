@@ -1,6 +1,7 @@
 #include "ui/appearance/ThemedMenus.h"
 
 #include "ui/appearance/AppearanceCss.h"
+#include "ui/platform/GtkWidgets.h"
 
 #include <wx/frame.h>
 #include <wx/menu.h>
@@ -12,6 +13,17 @@ void ApplyMenuTheme(wxMenu* menu)
     RefreshAppearanceCss();
 }
 
+namespace
+{
+void UpdateMenuStyles(wxMenu* menu)
+{
+    GtkWidgets::UpdateMenuStylesNow(menu);
+    for (wxMenuItem* item : menu->GetMenuItems())
+        if (wxMenu* sub = item->GetSubMenu())
+            UpdateMenuStyles(sub);
+}
+} // namespace
+
 void ApplyMenuBarTheme(wxFrame* frame)
 {
     if (!frame)
@@ -20,6 +32,9 @@ void ApplyMenuBarTheme(wxFrame* frame)
     if (!bar)
         return;
     RefreshAppearanceCss();
+    // Menus that opened before keep their former size until restyled.
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+        UpdateMenuStyles(bar->GetMenu(i));
     bar->Refresh();
     frame->Refresh();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <gtk/gtk.h>
+#include <wx/menu.h>
 #include <wx/menuitem.h>
 #include <wx/window.h>
 
@@ -15,6 +16,17 @@ void DisableToolTipsRecursively(GtkWidget* widget, gpointer)
     gtk_widget_set_has_tooltip(widget, FALSE);
     if (GTK_IS_CONTAINER(widget))
         gtk_container_forall(GTK_CONTAINER(widget), DisableToolTipsRecursively, nullptr);
+}
+
+void UpdateStylesRecursively(GtkWidget* widget, gpointer)
+{
+    // The one call that restyles a widget at once (a label then lays its
+    // text out anew); GTK otherwise waits for the window's next frame.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_style_context_invalidate(gtk_widget_get_style_context(widget));
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), UpdateStylesRecursively, nullptr);
 }
 
 GdkWindow* NativeWindow(wxWindow* window)
@@ -38,6 +50,18 @@ GtkToolbar* FindToolbar(GtkWidget* widget)
     return found;
 }
 } // namespace
+
+void UpdateStylesNow(wxWindow* window)
+{
+    if (GtkWidget* widget = window ? window->GetHandle() : nullptr)
+        UpdateStylesRecursively(widget, nullptr);
+}
+
+void UpdateMenuStylesNow(wxMenu* menu)
+{
+    if (GtkWidget* widget = menu ? menu->m_menu : nullptr)
+        UpdateStylesRecursively(gtk_widget_get_toplevel(widget), nullptr);
+}
 
 int ToolbarItemAt(wxWindow* toolbar, int x, int y)
 {

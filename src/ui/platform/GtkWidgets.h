@@ -3,6 +3,7 @@
 
 class wxMenuItem;
 class wxString;
+class wxMenu;
 class wxWindow;
 
 namespace GtkWidgets
@@ -25,6 +26,13 @@ void SetNativeTitle(wxWindow* window, const wxString& title);
 // Takes the picture off a menu item: GTK gives items with a stock id its own
 // stock picture.
 void RemoveMenuItemImage(wxMenuItem* item);
+// Brings the styles of the window's widgets and of every widget inside it up
+// to date now rather than at GTK's next frame, so that sizes asked for right
+// after a font change follow the new font.
+void UpdateStylesNow(wxWindow* window);
+// The same for a menu (its popup window and items, not its submenus): GTK
+// restyles a menu that is not open only as it opens, too late for its size.
+void UpdateMenuStylesNow(wxMenu* menu);
 // Lets menu items show their pictures (GTK hides them unless its settings say otherwise).
 void ShowMenuImages();
 } // namespace GtkWidgets
