@@ -1,9 +1,9 @@
 // Small GTK operations on the native widgets of wx windows.
 #pragma once
 
+class wxMenu;
 class wxMenuItem;
 class wxString;
-class wxMenu;
 class wxWindow;
 
 namespace GtkWidgets
