@@ -107,18 +107,7 @@ protected:
     {
         const std::string out = Command({"env", "DISPLAY=" + std::string(m_x.Name()), "xdotool", "search",
                                          "--onlyvisible", "--name", name});
-        std::vector<std::string> ids;
-        size_t start = 0;
-        while (start < out.size())
-        {
-            const size_t end = out.find('\n', start);
-            const std::string line =
-                out.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
-                ids.push_back(line);
-            start = end == std::string::npos ? out.size() : end + 1;
-        }
-        return ids;
+        return TestSupport::WindowIdLines(out);
     }
 
     // The id of a visible window of that name, empty when none came in time.

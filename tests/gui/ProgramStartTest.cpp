@@ -119,18 +119,7 @@ protected:
         argv.insert(argv.end(), {"--name", name});
         std::string out;
         TestSupport::RunCommand(argv, &out);
-        std::vector<std::string> ids;
-        size_t start = 0;
-        while (start < out.size())
-        {
-            const size_t end = out.find('\n', start);
-            const std::string line =
-                out.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
-                ids.push_back(line);
-            start = end == std::string::npos ? out.size() : end + 1;
-        }
-        return ids;
+        return TestSupport::WindowIdLines(out);
     }
 
     bool WaitForWindows(size_t count, bool onlyVisible, int timeoutMs = 20000)

@@ -138,6 +138,22 @@ pid_t StartProgram(const std::vector<std::string>& args, const std::map<std::str
     return pid;
 }
 
+std::vector<std::string> WindowIdLines(const std::string& out)
+{
+    std::vector<std::string> ids;
+    size_t start = 0;
+    while (start < out.size())
+    {
+        const size_t end = out.find('\n', start);
+        const std::string line =
+            out.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+            ids.push_back(line);
+        start = end == std::string::npos ? out.size() : end + 1;
+    }
+    return ids;
+}
+
 int RunCommand(const std::vector<std::string>& argv, std::string* out)
 {
     int pipefd[2];

@@ -66,6 +66,8 @@ int RunCommand(const std::vector<std::string>& argv, std::string* out = nullptr)
 // Starts argv[0] (a path) with this process's environment, the entries of env
 // replacing or adding variables; returns the child's pid.
 pid_t StartProgram(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env);
+// The window ids in the output of "xdotool search": its all-digit lines.
+std::vector<std::string> WindowIdLines(const std::string& out);
 
 // The C library's number formatting in German (decimal comma) for the scope of
 // the object, as when the program runs with a German locale; the locale is
