@@ -15,6 +15,8 @@ void NotePane::SetPreviewMode(bool preview)
     Freeze();
     if (!preview)
     {
+        if (m_preview)
+            m_preview->StopBuilding();
         m_previewTextValid = false;
         m_previewText.clear();
         m_searchStart = m_searchEnd = 0;
@@ -72,7 +74,7 @@ bool NotePane::RenderPreview(bool newResources)
                            _("Could not display Markdown. Switch to editing to see the source.") +
                            "</body></html>");
     }
-    m_preview->Scroll(viewX, viewY);
+    m_preview->RestoreViewStart(viewX, viewY);
     return rendered;
 }
 
