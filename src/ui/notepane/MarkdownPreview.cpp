@@ -22,7 +22,7 @@ namespace
 constexpr size_t kPartLength = 16 * 1024;
 constexpr size_t kLongPage = 4 * kPartLength;
 // An idle step parses parts for about this long.
-constexpr std::chrono::milliseconds kStepTime(25);
+constexpr std::chrono::milliseconds kStepTime(40);
 
 const wxHtmlCell* NextCell(const wxHtmlCell* cell)
 {
@@ -42,8 +42,9 @@ const wxHtmlCell* NextCell(const wxHtmlCell* cell)
 struct MarkdownPreview::PageBuild
 {
     wxString html;
-    PreviewPageParts parts;
-    size_t next = 0;
+    std::optional<PreviewPageCutter> cutter;
+    // The start of the next part.
+    size_t from = 0;
     std::optional<wxPoint> viewStart;
     bool match = false;
     // Where the build left the view: a different one is the user's.
@@ -192,22 +193,26 @@ bool MarkdownPreview::DeleteOldPages()
 bool MarkdownPreview::ShowPage(wxString& html)
 {
     StopBuilding();
-    PreviewPageParts parts;
-    if (html.length() >= kLongPage)
-        parts = CutPreviewPage(html, kPartLength);
-    if (parts.cuts.empty())
+    if (html.length() < kLongPage)
     {
         SetPageCells(html, false);
         return true;
     }
+    auto build = std::make_unique<PageBuild>();
+    build->html.swap(html);
+    PreviewPageCutter& cutter = build->cutter.emplace(build->html);
+    build->from = cutter.Next(kPartLength);
+    if (cutter.AtEnd())
+    {
+        SetPageCells(build->html, false);
+        return true;
+    }
     auto* parser = static_cast<PreviewHtmlParser*>(m_Parser);
     parser->BeginParts();
-    SetPageCells(html.Left(parts.cuts.front()), true);
+    SetPageCells(build->html.Left(build->from), true);
     if (!parser->InParts())
         return true;
-    m_build = std::make_unique<PageBuild>();
-    m_build->html.swap(html);
-    m_build->parts = std::move(parts);
+    m_build = std::move(build);
     GetViewStart(&m_build->leftAt.x, &m_build->leftAt.y);
     return true;
 }
@@ -229,27 +234,36 @@ void MarkdownPreview::BuildStep(bool all)
 {
     PageBuild& build = *m_build;
     auto* parser = static_cast<PreviewHtmlParser*>(m_Parser);
-    const std::vector<size_t>& cuts = build.parts.cuts;
+    PreviewPageCutter& cutter = *build.cutter;
+    // The open block at the end of the page and everything after it change.
+    const wxHtmlCell* open = m_Cell ? m_Cell->GetLastChild() : nullptr;
+    const int changedFrom = open ? open->GetPosY() : 0;
     {
         wxClientDC dc(this);
         dc.SetMapMode(wxMM_TEXT);
         const auto start = std::chrono::steady_clock::now();
         do
         {
-            const size_t from = cuts[build.next];
-            const size_t to = build.next + 1 < cuts.size() ? cuts[build.next + 1] : build.parts.end;
-            parser->ParsePart(build.html.Mid(from, to - from), dc);
-            ++build.next;
-        } while (build.next < cuts.size() && (all || std::chrono::steady_clock::now() - start < kStepTime));
+            const size_t to = cutter.Next(kPartLength);
+            parser->ParsePart(build.html.Mid(build.from, to - build.from), dc);
+            build.from = to;
+        } while (!cutter.AtEnd() && (all || std::chrono::steady_clock::now() - start < kStepTime));
     }
-    if (build.next < cuts.size())
+    if (!cutter.AtEnd())
     {
         // The containers still open took the new cells: they lay out again,
         // the closed ones keep their layout.
         for (wxHtmlContainerCell* c = parser->GetContainer(); c; c = c->GetParent())
             c->SetAlignHor(c->GetAlignHor());
         CreateLayout();
-        Refresh();
+        // Only what was added can have changed; painting the view again when
+        // it shows none of that would cost a paint per step.
+        int unitX = 0, unitY = 0, viewX = 0, viewY = 0;
+        GetScrollPixelsPerUnit(&unitX, &unitY);
+        GetViewStart(&viewX, &viewY);
+        const int changed = changedFrom - viewY * unitY;
+        if (changed < GetClientSize().y)
+            RefreshRect(wxRect(0, std::max(0, changed), GetClientSize().x, GetClientSize().y));
         ApplyPendingScrolls();
         return;
     }

@@ -16,14 +16,7 @@ wxChar Lower(wxChar c)
     return c >= 'A' && c <= 'Z' ? static_cast<wxChar>(c - 'A' + 'a') : c;
 }
 
-// A tag's name: where it starts in the page and how long it is.
-struct Name
-{
-    const wxChar* text;
-    size_t length;
-};
-
-Name TagName(const wxChar* p, size_t i, size_t length)
+PreviewPageCutter::Name TagName(const wxChar* p, size_t i, size_t length)
 {
     const size_t from = i;
     while (i < length && IsNameChar(p[i]))
@@ -31,7 +24,7 @@ Name TagName(const wxChar* p, size_t i, size_t length)
     return {p + from, i - from};
 }
 
-bool SameName(const Name& a, const Name& b)
+bool SameName(const PreviewPageCutter::Name& a, const PreviewPageCutter::Name& b)
 {
     if (a.length != b.length)
         return false;
@@ -41,7 +34,7 @@ bool SameName(const Name& a, const Name& b)
     return true;
 }
 
-bool NameIs(const Name& name, const char* text)
+bool NameIs(const PreviewPageCutter::Name& name, const char* text)
 {
     const size_t length = std::strlen(text);
     if (name.length != length)
@@ -53,7 +46,7 @@ bool NameIs(const Name& name, const char* text)
 }
 
 // Elements that never have a closing tag.
-bool IsVoid(const Name& name)
+bool IsVoid(const PreviewPageCutter::Name& name)
 {
     static const char* const names[] = {"br",   "hr",  "img",  "meta", "input",
                                         "link", "col", "area", "base", "param"};
@@ -83,27 +76,29 @@ size_t TagEnd(const wxChar* p, size_t i, size_t length)
 }
 } // namespace
 
-PreviewPageParts CutPreviewPage(const wxString& html, size_t partLength)
+PreviewPageCutter::PreviewPageCutter(const wxString& html)
+    : m_page(html.wc_str()), m_length(html.length()), m_fallbackEnd(html.rfind("</body>"))
 {
-    PreviewPageParts parts;
-    const size_t length = html.length();
-    if (partLength == 0 || length < 2 * partLength)
-        return parts;
-    const wxChar* p = html.wc_str();
-    const wxString bodyTag("<body");
-    const size_t body = html.find(bodyTag);
+    if (m_fallbackEnd == wxString::npos)
+        m_fallbackEnd = m_length;
+    const size_t body = html.find("<body");
     if (body == wxString::npos)
-        return parts;
-    size_t i = TagEnd(p, body, length);
-    std::vector<Name> open;
-    std::vector<size_t> cuts;
-    size_t last = 0;
-    for (;;)
+        m_atEnd = true;
+    else
+        m_at = TagEnd(m_page, body, m_length);
+}
+
+size_t PreviewPageCutter::Next(size_t partLength)
+{
+    const wxChar* p = m_page;
+    const size_t length = m_length;
+    size_t i = m_at;
+    while (!m_atEnd)
     {
         while (i < length && p[i] != '<')
             ++i;
         if (i >= length)
-            return parts;
+            break;
         if (i + 1 < length && p[i + 1] == '/')
         {
             // As the framework pairs tags: a closing tag closes the latest
@@ -111,32 +106,36 @@ PreviewPageParts CutPreviewPage(const wxString& html, size_t partLength)
             // end; a closing tag without an open one is ignored.
             const Name name = TagName(p, i + 2, length);
             if (NameIs(name, "body"))
-                break;
-            auto match = std::find_if(open.rbegin(), open.rend(),
-                                      [&name](const Name& o) { return SameName(o, name); });
-            if (match != open.rend())
-                open.erase(std::prev(match.base()), open.end());
+            {
+                m_atEnd = true;
+                m_at = i;
+                return i;
+            }
+            auto match =
+                std::find_if(m_open.rbegin(), m_open.rend(),
+                             [&name](const PreviewPageCutter::Name& o) { return SameName(o, name); });
+            if (match != m_open.rend())
+                m_open.erase(std::prev(match.base()), m_open.end());
             i = TagEnd(p, i, length);
             continue;
         }
         const Name name = TagName(p, i + 1, length);
         if (name.length == 0)
-            return parts; // a comment, a declaration or a stray '<'
-        if (open.empty() && i - last >= partLength)
+            break; // a comment, a declaration or a stray '<'
+        if (m_open.empty() && i - m_last >= partLength)
         {
-            cuts.push_back(i);
-            last = i;
+            m_last = m_at = i;
+            return i;
         }
         const size_t end = TagEnd(p, i, length);
         if (end >= length)
-            return parts;
+            break;
         if (!IsVoid(name) && p[end - 2] != '/')
-            open.push_back(name);
+            m_open.push_back(name);
         i = end;
     }
-    if (cuts.empty() || i - cuts.back() < 1)
-        return parts;
-    parts.cuts = std::move(cuts);
-    parts.end = i;
-    return parts;
+    // What the scan cannot follow goes with the rest, up to the body's end.
+    m_atEnd = true;
+    m_at = std::max(m_last, m_fallbackEnd);
+    return m_at;
 }
