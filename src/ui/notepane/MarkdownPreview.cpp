@@ -6,7 +6,7 @@
 #include "ui/notepane/NotePane.h"
 #include "ui/notepane/PreviewHtmlParser.h"
 #include "ui/notepane/PreviewLayoutHandler.h"
-#include "ui/notepane/PreviewPageParts.h"
+#include "ui/notepane/PreviewPageCutter.h"
 
 #include <algorithm>
 #include <chrono>

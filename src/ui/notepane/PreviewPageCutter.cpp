@@ -1,4 +1,4 @@
-#include "ui/notepane/PreviewPageParts.h"
+#include "ui/notepane/PreviewPageCutter.h"
 
 #include <algorithm>
 #include <cstring>
