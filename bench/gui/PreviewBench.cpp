@@ -199,8 +199,6 @@ void PreviewBuild(benchmark::State& state, bool longest)
             const auto start = Clock::now();
             work();
             const double step = Since(start);
-            if (step > 0.03)
-                fprintf(stderr, "step %ld %.1f ms\n", steps, step * 1000);
             longestStep = std::max(longestStep, step);
             total += step;
             ++steps;
@@ -212,12 +210,7 @@ void PreviewBuild(benchmark::State& state, bool longest)
         while (preview->IsBuilding())
         {
             while (gtk_events_pending())
-                timed(
-                    []
-                    {
-                        fprintf(stderr, "g ");
-                        gtk_main_iteration_do(FALSE);
-                    });
+                timed([] { gtk_main_iteration_do(FALSE); });
             timed(
                 [preview]
                 {
