@@ -201,7 +201,8 @@ bool MarkdownPreview::ShowPage(wxString& html)
     auto build = std::make_unique<PageBuild>();
     build->html.swap(html);
     PreviewPageCutter& cutter = build->cutter.emplace(build->html);
-    build->from = cutter.Next(kPartLength);
+    // The first part shows at once: a window's height of text is enough.
+    build->from = cutter.Next(kPartLength / 2);
     if (cutter.AtEnd())
     {
         SetPageCells(build->html, false);
