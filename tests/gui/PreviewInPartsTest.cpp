@@ -68,6 +68,11 @@ TEST_F(PreviewInPartsTest, AnotherNoteDropsTheBuildAndShowsItself)
     EXPECT_TRUE(text.StartsWith("Second note\n"));
     EXPECT_TRUE(text.EndsWith("The end of the second note."));
     EXPECT_EQ(text.Find("First note"), wxNOT_FOUND);
+
+    // New fonts lay the whole page out again.
+    preview->SetNoteFont(wxFont(wxFontInfo(12)));
+    ASSERT_TRUE(BuildToTheEnd(preview));
+    EXPECT_EQ(preview->ToText().Trim(false), text);
 }
 
 TEST_F(PreviewInPartsTest, ViewStartAndSearchMatchWaitForTheirPart)

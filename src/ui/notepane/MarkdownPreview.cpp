@@ -168,6 +168,8 @@ void MarkdownPreview::SetPageCells(const wxString& source, bool longPage)
         m_Cell = nullptr;
     }
     m_longPage = longPage;
+    if (!longPage)
+        wxString().swap(m_longSource);
     wxHtmlWindow::SetPage(source);
 }
 
@@ -269,6 +271,7 @@ void MarkdownPreview::BuildStep(bool all)
         return;
     }
     const std::unique_ptr<PageBuild> done = std::move(m_build);
+    m_longSource.swap(done->html);
     wxPoint view;
     GetViewStart(&view.x, &view.y);
     parser->FinishParts();
@@ -358,6 +361,7 @@ void MarkdownPreview::StopBuilding()
 {
     if (!m_build)
         return;
+    m_longSource.swap(m_build->html);
     m_build.reset();
     static_cast<PreviewHtmlParser*>(m_Parser)->AbortParts();
 }
@@ -392,15 +396,27 @@ bool MarkdownPreview::LayoutChanged() const
 
 void MarkdownPreview::SetNoteFont(const wxFont& font)
 {
-    // The fonts parse the page's source again; the pane renders it anew.
     StopBuilding();
     m_noteFont = font;
     if (!font.IsOk())
         return;
     const int p = font.GetPointSize();
     const int sizes[7] = {std::max(1, p - 2), std::max(1, p - 1), p, p + 2, p + 4, p + 7, p + 11};
+    // The page's cells go in idle steps; see below for the page.
+    if (m_longPage && m_Cell)
+    {
+        m_oldPages.push_back(m_Cell);
+        m_Cell = nullptr;
+    }
     // The fixed-width face is the desktop's monospace alias.
     SetFonts(font.GetFaceName(), "Monospace", sizes);
+    // The fonts parse the parser's source again, which after a page built in
+    // parts is not the page: that is built again the same way.
+    if (m_longPage && !m_longSource.empty())
+    {
+        wxString page(m_longSource);
+        ShowPage(page);
+    }
 }
 
 void MarkdownPreview::SetExternalImageActions(std::function<bool()> canSave, std::function<void()> save)

@@ -76,8 +76,10 @@ private:
 
     std::unique_ptr<MarkdownImages::RenderResources> m_resources;
     std::unique_ptr<PageBuild> m_build;
-    // A long page is built in parts and let go in parts.
+    // A long page is built in parts and let go in parts; its text is kept
+    // for the framework's own parse of the page again (a font change).
     bool m_longPage = false;
+    wxString m_longSource;
     std::vector<wxHtmlContainerCell*> m_oldPages;
     std::optional<MarkdownHtml::RenderOptions> m_renderOptionsOverride;
     std::function<bool()> m_canSaveExternalImages;

@@ -6,8 +6,8 @@
 
 namespace
 {
-// A page's source is kept for a font change, which parses it again; the
-// window renders a page built in parts again itself.
+// The source a page built in parts leaves; the window keeps that page's
+// text for a font change, which parses the source again.
 const char kEmptyPage[] = "<html><body></body></html>";
 
 // A container that holds nothing but formatting, as the framework judges
