@@ -76,9 +76,10 @@ struct TreeWindow
         delete frame;
         Pump();
     }
-    // Destroys the frame now; the time of exit.
+    // Destroys the frame now as the program's exit does; the time of exit.
     void DestroyFrame()
     {
+        tree->KeepItemsAtExit();
         delete frame;
         frame = nullptr;
         tree = nullptr;
@@ -346,7 +347,8 @@ BENCHMARK(TreeClearBaseline)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// Exit: the frame with its filled tree destroyed, the pointer over the tree.
+// Exit: the frame with its filled tree destroyed as at the program's exit,
+// the pointer over the tree.
 void TreeExit(benchmark::State& state)
 {
     MyDataProvider& store = Store(static_cast<int>(state.range(0)));
