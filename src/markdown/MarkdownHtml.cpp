@@ -1,6 +1,7 @@
 #include "markdown/MarkdownHtml.h"
 
 #include "markdown/MarkdownAutolinks.h"
+#include "markdown/MarkdownHtmlBuffer.h"
 #include "markdown/MarkdownImages.h"
 #include "markdown/MarkdownRenderPass.h"
 #include "markdown/MarkdownRenderResources.h"
@@ -14,9 +15,6 @@
 #include <cstring>
 #include <md4c.h>
 #include <wx/config.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <wx/intl.h>
 
 namespace MarkdownHtml
@@ -63,7 +61,7 @@ struct PendingImage
 
 struct RenderState
 {
-    std::string html;
+    HtmlBuffer html;
     const PageColours* colours = nullptr;
     const SearchHighlight* highlight = nullptr;
     const RenderContext* context = nullptr;
@@ -131,56 +129,6 @@ bool InSource(const RenderState& s, const char* p, size_t size)
 std::string ColourHtml(const wxColour& c)
 {
     return std::string(c.GetAsString(wxC2S_HTML_SYNTAX).utf8_str());
-}
-
-bool IsEscaped(char c)
-{
-    return c == '"' || c == '&' || c == '<' || c == '>';
-}
-
-// The first character at or after i that HTML escapes, or the text's size.
-size_t FindEscaped(std::string_view text, size_t i)
-{
-#if defined(__SSE2__)
-    const size_t n = text.size();
-    if (n >= 16 && i < n)
-    {
-        const __m128i quote = _mm_set1_epi8('"'), amp = _mm_set1_epi8('&');
-        const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>');
-        auto hits = [&](size_t at)
-        {
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-            const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, quote), _mm_cmpeq_epi8(b, amp)),
-                                             _mm_or_si128(_mm_cmpeq_epi8(b, lt), _mm_cmpeq_epi8(b, gt)));
-            return static_cast<unsigned>(_mm_movemask_epi8(hit));
-        };
-        for (; i + 16 <= n; i += 16)
-            if (const unsigned mask = hits(i))
-                return i + static_cast<size_t>(__builtin_ctz(mask));
-        if (i == n)
-            return n;
-        // The last 16 bytes, without those before i.
-        const size_t last = n - 16;
-        const unsigned mask = hits(last) & ~((1u << (i - last)) - 1);
-        return mask ? last + static_cast<size_t>(__builtin_ctz(mask)) : n;
-    }
-#endif
-    while (i < text.size() && !IsEscaped(text[i]))
-        ++i;
-    return i;
-}
-
-void AppendEscaped(std::string& out, std::string_view text)
-{
-    size_t run = 0;
-    for (size_t i = FindEscaped(text, 0); i < text.size(); i = FindEscaped(text, i + 1))
-    {
-        const char c = text[i];
-        out.append(text.data() + run, i - run);
-        out.append(c == '"' ? "&quot;"sv : c == '&' ? "&amp;"sv : c == '<' ? "&lt;"sv : "&gt;"sv);
-        run = i + 1;
-    }
-    out.append(text.data() + run, text.size() - run);
 }
 
 void Html(RenderState& s, std::string_view text)
@@ -379,7 +327,7 @@ void EmitText(RenderState& s, std::string_view text)
             if (c == '"' || c == '&' || c == '<' || c == '>')
                 AppendEscaped(s.html, text.substr(b, 1));
             else
-                s.html.append(text.data() + b, i - b);
+                s.html.append(text.substr(b, i - b));
         }
         const size_t he = s.html.size();
         if (IsPlainWhitespace(c) && !s.inCodeBlock)
@@ -685,7 +633,7 @@ void EmitImage(RenderState& s, const std::string& src)
             s.html.push_back(' ');
         else
         {
-            s.html.resize(labelHtml);
+            s.html.Truncate(labelHtml);
             while (!s.matchHtmlRanges.empty() && s.matchHtmlRanges.back().first > labelHtml)
                 s.matchHtmlRanges.pop_back();
             if (!s.matchHtmlRanges.empty() && s.matchHtmlRanges.back().second > labelHtml)
@@ -697,7 +645,7 @@ void EmitImage(RenderState& s, const std::string& src)
         char dims[64];
         snprintf(dims, sizeof dims, "\" width=\"%d\" height=\"%d\" alt=\"", resolved.size.GetWidth(),
                  resolved.size.GetHeight());
-        s.html.append(dims);
+        s.html.append(std::string_view(dims));
         AppendEscaped(s.html, altAttr);
         s.html.append("\">");
         return;
@@ -1551,13 +1499,14 @@ void HighlightMatch(RenderState& s)
                              ";color:" + ColourHtml(s.highlight->text) + "\">";
     std::string out;
     out.reserve(s.html.size() + s.matchHtmlRanges.size() * (open.size() + 8) + 64);
+    const std::string_view html = s.html.view();
     size_t pos = 0;
     bool first = true;
     for (const auto& [b0, e0] : s.matchHtmlRanges)
     {
-        const size_t b = std::clamp(b0, pos, s.html.size());
-        const size_t e = std::clamp(e0, b, s.html.size());
-        out.append(s.html, pos, b - pos);
+        const size_t b = std::clamp(b0, pos, html.size());
+        const size_t e = std::clamp(e0, b, html.size());
+        out.append(html, pos, b - pos);
         if (first)
             out += "<a name=\"quillmark-search-match\"></a>";
         first = false;
@@ -1565,12 +1514,12 @@ void HighlightMatch(RenderState& s)
         if (e == b)
             out.push_back(' ');
         else
-            out.append(s.html, b, e - b);
+            out.append(html, b, e - b);
         out += "</span>";
         pos = e;
     }
-    out.append(s.html, pos, std::string::npos);
-    s.html.swap(out);
+    out.append(html.substr(pos));
+    s.html.Assign(std::move(out));
 }
 
 // A reused buffer; one that grew past a large note's size is let go.
@@ -1631,7 +1580,7 @@ bool RenderPage(const wxString& markdown, const PageColours& colours, wxString& 
     if (context && context->charWidth != 0)
         s.sourceLineCount = static_cast<size_t>(std::count(utf8.begin(), utf8.end(), '\n')) + 1;
     s.codeColour = ColourHtml(colours.code);
-    s.html.swap(output.text);
+    s.html.Storage().swap(output.text);
     s.html.clear();
     s.html.reserve(utf8.size() * 2 + 256);
     s.html.append("<html><body bgcolor=\"").append(ColourHtml(colours.background));
@@ -1642,9 +1591,9 @@ bool RenderPage(const wxString& markdown, const PageColours& colours, wxString& 
     {
         HighlightMatch(s);
         s.html += "</body></html>";
-        MarkdownUtf8::ToWx(s.html, html);
+        MarkdownUtf8::ToWx(s.html.view(), html);
     }
-    s.html.swap(output.text);
+    s.html.Storage().swap(output.text);
     output.Release();
     source.Release();
     return ok;
