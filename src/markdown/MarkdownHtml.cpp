@@ -85,7 +85,10 @@ struct RenderState
     bool linkOpen = false;
     const char* source = nullptr;
     size_t sourceSize = 0;
-    std::string pendingText;
+    // Text gathered for the link scan: a stretch of the source while it is
+    // one piece, else pendingCopy.
+    std::string_view pendingText;
+    std::string pendingCopy;
     size_t pendingTextEnd = 0;
     std::vector<size_t> restoredBackslashes;
     std::vector<ListLevel> listStack;
@@ -366,7 +369,12 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix)
     return true;
 }
 
-bool FindFileLink(RenderState& s, const std::string& t, size_t begin, size_t end, size_t& linkBegin,
+bool EndsFileLink(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '<' || c == '>' || c == '"';
+}
+
+bool FindFileLink(RenderState& s, std::string_view t, size_t begin, size_t end, size_t& linkBegin,
                   size_t& linkEnd)
 {
     for (size_t e = begin; e < end; ++e)
@@ -398,9 +406,9 @@ bool FindFileLink(RenderState& s, const std::string& t, size_t begin, size_t end
         }
         else
         {
-            candEnd = t.find_first_of(std::string_view(" \t\r\n<>\"", 7), e + 1);
-            if (candEnd == std::string::npos || candEnd > end)
-                candEnd = end;
+            candEnd = e + 1;
+            while (candEnd < end && !EndsFileLink(t[candEnd]))
+                ++candEnd;
             while (candEnd > e + 1 &&
                    (t[candEnd - 1] == ',' || t[candEnd - 1] == ';' || t[candEnd - 1] == '!'))
                 --candEnd;
@@ -431,7 +439,7 @@ bool FindFileLink(RenderState& s, const std::string& t, size_t begin, size_t end
 std::string WithoutRestored(const RenderState& s, size_t begin, size_t end)
 {
     if (s.restoredBackslashes.empty())
-        return s.pendingText.substr(begin, end - begin);
+        return std::string(s.pendingText.substr(begin, end - begin));
     std::string out;
     out.reserve(end - begin);
     auto it = std::lower_bound(s.restoredBackslashes.begin(), s.restoredBackslashes.end(), begin);
@@ -450,7 +458,7 @@ void EmitPending(RenderState& s, size_t begin, size_t end)
 {
     const auto& r = s.restoredBackslashes;
     if (r.empty() || std::lower_bound(r.begin(), r.end(), begin) == std::lower_bound(r.begin(), r.end(), end))
-        EmitText(s, std::string_view(s.pendingText).substr(begin, end - begin));
+        EmitText(s, s.pendingText.substr(begin, end - begin));
     else
         EmitText(s, WithoutRestored(s, begin, end));
 }
@@ -476,7 +484,7 @@ void ScanFileLinks(RenderState& s, size_t begin, size_t end)
         {
             if (lb > pos)
                 EmitPending(s, pos, lb);
-            const std::string link = s.pendingText.substr(lb, le - lb);
+            const std::string link(s.pendingText.substr(lb, le - lb));
             EmitAnchored(s, link, link);
             pos = le;
         }
@@ -493,15 +501,11 @@ void ScanTextLinks(RenderState& s, size_t begin, size_t end)
     const size_t scheme = s.pendingText.find("://", begin);
     if (scheme != std::string::npos && scheme < end)
     {
-        // Bytes widened one to one: the note-link rules look at ASCII only, so
-        // positions found are byte offsets.
-        std::u16string wide(end - begin, u' ');
-        for (size_t i = begin; i < end; ++i)
-            wide[i - begin] = static_cast<unsigned char>(s.pendingText[i]);
+        const std::string_view text = s.pendingText.substr(begin, end - begin);
         size_t from = 0;
         for (;;)
         {
-            const NoteLinkSpan span = FindNoteLink(wide, from);
+            const NoteLinkSpan span = FindNoteLinkUtf8(text, from);
             if (!span.found || span.end <= span.start)
                 break;
             ScanFileLinks(s, pos, begin + span.start);
@@ -516,7 +520,7 @@ void ScanTextLinks(RenderState& s, size_t begin, size_t end)
 
 void EmitBareAddress(RenderState& s, size_t begin, size_t end)
 {
-    const std::string address = s.pendingText.substr(begin, end - begin);
+    const std::string address(s.pendingText.substr(begin, end - begin));
     if (IsLinkKept(address))
         EmitAnchored(s, address, address);
     else
@@ -559,7 +563,8 @@ void WritePendingText(RenderState& s)
         }
     if (pos < s.pendingText.size())
         ScanTextLinks(s, pos, s.pendingText.size());
-    s.pendingText.clear();
+    s.pendingText = std::string_view();
+    s.pendingCopy.clear();
     s.restoredBackslashes.clear();
     s.plainRuns.clear();
     s.pendingTextEnd = 0;
@@ -574,22 +579,42 @@ inline void FlushPendingText(RenderState& s)
         WritePendingText(s);
 }
 
+void AppendPendingCopy(RenderState& s, MD_TEXTTYPE type, const char* text, size_t size, bool inSource);
+
 void AppendPendingText(RenderState& s, MD_TEXTTYPE type, const char* text, size_t size)
 {
     const bool inSource = InSource(s, text, size);
+    // A first piece that is its own decoding is read where it stands.
+    if (s.pendingText.empty() && s.pendingTextEnd == 0 && inSource && type == MD_TEXT_NORMAL && size != 0 &&
+        !std::memchr(text, '\0', size))
+    {
+        const size_t off = static_cast<size_t>(text - s.source);
+        s.pendingText = std::string_view(text, size);
+        s.plainRuns.push_back(PlainRun{0, off, size, s.lineStart});
+        s.pendingTextEnd = off + size;
+        return;
+    }
+    if (!s.pendingText.empty() && s.pendingText.data() != s.pendingCopy.data())
+        s.pendingCopy.assign(s.pendingText);
+    AppendPendingCopy(s, type, text, size, inSource);
+    s.pendingText = s.pendingCopy;
+}
+
+void AppendPendingCopy(RenderState& s, MD_TEXTTYPE type, const char* text, size_t size, bool inSource)
+{
     if (inSource)
     {
         const size_t off = static_cast<size_t>(text - s.source);
         if (s.pendingTextEnd != 0 && off == s.pendingTextEnd + 1 && off >= 2 && s.source[off - 1] == '\\' &&
             s.source[off - 2] != '\\' && (size == 0 || text[0] != '\\'))
         {
-            s.restoredBackslashes.push_back(s.pendingText.size());
-            s.pendingText.push_back('\\');
+            s.restoredBackslashes.push_back(s.pendingCopy.size());
+            s.pendingCopy.push_back('\\');
         }
     }
-    const size_t at = s.pendingText.size();
-    DecodeText(type, std::string_view(text, size), s.pendingText);
-    if (inSource && type == MD_TEXT_NORMAL && s.pendingText.size() - at == size && size != 0)
+    const size_t at = s.pendingCopy.size();
+    DecodeText(type, std::string_view(text, size), s.pendingCopy);
+    if (inSource && type == MD_TEXT_NORMAL && s.pendingCopy.size() - at == size && size != 0)
     {
         const size_t off = static_cast<size_t>(text - s.source);
         auto& runs = s.plainRuns;
@@ -1706,9 +1731,9 @@ bool IsWebUrlUtf8(std::string_view text)
             return false;
     }
     // The server part of the authority: without user information and port.
-    size_t end = text.find_first_of("/?#", at);
-    if (end == std::string_view::npos)
-        end = text.size();
+    size_t end = at;
+    while (end < text.size() && text[end] != '/' && text[end] != '?' && text[end] != '#')
+        ++end;
     std::string_view authority = text.substr(at, end - at);
     const size_t atSign = authority.rfind('@');
     if (atSign != std::string_view::npos)
