@@ -134,7 +134,7 @@ std::string ColourHtml(const wxColour& c)
     return std::string(c.GetAsString(wxC2S_HTML_SYNTAX).utf8_str());
 }
 
-void Html(RenderState& s, std::string_view text)
+[[gnu::always_inline]] inline void Html(RenderState& s, std::string_view text)
 {
     if (s.colours)
         s.html.append(text);
@@ -463,7 +463,7 @@ void EmitPending(RenderState& s, size_t begin, size_t end)
         EmitText(s, WithoutRestored(s, begin, end));
 }
 
-void EmitAnchored(RenderState& s, const std::string& href, const std::string& text)
+void EmitAnchored(RenderState& s, std::string_view href, std::string_view text)
 {
     if (s.colours)
     {
@@ -484,7 +484,7 @@ void ScanFileLinks(RenderState& s, size_t begin, size_t end)
         {
             if (lb > pos)
                 EmitPending(s, pos, lb);
-            const std::string link(s.pendingText.substr(lb, le - lb));
+            const std::string_view link = s.pendingText.substr(lb, le - lb);
             EmitAnchored(s, link, link);
             pos = le;
         }
@@ -492,7 +492,7 @@ void ScanFileLinks(RenderState& s, size_t begin, size_t end)
         EmitPending(s, pos, end);
 }
 
-bool IsLinkKept(const std::string& href);
+bool IsLinkKept(std::string_view href);
 
 // Note links and file links in [begin, end) of the pending text.
 void ScanTextLinks(RenderState& s, size_t begin, size_t end)
@@ -520,7 +520,7 @@ void ScanTextLinks(RenderState& s, size_t begin, size_t end)
 
 void EmitBareAddress(RenderState& s, size_t begin, size_t end)
 {
-    const std::string address(s.pendingText.substr(begin, end - begin));
+    const std::string_view address = s.pendingText.substr(begin, end - begin);
     if (IsLinkKept(address))
         EmitAnchored(s, address, address);
     else
@@ -1298,7 +1298,7 @@ int LeaveBlock(MD_BLOCKTYPE type, void* detail, void* user)
 }
 
 // Whether a link target is kept: a note link, a web address or a local file.
-bool IsLinkKept(const std::string& href)
+bool IsLinkKept(std::string_view href)
 {
     if (StartsWithNoCase(href, "quillmark://") || StartsWithNoCase(href, "qm://"))
         return true;
