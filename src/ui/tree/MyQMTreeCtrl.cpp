@@ -204,8 +204,14 @@ wxTreeItemId CMyQMTreeCtrl::FindItemByID(int noteId, const wxTreeItemId& parent)
 int CMyQMTreeCtrl::GetFolderPos(const wxTreeItemId& item)
 {
     wxCHECK_MSG(item.IsOk(), 1000, "GetFolderPos: Item is not OK");
+    const wxTreeItemId parent = GetItemParent(item);
+    if (!parent.IsOk())
+        return 1;
+    // Counted forwards with a cookie: each step back searches the list again.
     int pos = 1;
-    for (wxTreeItemId prev = GetPrevSibling(item); prev.IsOk(); prev = GetPrevSibling(prev))
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = GetFirstChild(parent, cookie); child.IsOk() && child != item;
+         child = GetNextChild(parent, cookie))
         ++pos;
     return pos;
 }
