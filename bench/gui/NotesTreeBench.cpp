@@ -1,6 +1,6 @@
 // The real notes tree (CMyQMTreeCtrl in a shown frame) with 100,000 notes:
 // filled, filtered, searched and cleared, each against a floor on the same
-// data, and destroyed with 100,000 notes against 1,000.
+// data, painted and destroyed with 100,000 notes against 1,000.
 #include "BenchSupport.h"
 
 #include "common/begutils.h"
@@ -76,9 +76,10 @@ struct TreeWindow
         delete frame;
         Pump();
     }
-    // Destroys the frame now; the time of exit.
+    // Destroys the frame now as the program's exit does; the time of exit.
     void DestroyFrame()
     {
+        tree->KeepItemsAtExit();
         delete frame;
         frame = nullptr;
         tree = nullptr;
@@ -346,7 +347,8 @@ BENCHMARK(TreeClearBaseline)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// Exit: the frame with its filled tree destroyed, the pointer over the tree.
+// Exit: the frame with its filled tree destroyed as at the program's exit,
+// the pointer over the tree.
 void TreeExit(benchmark::State& state)
 {
     MyDataProvider& store = Store(static_cast<int>(state.range(0)));
@@ -379,4 +381,56 @@ BENCHMARK(TreeExit)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+} // namespace
+
+namespace
+{
+// One paint of the whole window with every branch unfolded and the last
+// rows in view, 100,000 notes against 1,000: a paint draws the rows in the
+// window, whatever the size of the tree.
+void TreePaint(benchmark::State& state)
+{
+    MyDataProvider& store = Store(static_cast<int>(state.range(0)));
+    auto window = std::make_unique<TreeWindow>();
+    if (!window->FillAll(store))
+        return state.SkipWithError("fill failed");
+    CMyQMTreeCtrl& tree = *window->tree;
+    tree.ExpandAll();
+    wxTreeItemId last = tree.GetLastChild(tree.GetRootItem());
+    while (tree.ItemHasChildren(last) && tree.GetLastChild(last).IsOk())
+        last = tree.GetLastChild(last);
+    tree.ScrollTo(last);
+    Pump();
+    int paints = 0;
+    tree.Bind(wxEVT_PAINT,
+              [&paints](wxPaintEvent& event)
+              {
+                  ++paints;
+                  event.Skip();
+              });
+    for (auto _ : state)
+    {
+        const int before = paints;
+        const Clock::time_point start = Clock::now();
+        tree.Refresh();
+        while (paints == before)
+        {
+            while (gtk_events_pending())
+                gtk_main_iteration_do(FALSE);
+        }
+        state.SetIterationTime(Since(start));
+    }
+}
+BENCHMARK(TreePaint)
+    ->Name("TreePaint100kVs1k/ours")
+    ->Arg(kNotes)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK(TreePaint)
+    ->Name("TreePaint100kVs1k/baseline")
+    ->Arg(kFewNotes)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 } // namespace

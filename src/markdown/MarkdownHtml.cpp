@@ -1,6 +1,7 @@
 #include "markdown/MarkdownHtml.h"
 
 #include "markdown/MarkdownAutolinks.h"
+#include "markdown/MarkdownHtmlBuffer.h"
 #include "markdown/MarkdownImages.h"
 #include "markdown/MarkdownRenderPass.h"
 #include "markdown/MarkdownRenderResources.h"
@@ -14,9 +15,6 @@
 #include <cstring>
 #include <md4c.h>
 #include <wx/config.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <wx/intl.h>
 
 namespace MarkdownHtml
@@ -63,7 +61,7 @@ struct PendingImage
 
 struct RenderState
 {
-    std::string html;
+    HtmlBuffer html;
     const PageColours* colours = nullptr;
     const SearchHighlight* highlight = nullptr;
     const RenderContext* context = nullptr;
@@ -87,7 +85,10 @@ struct RenderState
     bool linkOpen = false;
     const char* source = nullptr;
     size_t sourceSize = 0;
-    std::string pendingText;
+    // Text gathered for the link scan: a stretch of the source while it is
+    // one piece, else pendingCopy.
+    std::string_view pendingText;
+    std::string pendingCopy;
     size_t pendingTextEnd = 0;
     std::vector<size_t> restoredBackslashes;
     std::vector<ListLevel> listStack;
@@ -133,57 +134,7 @@ std::string ColourHtml(const wxColour& c)
     return std::string(c.GetAsString(wxC2S_HTML_SYNTAX).utf8_str());
 }
 
-bool IsEscaped(char c)
-{
-    return c == '"' || c == '&' || c == '<' || c == '>';
-}
-
-// The first character at or after i that HTML escapes, or the text's size.
-size_t FindEscaped(std::string_view text, size_t i)
-{
-#if defined(__SSE2__)
-    const size_t n = text.size();
-    if (n >= 16 && i < n)
-    {
-        const __m128i quote = _mm_set1_epi8('"'), amp = _mm_set1_epi8('&');
-        const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>');
-        auto hits = [&](size_t at)
-        {
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-            const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, quote), _mm_cmpeq_epi8(b, amp)),
-                                             _mm_or_si128(_mm_cmpeq_epi8(b, lt), _mm_cmpeq_epi8(b, gt)));
-            return static_cast<unsigned>(_mm_movemask_epi8(hit));
-        };
-        for (; i + 16 <= n; i += 16)
-            if (const unsigned mask = hits(i))
-                return i + static_cast<size_t>(__builtin_ctz(mask));
-        if (i == n)
-            return n;
-        // The last 16 bytes, without those before i.
-        const size_t last = n - 16;
-        const unsigned mask = hits(last) & ~((1u << (i - last)) - 1);
-        return mask ? last + static_cast<size_t>(__builtin_ctz(mask)) : n;
-    }
-#endif
-    while (i < text.size() && !IsEscaped(text[i]))
-        ++i;
-    return i;
-}
-
-void AppendEscaped(std::string& out, std::string_view text)
-{
-    size_t run = 0;
-    for (size_t i = FindEscaped(text, 0); i < text.size(); i = FindEscaped(text, i + 1))
-    {
-        const char c = text[i];
-        out.append(text.data() + run, i - run);
-        out.append(c == '"' ? "&quot;"sv : c == '&' ? "&amp;"sv : c == '<' ? "&lt;"sv : "&gt;"sv);
-        run = i + 1;
-    }
-    out.append(text.data() + run, text.size() - run);
-}
-
-void Html(RenderState& s, std::string_view text)
+[[gnu::always_inline]] inline void Html(RenderState& s, std::string_view text)
 {
     if (s.colours)
         s.html.append(text);
@@ -379,7 +330,7 @@ void EmitText(RenderState& s, std::string_view text)
             if (c == '"' || c == '&' || c == '<' || c == '>')
                 AppendEscaped(s.html, text.substr(b, 1));
             else
-                s.html.append(text.data() + b, i - b);
+                s.html.append(text.substr(b, i - b));
         }
         const size_t he = s.html.size();
         if (IsPlainWhitespace(c) && !s.inCodeBlock)
@@ -418,7 +369,12 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix)
     return true;
 }
 
-bool FindFileLink(RenderState& s, const std::string& t, size_t begin, size_t end, size_t& linkBegin,
+bool EndsFileLink(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '<' || c == '>' || c == '"';
+}
+
+bool FindFileLink(RenderState& s, std::string_view t, size_t begin, size_t end, size_t& linkBegin,
                   size_t& linkEnd)
 {
     for (size_t e = begin; e < end; ++e)
@@ -450,9 +406,9 @@ bool FindFileLink(RenderState& s, const std::string& t, size_t begin, size_t end
         }
         else
         {
-            candEnd = t.find_first_of(std::string_view(" \t\r\n<>\"", 7), e + 1);
-            if (candEnd == std::string::npos || candEnd > end)
-                candEnd = end;
+            candEnd = e + 1;
+            while (candEnd < end && !EndsFileLink(t[candEnd]))
+                ++candEnd;
             while (candEnd > e + 1 &&
                    (t[candEnd - 1] == ',' || t[candEnd - 1] == ';' || t[candEnd - 1] == '!'))
                 --candEnd;
@@ -483,7 +439,7 @@ bool FindFileLink(RenderState& s, const std::string& t, size_t begin, size_t end
 std::string WithoutRestored(const RenderState& s, size_t begin, size_t end)
 {
     if (s.restoredBackslashes.empty())
-        return s.pendingText.substr(begin, end - begin);
+        return std::string(s.pendingText.substr(begin, end - begin));
     std::string out;
     out.reserve(end - begin);
     auto it = std::lower_bound(s.restoredBackslashes.begin(), s.restoredBackslashes.end(), begin);
@@ -502,12 +458,12 @@ void EmitPending(RenderState& s, size_t begin, size_t end)
 {
     const auto& r = s.restoredBackslashes;
     if (r.empty() || std::lower_bound(r.begin(), r.end(), begin) == std::lower_bound(r.begin(), r.end(), end))
-        EmitText(s, std::string_view(s.pendingText).substr(begin, end - begin));
+        EmitText(s, s.pendingText.substr(begin, end - begin));
     else
         EmitText(s, WithoutRestored(s, begin, end));
 }
 
-void EmitAnchored(RenderState& s, const std::string& href, const std::string& text)
+void EmitAnchored(RenderState& s, std::string_view href, std::string_view text)
 {
     if (s.colours)
     {
@@ -528,7 +484,7 @@ void ScanFileLinks(RenderState& s, size_t begin, size_t end)
         {
             if (lb > pos)
                 EmitPending(s, pos, lb);
-            const std::string link = s.pendingText.substr(lb, le - lb);
+            const std::string_view link = s.pendingText.substr(lb, le - lb);
             EmitAnchored(s, link, link);
             pos = le;
         }
@@ -536,7 +492,7 @@ void ScanFileLinks(RenderState& s, size_t begin, size_t end)
         EmitPending(s, pos, end);
 }
 
-bool IsLinkKept(const std::string& href);
+bool IsLinkKept(std::string_view href);
 
 // Note links and file links in [begin, end) of the pending text.
 void ScanTextLinks(RenderState& s, size_t begin, size_t end)
@@ -545,15 +501,11 @@ void ScanTextLinks(RenderState& s, size_t begin, size_t end)
     const size_t scheme = s.pendingText.find("://", begin);
     if (scheme != std::string::npos && scheme < end)
     {
-        // Bytes widened one to one: the note-link rules look at ASCII only, so
-        // positions found are byte offsets.
-        std::u16string wide(end - begin, u' ');
-        for (size_t i = begin; i < end; ++i)
-            wide[i - begin] = static_cast<unsigned char>(s.pendingText[i]);
+        const std::string_view text = s.pendingText.substr(begin, end - begin);
         size_t from = 0;
         for (;;)
         {
-            const NoteLinkSpan span = FindNoteLink(wide, from);
+            const NoteLinkSpan span = FindNoteLinkUtf8(text, from);
             if (!span.found || span.end <= span.start)
                 break;
             ScanFileLinks(s, pos, begin + span.start);
@@ -568,7 +520,7 @@ void ScanTextLinks(RenderState& s, size_t begin, size_t end)
 
 void EmitBareAddress(RenderState& s, size_t begin, size_t end)
 {
-    const std::string address = s.pendingText.substr(begin, end - begin);
+    const std::string_view address = s.pendingText.substr(begin, end - begin);
     if (IsLinkKept(address))
         EmitAnchored(s, address, address);
     else
@@ -611,7 +563,8 @@ void WritePendingText(RenderState& s)
         }
     if (pos < s.pendingText.size())
         ScanTextLinks(s, pos, s.pendingText.size());
-    s.pendingText.clear();
+    s.pendingText = std::string_view();
+    s.pendingCopy.clear();
     s.restoredBackslashes.clear();
     s.plainRuns.clear();
     s.pendingTextEnd = 0;
@@ -626,22 +579,42 @@ inline void FlushPendingText(RenderState& s)
         WritePendingText(s);
 }
 
+void AppendPendingCopy(RenderState& s, MD_TEXTTYPE type, const char* text, size_t size, bool inSource);
+
 void AppendPendingText(RenderState& s, MD_TEXTTYPE type, const char* text, size_t size)
 {
     const bool inSource = InSource(s, text, size);
+    // A first piece that is its own decoding is read where it stands.
+    if (s.pendingText.empty() && s.pendingTextEnd == 0 && inSource && type == MD_TEXT_NORMAL && size != 0 &&
+        !std::memchr(text, '\0', size))
+    {
+        const size_t off = static_cast<size_t>(text - s.source);
+        s.pendingText = std::string_view(text, size);
+        s.plainRuns.push_back(PlainRun{0, off, size, s.lineStart});
+        s.pendingTextEnd = off + size;
+        return;
+    }
+    if (!s.pendingText.empty() && s.pendingText.data() != s.pendingCopy.data())
+        s.pendingCopy.assign(s.pendingText);
+    AppendPendingCopy(s, type, text, size, inSource);
+    s.pendingText = s.pendingCopy;
+}
+
+void AppendPendingCopy(RenderState& s, MD_TEXTTYPE type, const char* text, size_t size, bool inSource)
+{
     if (inSource)
     {
         const size_t off = static_cast<size_t>(text - s.source);
         if (s.pendingTextEnd != 0 && off == s.pendingTextEnd + 1 && off >= 2 && s.source[off - 1] == '\\' &&
             s.source[off - 2] != '\\' && (size == 0 || text[0] != '\\'))
         {
-            s.restoredBackslashes.push_back(s.pendingText.size());
-            s.pendingText.push_back('\\');
+            s.restoredBackslashes.push_back(s.pendingCopy.size());
+            s.pendingCopy.push_back('\\');
         }
     }
-    const size_t at = s.pendingText.size();
-    DecodeText(type, std::string_view(text, size), s.pendingText);
-    if (inSource && type == MD_TEXT_NORMAL && s.pendingText.size() - at == size && size != 0)
+    const size_t at = s.pendingCopy.size();
+    DecodeText(type, std::string_view(text, size), s.pendingCopy);
+    if (inSource && type == MD_TEXT_NORMAL && s.pendingCopy.size() - at == size && size != 0)
     {
         const size_t off = static_cast<size_t>(text - s.source);
         auto& runs = s.plainRuns;
@@ -685,7 +658,7 @@ void EmitImage(RenderState& s, const std::string& src)
             s.html.push_back(' ');
         else
         {
-            s.html.resize(labelHtml);
+            s.html.Truncate(labelHtml);
             while (!s.matchHtmlRanges.empty() && s.matchHtmlRanges.back().first > labelHtml)
                 s.matchHtmlRanges.pop_back();
             if (!s.matchHtmlRanges.empty() && s.matchHtmlRanges.back().second > labelHtml)
@@ -697,7 +670,7 @@ void EmitImage(RenderState& s, const std::string& src)
         char dims[64];
         snprintf(dims, sizeof dims, "\" width=\"%d\" height=\"%d\" alt=\"", resolved.size.GetWidth(),
                  resolved.size.GetHeight());
-        s.html.append(dims);
+        s.html.append(std::string_view(dims));
         AppendEscaped(s.html, altAttr);
         s.html.append("\">");
         return;
@@ -1325,7 +1298,7 @@ int LeaveBlock(MD_BLOCKTYPE type, void* detail, void* user)
 }
 
 // Whether a link target is kept: a note link, a web address or a local file.
-bool IsLinkKept(const std::string& href)
+bool IsLinkKept(std::string_view href)
 {
     if (StartsWithNoCase(href, "quillmark://") || StartsWithNoCase(href, "qm://"))
         return true;
@@ -1551,13 +1524,14 @@ void HighlightMatch(RenderState& s)
                              ";color:" + ColourHtml(s.highlight->text) + "\">";
     std::string out;
     out.reserve(s.html.size() + s.matchHtmlRanges.size() * (open.size() + 8) + 64);
+    const std::string_view html = s.html.view();
     size_t pos = 0;
     bool first = true;
     for (const auto& [b0, e0] : s.matchHtmlRanges)
     {
-        const size_t b = std::clamp(b0, pos, s.html.size());
-        const size_t e = std::clamp(e0, b, s.html.size());
-        out.append(s.html, pos, b - pos);
+        const size_t b = std::clamp(b0, pos, html.size());
+        const size_t e = std::clamp(e0, b, html.size());
+        out.append(html, pos, b - pos);
         if (first)
             out += "<a name=\"quillmark-search-match\"></a>";
         first = false;
@@ -1565,12 +1539,12 @@ void HighlightMatch(RenderState& s)
         if (e == b)
             out.push_back(' ');
         else
-            out.append(s.html, b, e - b);
+            out.append(html, b, e - b);
         out += "</span>";
         pos = e;
     }
-    out.append(s.html, pos, std::string::npos);
-    s.html.swap(out);
+    out.append(html.substr(pos));
+    s.html.Assign(std::move(out));
 }
 
 // A reused buffer; one that grew past a large note's size is let go.
@@ -1631,7 +1605,7 @@ bool RenderPage(const wxString& markdown, const PageColours& colours, wxString& 
     if (context && context->charWidth != 0)
         s.sourceLineCount = static_cast<size_t>(std::count(utf8.begin(), utf8.end(), '\n')) + 1;
     s.codeColour = ColourHtml(colours.code);
-    s.html.swap(output.text);
+    s.html.Storage().swap(output.text);
     s.html.clear();
     s.html.reserve(utf8.size() * 2 + 256);
     s.html.append("<html><body bgcolor=\"").append(ColourHtml(colours.background));
@@ -1642,9 +1616,9 @@ bool RenderPage(const wxString& markdown, const PageColours& colours, wxString& 
     {
         HighlightMatch(s);
         s.html += "</body></html>";
-        MarkdownUtf8::ToWx(s.html, html);
+        MarkdownUtf8::ToWx(s.html.view(), html);
     }
-    s.html.swap(output.text);
+    s.html.Storage().swap(output.text);
     output.Release();
     source.Release();
     return ok;
@@ -1757,9 +1731,9 @@ bool IsWebUrlUtf8(std::string_view text)
             return false;
     }
     // The server part of the authority: without user information and port.
-    size_t end = text.find_first_of("/?#", at);
-    if (end == std::string_view::npos)
-        end = text.size();
+    size_t end = at;
+    while (end < text.size() && text[end] != '/' && text[end] != '?' && text[end] != '#')
+        ++end;
     std::string_view authority = text.substr(at, end - at);
     const size_t atSign = authority.rfind('@');
     if (atSign != std::string_view::npos)

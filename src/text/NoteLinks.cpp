@@ -32,23 +32,27 @@ char16_t LowerAscii(char16_t c)
     return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
 }
 
-bool StartsWithNoCase(const std::u16string& text, size_t at, const char16_t* prefix)
+template <typename Char>
+bool StartsWithNoCase(std::basic_string_view<Char> text, size_t at, const char* prefix)
 {
     for (size_t i = 0; prefix[i]; ++i)
-        if (at + i >= text.size() || LowerAscii(text[at + i]) != prefix[i])
+        if (at + i >= text.size() || LowerAscii(text[at + i]) != static_cast<char16_t>(prefix[i]))
             return false;
     return true;
 }
 
-const char16_t kLongScheme[] = u"quillmark://";
-const char16_t kShortScheme[] = u"qm://";
-} // namespace
+const char kLongScheme[] = "quillmark://";
+const char kShortScheme[] = "qm://";
 
-NoteLinkSpan FindNoteLink(const std::u16string& text, size_t from)
+// Over UTF-16 units, or over bytes: the rules look at ASCII only.
+template <typename Char> NoteLinkSpan FindNoteLinkIn(std::basic_string_view<Char> text, size_t from)
 {
+    static constexpr Char kSeparator[] = {':', '/', '/'};
+    static constexpr Char kClose[] = {'>', '\r', '\n'};
+    const std::basic_string_view<Char> separator(kSeparator, 3), close(kClose, 3);
     NoteLinkSpan span;
-    size_t p = text.find(u"://", from);
-    while (p != std::u16string::npos)
+    size_t p = text.find(separator, from);
+    while (p != text.npos)
     {
         size_t s = p;
         while (s > from && p - s < 9 && !IsDelimiter(text[s - 1]))
@@ -62,13 +66,13 @@ NoteLinkSpan FindNoteLink(const std::u16string& text, size_t from)
             if (isLong || isShort)
             {
                 const size_t t = p + 3;
-                if (s > 0 && text[s - 1] == u'<')
+                if (s > 0 && text[s - 1] == '<')
                 {
-                    const size_t close = text.find_first_of(u">\r\n", t);
-                    if (close != std::u16string::npos && text[close] == u'>' && close > t)
+                    const size_t closing = text.find_first_of(close, t);
+                    if (closing != text.npos && text[closing] == '>' && closing > t)
                     {
                         span.start = s;
-                        span.end = close;
+                        span.end = closing;
                         span.found = true;
                         return span;
                     }
@@ -85,9 +89,20 @@ NoteLinkSpan FindNoteLink(const std::u16string& text, size_t from)
                 }
             }
         }
-        p = text.find(u"://", p + 3);
+        p = text.find(separator, p + 3);
     }
     return span;
+}
+} // namespace
+
+NoteLinkSpan FindNoteLink(const std::u16string& text, size_t from)
+{
+    return FindNoteLinkIn(std::u16string_view(text), from);
+}
+
+NoteLinkSpan FindNoteLinkUtf8(std::string_view text, size_t from)
+{
+    return FindNoteLinkIn(text, from);
 }
 
 NoteLinkSpan FindNoteLink(const wxString& text, size_t from)
@@ -113,9 +128,9 @@ wxString GetNoteLinkAt(const wxString& text, size_t position)
 size_t GetNoteLinkPrefixLength(const wxString& text)
 {
     const std::u16string u = ToUtf16(text.Left(12));
-    if (StartsWithNoCase(u, 0, kLongScheme))
+    if (StartsWithNoCase(std::u16string_view(u), 0, kLongScheme))
         return 12;
-    if (StartsWithNoCase(u, 0, kShortScheme))
+    if (StartsWithNoCase(std::u16string_view(u), 0, kShortScheme))
         return 5;
     return 0;
 }

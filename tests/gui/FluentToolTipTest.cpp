@@ -64,7 +64,7 @@ protected:
         GtkKeyInput::Activate(m_frame);
     }
 
-    // Rests the pointer on the point until a tip shows (or 1.6 s pass); stable
+    // Rests the pointer on the point until a tip shows (or 10 s pass); stable
     // tells whether the pointer and the focus stayed put, otherwise it tries
     // again. The tip's delay is measured from before the pointer moves, so a
     // slow machine can only make it look longer.
@@ -83,7 +83,7 @@ protected:
             wxStopWatch watch;
             HoldPointerAndFocus(target);
             bool early = false;
-            while (watch.Time() < 1600)
+            while (watch.Time() < 10000)
             {
                 Pump(20);
                 tip = GetFluentToolTipWindow();

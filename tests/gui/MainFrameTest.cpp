@@ -5,10 +5,12 @@
 #include "app/AppContext.h"
 #include "markdown/MarkdownImages.h"
 #include "store/MyDataProvider.h"
+#include "store/SqlCipherDatabase.h"
 #include "support/TestSupport.h"
 #include "ui/dialogs/PasswordDlg.h"
 #include "ui/mainframe/MainFrame.h"
 #include "ui/mainframe/TrayIcon.h"
+#include "ui/tree/MyQMTreeCtrl.h"
 #include "ui/update/AppUpdater.h"
 #include "unit/UpdateTestServer.h"
 
@@ -102,6 +104,81 @@ TEST_F(MainFrameTest, ExitAsksSavesAndEnds)
     EXPECT_EQ(m_questions.size(), 2u);
     ASSERT_TRUE(WaitUntilGone());
     EXPECT_EQ(StoredNoteText(), "kept at exit");
+}
+
+// A few thousand notes: the exit leaves the tree's items to the process (no
+// item is deleted one by one) and still saves the note, the selection and the
+// layout, which the next start finds.
+TEST_F(MainFrameTest, ExitWithAFilledTreeSavesEverythingAndEnds)
+{
+    int chosen = 0;
+    {
+        MyDataProvider store;
+        ASSERT_EQ(store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, true, false),
+                  OpenConnectionOk);
+        SqlCipherDatabase& db = *store.GetConnection();
+        db.ExecuteUpdate("begin transaction");
+        for (int top = 1; top <= 30; ++top)
+        {
+            const int parent = InsertNoteRow(db, 0, top, wxString::Format("Top %d", top), "", 1);
+            for (int child = 1; child <= 99; ++child)
+            {
+                const int id = InsertNoteRow(db, parent, child, wxString::Format("Note %d.%d", top, child),
+                                             wxString::Format("text %d.%d", top, child), 1);
+                if (top == 17 && child == 42)
+                    chosen = id;
+            }
+        }
+        db.ExecuteUpdate("commit transaction");
+    }
+    CreateFrame();
+    CMyQMTreeCtrl* tree = m_frame->GetNotesTree();
+    const size_t items = tree->GetChildrenCount(tree->GetRootItem(), true);
+    ASSERT_GE(items, 3000u); // with the note a new database starts with
+    const wxTreeItemId item = tree->FindItemByID(chosen);
+    ASSERT_TRUE(item.IsOk());
+    tree->SelectItem(item);
+    m_frame->FlushPendingNoteLoad();
+    Pump(50);
+    ASSERT_EQ(m_frame->GetNotePane()->GetValue(), "text 17.42");
+    TypeIntoNote("typed before the exit");
+    tree->UpdateHotItem(wxPoint(20, 10));
+    int deleted = 0;
+    tree->Bind(wxEVT_TREE_DELETE_ITEM,
+               [&deleted](wxTreeEvent& event)
+               {
+                   ++deleted;
+                   event.Skip();
+               });
+    wxWeakRef<CMyQMTreeCtrl> treeAlive(tree);
+    m_config->Write("/Options/LastSelectedNote", 0);
+    wxRemoveFile(m_dir.File("perspective.layout"));
+
+    EXPECT_TRUE(m_frame->ExitApplication(true));
+    ASSERT_TRUE(WaitUntilGone());
+    EXPECT_FALSE(treeAlive);
+    EXPECT_EQ(deleted, 0);
+    EXPECT_EQ(m_config->ReadLong("/Options/LastSelectedNote", 0), chosen);
+    {
+        wxFileConfig layout("Quillmark", "", m_dir.File("perspective.layout"), wxEmptyString,
+                            wxCONFIG_USE_LOCAL_FILE);
+        EXPECT_TRUE(layout.HasEntry("SearchShow"));
+    }
+    {
+        MyDataProvider store;
+        ASSERT_EQ(store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, false, true),
+                  OpenConnectionOk);
+        wxString text;
+        int pos = 0;
+        ASSERT_TRUE(store.LoadNote(chosen, text, pos));
+        EXPECT_EQ(text, "typed before the exit");
+    }
+
+    CreateFrame();
+    tree = m_frame->GetNotesTree();
+    EXPECT_EQ(tree->GetChildrenCount(tree->GetRootItem(), true), items);
+    EXPECT_EQ(tree->GetItemDataID(), chosen);
+    EXPECT_EQ(m_frame->GetNotePane()->GetValue(), "typed before the exit");
 }
 
 TEST_F(MainFrameTest, ExitWithoutConfirmationOrForcedAsksNothing)

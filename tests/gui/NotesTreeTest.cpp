@@ -277,4 +277,33 @@ TEST_F(NotesTreeDeletion, ClearingOrPruningTheTreeAsksForThePointerOnce)
     EXPECT_TRUE(m_tree->GetHotRect().IsEmpty());
     EXPECT_EQ(m_tree->GetChildrenCount(m_tree->GetRootItem(), true), 20u);
 }
+
+// Destroying the tree deletes every item with its event, unless the program
+// is ending: then no item is deleted one by one.
+TEST_F(NotesTreeDeletion, DestructionDeletesEveryItemUnlessTheProgramEnds)
+{
+    for (const bool exiting : {false, true})
+    {
+        SCOPED_TRACE(exiting ? "exit" : "other destruction");
+        if (!m_frame)
+            MakeTree(wxPoint(4, 402), wxSize(190, 114));
+        ASSERT_EQ(m_tree->GetChildrenCount(m_tree->GetRootItem(), true), 2000u);
+        m_tree->SelectItem(Item("Child 3.7"));
+        m_tree->SetFocus();
+        Hover();
+        int deleted = 0;
+        m_tree->Bind(wxEVT_TREE_DELETE_ITEM,
+                     [&deleted](wxTreeEvent& event)
+                     {
+                         ++deleted;
+                         event.Skip();
+                     });
+        if (exiting)
+            m_tree->KeepItemsAtExit();
+        delete m_frame;
+        m_frame = nullptr;
+        m_tree = nullptr;
+        EXPECT_EQ(deleted, exiting ? 0 : 2001); // the hidden root too
+    }
+}
 } // namespace

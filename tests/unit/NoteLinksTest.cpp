@@ -42,9 +42,18 @@ TEST(NoteLinks, FindsLinksByTheDelimiterRules)
         {"https://example.com then qm://later", "qm://later"},
         {"quillmark://x'y", "quillmark://x"},
         {"[qm://a]`qm://b`", "qm://a"},
+        {"\xC3\xA9 qm://\xC3\xBC x", "qm://\xC3\xBC"},
+        {"\xC3\xA9qm://x", ""},
+        {"<qm://\xC3\xBC \xC3\xB6>", "qm://\xC3\xBC \xC3\xB6"},
     };
     for (const LinkCase& c : cases)
+    {
         EXPECT_EQ(FirstLink(U(c.text)), U(c.link)) << c.text;
+        // The same over UTF-8 bytes.
+        const std::string_view bytes(c.text);
+        const NoteLinkSpan span = FindNoteLinkUtf8(bytes, 0);
+        EXPECT_EQ(span.found ? bytes.substr(span.start, span.end - span.start) : "", c.link) << c.text;
+    }
 }
 
 TEST(NoteLinks, FromInsideAWordFindsNothingThere)

@@ -193,6 +193,10 @@ bool MainFrame::ExitApplication(bool force)
         if (m_notePane)
             m_notePane->SetSavePoint();
     }
+    // From here the program ends: its memory goes back with the process, so
+    // the tree does not free its items one by one.
+    if (m_notesTree)
+        m_notesTree->KeepItemsAtExit();
     if (!m_busyCommand)
     {
         if (m_options->minimizeToTaskBar)

@@ -3,6 +3,7 @@
 #include "store/MyDataProvider.h"
 #include "ui/tree/MyQMTreeDragDrop.h"
 
+#include <vector>
 #include <wx/app.h>
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -53,9 +54,48 @@ bool CMyQMTreeCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
 
 CMyQMTreeCtrl::~CMyQMTreeCtrl()
 {
+    if (m_keepItemsAtExit)
+        DetachItems();
     // Items go while the whole tree still exists: their delete events reach
     // handlers that may ask the tree about them.
     DeleteAllItems();
+}
+
+namespace
+{
+// The roots of trees destroyed at exit, never freed: their items stay
+// reachable until the process ends, so leak checkers do not count them.
+std::vector<void*>& KeptRoots()
+{
+    static auto* roots = new std::vector<void*>;
+    return *roots;
+}
+} // namespace
+
+void CMyQMTreeCtrl::KeepItemsAtExit()
+{
+    if (m_keepItemsAtExit)
+        return;
+    m_keepItemsAtExit = true;
+    // Not skipped: the toolkit's own focus handlers refresh the selected rows
+    // by visiting every item, and a tree on its way out is not painted again.
+    auto focus = [this](wxFocusEvent& event) { m_hasFocus = event.GetEventType() == wxEVT_SET_FOCUS; };
+    Bind(wxEVT_SET_FOCUS, focus);
+    Bind(wxEVT_KILL_FOCUS, focus);
+}
+
+void CMyQMTreeCtrl::DetachItems()
+{
+    if (!m_anchor)
+        return;
+    if (GetEditControl())
+        EndEditLabel(GetFocusedItem(), true);
+    KeptRoots().push_back(m_anchor);
+    // Nothing of the toolkit's tree may point at an item any more.
+    m_anchor = m_current = m_key_current = m_select_me = nullptr;
+    wxGenericTreeCtrl::m_dropTarget = nullptr;
+    m_oldSelection = m_underMouse = m_dndEffectItem = nullptr;
+    m_hotRect = wxRect();
 }
 
 void CMyQMTreeCtrl::OnChar(wxKeyEvent& event)
@@ -164,8 +204,14 @@ wxTreeItemId CMyQMTreeCtrl::FindItemByID(int noteId, const wxTreeItemId& parent)
 int CMyQMTreeCtrl::GetFolderPos(const wxTreeItemId& item)
 {
     wxCHECK_MSG(item.IsOk(), 1000, "GetFolderPos: Item is not OK");
+    const wxTreeItemId parent = GetItemParent(item);
+    if (!parent.IsOk())
+        return 1;
+    // Counted forwards with a cookie: each step back searches the list again.
     int pos = 1;
-    for (wxTreeItemId prev = GetPrevSibling(item); prev.IsOk(); prev = GetPrevSibling(prev))
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = GetFirstChild(parent, cookie); child.IsOk() && child != item;
+         child = GetNextChild(parent, cookie))
         ++pos;
     return pos;
 }

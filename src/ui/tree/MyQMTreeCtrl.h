@@ -64,6 +64,11 @@ public:
                 long style = wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT);
     ~CMyQMTreeCtrl() override;
 
+    // The program ends: the destructor leaves the items to the process's end
+    // instead of freeing them one by one (and sends no delete events), and
+    // focus changes no longer walk every item to repaint the selection.
+    void KeepItemsAtExit();
+
     // The note store the tree writes to (not owned; may be null).
     void SetDataProvider(MyDataProvider* provider) { m_provider = provider; }
     MyDataProvider* GetDataProvider() const { return m_provider; }
@@ -149,6 +154,8 @@ private:
     // (note id, 1-based number) of parent's children, skipping one item.
     std::vector<std::pair<int, int>> NumberChildren(const wxTreeItemId& parent, const wxTreeItemId& skip);
     void SortChildrenBy(const std::vector<wxTreeItemId>& parents, std::map<void*, int>& order);
+    // Unhooks every item from the toolkit's tree, which then has none to free.
+    void DetachItems();
 
     std::map<void*, int>* m_manualOrder = nullptr;
     bool m_sortRecursive = false;
@@ -161,6 +168,7 @@ private:
     NotesTreeHost* m_host = &m_defaultHost;
     QuillmarkTreeDropTarget* m_dropTarget = nullptr;
     DragRunner m_dragRunner;
+    bool m_keepItemsAtExit = false;
 
     wxDECLARE_DYNAMIC_CLASS(CMyQMTreeCtrl);
     wxDECLARE_EVENT_TABLE();

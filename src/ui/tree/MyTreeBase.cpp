@@ -363,27 +363,61 @@ bool MyTreeBase::GetExpanderRect(const wxTreeItemId& item, wxRect& rect) const
 std::vector<wxTreeItemId> MyTreeBase::GetShownItems() const
 {
     std::vector<wxTreeItemId> rows;
+    ForEachShownItem(
+        [&rows](const wxTreeItemId& item, const wxTreeItemId&)
+        {
+            rows.push_back(item);
+            return ShownWalk::Next;
+        });
+    return rows;
+}
+
+void MyTreeBase::ForEachShownItem(
+    const std::function<ShownWalk(const wxTreeItemId& item, const wxTreeItemId& nextSibling)>& visit) const
+{
     const wxTreeItemId root = GetRootItem();
     if (!root.IsOk())
-        return rows;
-    std::vector<wxTreeItemId> pending;
-    if (HasFlag(wxTR_HIDE_ROOT))
+        return;
+    // Children are walked with the toolkit's cookies: its sibling calls
+    // search the parent's whole list on every step.
+    struct Level
     {
-        for (wxTreeItemId child = GetLastChild(root); child.IsOk(); child = GetPrevSibling(child))
-            pending.push_back(child);
-    }
-    else
-        pending.push_back(root);
-    while (!pending.empty())
+        wxTreeItemId parent;
+        wxTreeItemIdValue cookie = nullptr;
+        wxTreeItemId next;
+    };
+    std::vector<Level> levels;
+    auto enter = [this, &levels](const wxTreeItemId& parent)
     {
-        const wxTreeItemId item = pending.back();
-        pending.pop_back();
-        rows.push_back(item);
-        if (IsExpanded(item))
-            for (wxTreeItemId child = GetLastChild(item); child.IsOk(); child = GetPrevSibling(child))
-                pending.push_back(child);
+        Level level;
+        level.parent = parent;
+        const wxTreeItemId first = GetFirstChild(parent, level.cookie);
+        level.next = first.IsOk() ? GetNextChild(parent, level.cookie) : wxTreeItemId();
+        levels.push_back(level);
+        return first;
+    };
+    wxTreeItemId item = HasFlag(wxTR_HIDE_ROOT) ? enter(root) : root;
+    while (true)
+    {
+        if (item.IsOk())
+        {
+            const ShownWalk step = visit(item, levels.empty() ? wxTreeItemId() : levels.back().next);
+            if (step == ShownWalk::Stop)
+                return;
+            if (step == ShownWalk::Next && IsExpanded(item))
+            {
+                item = enter(item);
+                continue;
+            }
+        }
+        else if (!levels.empty())
+            levels.pop_back();
+        if (levels.empty())
+            return;
+        Level& level = levels.back();
+        item = level.next;
+        level.next = item.IsOk() ? GetNextChild(level.parent, level.cookie) : wxTreeItemId();
     }
-    return rows;
 }
 
 void MyTreeBase::OnPaint(wxPaintEvent&)
@@ -402,18 +436,26 @@ void MyTreeBase::OnPaint(wxPaintEvent&)
     dc.Clear();
     const wxRect update = GetUpdateRegion().GetBox();
     const int clientHeight = GetClientSize().y;
-    for (const wxTreeItemId& item : GetShownItems())
-    {
-        wxRect text;
-        if (!GetBoundingRect(item, text, true))
-            continue;
-        if (text.y >= clientHeight)
-            break;
-        if (text.GetBottom() < 0 ||
-            (!update.IsEmpty() && (text.GetBottom() < update.y || text.y > update.GetBottom())))
-            continue;
-        PaintItem(dc, item);
-    }
+    ForEachShownItem(
+        [&](const wxTreeItemId& item, const wxTreeItemId& nextSibling)
+        {
+            wxRect text;
+            if (!GetBoundingRect(item, text, true))
+                return ShownWalk::Next;
+            if (text.y >= clientHeight)
+                return ShownWalk::Stop;
+            if (text.GetBottom() < 0)
+            {
+                // A branch that ends above the window paints nothing.
+                wxRect next;
+                if (nextSibling.IsOk() && GetBoundingRect(nextSibling, next, true) && next.y <= 0)
+                    return ShownWalk::SkipChildren;
+                return ShownWalk::Next;
+            }
+            if (update.IsEmpty() || (text.GetBottom() >= update.y && text.y <= update.GetBottom()))
+                PaintItem(dc, item);
+            return ShownWalk::Next;
+        });
 }
 
 bool MyTreeBase::PaintItem(wxDC& dc, const wxTreeItemId& item)

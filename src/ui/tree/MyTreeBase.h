@@ -5,6 +5,7 @@
 // only the painting and the row height are ours.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <vector>
 #include <wx/colour.h>
@@ -57,6 +58,16 @@ public:
     void UpdateLayout();
     // The rows shown when every expanded item is unfolded, in screen order.
     std::vector<wxTreeItemId> GetShownItems() const;
+    enum class ShownWalk
+    {
+        Next,
+        SkipChildren,
+        Stop
+    };
+    // Visits the shown rows in screen order with each row's next sibling;
+    // a step costs the same however many siblings an item has.
+    void ForEachShownItem(const std::function<ShownWalk(const wxTreeItemId& item,
+                                                        const wxTreeItemId& nextSibling)>& visit) const;
 
     bool m_selChangedByKeyboard = false;
 
