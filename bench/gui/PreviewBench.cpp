@@ -1,7 +1,9 @@
 // Large Markdown notes in the real note pane: the preview's page of a 1 MB
 // and a 4 MB note against our renderer's HTML of the same note (the preview
-// cannot show a page faster than it is written), and the editor loading a
-// 4 MB note with the longest step of the event loop while it wraps lines.
+// cannot show a page faster than it is written), the switch of a 4 MB note to
+// its preview with the page built in parts (the longest step of the GUI
+// thread, and all of them), and the editor loading a 4 MB note with the
+// longest step of the event loop while it wraps lines.
 #include "markdown/MarkdownHtml.h"
 #include "ui/notepane/MarkdownPreview.h"
 #include "ui/notepane/NotePane.h"
@@ -172,6 +174,58 @@ void RenderHtml(benchmark::State& state, size_t megabytes)
         benchmark::DoNotOptimize(PageOf(note));
 }
 
+// The switch of a 4 MB note to its preview, as Ctrl+Tab does it, then the
+// idle steps that build the rest of the page, with the window's events and
+// paints dispatched between them. Idle events reach the preview only from
+// here, so that each step is timed alone; the longest of all steps is the
+// longest a key waits.
+void PreviewBuild(benchmark::State& state, bool longest)
+{
+    PaneWindow window;
+    window.pane->SetNoteText(Note(4), 0, true, true, -1, false);
+    while (wxTheApp->ProcessIdle() || gtk_events_pending())
+        Pump();
+    double longestStep = 0, total = 0;
+    long steps = 0;
+    for (auto _ : state)
+    {
+        window.pane->SetPreviewMode(false);
+        Pump();
+        wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+        longestStep = total = 0;
+        steps = 0;
+        auto timed = [&](auto&& work)
+        {
+            const auto start = Clock::now();
+            work();
+            const double step = Since(start);
+            longestStep = std::max(longestStep, step);
+            total += step;
+            ++steps;
+        };
+        timed([&] { window.pane->SetPreviewMode(true); });
+        MarkdownPreview* preview = window.pane->GetPreview();
+        if (!preview || !preview->IsBuilding())
+            std::abort();
+        while (preview->IsBuilding())
+        {
+            while (gtk_events_pending())
+                timed([] { gtk_main_iteration_do(FALSE); });
+            timed(
+                [preview]
+                {
+                    wxIdleEvent idle;
+                    preview->ProcessWindowEvent(idle);
+                });
+        }
+        wxIdleEvent::SetMode(wxIDLE_PROCESS_ALL);
+        state.SetIterationTime(longest ? longestStep : total);
+    }
+    state.counters["longest_step_ms"] = longestStep * 1000;
+    state.counters["total_ms"] = total * 1000;
+    state.counters["steps"] = static_cast<double>(steps);
+}
+
 // The editor's load of a 4 MB note, then the event loop until Scintilla has
 // wrapped every line (it wraps in chunks on idle time, which wx runs as a GTK
 // idle source while more is asked for). The longest single dispatch is the
@@ -229,6 +283,26 @@ BENCHMARK_CAPTURE(PreviewPage, ours, 4, true)
     ->Iterations(2);
 BENCHMARK_CAPTURE(RenderHtml, baseline, 4)
     ->Name("PreviewPage4MB/baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+// The page in parts: the longest single step against the renderer alone (one
+// step can be no shorter), and all steps against the same.
+BENCHMARK_CAPTURE(PreviewBuild, ours, true)
+    ->Name("PreviewLongestStep4MB/ours")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(RenderHtml, baseline, 4)
+    ->Name("PreviewLongestStep4MB/baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(PreviewBuild, ours, false)
+    ->Name("PreviewInParts4MB/ours")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(RenderHtml, baseline, 4)
+    ->Name("PreviewInParts4MB/baseline")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 // Without the extent cache, as the framework measures on its own.

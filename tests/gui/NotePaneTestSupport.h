@@ -63,6 +63,29 @@ private:
     NoteLinkOpener* m_previous;
 };
 
+// A Markdown note of about the given length in bytes, as people write them:
+// headings, paragraphs with emphasis, code and links, lists, a table, a quote
+// and a fence, each block numbered so that no two are the same.
+inline wxString LongMarkdownNote(size_t bytes)
+{
+    wxString note;
+    for (int i = 0; note.length() < bytes; ++i)
+    {
+        const wxString n = wxString::Format("%d", i);
+        note += "## Section " + n + "\n\nWords of block " + n + " with **bold " + n + "**, *italic*, `code " +
+                n + "` and [a link](https://example.com/" + n +
+                "), then plain words to fill a line or two of the "
+                "preview so that it wraps at least once somewhere along the way.\n\n";
+        if (i % 4 == 0)
+            note += "- item " + n + "\n- item with `code`\n  - nested " + n + "\n\n1. first\n2. second " + n +
+                    "\n\n";
+        if (i % 8 == 1)
+            note += "| a | b " + n + " |\n|---|:-:|\n| " + n + " | **x** |\n\n> quoted " + n +
+                    "\n> > nested\n\n```\ncode line " + n + "\n    indented\n```\n\n";
+    }
+    return note;
+}
+
 // A fresh main-window stand-in per test, in memory configuration.
 class NotePaneFixture : public ::testing::Test
 {

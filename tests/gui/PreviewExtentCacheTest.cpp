@@ -1,6 +1,7 @@
 // The preview measures words through a cache of extents: the page it lays out
 // is the same cell for cell as without the cache, and a long note costs one
-// real measurement per distinct (font, word) pair.
+// real measurement per distinct (font, word) pair. A long page built in parts
+// is the same cell for cell as the page shown at once.
 #include "NotePaneTestSupport.h"
 #include "PrivateXServer.h"
 
@@ -11,6 +12,7 @@
 #include "ui/notepane/PreviewLayoutHandler.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <typeinfo>
@@ -76,6 +78,39 @@ std::vector<CellRecord> Cells(const wxHtmlWindow* window)
 {
     std::vector<CellRecord> cells;
     Record(window->GetInternalRepresentation(), 0, cells);
+    return cells;
+}
+
+// A long page's cells, with a hash of the text in place of the text.
+struct CompactRecord
+{
+    const std::type_info* type;
+    size_t text;
+    int depth, x, y, width, height, descent;
+    bool operator==(const CompactRecord& o) const
+    {
+        return *type == *o.type && text == o.text && depth == o.depth && x == o.x && y == o.y &&
+               width == o.width && height == o.height && descent == o.descent;
+    }
+};
+
+void RecordCompact(const wxHtmlCell* cell, int depth, std::vector<CompactRecord>& out)
+{
+    for (; cell; cell = cell->GetNext())
+    {
+        const bool container = cell->GetFirstChild() != nullptr;
+        const size_t text =
+            container ? 0 : std::hash<std::wstring>()(cell->ConvertToText(nullptr).ToStdWstring());
+        out.push_back({&typeid(*cell), text, depth, cell->GetPosX(), cell->GetPosY(), cell->GetWidth(),
+                       cell->GetHeight(), cell->GetDescent()});
+        RecordCompact(cell->GetFirstChild(), depth + 1, out);
+    }
+}
+
+std::vector<CompactRecord> CompactCells(const wxHtmlWindow* window)
+{
+    std::vector<CompactRecord> cells;
+    RecordCompact(window->GetInternalRepresentation(), 0, cells);
     return cells;
 }
 
@@ -175,6 +210,32 @@ TEST_F(PreviewExtentCacheTest, LongNoteMeasuresEachFontAndWordOnce)
     // 300 times the words, the same (font, word) pairs: the same measurements.
     ASSERT_GE(WordCells(Cells(preview)), 300 * chunkWords);
     EXPECT_EQ(parser->GetLastRealMeasureCount(), once);
+}
+
+TEST_F(PreviewExtentCacheTest, PageBuiltInPartsHasTheCellsOfThePageShownAtOnce)
+{
+    // A short page shows in one go.
+    wxString shortPage = Page(wxString::FromUTF8(kVariedNote));
+    preview->ShowPage(shortPage);
+    EXPECT_FALSE(preview->IsBuilding());
+
+    const wxString html = Page(LongMarkdownNote(4 << 20));
+    wxString inParts = html;
+    preview->ShowPage(inParts);
+    ASSERT_TRUE(preview->IsBuilding());
+    const size_t headCells = CompactCells(preview).size();
+    ASSERT_TRUE(PumpUntil([this] { return !preview->IsBuilding(); }, 600000));
+    const std::vector<CompactRecord> built = CompactCells(preview);
+    ASSERT_GT(built.size(), 50 * headCells);
+
+    preview->SetPage(html);
+    const std::vector<CompactRecord> whole = CompactCells(preview);
+    ASSERT_EQ(built.size(), whole.size());
+    for (size_t i = 0; i < built.size(); ++i)
+        ASSERT_EQ(built[i], whole[i])
+            << "cell " << i << " of " << built.size() << " (" << built[i].type->name() << " at " << built[i].x
+            << "," << built[i].y << " against " << whole[i].type->name() << " at " << whole[i].x << ","
+            << whole[i].y << ")";
 }
 
 TEST(ExtentCacheDCTest, AnswersAsTheRealContextAndForgetsOnAScaleChange)

@@ -54,6 +54,13 @@ public:
 
     std::size_t RealMeasureCount() const { return m_realMeasures; }
 
+    void SetReal(wxDCImpl* real)
+    {
+        m_real = real;
+        m_ok = real->IsOk();
+        m_realFontStale = true;
+    }
+
     std::size_t CachedCount() const
     {
         std::size_t n = 0;
@@ -383,6 +390,11 @@ private:
 } // namespace
 
 ExtentCacheDC::ExtentCacheDC(wxDC& real) : wxDC(new ExtentCacheDCImpl(this, real.GetImpl())) {}
+
+void ExtentCacheDC::SetReal(wxDC& real)
+{
+    static_cast<ExtentCacheDCImpl*>(GetImpl())->SetReal(real.GetImpl());
+}
 
 std::size_t ExtentCacheDC::GetRealMeasureCount() const
 {

@@ -10,8 +10,12 @@
 class ExtentCacheDC : public wxDC
 {
 public:
-    // The real context must outlive this one.
+    // The real context must outlive this one, or be replaced before it ends.
     explicit ExtentCacheDC(wxDC& real);
+
+    // Measures and draws through another real context of the same kind from
+    // now on, keeping what was measured.
+    void SetReal(wxDC& real);
 
     // Measurements handed to the real context.
     std::size_t GetRealMeasureCount() const;

@@ -6,8 +6,10 @@
 #include "ui/notepane/NotePane.h"
 #include "ui/notepane/PreviewHtmlParser.h"
 #include "ui/notepane/PreviewLayoutHandler.h"
+#include "ui/notepane/PreviewPageCutter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <wx/clipbrd.h>
 #include <wx/dcclient.h>
 #include <wx/html/htmlcell.h>
@@ -15,6 +17,13 @@
 
 namespace
 {
+// Parts of about this many characters of HTML; a page shorter than a few
+// parts shows in one go.
+constexpr size_t kPartLength = 16 * 1024;
+constexpr size_t kLongPage = 4 * kPartLength;
+// An idle step parses parts for about this long.
+constexpr std::chrono::milliseconds kStepTime(40);
+
 const wxHtmlCell* NextCell(const wxHtmlCell* cell)
 {
     if (cell->GetFirstChild())
@@ -28,6 +37,19 @@ const wxHtmlCell* NextCell(const wxHtmlCell* cell)
     return nullptr;
 }
 } // namespace
+
+// A page being built in parts, and the scrolling that waits for it.
+struct MarkdownPreview::PageBuild
+{
+    wxString html;
+    std::optional<PreviewPageCutter> cutter;
+    // The start of the next part.
+    size_t from = 0;
+    std::optional<wxPoint> viewStart;
+    bool match = false;
+    // Where the build left the view: a different one is the user's.
+    wxPoint leftAt;
+};
 
 MarkdownPreview::MarkdownPreview(NotePane* parent)
     : wxHtmlWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -51,10 +73,15 @@ MarkdownPreview::MarkdownPreview(NotePane* parent)
          });
     Bind(wxEVT_HTML_CELL_CLICKED, &MarkdownPreview::OnCellClicked, this);
     Bind(wxEVT_CONTEXT_MENU, &MarkdownPreview::OnContextMenu, this);
+    Bind(wxEVT_IDLE, &MarkdownPreview::OnIdle, this);
+    Bind(wxEVT_PAINT, &MarkdownPreview::OnPreviewPaint, this);
 }
 
 MarkdownPreview::~MarkdownPreview()
 {
+    StopBuilding();
+    for (wxHtmlContainerCell* page : m_oldPages)
+        delete page;
     m_noteFont = wxFont();
     m_saveExternalImages = nullptr;
     m_canSaveExternalImages = nullptr;
@@ -86,6 +113,7 @@ bool MarkdownPreview::Render(const wxString& text, const MarkdownHtml::PageColou
                              MarkdownImages::ImageProvider provider, bool newResources,
                              std::function<wxString(const wxString&)> externalImageStatus)
 {
+    StopBuilding();
     const MarkdownHtml::RenderOptions options = CurrentOptions();
     SetBorders(FromDIP(options.previewMargin));
     const int width = GetContentWidth();
@@ -119,7 +147,229 @@ bool MarkdownPreview::Render(const wxString& text, const MarkdownHtml::PageColou
     wxString html;
     if (!MarkdownHtml::RenderPage(text, colours, html, highlight, &context, &options))
         return false;
-    return SetPage(html);
+    return ShowPage(html);
+}
+
+bool MarkdownPreview::SetPage(const wxString& source)
+{
+    // The source may be the parser's own, which stopping replaces.
+    const wxString page(source);
+    StopBuilding();
+    SetPageCells(page, false);
+    return true;
+}
+
+void MarkdownPreview::SetPageCells(const wxString& source, bool longPage)
+{
+    // The cells of a long page go in idle steps, not all before the new page.
+    if (m_longPage && m_Cell)
+    {
+        m_oldPages.push_back(m_Cell);
+        m_Cell = nullptr;
+    }
+    m_longPage = longPage;
+    if (!longPage)
+        wxString().swap(m_longSource);
+    wxHtmlWindow::SetPage(source);
+}
+
+bool MarkdownPreview::DeleteOldPages()
+{
+    if (m_oldPages.empty())
+        return false;
+    wxHtmlContainerCell* page = m_oldPages.back();
+    for (int i = 0; i < 256 && page->GetFirstChild(); ++i)
+    {
+        wxHtmlCell* block = page->GetFirstChild();
+        page->Detach(block);
+        delete block;
+    }
+    if (!page->GetFirstChild())
+    {
+        delete page;
+        m_oldPages.pop_back();
+    }
+    return !m_oldPages.empty();
+}
+
+bool MarkdownPreview::ShowPage(wxString& html)
+{
+    StopBuilding();
+    if (html.length() < kLongPage)
+    {
+        SetPageCells(html, false);
+        return true;
+    }
+    auto build = std::make_unique<PageBuild>();
+    build->html.swap(html);
+    PreviewPageCutter& cutter = build->cutter.emplace(build->html);
+    // The first part shows at once: a window's height of text is enough.
+    build->from = cutter.Next(kPartLength / 2);
+    if (cutter.AtEnd())
+    {
+        SetPageCells(build->html, false);
+        return true;
+    }
+    auto* parser = static_cast<PreviewHtmlParser*>(m_Parser);
+    parser->BeginParts();
+    SetPageCells(build->html.Left(build->from), true);
+    if (!parser->InParts())
+        return true;
+    m_build = std::move(build);
+    GetViewStart(&m_build->leftAt.x, &m_build->leftAt.y);
+    return true;
+}
+
+void MarkdownPreview::OnIdle(wxIdleEvent& event)
+{
+    if (m_build)
+    {
+        BuildStep(false);
+        if (m_build)
+            event.RequestMore();
+    }
+    else if (DeleteOldPages())
+        event.RequestMore();
+    event.Skip();
+}
+
+void MarkdownPreview::BuildStep(bool all)
+{
+    PageBuild& build = *m_build;
+    auto* parser = static_cast<PreviewHtmlParser*>(m_Parser);
+    PreviewPageCutter& cutter = *build.cutter;
+    // The open block at the end of the page and everything after it change.
+    const wxHtmlCell* open = m_Cell ? m_Cell->GetLastChild() : nullptr;
+    const int changedFrom = open ? open->GetPosY() : 0;
+    {
+        wxClientDC dc(this);
+        dc.SetMapMode(wxMM_TEXT);
+        const auto start = std::chrono::steady_clock::now();
+        do
+        {
+            const size_t to = cutter.Next(kPartLength);
+            parser->ParsePart(build.html.Mid(build.from, to - build.from), dc);
+            build.from = to;
+        } while (!cutter.AtEnd() && (all || std::chrono::steady_clock::now() - start < kStepTime));
+    }
+    if (!cutter.AtEnd())
+    {
+        // The containers still open took the new cells: they lay out again,
+        // the closed ones keep their layout.
+        for (wxHtmlContainerCell* c = parser->GetContainer(); c; c = c->GetParent())
+            c->SetAlignHor(c->GetAlignHor());
+        CreateLayout();
+        // Only what was added can have changed; painting the view again when
+        // it shows none of that would cost a paint per step.
+        int unitX = 0, unitY = 0, viewX = 0, viewY = 0;
+        GetScrollPixelsPerUnit(&unitX, &unitY);
+        GetViewStart(&viewX, &viewY);
+        const int changed = changedFrom - viewY * unitY;
+        if (changed < GetClientSize().y)
+            RefreshRect(wxRect(0, std::max(0, changed), GetClientSize().x, GetClientSize().y));
+        ApplyPendingScrolls();
+        return;
+    }
+    const std::unique_ptr<PageBuild> done = std::move(m_build);
+    m_longSource.swap(done->html);
+    wxPoint view;
+    GetViewStart(&view.x, &view.y);
+    parser->FinishParts();
+    // What showing the whole page at once does after parsing it.
+    m_Cell->SetIndent(m_Borders, wxHTML_INDENT_ALL, wxHTML_UNITS_PIXELS);
+    m_Cell->SetAlignHor(wxHTML_ALIGN_CENTER);
+    CreateLayout();
+    Refresh();
+    if (view != done->leftAt)
+        return;
+    if (done->viewStart)
+        Scroll(done->viewStart->x, done->viewStart->y);
+    if (done->match)
+        ScrollToMatchNow();
+}
+
+void MarkdownPreview::ApplyPendingScrolls()
+{
+    PageBuild& build = *m_build;
+    wxPoint view;
+    GetViewStart(&view.x, &view.y);
+    if (view != build.leftAt)
+    {
+        build.viewStart.reset();
+        build.match = false;
+    }
+    if (build.viewStart)
+    {
+        int unitX = 0, unitY = 0;
+        GetScrollPixelsPerUnit(&unitX, &unitY);
+        const bool reached =
+            build.viewStart->y <= 0 ||
+            (unitY > 0 && GetVirtualSize().y >= build.viewStart->y * unitY + GetClientSize().y);
+        if (reached)
+        {
+            Scroll(build.viewStart->x, build.viewStart->y);
+            build.viewStart.reset();
+        }
+    }
+    if (!build.viewStart && build.match && ScrollToMatchNow())
+        build.match = false;
+    GetViewStart(&build.leftAt.x, &build.leftAt.y);
+}
+
+// The framework walks every cell of the page on each paint, those below the
+// painted area too, setting each font of the page again. The page's blocks
+// below that area are unhooked for the paint: they draw nothing.
+void MarkdownPreview::OnPreviewPaint(wxPaintEvent& event)
+{
+    wxHtmlCell* last = nullptr;
+    if (m_Cell)
+    {
+        int unitX = 0, unitY = 0, viewX = 0, viewY = 0;
+        GetScrollPixelsPerUnit(&unitX, &unitY);
+        GetViewStart(&viewX, &viewY);
+        const int bottom = viewY * unitY + GetUpdateRegion().GetBox().GetBottom();
+        for (wxHtmlCell* c = m_Cell->GetFirstChild(); c; c = c->GetNext())
+            if (c->GetPosY() <= bottom)
+                last = c;
+    }
+    wxHtmlCell* below = last ? last->GetNext() : nullptr;
+    if (below)
+        last->SetNext(nullptr);
+    wxHtmlWindow::OnPaint(event);
+    if (below)
+        last->SetNext(below);
+}
+
+void MarkdownPreview::RestoreViewStart(int x, int y)
+{
+    if (!m_build)
+    {
+        Scroll(x, y);
+        return;
+    }
+    m_build->viewStart = wxPoint(x, y);
+    ApplyPendingScrolls();
+}
+
+void MarkdownPreview::CompleteBuild()
+{
+    if (m_build)
+        BuildStep(true);
+}
+
+void MarkdownPreview::StopBuilding()
+{
+    if (!m_build)
+        return;
+    m_longSource.swap(m_build->html);
+    m_build.reset();
+    static_cast<PreviewHtmlParser*>(m_Parser)->AbortParts();
+}
+
+void MarkdownPreview::SelectAll()
+{
+    CompleteBuild();
+    wxHtmlWindow::SelectAll();
 }
 
 void MarkdownPreview::Reset()
@@ -130,6 +380,7 @@ void MarkdownPreview::Reset()
 
 void MarkdownPreview::ReleaseResources()
 {
+    StopBuilding();
     m_resources.reset();
 }
 
@@ -145,13 +396,27 @@ bool MarkdownPreview::LayoutChanged() const
 
 void MarkdownPreview::SetNoteFont(const wxFont& font)
 {
+    StopBuilding();
     m_noteFont = font;
     if (!font.IsOk())
         return;
     const int p = font.GetPointSize();
     const int sizes[7] = {std::max(1, p - 2), std::max(1, p - 1), p, p + 2, p + 4, p + 7, p + 11};
+    // The page's cells go in idle steps; see below for the page.
+    if (m_longPage && m_Cell)
+    {
+        m_oldPages.push_back(m_Cell);
+        m_Cell = nullptr;
+    }
     // The fixed-width face is the desktop's monospace alias.
     SetFonts(font.GetFaceName(), "Monospace", sizes);
+    // The fonts parse the parser's source again, which after a page built in
+    // parts is not the page: that is built again the same way.
+    if (m_longPage && !m_longSource.empty())
+    {
+        wxString page(m_longSource);
+        ShowPage(page);
+    }
 }
 
 void MarkdownPreview::SetExternalImageActions(std::function<bool()> canSave, std::function<void()> save)
@@ -210,17 +475,28 @@ wxString MarkdownPreview::GetSelectedNoteLink() const
 
 void MarkdownPreview::ScrollToSearchMatch()
 {
-    if (!m_Cell)
+    if (!m_build)
+    {
+        ScrollToMatchNow();
         return;
+    }
+    m_build->match = true;
+    ApplyPendingScrolls();
+}
+
+bool MarkdownPreview::ScrollToMatchNow()
+{
+    if (!m_Cell)
+        return false;
     const wxString name = "quillmark-search-match";
     const wxHtmlCell* anchor = m_Cell->Find(wxHTML_COND_ISANCHOR, &name);
     if (!anchor)
-        return;
+        return false;
     const wxHtmlCell* cell = anchor;
     while (cell && cell->GetWidth() == 0 && cell->GetHeight() == 0)
         cell = NextCell(cell);
     if (!cell)
-        return;
+        return false;
     const wxPoint absolute = cell->GetAbsPos();
     int unitX = 0, unitY = 0, viewX = 0, viewY = 0;
     GetScrollPixelsPerUnit(&unitX, &unitY);
@@ -241,6 +517,7 @@ void MarkdownPreview::ScrollToSearchMatch()
     }
     if (newX >= 0 || newY >= 0)
         Scroll(newX, newY);
+    return true;
 }
 
 wxHtmlOpeningStatus MarkdownPreview::OnOpeningURL(wxHtmlURLType type, const wxString& url, wxString*) const

@@ -1,5 +1,7 @@
 // The rendered view of a Markdown note: an HTML window that loads nothing
-// but the in-memory images registered for the page it shows.
+// but the in-memory images registered for the page it shows. A long page is
+// built in parts on idle time, so that input is handled in between: the
+// first part shows at once, the rest follows part by part.
 #pragma once
 
 #include "markdown/MarkdownHtml.h"
@@ -8,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 #include <wx/html/htmlwin.h>
 
 class NotePane;
@@ -19,11 +22,24 @@ public:
     ~MarkdownPreview() override;
 
     bool IsDoubleBuffered() const override { return false; }
+    // Shows the page at once; a page being built in parts is dropped.
+    bool SetPage(const wxString& source) override;
 
     bool Render(const wxString& text, const MarkdownHtml::PageColours& colours,
                 const MarkdownHtml::SearchHighlight* highlight, MarkdownImages::ImageProvider provider,
                 bool newResources, std::function<wxString(const wxString&)> externalImageStatus);
+    // Shows a rendered page, taking its text: a long one is built in parts.
+    bool ShowPage(wxString& html);
     void ScrollToSearchMatch();
+    // Scrolls to a view start (in scroll units) once the page reaches it.
+    void RestoreViewStart(int x, int y);
+    // Whether the page is still being built in parts.
+    bool IsBuilding() const { return m_build != nullptr; }
+    // Builds what is left of the page now.
+    void CompleteBuild();
+    // Leaves the page as far as it is built.
+    void StopBuilding();
+    void SelectAll();
     void SetNoteFont(const wxFont& font);
     int GetContentWidth() const;
     wxString GetSelectedText() const;
@@ -44,12 +60,27 @@ public:
                                      wxString* redirect) const override;
 
 private:
+    struct PageBuild;
+
     MarkdownHtml::RenderOptions CurrentOptions() const;
+    void BuildStep(bool all);
+    void ApplyPendingScrolls();
+    bool ScrollToMatchNow();
+    void SetPageCells(const wxString& source, bool longPage);
+    bool DeleteOldPages();
+    void OnIdle(wxIdleEvent& event);
+    void OnPreviewPaint(wxPaintEvent& event);
     void ApplyBorders();
     void OnCellClicked(wxHtmlCellEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);
 
     std::unique_ptr<MarkdownImages::RenderResources> m_resources;
+    std::unique_ptr<PageBuild> m_build;
+    // A long page is built in parts and let go in parts; its text is kept
+    // for the framework's own parse of the page again (a font change).
+    bool m_longPage = false;
+    wxString m_longSource;
+    std::vector<wxHtmlContainerCell*> m_oldPages;
     std::optional<MarkdownHtml::RenderOptions> m_renderOptionsOverride;
     std::function<bool()> m_canSaveExternalImages;
     std::function<void()> m_saveExternalImages;

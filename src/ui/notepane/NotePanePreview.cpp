@@ -1,12 +1,16 @@
 // The note pane's side of the Markdown preview: switching modes, rendering,
 // the preview text that search works on, and the highlighted search match.
 #include "common/Utf16.h"
+#include "markdown/MarkdownUtf8.h"
 #include "ui/notepane/MarkdownPreview.h"
 #include "ui/notepane/NotePane.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 #include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/stc/stc.h>
 
 void NotePane::SetPreviewMode(bool preview)
 {
@@ -15,6 +19,8 @@ void NotePane::SetPreviewMode(bool preview)
     Freeze();
     if (!preview)
     {
+        if (m_preview)
+            m_preview->StopBuilding();
         m_previewTextValid = false;
         m_previewText.clear();
         m_searchStart = m_searchEnd = 0;
@@ -61,8 +67,13 @@ bool NotePane::RenderPreview(bool newResources)
         highlight.background = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
         highlight.text = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
     }
+    // The editor's text as GetValue() gives it (up to a NUL), without the
+    // slower general conversion: a long note's preview starts with this.
+    const char* raw = m_editor->GetCharacterPointer();
+    const auto length = static_cast<size_t>(std::max(0, m_editor->GetLength()));
+    const wxString value = raw ? MarkdownUtf8::ToWx(std::string_view(raw, strnlen(raw, length))) : GetValue();
     const bool rendered = m_preview->Render(
-        GetValue(), colours, highlighted ? &highlight : nullptr,
+        value, colours, highlighted ? &highlight : nullptr,
         [this](const wxString& reference) { return FetchPreviewImage(reference); }, newResources,
         [this](const wxString& url) { return GetExternalImageStatus(url); });
     if (!rendered)
@@ -72,7 +83,7 @@ bool NotePane::RenderPreview(bool newResources)
                            _("Could not display Markdown. Switch to editing to see the source.") +
                            "</body></html>");
     }
-    m_preview->Scroll(viewX, viewY);
+    m_preview->RestoreViewStart(viewX, viewY);
     return rendered;
 }
 
