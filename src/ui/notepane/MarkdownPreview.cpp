@@ -161,16 +161,29 @@ bool MarkdownPreview::SetPage(const wxString& source)
 
 void MarkdownPreview::SetPageCells(const wxString& source, bool longPage)
 {
-    // The cells of a long page go in idle steps, not all before the new page.
+    RetireLongPage();
+    m_longPage = longPage;
+    if (!longPage)
+        wxString().swap(m_longSource);
+    wxHtmlWindow::SetPage(source);
+}
+
+void MarkdownPreview::RetireLongPage()
+{
+    // The cells of a long page go in idle steps, not all before the next page.
     if (m_longPage && m_Cell)
     {
         m_oldPages.push_back(m_Cell);
         m_Cell = nullptr;
     }
-    m_longPage = longPage;
-    if (!longPage)
-        wxString().swap(m_longSource);
-    wxHtmlWindow::SetPage(source);
+}
+
+int MarkdownPreview::ViewTop() const
+{
+    int unitX = 0, unitY = 0, viewX = 0, viewY = 0;
+    GetScrollPixelsPerUnit(&unitX, &unitY);
+    GetViewStart(&viewX, &viewY);
+    return viewY * unitY;
 }
 
 bool MarkdownPreview::DeleteOldPages()
@@ -261,10 +274,7 @@ void MarkdownPreview::BuildStep(bool all)
         CreateLayout();
         // Only what was added can have changed; painting the view again when
         // it shows none of that would cost a paint per step.
-        int unitX = 0, unitY = 0, viewX = 0, viewY = 0;
-        GetScrollPixelsPerUnit(&unitX, &unitY);
-        GetViewStart(&viewX, &viewY);
-        const int changed = changedFrom - viewY * unitY;
+        const int changed = changedFrom - ViewTop();
         if (changed < GetClientSize().y)
             RefreshRect(wxRect(0, std::max(0, changed), GetClientSize().x, GetClientSize().y));
         ApplyPendingScrolls();
@@ -324,13 +334,10 @@ void MarkdownPreview::OnPreviewPaint(wxPaintEvent& event)
     wxHtmlCell* last = nullptr;
     if (m_Cell)
     {
-        int unitX = 0, unitY = 0, viewX = 0, viewY = 0;
-        GetScrollPixelsPerUnit(&unitX, &unitY);
-        GetViewStart(&viewX, &viewY);
-        const int bottom = viewY * unitY + GetUpdateRegion().GetBox().GetBottom();
-        for (wxHtmlCell* c = m_Cell->GetFirstChild(); c; c = c->GetNext())
-            if (c->GetPosY() <= bottom)
-                last = c;
+        // The page's blocks stand top to bottom.
+        const int bottom = ViewTop() + GetUpdateRegion().GetBox().GetBottom();
+        for (wxHtmlCell* c = m_Cell->GetFirstChild(); c && c->GetPosY() <= bottom; c = c->GetNext())
+            last = c;
     }
     wxHtmlCell* below = last ? last->GetNext() : nullptr;
     if (below)
@@ -402,12 +409,8 @@ void MarkdownPreview::SetNoteFont(const wxFont& font)
         return;
     const int p = font.GetPointSize();
     const int sizes[7] = {std::max(1, p - 2), std::max(1, p - 1), p, p + 2, p + 4, p + 7, p + 11};
-    // The page's cells go in idle steps; see below for the page.
-    if (m_longPage && m_Cell)
-    {
-        m_oldPages.push_back(m_Cell);
-        m_Cell = nullptr;
-    }
+    // See below for the page.
+    RetireLongPage();
     // The fixed-width face is the desktop's monospace alias.
     SetFonts(font.GetFaceName(), "Monospace", sizes);
     // The fonts parse the parser's source again, which after a page built in

@@ -67,6 +67,9 @@ private:
     void ApplyPendingScrolls();
     bool ScrollToMatchNow();
     void SetPageCells(const wxString& source, bool longPage);
+    void RetireLongPage();
+    // The first shown pixel row of the page.
+    int ViewTop() const;
     bool DeleteOldPages();
     void OnIdle(wxIdleEvent& event);
     void OnPreviewPaint(wxPaintEvent& event);

@@ -5,12 +5,15 @@
 #include "markdown/MarkdownEditCommands.h"
 #include "markdown/MarkdownImages.h"
 #include "markdown/MarkdownSource.h"
+#include "markdown/MarkdownUtf8.h"
 #include "spelling/SpellingMarks.h"
 #include "ui/notepane/ExternalImageRaster.h"
 #include "ui/notepane/MarkdownPreview.h"
 #include "ui/platform/GtkTheme.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
@@ -204,7 +207,12 @@ std::string_view NotePane::DocumentView() const
 
 wxString NotePane::GetValue() const
 {
-    return m_editor->GetText();
+    // Up to a NUL, as the editor's own GetText(), without its slower
+    // general conversion: a long note is read this way on every save.
+    const std::string_view document = DocumentView();
+    if (document.empty())
+        return wxString();
+    return MarkdownUtf8::ToWx(document.substr(0, strnlen(document.data(), document.size())));
 }
 
 wxString NotePane::GetStringSelection() const

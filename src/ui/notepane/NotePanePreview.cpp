@@ -1,16 +1,12 @@
 // The note pane's side of the Markdown preview: switching modes, rendering,
 // the preview text that search works on, and the highlighted search match.
 #include "common/Utf16.h"
-#include "markdown/MarkdownUtf8.h"
 #include "ui/notepane/MarkdownPreview.h"
 #include "ui/notepane/NotePane.h"
 
 #include <algorithm>
-#include <cstring>
-#include <string_view>
 #include <wx/settings.h>
 #include <wx/sizer.h>
-#include <wx/stc/stc.h>
 
 void NotePane::SetPreviewMode(bool preview)
 {
@@ -67,13 +63,8 @@ bool NotePane::RenderPreview(bool newResources)
         highlight.background = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
         highlight.text = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
     }
-    // The editor's text as GetValue() gives it (up to a NUL), without the
-    // slower general conversion: a long note's preview starts with this.
-    const char* raw = m_editor->GetCharacterPointer();
-    const auto length = static_cast<size_t>(std::max(0, m_editor->GetLength()));
-    const wxString value = raw ? MarkdownUtf8::ToWx(std::string_view(raw, strnlen(raw, length))) : GetValue();
     const bool rendered = m_preview->Render(
-        value, colours, highlighted ? &highlight : nullptr,
+        GetValue(), colours, highlighted ? &highlight : nullptr,
         [this](const wxString& reference) { return FetchPreviewImage(reference); }, newResources,
         [this](const wxString& url) { return GetExternalImageStatus(url); });
     if (!rendered)
