@@ -33,12 +33,24 @@ target_link_libraries(qm_wxbase INTERFACE ${_wx_base})
 add_library(qm_wxgui INTERFACE)
 target_link_libraries(qm_wxgui INTERFACE qm_wxbase ${_wx_gui})
 
-# SQLCipher's static engine is linked whole into every executable, so that it
-# answers wxSQLite3's calls in place of the system's plain SQLite.
-find_library(SQLCIPHER_STATIC libsqlcipher.a REQUIRED)
+# SQLCipher 4.6.1 (SQLite 3.46.1), built by scripts/setup from Debian 13's source package into the
+# cache, is linked whole into every executable, so that it answers wxSQLite3's calls in place of the
+# system's plain SQLite.
+if(NOT "$ENV{QUILLMARK_SQLCIPHER_DIR}" STREQUAL "")
+  set(_sqlcipher_default "$ENV{QUILLMARK_SQLCIPHER_DIR}")
+elseif(NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+  set(_sqlcipher_default "$ENV{XDG_CACHE_HOME}/quillmark/sqlcipher-4.6.1")
+else()
+  set(_sqlcipher_default "$ENV{HOME}/.cache/quillmark/sqlcipher-4.6.1")
+endif()
+set(QM_SQLCIPHER_DIR "${_sqlcipher_default}" CACHE PATH "Folder of the SQLCipher build made by scripts/setup")
+if(NOT EXISTS "${QM_SQLCIPHER_DIR}/lib/libsqlcipher.a")
+  message(FATAL_ERROR "SQLCipher 4.6.1 not found in ${QM_SQLCIPHER_DIR} (run scripts/setup)")
+endif()
+set(SQLCIPHER_STATIC "${QM_SQLCIPHER_DIR}/lib/libsqlcipher.a")
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 add_library(qm_sqlcipher INTERFACE)
-target_include_directories(qm_sqlcipher SYSTEM BEFORE INTERFACE /usr/include/sqlcipher)
+target_include_directories(qm_sqlcipher SYSTEM BEFORE INTERFACE "${QM_SQLCIPHER_DIR}/include/sqlcipher")
 target_compile_definitions(qm_sqlcipher INTERFACE SQLITE_HAS_CODEC)
 target_link_libraries(qm_sqlcipher INTERFACE
   "-Wl,--whole-archive" ${SQLCIPHER_STATIC} "-Wl,--no-whole-archive"

@@ -25,7 +25,7 @@ file(MAKE_DIRECTORY "${_licences}")
 set(_credits "Quillmark uses the following works.\n")
 foreach(_entry
         "Fluent UI System Icons|${CMAKE_SOURCE_DIR}/resources/fluent-icons/LICENSE"
-        "SQLCipher (linked into the program)|/usr/share/doc/libsqlcipher-dev/copyright"
+        "SQLCipher 4.6.1 (linked into the program)|${QM_SQLCIPHER_DIR}/copyright"
         "wxSQLite3|/usr/share/doc/libwxsqlite3-3.2-dev/copyright"
         "md4c|/usr/share/doc/libmd4c-dev/copyright"
         "picojson|/usr/share/doc/picojson-dev/copyright")
