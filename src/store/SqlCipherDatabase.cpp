@@ -54,6 +54,7 @@ int OnStatementStart(unsigned type, void* context, void*, void*)
     {
         auto* budget = static_cast<SqlCipherDatabase::StepBudget*>(context);
         budget->calls = 0;
+        budget->reached = false;
         budget->maxCalls = g_stepLimit.load() / kProgressInterval + 1;
     }
     return 0;
