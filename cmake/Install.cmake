@@ -27,7 +27,7 @@ foreach(_entry
         "Fluent UI System Icons|${CMAKE_SOURCE_DIR}/resources/fluent-icons/LICENSE"
         "SQLCipher 4.6.1 (linked into the program)|${QM_SQLCIPHER_DIR}/copyright"
         "wxSQLite3|/usr/share/doc/libwxsqlite3-3.2-dev/copyright"
-        "md4c|/usr/share/doc/libmd4c-dev/copyright"
+        "md4c 0.5.2 (linked into the program)|${QM_MD4C_DIR}/copyright"
         "picojson|/usr/share/doc/picojson-dev/copyright")
   string(REPLACE "|" ";" _parts "${_entry}")
   list(GET _parts 0 _name)
@@ -44,7 +44,7 @@ string(APPEND _credits "\nwxWidgets, GTK, libcurl, OpenSSL and hunspell are used
                        "their licences come with their packages.\n")
 file(CONFIGURE OUTPUT "${_licences}/credits.txt" CONTENT "${_credits}")
 configure_file(/usr/share/doc/picojson-dev/copyright "${_licences}/picojson-license.txt" COPYONLY)
-configure_file(/usr/share/doc/libmd4c-dev/copyright "${_licences}/md4c-license.md" COPYONLY)
+configure_file("${QM_MD4C_DIR}/copyright" "${_licences}/md4c-license.md" COPYONLY)
 
 # The system install.
 install(TARGETS quillmark RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
