@@ -63,6 +63,15 @@ install(FILES ${_licences}/credits.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/
 install(FILES ${_licences}/picojson-license.txt ${_licences}/md4c-license.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quillmark
         COMPONENT program)
 
+# The manual page, compressed as Debian's tools expect.
+find_program(QM_GZIP gzip REQUIRED)
+add_custom_command(OUTPUT ${_generated}/quillmark.1.gz
+                   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/resources/linux/quillmark.1 ${_generated}/quillmark.1
+                   COMMAND ${QM_GZIP} -9nf ${_generated}/quillmark.1
+                   DEPENDS ${CMAKE_SOURCE_DIR}/resources/linux/quillmark.1 VERBATIM)
+add_custom_target(quillmark_man_page ALL DEPENDS ${_generated}/quillmark.1.gz)
+install(FILES ${_generated}/quillmark.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+
 # The default Insert menu, copied into the data folder at the first start
 # (looked up under share/quillmark/ when it is not beside the program).
 install(FILES ${CMAKE_SOURCE_DIR}/data/insert.cfg DESTINATION ${CMAKE_INSTALL_DATADIR}/quillmark COMPONENT program)
