@@ -107,10 +107,13 @@ SameNameFinding FindSameNameWriter(const wxConfigBase& config, const wxString& d
         const wxString name = wxFileName(path).GetFullName();
         if (!IsConflictCopyOf(name, own.name))
             continue;
-        finding.examinedCopies.push_back(name);
         if (std::binary_search(stored.begin(), stored.end(), name))
+        {
+            finding.examinedCopies.push_back(name);
             continue;
-        // Outside input like any replica; one that cannot be read is left where it is.
+        }
+        // Outside input like any replica; one that cannot be read is left
+        // where it is and looked at again by the next run.
         std::optional<ReplicaInfo> copy = ReadReplica(path, password, own.device);
         if (!copy && !password.empty())
             copy = ReadReplica(path, wxString(), own.device);
@@ -121,6 +124,7 @@ SameNameFinding FindSameNameWriter(const wxConfigBase& config, const wxString& d
         plain.hash = 0;
         if (hashed.kind != 2 || !(plain == copy->identity))
             continue;
+        finding.examinedCopies.push_back(name);
         finding.reported = true;
         // A copy of this computer's own last publication holds nothing the working database lacks.
         if (!IsPublished(own.published, hashed))

@@ -29,7 +29,7 @@ struct SameNameFinding
     bool ownFileChanged = false; // the own replica holds the other computer's content
     std::vector<OtherWriterFile> others;
     // File names of the conflict copies of the own replica that are present
-    // and need no second look; stored once the finding is handled.
+    // and were read (now or by an earlier run); stored once the finding is handled.
     std::vector<wxString> examinedCopies;
     bool recordChanged = false; // examinedCopies differs from the stored record
 };

@@ -360,8 +360,10 @@ TEST_P(ClonedComputer, EnginesConflictCopyIsKeptAndToldOnce)
 {
     const wxString copy = BothPublish(true);
     const FileIdentity copyIdentity = GetFileIdentityWithHash(copy);
-    const std::vector<wxString> copies = a.Scan().conflictCopies;
-    ASSERT_EQ(copies, std::vector<wxString>{copy});
+    // A file named like a conflict copy that is none is neither reported nor backed up, and stays.
+    const wxString junk = a.OwnFilePath().BeforeLast('.') + ".sync-conflict-20261227-111111-XYZ1234.db";
+    ASSERT_TRUE(TestSupport::WriteBinary(junk, "not a database"));
+    EXPECT_EQ(a.Scan().conflictCopies, (std::vector<wxString>{copy, junk}));
 
     // A's own file is A's: the clone's side is only in the conflict copy, which A backs up.
     std::optional<wxString> message = a.KeepSameNameWriters(a.Scan());
@@ -369,6 +371,8 @@ TEST_P(ClonedComputer, EnginesConflictCopyIsKeptAndToldOnce)
     EXPECT_FALSE(message->Contains("new device id"));
     EXPECT_EQ(BackupsHolding(a, "from the clone"), 1);
     EXPECT_EQ(BackupsHolding(a, "from A"), 1);
+    wxArrayString backups;
+    EXPECT_EQ(wxDir::GetAllFiles(a.BackupFolder(), &backups), 2u);
     EXPECT_EQ(CountNotes(a, "from A"), 1);
     EXPECT_EQ(GetFileIdentityWithHash(copy), copyIdentity);
     EXPECT_FALSE(a.KeepSameNameWriters(a.Scan()));
@@ -400,4 +404,5 @@ TEST_P(ClonedComputer, EnginesConflictCopyIsKeptAndToldOnce)
     EXPECT_EQ(BackupsHolding(clone, "from the clone"), 1);
     EXPECT_FALSE(clone.KeepSameNameWriters(clone.Scan()));
     EXPECT_TRUE(wxFileExists(copy));
+    EXPECT_EQ(TestSupport::ReadBinary(junk), "not a database");
 }
