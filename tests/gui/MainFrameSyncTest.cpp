@@ -185,6 +185,20 @@ TEST_F(SyncWindowTest, FirstSyncNowPublishesAndRepeatsNothing)
     EXPECT_EQ(ReplicaOfThisComputer().versions, (VersionVector{{replica.device, 2}}));
 }
 
+// A compaction changes the file but not the notes: the next sync publishes no new revision.
+TEST_F(SyncWindowTest, CompactionIsNotPublishedAsAnEdit)
+{
+    UseSyncFolder(m_shared.Path());
+    CreateFrame();
+    AddNoteHere("from A");
+    ASSERT_TRUE(m_frame->SyncNow(true, 2));
+    const ReplicaInfo replica = ReplicaOfThisComputer();
+    wxString error;
+    ASSERT_TRUE(m_frame->CompactDatabase(false, error)) << error.utf8_string();
+    EXPECT_TRUE(m_frame->SyncNow(false, 1));
+    EXPECT_EQ(ReplicaOfThisComputer().versions, replica.versions);
+}
+
 TEST_F(SyncWindowTest, BackgroundCheckAdoptsANewerReplicaWithoutBackupWhenUnchanged)
 {
     UseSyncFolder(m_shared.Path());
