@@ -13,6 +13,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <map>
+#include <ostream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -40,6 +41,11 @@ struct SessionEndCase
     DialogCase dialog;
     int signal;
 };
+
+void PrintTo(const SessionEndCase& c, std::ostream* out)
+{
+    *out << c.dialog.name << (c.signal == SIGTERM ? ", SIGTERM" : ", SIGHUP");
+}
 
 std::string CaseName(const ::testing::TestParamInfo<SessionEndCase>& info)
 {
