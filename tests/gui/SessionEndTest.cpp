@@ -27,11 +27,17 @@ using TestSupport::TempDir;
 
 const char kMainTitle[] = "^Quillmark: a place for your quick notes";
 
+struct KeyStep
+{
+    // The window that gets the keys (a regular expression); null: the main window.
+    const char* window;
+    std::vector<std::string> keys;
+};
+
 struct DialogCase
 {
     const char* name;
-    // Keys typed into the main window, one xdotool call each.
-    std::vector<std::vector<std::string>> keys;
+    std::vector<KeyStep> steps;
     // The window that must be open when the signal comes (a regular expression).
     const char* title;
 };
@@ -173,10 +179,13 @@ TEST_P(SessionEndTest, OpenDialogIsCancelledTheTextSavedAndTheProgramEnds)
     Keys(main, {"ctrl+End"});
     Run({"xdotool", "windowfocus", "--sync", main, "type", "--delay", "20", " " + typed});
 
-    std::string dialog;
-    for (const std::vector<std::string>& keys : c.dialog.keys)
-        Keys(main, keys);
-    dialog = WaitForWindow(c.dialog.title);
+    for (const KeyStep& step : c.dialog.steps)
+    {
+        const std::string target = step.window ? WaitForWindow(step.window) : main;
+        ASSERT_FALSE(target.empty()) << step.window << " did not open";
+        Keys(target, step.keys);
+    }
+    const std::string dialog = WaitForWindow(c.dialog.title);
     ASSERT_FALSE(dialog.empty()) << c.dialog.name << " did not open";
 
     ASSERT_EQ(kill(m_pid, c.signal), 0);
@@ -189,17 +198,22 @@ TEST_P(SessionEndTest, OpenDialogIsCancelledTheTextSavedAndTheProgramEnds)
 
 const DialogCase kDialogs[] = {
     // Database: the first item is "Save database", the last one enabled "Set password".
-    {"SetPassword", {{"alt+d", "Up", "Return"}}, "^Quillmark$"},
-    {"Options", {{"F4"}}, "^Options$"},
-    {"NewNote", {{"ctrl+n"}}, "^New note$"},
-    {"RenameNote", {{"F2"}}, "^Rename note$"},
-    {"CaptureClipboard", {{"alt+t", "Return"}}, "^Capture clipboard$"},
-    {"About", {{"alt+F1"}}, "^About Quillmark$"},
+    {"SetPassword", {{nullptr, {"alt+d", "Up", "Return"}}}, "^Quillmark$"},
+    // Return in Set password presses "Back up now", which tells its result in a
+    // message box: a message box inside a dialog.
+    {"BackupMessageInSetPassword",
+     {{nullptr, {"alt+d", "Up", "Return"}}, {"^Quillmark$", {"Return"}}},
+     "^Message$"},
+    {"Options", {{nullptr, {"F4"}}}, "^Options$"},
+    {"NewNote", {{nullptr, {"ctrl+n"}}}, "^New note$"},
+    {"RenameNote", {{nullptr, {"F2"}}}, "^Rename note$"},
+    {"CaptureClipboard", {{nullptr, {"alt+t", "Return"}}}, "^Capture clipboard$"},
+    {"About", {{nullptr, {"alt+F1"}}}, "^About Quillmark$"},
     // The length of the selected text, told in a message box.
-    {"MessageBox", {{"ctrl+a", "ctrl+F8"}}, "^Quillmark$"},
+    {"MessageBox", {{nullptr, {"ctrl+a", "ctrl+F8"}}}, "^Quillmark$"},
     // "Check and delete unused images...": no image in the file, a question.
-    {"CheckImagesBox", {{"alt+d", "Up", "Up", "Return"}}, "^Check images$"},
-    {"FileChooser", {{"ctrl+o"}}, "^Open file$"},
+    {"CheckImagesBox", {{nullptr, {"alt+d", "Up", "Up", "Return"}}}, "^Check images$"},
+    {"FileChooser", {{nullptr, {"ctrl+o"}}}, "^Open file$"},
 };
 
 std::vector<SessionEndCase> AllCases()
