@@ -93,8 +93,11 @@ bool ModalLoops::EndInnermost()
             return true;
         if (loop.dialog->IsModal())
         {
-            loop.ended = true;
-            loop.dialog->EndModal(wxID_CANCEL);
+            // A dialog whose ShowModal passes the hook twice is listed twice.
+            wxDialog* dialog = loop.dialog;
+            for (Loop& entry : m_open)
+                entry.ended = entry.ended || entry.dialog == dialog;
+            dialog->EndModal(wxID_CANCEL);
             return true;
         }
         // Asked again at every step: a response before the loop runs is lost.
