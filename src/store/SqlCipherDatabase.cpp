@@ -1,6 +1,7 @@
 #include "store/SqlCipherDatabase.h"
 
 #include <sqlite3.h>
+#include <wx/intl.h>
 
 #include <mutex>
 #include <stdexcept>
@@ -154,6 +155,22 @@ void SqlCipherDatabase::ChangeKey(const wxString& newKey)
     const int rc = sqlite3_rekey(RawHandle(), utf8.data(), static_cast<int>(utf8.length()));
     if (rc != SQLITE_OK)
         throw wxSQLite3Exception(rc, wxString::FromUTF8(sqlite3_errmsg(RawHandle())));
+}
+
+std::uint32_t SqlCipherDatabase::ReadHeaderChangeCounter()
+{
+    sqlite3_file* file = nullptr;
+    int rc = sqlite3_file_control(RawHandle(), "main", SQLITE_FCNTL_FILE_POINTER, &file);
+    unsigned char bytes[4] = {};
+    if (rc == SQLITE_OK && (!file || !file->pMethods))
+        rc = SQLITE_MISUSE;
+    if (rc == SQLITE_OK)
+        rc = file->pMethods->xRead(file, bytes, sizeof bytes, 24);
+    // A file shorter than a header reads as zeros.
+    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ)
+        throw wxSQLite3Exception(rc, _("Could not read the database header."));
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
+           std::uint32_t{bytes[3]};
 }
 
 namespace

@@ -166,7 +166,8 @@ protected:
     std::string TreeOutline() { return Outline(*m_tree); }
     std::string FileOrder() { return FileOutline(m_store.path); }
 
-    // Commits a change through another connection to the same file.
+    // Commits a change through another connection to the same file (one that
+    // changes bytes: SQLite writes nothing for an update to equal values).
     void WriteFromElsewhere()
     {
         SqlCipherDatabase other;

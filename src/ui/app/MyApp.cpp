@@ -137,8 +137,9 @@ bool MyApp::OnInit()
     if (!MainWindow())
         return false;
     SetTopWindow(frame);
-    // The end of the X session reaches us as SIGTERM or SIGHUP: everything is
-    // saved and the program ends; when saving fails it stays open.
+    // The end of the X session reaches us as SIGTERM or SIGHUP: open dialogs
+    // and message boxes are cancelled, everything is saved and the program
+    // ends; when saving fails it stays open.
     SetSignalHandler(SIGTERM, OnTerminationSignal);
     SetSignalHandler(SIGHUP, OnTerminationSignal);
 
@@ -262,7 +263,7 @@ void MyApp::OnTerminationSignal(int)
     auto* app = dynamic_cast<MyApp*>(wxTheApp);
     MainFrame* frame = app ? app->MainWindow() : nullptr;
     if (frame && frame->IsWindowCreated())
-        frame->ExitApplication(true);
+        frame->ExitAfterModalLoops();
 }
 
 void MyApp::OnQueryEndSession(wxCloseEvent& event)
