@@ -229,11 +229,13 @@ public:
         return arrived;
     }
 
-    // Disconnects the pair (both keep their folders) and connects it again.
+    // Disconnects the pair (both keep their folders) and connects it again,
+    // with what changed on each side meanwhile scanned first.
     bool Pause() const { return SetPaused(true); }
     bool Resume() const
     {
-        if (!SetPaused(false))
+        const std::string scan = std::string("/rest/db/scan?folder=") + kFolderId;
+        if (Post(0, scan).status != 200 || Post(1, scan).status != 200 || !SetPaused(false))
             return false;
         return WaitFor(
             [this]
@@ -289,11 +291,18 @@ private:
                "fsWatcherDelayS=\"1\">\n";
         for (const Device& device : m_devices)
             xml += "    <device id=\"" + device.id + "\"></device>\n";
-        xml += "  </folder>\n";
+        // Keeps the losing side of a concurrent change as a conflict copy.
+        xml += "    <maxConflicts>10</maxConflicts>\n  </folder>\n";
+        // A dials B at its static address and B waits for A: two devices dialling each other at
+        // once may take long to settle on one connection.
         for (const Device& device : m_devices)
+        {
+            const bool dialled = &device == &m_devices[1] && &self == &m_devices[0];
+            const std::string address =
+                dialled ? "tcp://127.0.0.1:" + std::to_string(device.listenPort) : std::string("dynamic");
             xml += "  <device id=\"" + device.id + "\" name=\"" + (&device == &m_devices[0] ? "a" : "b") +
-                   "\"><address>tcp://127.0.0.1:" + std::to_string(device.listenPort) +
-                   "</address></device>\n";
+                   "\"><address>" + address + "</address></device>\n";
+        }
         xml += "  <gui enabled=\"true\" tls=\"false\"><address>127.0.0.1:" + std::to_string(self.guiPort) +
                "</address><apikey>" + self.apiKey + "</apikey></gui>\n";
         xml += "  <options>\n"

@@ -371,6 +371,22 @@ protected:
         ASSERT_TRUE(b.Flush());
     }
 
+    // What both sides of the folder hold, for failure messages.
+    std::string Listing() const
+    {
+        std::string out;
+        TestSupport::RunCommand(
+            {"ls", "-l", m_a->ReplicaFolder().utf8_string(), m_b->ReplicaFolder().utf8_string()}, &out);
+        std::string sums;
+        TestSupport::RunCommand({"sh", "-c", "md5sum \"$0\"/* \"$1\"/*", m_a->ReplicaFolder().utf8_string(),
+                                 m_b->ReplicaFolder().utf8_string()},
+                                &sums);
+        out += sums;
+        for (int side : {0, 1})
+            out += m_pair->Get(side, std::string("/rest/db/status?folder=") + SyncthingPair::kFolderId).body;
+        return out;
+    }
+
     // Both sides hold the same replica file and Syncthing's conflict copy of it.
     bool WaitForConflictCopies(const wxString& replicaName)
     {
@@ -385,6 +401,7 @@ protected:
                                          std::string("/rest/db/status?folder=") + SyncthingPair::kFolderId,
                                          status) ||
                         status.get("state").to_str() != "idle" ||
+                        !status.get("needTotalItems").is<double>() ||
                         status.get("needTotalItems").get<double>() != 0)
                         return false;
                 }
@@ -491,7 +508,7 @@ TEST_F(SyncthingPairTest, EditsOnBothComputersKeepBothTexts)
     EXPECT_TRUE(Contains(everything, m_start + " one beta"));
 }
 
-TEST_F(SyncthingPairTest, DISABLED_ACopiedComputerIsReportedAndLosesNothing)
+TEST_F(SyncthingPairTest, ACopiedComputerIsReportedAndLosesNothing)
 {
     QM_RUN_IN_PRIVATE_NETWORK();
     StartPair();
@@ -522,7 +539,7 @@ TEST_F(SyncthingPairTest, DISABLED_ACopiedComputerIsReportedAndLosesNothing)
     m_b->SyncNow();
     ASSERT_TRUE(m_b->WaitForOwnRevision(2)) << "B does not publish";
     ASSERT_TRUE(m_pair->Resume()) << m_pair->Log(0) << m_pair->Log(1);
-    ASSERT_TRUE(WaitForConflictCopies(replicaName)) << m_pair->Log(0) << m_pair->Log(1);
+    ASSERT_TRUE(WaitForConflictCopies(replicaName)) << Listing() << m_pair->Log(0) << m_pair->Log(1);
 
     // Each computer is told that another one writes under its name, and keeps both sides.
     for (Computer* computer : {m_a.get(), m_b.get()})
@@ -530,15 +547,20 @@ TEST_F(SyncthingPairTest, DISABLED_ACopiedComputerIsReportedAndLosesNothing)
         SCOPED_TRACE(computer->Name());
         computer->SyncNow();
         const std::string message = computer->ReadAndCloseMessage();
-        EXPECT_NE(message.find("another computer"), std::string::npos) << message;
-        EXPECT_NE(message.find("Sync"), std::string::npos) << "the message names no setting: " << message;
+        EXPECT_NE(message.find("Another computer writes to the synchronization folder under the same name"),
+                  std::string::npos)
+            << message;
+        EXPECT_NE(message.find("\"Instance name\""), std::string::npos) << message;
     }
     m_a->Stop();
     m_b->Stop();
-    std::vector<std::string> everything;
     for (const Computer* computer : {m_a.get(), m_b.get()})
-        for (const auto& texts : {computer->NoteTexts(), computer->BackupTexts()})
-            everything.insert(everything.end(), texts.begin(), texts.end());
-    EXPECT_TRUE(Contains(everything, m_start + " one alpha")) << ::testing::PrintToString(everything);
-    EXPECT_TRUE(Contains(everything, m_start + " one beta")) << ::testing::PrintToString(everything);
+    {
+        SCOPED_TRACE(computer->Name());
+        std::vector<std::string> kept = computer->NoteTexts();
+        const std::vector<std::string> backups = computer->BackupTexts();
+        kept.insert(kept.end(), backups.begin(), backups.end());
+        EXPECT_TRUE(Contains(kept, m_start + " one alpha")) << ::testing::PrintToString(kept);
+        EXPECT_TRUE(Contains(kept, m_start + " one beta")) << ::testing::PrintToString(kept);
+    }
 }
