@@ -1,7 +1,7 @@
 // Two Syncthing daemons on loopback that share one folder, each with its own
 // home, driven through their REST API. Discovery, relays, NAT, usage and crash
-// reports and upgrades are off; the devices know each other by their static
-// loopback addresses. Meant for a private network namespace (PrivateNetwork.h),
+// reports and upgrades are off; A reaches B at its static loopback address
+// and B waits for A. Meant for a private network namespace (PrivateNetwork.h),
 // where the fixed ports are free.
 #pragma once
 

@@ -338,7 +338,7 @@ protected:
         ASSERT_EQ(failure, "");
     }
 
-    // A publishes with "Sync now"; true when B's side holds that replica.
+    // A publishes with "Sync now"; waits until B's side holds that replica.
     void PublishOnA(int64_t revision)
     {
         m_a->SyncNow();
@@ -377,11 +377,6 @@ protected:
         std::string out;
         TestSupport::RunCommand(
             {"ls", "-l", m_a->ReplicaFolder().utf8_string(), m_b->ReplicaFolder().utf8_string()}, &out);
-        std::string sums;
-        TestSupport::RunCommand({"sh", "-c", "md5sum \"$0\"/* \"$1\"/*", m_a->ReplicaFolder().utf8_string(),
-                                 m_b->ReplicaFolder().utf8_string()},
-                                &sums);
-        out += sums;
         for (int side : {0, 1})
             out += m_pair->Get(side, std::string("/rest/db/status?folder=") + SyncthingPair::kFolderId).body;
         return out;
@@ -525,7 +520,9 @@ TEST_F(SyncthingPairTest, ACopiedComputerIsReportedAndLosesNothing)
     const std::optional<ReplicaInfo> shared = m_a->OwnReplica();
     ASSERT_TRUE(shared);
     const wxString replicaName = wxFileName(shared->path).GetFullName();
-    ASSERT_EQ(m_b->OwnReplica()->device, shared->device);
+    const std::optional<ReplicaInfo> cloned = m_b->OwnReplica();
+    ASSERT_TRUE(cloned);
+    ASSERT_EQ(cloned->device, shared->device);
     m_a->Start();
     m_b->Start();
     ASSERT_FALSE(HasFatalFailure());
