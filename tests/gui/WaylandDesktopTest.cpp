@@ -107,13 +107,16 @@ protected:
                                                                extra));
     }
 
-    // The program natively on the compositor, its Wayland requests and events
-    // logged into OutputPath(name).
+    // The program natively on the compositor (or, not native, as a Wayland
+    // session starts programs: DISPLAY naming its XWayland too), its Wayland
+    // requests and events logged into OutputPath(name).
     std::unique_ptr<Child> StartNatively(const NestedCompositor& compositor, const char* name,
                                          const std::vector<std::string>& argv = {QM_PROGRAM},
-                                         std::map<std::string, std::string> extra = {})
+                                         std::map<std::string, std::string> extra = {}, bool native = true)
     {
-        std::map<std::string, std::string> env = compositor.ClientEnvironment(true);
+        std::map<std::string, std::string> env = compositor.ClientEnvironment(native);
+        if (!native)
+            env.erase("GDK_BACKEND");
         env["HOME"] = Folder("home");
         env["XDG_DATA_HOME"] = Folder("data");
         env["XDG_CONFIG_HOME"] = Folder("config");
@@ -124,7 +127,8 @@ protected:
             env[variable] = "C.UTF-8";
         for (const auto& [k, v] : extra)
             env[k] = v;
-        std::vector<std::string> unset = NestedCompositor::NativeUnset();
+        std::vector<std::string> unset =
+            native ? NestedCompositor::NativeUnset() : std::vector<std::string>{"GDK_BACKEND"};
         unset.insert(unset.end(), {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"});
         return std::make_unique<Child>(NestedCompositor::StartClient(argv, env, unset, OutputPath(name)));
     }
@@ -234,6 +238,39 @@ TEST_F(WaylandDesktopTest, StartsTakesTypedTextAndSavesNativelyWithoutSavingAPla
         EXPECT_EQ(config.ReadLong("/Layout/SelDlg/PosY", -1), 234);
         EXPECT_GT(config.ReadLong("/Layout/SelDlg/SizeW", -1), 0);
     }
+}
+
+TEST_F(WaylandDesktopTest, InAWaylandSessionWithXWaylandTheProgramTakesX11)
+{
+    PrepareConfig();
+    NestedCompositor::Options options;
+    options.xwayland = true;
+    NestedCompositor compositor(NestedCompositor::Kind::Weston, options);
+    ASSERT_TRUE(compositor.IsOk()) << compositor.Failure();
+    // DISPLAY and WAYLAND_DISPLAY both set, no GDK_BACKEND: as a Wayland session starts programs.
+    auto program = StartNatively(compositor, "program", {QM_PROGRAM}, {}, false);
+    std::string found;
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            std::string out;
+            TestSupport::RunCommand({"env", "DISPLAY=" + compositor.XWaylandDisplay(), "xdotool", "search",
+                                     "--name", "Quillmark: a place for your quick notes"},
+                                    &out);
+            const std::vector<std::string> ids = TestSupport::WindowIdLines(out);
+            found = ids.empty() ? std::string() : ids[0];
+            return !found.empty() || !program->Running();
+        }))
+        << "no X11 window on XWayland";
+    ASSERT_FALSE(found.empty()) << Tail(Output("program"));
+    EXPECT_FALSE(Logged("program", "xdg_wm_base@", ".get_xdg_surface(")) << "a native window was made";
+    std::string wmClass;
+    TestSupport::RunCommand({"env", "DISPLAY=" + compositor.XWaylandDisplay(), "xprop", "-id", found, "WM_CLASS"},
+                            &wmClass);
+    EXPECT_NE(wmClass.find("\"org.quillmark.Quillmark\", \"org.quillmark.Quillmark\""), std::string::npos)
+        << wmClass;
+    ASSERT_TRUE(RequestExit());
+    EXPECT_EQ(program->Wait(), 0);
 }
 
 TEST_F(WaylandDesktopTest, StartsAndEndsOnACompositorWithoutASeat)
