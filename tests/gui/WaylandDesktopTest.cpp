@@ -265,8 +265,8 @@ TEST_F(WaylandDesktopTest, InAWaylandSessionWithXWaylandTheProgramTakesX11)
     ASSERT_FALSE(found.empty()) << Tail(Output("program"));
     EXPECT_FALSE(Logged("program", "xdg_wm_base@", ".get_xdg_surface(")) << "a native window was made";
     std::string wmClass;
-    TestSupport::RunCommand({"env", "DISPLAY=" + compositor.XWaylandDisplay(), "xprop", "-id", found, "WM_CLASS"},
-                            &wmClass);
+    TestSupport::RunCommand(
+        {"env", "DISPLAY=" + compositor.XWaylandDisplay(), "xprop", "-id", found, "WM_CLASS"}, &wmClass);
     EXPECT_NE(wmClass.find("\"org.quillmark.Quillmark\", \"org.quillmark.Quillmark\""), std::string::npos)
         << wmClass;
     ASSERT_TRUE(RequestExit());
