@@ -119,7 +119,7 @@ TEST(HandOverProtocol, ShowCarriesTheActivationTokenOnlyWhenItIsSafe)
 {
     const std::string longest(HandOverProtocol::kMaxTokenLength, 'k');
     // A token as launchers give them: a Wayland activation token, an X11 startup id.
-    for (const std::string token :
+    for (const std::string& token :
          {std::string("kwin-3f2a9c0e-1d4b"), std::string("desk-1234-host-ed_TIME98765"), longest})
     {
         const std::string line = HandOverProtocol::FormatShowRequest(token);

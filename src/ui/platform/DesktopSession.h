@@ -8,13 +8,13 @@ class wxTopLevelWindow;
 
 namespace DesktopSession
 {
-// The desktop entry's name without ".desktop": the Wayland app id and the
-// X11 WM_CLASS of every window.
+// The desktop entry's name without ".desktop": the windows' Wayland app id
+// and the main window's X11 WM_CLASS, by which shells find its launcher.
 constexpr char kApplicationId[] = "org.quillmark.Quillmark";
 
 // Before the toolkit starts: with $DISPLAY set, GDK's X11 backend is
 // preferred to native Wayland (an explicit $GDK_BACKEND still wins); the
-// windows carry kApplicationId.
+// program's name becomes kApplicationId.
 void PrepareToolkit();
 // The X11 class of a top-level window made but not yet shown, which the
 // toolkit names after the application's name.
