@@ -188,6 +188,8 @@ public:
     // saved and the program ends from the main loop.
     void ExitAfterModalLoops();
     void ShowMainWindow() override;
+    // Shows the window in front, presented with the desktop's activation token when given.
+    void ActivateMainWindow(const std::string& activationToken);
     void ShowFromTray() override;
     void OnTrayPointerMoved() override;
     void UpdateTrayIcon(bool show, bool consultSetting) override;
@@ -198,7 +200,8 @@ public:
     bool SaveAllForRestart();
     bool ExitForUpdate();
     // A request of a second start or of the update helper; false refuses it.
-    bool HandleHandOverRequest(HandOverRequest request);
+    // A Show request may carry the desktop's activation token of the second start.
+    bool HandleHandOverRequest(HandOverRequest request, const std::string& activationToken = {});
 
     // Notes.
     void LoadDatabase(const wxString& password);

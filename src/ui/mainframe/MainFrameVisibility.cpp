@@ -12,6 +12,7 @@
 #include "ui/mainframe/TrayIcon.h"
 #include "ui/platform/GtkWidgets.h"
 #include "ui/platform/ModalLoops.h"
+#include "ui/platform/WindowActivation.h"
 #include "ui/platform/X11ActiveWindow.h"
 #include "ui/update/AppUpdater.h"
 
@@ -227,11 +228,15 @@ void MainFrame::ExitAfterModalLoops()
 
 void MainFrame::ShowMainWindow()
 {
+    ActivateMainWindow({});
+}
+
+void MainFrame::ActivateMainWindow(const std::string& activationToken)
+{
     // While the database waits for its password, that dialog stands in.
     if (m_database->passwordDialog)
     {
-        m_database->passwordDialog->Show();
-        m_database->passwordDialog->Raise();
+        WindowActivation::Present(m_database->passwordDialog, activationToken);
         return;
     }
     if (wxWindow* dialog = GetActiveModalDialog())
@@ -242,6 +247,8 @@ void MainFrame::ShowMainWindow()
             if (IsIconized())
                 Iconize(false);
         }
+        if (auto* top = dynamic_cast<wxTopLevelWindow*>(dialog))
+            WindowActivation::UseActivationToken(top, activationToken);
         dialog->Raise();
         dialog->SetFocus();
         return;
@@ -249,10 +256,7 @@ void MainFrame::ShowMainWindow()
     ++m_uses;
     // A window minimised while hidden would be mapped minimised again.
     Iconize(false);
-    Show();
-    if (IsIconized())
-        Iconize(false);
-    Raise();
+    WindowActivation::Present(this, activationToken);
     StartSyncCheck(SyncCheckWindowShown, false);
     OfferBackupFolderCleanup();
 }
@@ -338,12 +342,12 @@ bool MainFrame::ExitForUpdate()
     return false;
 }
 
-bool MainFrame::HandleHandOverRequest(HandOverRequest request)
+bool MainFrame::HandleHandOverRequest(HandOverRequest request, const std::string& activationToken)
 {
     switch (request)
     {
     case HandOverRequest::Show:
-        CallAfter([this] { ShowMainWindow(); });
+        CallAfter([this, activationToken] { ActivateMainWindow(activationToken); });
         return true;
     case HandOverRequest::ExitWithoutAsking:
     {
