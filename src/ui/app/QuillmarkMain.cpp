@@ -7,6 +7,7 @@
 #include "platform/UnixSocketClient.h"
 #include "store/SqlCipherDatabase.h"
 #include "ui/app/MyApp.h"
+#include "ui/platform/DesktopSession.h"
 #include "ui/platform/GtkMessageBox.h"
 #include "update/PortableUpdate.h"
 #include "update/UpdateSettings.h"
@@ -110,6 +111,7 @@ int main(int argc, char** argv)
         return RunHelper(argc, argv);
     wxDisableAsserts();
     wxLog::SetLogLevel(wxLOG_Info);
+    DesktopSession::PrepareToolkit();
     const int rc = wxEntry(argc, argv);
     // Handing over to the running instance is a normal end.
     return GetAppContext().handedOver ? 0 : rc;
