@@ -74,7 +74,10 @@ protected:
             60000);
     }
 
-    void Press(const PrivatePortal& portal) { EXPECT_EQ(portal.Backend("Press", {"show-window"}), "(true,)"); }
+    void Press(const PrivatePortal& portal)
+    {
+        EXPECT_EQ(portal.Backend("Press", {"show-window"}), "(true,)");
+    }
 };
 
 TEST_F(PortalHotKeyTest, ActivatedTogglesTheWindowAndAChangedKeyIsBoundAnew)
@@ -93,7 +96,8 @@ TEST_F(PortalHotKeyTest, ActivatedTogglesTheWindowAndAChangedKeyIsBoundAnew)
     for (int round = 0; round < 2; ++round)
     {
         Press(portal);
-        EXPECT_TRUE(PumpUntil([this] { return !m_frame->IsShown(); }, 60000)) << "not hidden, round " << round;
+        EXPECT_TRUE(PumpUntil([this] { return !m_frame->IsShown(); }, 60000))
+            << "not hidden, round " << round;
         Press(portal);
         EXPECT_TRUE(
             PumpUntil([this] { return m_frame->IsShown() && XTestInput::IsDesktopActive(m_frame); }, 60000))
@@ -153,7 +157,11 @@ std::vector<wxString> Texts(wxWindow* window)
     for (wxWindow* child : window->GetChildren())
     {
         if (auto* text = dynamic_cast<wxStaticText*>(child))
-            texts.push_back(text->GetLabel());
+        {
+            wxString label = text->GetLabel();
+            label.Replace("\n", " "); // as wrapped
+            texts.push_back(label);
+        }
         for (const wxString& t : Texts(child))
             texts.push_back(t);
     }

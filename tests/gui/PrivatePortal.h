@@ -26,7 +26,52 @@ public:
 
     // Without withPortal: the private bus alone, as on a desktop whose
     // portal offers no global shortcuts.
-    explicit PrivatePortal(bool withPortal = true)
+    explicit PrivatePortal(bool withPortal = true) { Start(withPortal); }
+
+    ~PrivatePortal()
+    {
+        m_connection.reset();
+        for (pid_t pid : {m_frontend, m_backend, m_bus})
+        {
+            if (pid > 0)
+            {
+                kill(pid, SIGTERM);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+        if (m_hadAddress)
+            setenv("DBUS_SESSION_BUS_ADDRESS", m_previousAddress.c_str(), 1);
+        else
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+
+    bool IsOk() const { return m_failure.empty(); }
+    const std::string& Failure() const { return m_failure; }
+
+    // Calls a method of the backend's test interface through gdbus; its
+    // printed reply, or "(failed)".
+    std::string Backend(const std::string& method, const std::vector<std::string>& args = {}) const
+    {
+        std::vector<std::string> argv = {"gdbus",
+                                         "call",
+                                         "--session",
+                                         "--dest",
+                                         kBackendName,
+                                         "--object-path",
+                                         "/org/freedesktop/portal/desktop",
+                                         "--method",
+                                         "org.quillmark.test.ShortcutsBackend." + method};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::string out;
+        if (TestSupport::RunCommand(argv, &out) != 0)
+            return "(failed)";
+        while (!out.empty() && out.back() == '\n')
+            out.pop_back();
+        return out;
+    }
+
+private:
+    void Start(bool withPortal)
     {
         const char* previous = std::getenv("DBUS_SESSION_BUS_ADDRESS");
         m_hadAddress = previous != nullptr;
@@ -72,43 +117,6 @@ public:
             return Fail("the portal frontend (/usr/libexec/xdg-desktop-portal) did not start");
     }
 
-    ~PrivatePortal()
-    {
-        m_connection.reset();
-        for (pid_t pid : {m_frontend, m_backend, m_bus})
-        {
-            if (pid > 0)
-            {
-                kill(pid, SIGTERM);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-        if (m_hadAddress)
-            setenv("DBUS_SESSION_BUS_ADDRESS", m_previousAddress.c_str(), 1);
-        else
-            unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    }
-
-    bool IsOk() const { return m_failure.empty(); }
-    const std::string& Failure() const { return m_failure; }
-
-    // Calls a method of the backend's test interface through gdbus; its
-    // printed reply, or "(failed)".
-    std::string Backend(const std::string& method, const std::vector<std::string>& args = {}) const
-    {
-        std::vector<std::string> argv = {"gdbus",         "call", "--session", "--dest", kBackendName,
-                                         "--object-path", "/org/freedesktop/portal/desktop",
-                                         "--method",      "org.quillmark.test.ShortcutsBackend." + method};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::string out;
-        if (TestSupport::RunCommand(argv, &out) != 0)
-            return "(failed)";
-        while (!out.empty() && out.back() == '\n')
-            out.pop_back();
-        return out;
-    }
-
-private:
     void Fail(const std::string& why) { m_failure = why; }
 
     bool WaitForName(const char* name) const

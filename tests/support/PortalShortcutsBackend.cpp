@@ -14,7 +14,7 @@ namespace
 const char kName[] = "org.freedesktop.impl.portal.desktop.quillmarktest";
 const char kPath[] = "/org/freedesktop/portal/desktop";
 
-const char kInterfaces[] = R"(
+const char kInterfaces[] = R"xml(
 <node>
   <interface name="org.freedesktop.impl.portal.GlobalShortcuts">
     <method name="CreateSession">
@@ -68,16 +68,16 @@ const char kInterfaces[] = R"(
     </method>
     <method name="RefuseNext"/>
   </interface>
-</node>)";
+</node>)xml";
 
-const char kSessionInterface[] = R"(
+const char kSessionInterface[] = R"xml(
 <node>
   <interface name="org.freedesktop.impl.portal.Session">
     <method name="Close"/>
     <signal name="Closed"/>
     <property name="version" type="u" access="read"/>
   </interface>
-</node>)";
+</node>)xml";
 
 struct Backend
 {
@@ -103,8 +103,8 @@ GVariant* EmptyResults(guint32 response)
     return g_variant_new("(ua{sv})", response, &results);
 }
 
-void CallSession(GDBusConnection*, const gchar*, const gchar* path, const gchar*, const gchar* method, GVariant*,
-                 GDBusMethodInvocation* invocation, gpointer)
+void CallSession(GDBusConnection*, const gchar*, const gchar* path, const gchar*, const gchar* method,
+                 GVariant*, GDBusMethodInvocation* invocation, gpointer)
 {
     if (g_strcmp0(method, "Close") == 0)
     {
@@ -118,8 +118,8 @@ void CallSession(GDBusConnection*, const gchar*, const gchar* path, const gchar*
     g_dbus_method_invocation_return_value(invocation, nullptr);
 }
 
-GVariant* GetSessionProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GError**,
-                             gpointer)
+GVariant* GetSessionProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                             GError**, gpointer)
 {
     return g_variant_new_uint32(1);
 }
@@ -135,8 +135,9 @@ void CallMethod(GDBusConnection* connection, const gchar*, const gchar*, const g
         const gchar* session = nullptr;
         g_variant_get(parameters, "(&o&o&s@a{sv})", &handle, &session, nullptr, nullptr);
         Backend::Session& entry = backend.sessions[session];
-        entry.registration = g_dbus_connection_register_object(
-            connection, session, backend.sessionNode->interfaces[0], &kSessionTable, nullptr, nullptr, nullptr);
+        entry.registration =
+            g_dbus_connection_register_object(connection, session, backend.sessionNode->interfaces[0],
+                                              &kSessionTable, nullptr, nullptr, nullptr);
         g_dbus_method_invocation_return_value(invocation, EmptyResults(0));
         return;
     }
@@ -192,10 +193,9 @@ void CallMethod(GDBusConnection* connection, const gchar*, const gchar*, const g
             GVariantBuilder options;
             g_variant_builder_init(&options, G_VARIANT_TYPE("a{sv}"));
             const guint64 now = static_cast<guint64>(g_get_monotonic_time() / 1000);
-            g_dbus_connection_emit_signal(connection, nullptr, kPath, "org.freedesktop.impl.portal.GlobalShortcuts",
-                                          "Activated",
-                                          g_variant_new("(osta{sv})", session.c_str(), wanted, now, &options),
-                                          nullptr);
+            g_dbus_connection_emit_signal(
+                connection, nullptr, kPath, "org.freedesktop.impl.portal.GlobalShortcuts", "Activated",
+                g_variant_new("(osta{sv})", session.c_str(), wanted, now, &options), nullptr);
             sent = TRUE;
         }
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", sent));
@@ -219,10 +219,12 @@ void CallMethod(GDBusConnection* connection, const gchar*, const gchar*, const g
         g_dbus_method_invocation_return_value(invocation, nullptr);
         return;
     }
-    g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod", method);
+    g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod",
+                                               method);
 }
 
-GVariant* GetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GError**, gpointer)
+GVariant* GetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GError**,
+                      gpointer)
 {
     return g_variant_new_uint32(1);
 }
@@ -233,8 +235,8 @@ void OnBus(GDBusConnection* connection, const gchar*, gpointer)
 {
     backend.connection = connection;
     for (int i = 0; backend.node->interfaces[i]; ++i)
-        g_dbus_connection_register_object(connection, kPath, backend.node->interfaces[i], &kTable, nullptr, nullptr,
-                                          nullptr);
+        g_dbus_connection_register_object(connection, kPath, backend.node->interfaces[i], &kTable, nullptr,
+                                          nullptr, nullptr);
 }
 
 void OnNameLost(GDBusConnection*, const gchar*, gpointer loop)

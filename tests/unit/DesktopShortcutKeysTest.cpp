@@ -35,7 +35,7 @@ TEST(DesktopShortcutKeys, CombinationsConvertToTriggersAndQtCodesAndBack)
         {{0x0D, Ctrl | Ext, 0, 0}, "CTRL+KP_Enter", 0x24000000 | 0x01000005},
         {{0x20, Ctrl, 0, 0}, "CTRL+space", 0x04000000 | ' '},
         {{0xBC, Alt, 0, 0}, "ALT+comma", 0x08000000 | ','},
-        {{0xB3, 0, 0, 0}, "XF86AudioPlay", 0x01000080},
+        {{0xB3, Ext, 0, 0}, "XF86AudioPlay", 0x01000080},
     };
     for (const Case& c : cases)
     {
@@ -50,11 +50,10 @@ TEST(DesktopShortcutKeys, CombinationsConvertToTriggersAndQtCodesAndBack)
 TEST(DesktopShortcutKeys, NothingToBindGivesNothing)
 {
     const HotKey none[] = {
-        HotKey(),
-        {0xA2, 0, 2, 0},     // double tap of left Ctrl
-        {0xA4, 0, 3, 0xA0},  // triple tap of left Alt holding left Shift
-        {0x5B, Alt, 0, 0},   // the Windows key itself
-        {0xFF, Ctrl, 0, 0},  // no such key
+        HotKey(),           {0xA2, 0, 2, 0}, // double tap of left Ctrl
+        {0xA4, 0, 3, 0xA0},                  // triple tap of left Alt holding left Shift
+        {0x5B, Alt, 0, 0},                   // the Windows key itself
+        {0xFF, Ctrl, 0, 0},                  // no such key
     };
     for (const HotKey& k : none)
     {
@@ -62,8 +61,8 @@ TEST(DesktopShortcutKeys, NothingToBindGivesNothing)
         EXPECT_EQ(DesktopShortcutKeys::ToPortalTrigger(k), "");
         EXPECT_EQ(DesktopShortcutKeys::ToQtKeyCode(k), 0);
     }
-    for (const char* trigger : {"", "ALT+", "+s", "CAPS+s", "NUM+KP_1", "ALT+nosuchkey", "ALT+s+CTRL", "F0",
-                                "F25", "ALT++s"})
+    for (const char* trigger :
+         {"", "ALT+", "+s", "CAPS+s", "NUM+KP_1", "ALT+nosuchkey", "ALT+s+CTRL", "F0", "F25", "ALT++s"})
     {
         SCOPED_TRACE(trigger);
         EXPECT_TRUE(DesktopShortcutKeys::FromPortalTrigger(trigger).IsEmpty());

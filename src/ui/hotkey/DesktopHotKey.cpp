@@ -1,21 +1,18 @@
 #include "ui/hotkey/DesktopHotKey.h"
 
 #include "hotkey/DesktopShortcutKeys.h"
+#include "ui/platform/DesktopSession.h"
 #include "ui/platform/KGlobalAccelShortcut.h"
 #include "ui/platform/PortalGlobalShortcuts.h"
 #include "ui/platform/SessionBus.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <gdk/gdk.h>
 #include <wx/intl.h>
-#ifdef GDK_WINDOWING_WAYLAND
-#include <gdk/gdkwayland.h>
-#endif
 
 namespace
 {
-const char kComponent[] = "org.quillmark.Quillmark";
+const char* const kComponent = DesktopSession::kApplicationId;
 const char kAction[] = "show-window";
 
 std::string ActionLabel()
@@ -30,13 +27,10 @@ std::string ActionLabel()
 
 bool DesktopHotKey::IsWaylandSession()
 {
-#ifdef GDK_WINDOWING_WAYLAND
-    if (GdkDisplay* display = gdk_display_get_default(); display && GDK_IS_WAYLAND_DISPLAY(display))
+    if (DesktopSession::IsUnderWaylandCompositor())
         return true;
-#endif
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* type = std::getenv("XDG_SESSION_TYPE");
-    return (wayland && *wayland) || (type && std::strcmp(type, "wayland") == 0);
+    return type && std::strcmp(type, "wayland") == 0;
 }
 
 DesktopHotKey::Service DesktopHotKey::Probe(const SessionBus& bus)

@@ -86,8 +86,9 @@ bool HotKeyManager::RegisterWithDesktop(const HotKey& hotKey)
             };
             m_desktop->onRefused = []
             {
-                wxLogError("%s", _("Could not register the global hotkey.\nPlease choose another combination in "
-                                   "Options."));
+                wxLogError("%s",
+                           _("Could not register the global hotkey.\nPlease choose another combination in "
+                             "Options."));
             };
         }
     }

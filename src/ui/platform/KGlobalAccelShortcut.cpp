@@ -15,7 +15,10 @@ constexpr int kTimeoutMs = 10000;
 constexpr guint32 kIsDefault = 1, kSetPresent = 2, kNoAutoloading = 4;
 } // namespace
 
-KGlobalAccelShortcut::KGlobalAccelShortcut(SessionBus& bus, Names names) : m_bus(bus), m_names(std::move(names)) {}
+KGlobalAccelShortcut::KGlobalAccelShortcut(SessionBus& bus, Names names)
+    : m_bus(bus), m_names(std::move(names))
+{
+}
 
 KGlobalAccelShortcut::~KGlobalAccelShortcut()
 {
@@ -24,8 +27,8 @@ KGlobalAccelShortcut::~KGlobalAccelShortcut()
     // The key stays stored with the service, inactive while we do not run.
     if (m_registered && m_key != 0)
     {
-        const gchar* id[] = {m_names.component.c_str(), m_names.action.c_str(), m_names.componentLabel.c_str(),
-                             m_names.actionLabel.c_str(), nullptr};
+        const gchar* id[] = {m_names.component.c_str(), m_names.action.c_str(),
+                             m_names.componentLabel.c_str(), m_names.actionLabel.c_str(), nullptr};
         if (GVariant* reply = m_bus.Call(kService, kPath, kInterface, "setInactive",
                                          g_variant_new("(^as)", id), nullptr, kTimeoutMs))
             g_variant_unref(reply);
@@ -43,21 +46,20 @@ bool KGlobalAccelShortcut::Register()
         return true;
     const gchar* id[] = {m_names.component.c_str(), m_names.action.c_str(), m_names.componentLabel.c_str(),
                          m_names.actionLabel.c_str(), nullptr};
-    GVariant* reply =
-        m_bus.Call(kService, kPath, kInterface, "doRegister", g_variant_new("(^as)", id), nullptr, kTimeoutMs);
+    GVariant* reply = m_bus.Call(kService, kPath, kInterface, "doRegister", g_variant_new("(^as)", id),
+                                 nullptr, kTimeoutMs);
     if (!reply)
         return false;
     g_variant_unref(reply);
-    reply = m_bus.Call(kService, kPath, kInterface, "getComponent", g_variant_new("(s)", m_names.component.c_str()),
-                       "(o)", kTimeoutMs);
+    reply = m_bus.Call(kService, kPath, kInterface, "getComponent",
+                       g_variant_new("(s)", m_names.component.c_str()), "(o)", kTimeoutMs);
     if (!reply)
         return false;
     const gchar* component = nullptr;
     g_variant_get(reply, "(&o)", &component);
-    m_subscription = g_dbus_connection_signal_subscribe(m_bus.Connection(), kService, "org.kde.kglobalaccel.Component",
-                                                        "globalShortcutPressed", component, nullptr,
-                                                        G_DBUS_SIGNAL_FLAGS_NONE, &KGlobalAccelShortcut::OnSignal,
-                                                        this, nullptr);
+    m_subscription = g_dbus_connection_signal_subscribe(
+        m_bus.Connection(), kService, "org.kde.kglobalaccel.Component", "globalShortcutPressed", component,
+        nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &KGlobalAccelShortcut::OnSignal, this, nullptr);
     g_variant_unref(reply);
     m_registered = true;
     return true;
@@ -73,9 +75,9 @@ bool KGlobalAccelShortcut::SetKey(int qtKey)
     g_variant_builder_init(&keys, G_VARIANT_TYPE("ai"));
     if (qtKey != 0)
         g_variant_builder_add(&keys, "i", qtKey);
-    GVariant* reply =
-        m_bus.Call(kService, kPath, kInterface, "setShortcut",
-                   g_variant_new("(^asaiu)", id, &keys, kIsDefault | kSetPresent | kNoAutoloading), "(ai)", kTimeoutMs);
+    GVariant* reply = m_bus.Call(
+        kService, kPath, kInterface, "setShortcut",
+        g_variant_new("(^asaiu)", id, &keys, kIsDefault | kSetPresent | kNoAutoloading), "(ai)", kTimeoutMs);
     if (!reply)
         return false;
     // The keys the service gave the action: ours, or none when another

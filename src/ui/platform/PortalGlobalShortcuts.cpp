@@ -64,8 +64,8 @@ void PortalGlobalShortcuts::CloseSession(std::string& path)
 {
     if (path.empty())
         return;
-    if (GVariant* reply = m_bus.Call(kService, path.c_str(), "org.freedesktop.portal.Session", "Close", nullptr,
-                                     nullptr, kTimeoutMs))
+    if (GVariant* reply = m_bus.Call(kService, path.c_str(), "org.freedesktop.portal.Session", "Close",
+                                     nullptr, nullptr, kTimeoutMs))
         g_variant_unref(reply);
     path.clear();
 }
@@ -119,8 +119,9 @@ bool PortalGlobalShortcuts::Bind(const std::string& trigger)
 void PortalGlobalShortcuts::OnSessionCreated(unsigned int response, GVariant* results)
 {
     const gchar* session = nullptr;
-    if (response != 0 || (!g_variant_lookup(results, "session_handle", "&s", &session) &&
-                          !g_variant_lookup(results, "session_handle", "&o", &session)) ||
+    if (response != 0 ||
+        (!g_variant_lookup(results, "session_handle", "&s", &session) &&
+         !g_variant_lookup(results, "session_handle", "&o", &session)) ||
         !g_variant_is_object_path(session))
     {
         if (onBound)
@@ -139,8 +140,8 @@ void PortalGlobalShortcuts::OnSessionCreated(unsigned int response, GVariant* re
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
-    if (!Request("BindShortcuts", g_variant_new("(oa(sa{sv})sa{sv})", session, &shortcuts, "", &options), token,
-                 &PortalGlobalShortcuts::OnShortcutsBound))
+    if (!Request("BindShortcuts", g_variant_new("(oa(sa{sv})sa{sv})", session, &shortcuts, "", &options),
+                 token, &PortalGlobalShortcuts::OnShortcutsBound))
     {
         CloseSession(m_pending);
         if (onBound)
@@ -151,8 +152,8 @@ void PortalGlobalShortcuts::OnSessionCreated(unsigned int response, GVariant* re
 void PortalGlobalShortcuts::OnShortcutsBound(unsigned int response, GVariant* results)
 {
     bool bound = false;
-    GVariant* shortcuts = response == 0 ? g_variant_lookup_value(results, "shortcuts", G_VARIANT_TYPE("a(sa{sv})"))
-                                        : nullptr;
+    GVariant* shortcuts =
+        response == 0 ? g_variant_lookup_value(results, "shortcuts", G_VARIANT_TYPE("a(sa{sv})")) : nullptr;
     if (shortcuts)
     {
         GVariantIter iter;
@@ -178,8 +179,8 @@ void PortalGlobalShortcuts::OnShortcutsBound(unsigned int response, GVariant* re
         onBound(bound);
 }
 
-void PortalGlobalShortcuts::OnResponseSignal(GDBusConnection*, const char*, const char*, const char*, const char*,
-                                             GVariant* parameters, void* self)
+void PortalGlobalShortcuts::OnResponseSignal(GDBusConnection*, const char*, const char*, const char*,
+                                             const char*, GVariant* parameters, void* self)
 {
     auto* portal = static_cast<PortalGlobalShortcuts*>(self);
     if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ua{sv})")) || !portal->m_onResponse)
@@ -193,8 +194,8 @@ void PortalGlobalShortcuts::OnResponseSignal(GDBusConnection*, const char*, cons
     g_variant_unref(results);
 }
 
-void PortalGlobalShortcuts::OnActivatedSignal(GDBusConnection*, const char*, const char*, const char*, const char*,
-                                              GVariant* parameters, void* self)
+void PortalGlobalShortcuts::OnActivatedSignal(GDBusConnection*, const char*, const char*, const char*,
+                                              const char*, GVariant* parameters, void* self)
 {
     auto* portal = static_cast<PortalGlobalShortcuts*>(self);
     if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(osta{sv})")))

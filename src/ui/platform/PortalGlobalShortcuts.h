@@ -41,8 +41,8 @@ private:
     void CloseSession(std::string& path);
     static void OnResponseSignal(struct _GDBusConnection*, const char*, const char*, const char*, const char*,
                                  GVariant* parameters, void* self);
-    static void OnActivatedSignal(struct _GDBusConnection*, const char*, const char*, const char*, const char*,
-                                  GVariant* parameters, void* self);
+    static void OnActivatedSignal(struct _GDBusConnection*, const char*, const char*, const char*,
+                                  const char*, GVariant* parameters, void* self);
 
     SessionBus& m_bus;
     std::string m_shortcutId;

@@ -34,8 +34,8 @@ SessionBus::~SessionBus()
 
 bool SessionBus::NameHasOwner(const char* name) const
 {
-    GVariant* reply = Call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-                           g_variant_new("(s)", name), "(b)", 5000);
+    GVariant* reply = Call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                           "NameHasOwner", g_variant_new("(s)", name), "(b)", 5000);
     if (!reply)
         return false;
     gboolean owned = FALSE;
@@ -44,12 +44,13 @@ bool SessionBus::NameHasOwner(const char* name) const
     return owned;
 }
 
-GVariant* SessionBus::Call(const char* destination, const char* path, const char* interface, const char* method,
-                           GVariant* parameters, const char* replyType, int timeoutMs, std::string* error) const
+GVariant* SessionBus::Call(const char* destination, const char* path, const char* interface,
+                           const char* method, GVariant* parameters, const char* replyType, int timeoutMs,
+                           std::string* error) const
 {
     GError* failure = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(m_connection, destination, path, interface, method, parameters,
-                                                  replyType ? G_VARIANT_TYPE(replyType) : nullptr,
+    GVariant* reply = g_dbus_connection_call_sync(m_connection, destination, path, interface, method,
+                                                  parameters, replyType ? G_VARIANT_TYPE(replyType) : nullptr,
                                                   G_DBUS_CALL_FLAGS_NONE, timeoutMs, nullptr, &failure);
     if (!reply)
     {

@@ -22,7 +22,8 @@ public:
     // A method call that waits at most timeoutMs; the reply (to unref), or
     // nullptr with the error's text in error.
     GVariant* Call(const char* destination, const char* path, const char* interface, const char* method,
-                   GVariant* parameters, const char* replyType, int timeoutMs, std::string* error = nullptr) const;
+                   GVariant* parameters, const char* replyType, int timeoutMs,
+                   std::string* error = nullptr) const;
 
 private:
     explicit SessionBus(GDBusConnection* connection) : m_connection(connection) {}

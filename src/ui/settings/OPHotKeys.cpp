@@ -31,8 +31,9 @@ COPHotKeys::EntryDialogHook& EntryHook()
 
 wxString COPHotKeys::DesktopShortcutNote()
 {
-    return _("This desktop does not let programs set a global hotkey: bind a keyboard shortcut in the desktop's "
-             "settings to the command \"quillmark\", which opens the Quillmark window.");
+    return _(
+        "This desktop does not let programs set a global hotkey: bind a keyboard shortcut in the desktop's "
+        "settings to the command \"quillmark\", which opens the Quillmark window.");
 }
 
 wxString COPHotKeys::TapGestureNote()

@@ -1,0 +1,135 @@
+// The global hot key of the real program running natively on KWin (nested in
+// Xvfb), through KWin's kglobalaccel, with the keys pressed on the nested
+// seat while the program's own Wayland window has the focus.
+#include "common/ProgramVersion.h"
+#include "gui/NestedCompositor.h"
+#include "support/TestSupport.h"
+
+#include <chrono>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <thread>
+#include <wx/filename.h>
+
+namespace
+{
+const char kCaption[] = "Quillmark: a place for your quick notes - notes2.db";
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 60000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return done();
+}
+
+// The exit status of pid, or -1 when it still runs after a minute.
+int WaitForExit(pid_t pid)
+{
+    int status = 0;
+    const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; });
+    if (!ended)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+} // namespace
+
+TEST(KWinHotKeyTest, TheHotKeyTogglesTheNativeWindowBothWaysAndASecondStartShowsIt)
+{
+    NestedCompositor::Options options;
+    options.sessionBus = true;
+    NestedCompositor kwin(NestedCompositor::Kind::KWin, options);
+    ASSERT_TRUE(kwin.IsOk()) << kwin.Failure();
+
+    TestSupport::TempDir root;
+    const std::string folder = root.Path().utf8_string();
+    for (const char* sub : {"home", "data", "config", "runtime"})
+        ASSERT_TRUE(wxFileName::Mkdir(root.Path() + "/" + sub, 0700));
+    ASSERT_TRUE(wxFileName::Mkdir(root.Path() + "/data/Quillmark", 0700));
+    // Ctrl+Alt+J; not the first run; no update check and no internet images.
+    ASSERT_TRUE(TestSupport::WriteBinary(root.Path() + "/data/Quillmark/quillmark3.cfg",
+                                         std::string("[Options]\nConfigOK=1\nHotKey=74\nHotKeyVK=6\n"
+                                                     "MarkdownExternalImages=0\n[Stat]\nRuns=1\n"
+                                                     "[updates]\nCCheckForUpdates=0\nWhatsNewVersion=") +
+                                             kQuillmarkVersion + "\n"));
+    std::map<std::string, std::string> env = kwin.ClientEnvironment(true);
+    env["HOME"] = folder + "/home";
+    env["XDG_DATA_HOME"] = folder + "/data";
+    env["XDG_CONFIG_HOME"] = folder + "/config";
+    env["XDG_RUNTIME_DIR"] = folder + "/runtime"; // GTK needs one on Wayland
+    env["NO_AT_BRIDGE"] = "1";
+    for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+        env[variable] = "C.UTF-8";
+
+    const pid_t first = NestedCompositor::StartClient({QM_PROGRAM}, env, NestedCompositor::NativeUnset());
+    ASSERT_GT(first, 0);
+    struct Ender
+    {
+        pid_t pid;
+        ~Ender()
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } ender{first};
+    ASSERT_TRUE(kwin.WaitForKWinActive(kCaption)) << "the window is not active: " << kwin.KWinActiveWindow();
+
+    // The program's action holds the key in kglobalaccel.
+    const std::vector<std::string> shortcut = {"env",
+                                               "DBUS_SESSION_BUS_ADDRESS=" + kwin.SessionBus(),
+                                               "gdbus",
+                                               "call",
+                                               "--session",
+                                               "--dest",
+                                               "org.kde.kglobalaccel",
+                                               "--object-path",
+                                               "/kglobalaccel",
+                                               "--method",
+                                               "org.kde.KGlobalAccel.shortcut",
+                                               "['org.quillmark.Quillmark', 'show-window', '', '']"};
+    std::string held;
+    EXPECT_TRUE(WaitFor(
+        [&]
+        {
+            held.clear();
+            return TestSupport::RunCommand(shortcut, &held) == 0 &&
+                   held.find(std::to_string(0x0C000000 | 'J')) != std::string::npos;
+        }))
+        << held;
+
+    // Hidden: minimised or unmapped, as KWin sees it.
+    const auto isHidden = [&]
+    {
+        const std::vector<std::string> lines =
+            kwin.RunKWinScript(std::string("var state = 'gone'; var list = workspace.clientList();\n"
+                                           "for (var i = 0; i < list.length; ++i)\n"
+                                           "    if (list[i].caption == '") +
+                                   kCaption +
+                                   "') state = list[i].minimized ? 'minimised' : 'shown';\n"
+                                   "print('QMSTATE:' + state);\n",
+                               "QMSTATE:");
+        return !lines.empty() && (lines.back() == "QMSTATE:minimised" || lines.back() == "QMSTATE:gone");
+    };
+    for (int round = 0; round < 2; ++round)
+    {
+        ASSERT_TRUE(kwin.Key("ctrl+alt+j"));
+        EXPECT_TRUE(WaitFor(isHidden)) << "not hidden, round " << round;
+        ASSERT_TRUE(kwin.Key("ctrl+alt+j"));
+        EXPECT_TRUE(kwin.WaitForKWinActive(kCaption)) << "not shown and active, round " << round;
+    }
+
+    // Hidden by the hot key, the window comes back with a second start.
+    ASSERT_TRUE(kwin.Key("ctrl+alt+j"));
+    ASSERT_TRUE(WaitFor(isHidden)) << "not hidden";
+    const pid_t second = NestedCompositor::StartClient({QM_PROGRAM}, env, NestedCompositor::NativeUnset());
+    EXPECT_EQ(WaitForExit(second), 0);
+    EXPECT_TRUE(kwin.WaitForKWinActive(kCaption)) << "a second start did not show the window";
+
+    ASSERT_EQ(kill(first, SIGTERM), 0);
+    EXPECT_EQ(WaitForExit(first), 0);
+}
