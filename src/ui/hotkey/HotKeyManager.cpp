@@ -72,7 +72,7 @@ bool HotKeyManager::IsWaylandSession()
 
 bool HotKeyManager::RegisterWithDesktop(const HotKey& hotKey)
 {
-    if (hotKey == m_current && (m_desktop || m_registrationId == 0))
+    if (hotKey == m_current)
         return true;
     if (!m_desktop)
     {
