@@ -37,12 +37,42 @@ int WaitForExit(pid_t pid)
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
-} // namespace
+// KWin's windows as "caption (minimised)" lines, for failure messages.
+std::string Windows(const NestedCompositor& kwin)
+{
+    std::string text;
+    for (const std::string& line : kwin.RunKWinScript(
+             "var list = workspace.clientList();\n"
+             "for (var i = 0; i < list.length; ++i)\n"
+             "    print('QMWIN:' + list[i].caption + (list[i].minimized ? ' (minimised)' : ''));\n",
+             "QMWIN:"))
+        text += line.substr(6) + "; ";
+    return text;
+}
 
-TEST(KWinHotKeyTest, TheHotKeyTogglesTheNativeWindowBothWaysAndASecondStartShowsIt)
+// The program's window as KWin sees it: "active", "shown", "minimised",
+// "gone", or empty when the script did not answer.
+std::string WindowState(const NestedCompositor& kwin)
+{
+    const std::vector<std::string> lines =
+        kwin.RunKWinScript(std::string("var state = 'gone'; var list = workspace.clientList();\n"
+                                       "for (var i = 0; i < list.length; ++i)\n"
+                                       "    if (list[i].caption == '") +
+                               kCaption +
+                               "') state = list[i].minimized ? 'minimised' : list[i] == "
+                               "workspace.activeClient ? 'active' : 'shown';\n"
+                               "print('QMSTATE:' + state);\n",
+                           "QMSTATE:");
+    return lines.empty() ? std::string() : lines.back().substr(8);
+}
+
+// Starts the program natively or under XWayland, toggles its window with the
+// hot key twice, hides it and shows it again with a second start.
+void ToggleAndStartAgain(bool native)
 {
     NestedCompositor::Options options;
     options.sessionBus = true;
+    options.xwayland = !native;
     NestedCompositor kwin(NestedCompositor::Kind::KWin, options);
     ASSERT_TRUE(kwin.IsOk()) << kwin.Failure();
 
@@ -57,7 +87,9 @@ TEST(KWinHotKeyTest, TheHotKeyTogglesTheNativeWindowBothWaysAndASecondStartShows
                                                      "MarkdownExternalImages=0\n[Stat]\nRuns=1\n"
                                                      "[updates]\nCCheckForUpdates=0\nWhatsNewVersion=") +
                                              kQuillmarkVersion + "\n"));
-    std::map<std::string, std::string> env = kwin.ClientEnvironment(true);
+    std::map<std::string, std::string> env = kwin.ClientEnvironment(native);
+    const std::vector<std::string> unset =
+        native ? NestedCompositor::NativeUnset() : std::vector<std::string>{"XAUTHORITY"};
     env["HOME"] = folder + "/home";
     env["XDG_DATA_HOME"] = folder + "/data";
     env["XDG_CONFIG_HOME"] = folder + "/config";
@@ -66,7 +98,7 @@ TEST(KWinHotKeyTest, TheHotKeyTogglesTheNativeWindowBothWaysAndASecondStartShows
     for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
         env[variable] = "C.UTF-8";
 
-    const pid_t first = NestedCompositor::StartClient({QM_PROGRAM}, env, NestedCompositor::NativeUnset());
+    const pid_t first = NestedCompositor::StartClient({QM_PROGRAM}, env, unset);
     ASSERT_GT(first, 0);
     struct Ender
     {
@@ -77,8 +109,14 @@ TEST(KWinHotKeyTest, TheHotKeyTogglesTheNativeWindowBothWaysAndASecondStartShows
             waitpid(pid, nullptr, 0);
         }
     } ender{first};
-    ASSERT_TRUE(kwin.WaitForKWinActive(kCaption)) << "the window is not active: " << kwin.KWinActiveWindow();
-
+    std::string state;
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            state = WindowState(kwin);
+            return state == "active" || state == "minimised";
+        }))
+        << "the window did not come up: " << state << "; windows: " << Windows(kwin);
     // The program's action holds the key in kglobalaccel.
     const std::vector<std::string> shortcut = {"env",
                                                "DBUS_SESSION_BUS_ADDRESS=" + kwin.SessionBus(),
@@ -101,19 +139,18 @@ TEST(KWinHotKeyTest, TheHotKeyTogglesTheNativeWindowBothWaysAndASecondStartShows
                    held.find(std::to_string(0x0C000000 | 'J')) != std::string::npos;
         }))
         << held;
+    if (state == "minimised")
+    {
+        // Under XWayland KWin maps the first window minimised: the hot key brings it.
+        ASSERT_TRUE(kwin.Key("ctrl+alt+j"));
+    }
+    ASSERT_TRUE(kwin.WaitForKWinActive(kCaption))
+        << "the window is not active: " << kwin.KWinActiveWindow() << "; windows: " << Windows(kwin);
 
-    // Hidden: minimised or unmapped, as KWin sees it.
     const auto isHidden = [&]
     {
-        const std::vector<std::string> lines =
-            kwin.RunKWinScript(std::string("var state = 'gone'; var list = workspace.clientList();\n"
-                                           "for (var i = 0; i < list.length; ++i)\n"
-                                           "    if (list[i].caption == '") +
-                                   kCaption +
-                                   "') state = list[i].minimized ? 'minimised' : 'shown';\n"
-                                   "print('QMSTATE:' + state);\n",
-                               "QMSTATE:");
-        return !lines.empty() && (lines.back() == "QMSTATE:minimised" || lines.back() == "QMSTATE:gone");
+        const std::string state = WindowState(kwin);
+        return state == "minimised" || state == "gone";
     };
     for (int round = 0; round < 2; ++round)
     {
@@ -126,10 +163,23 @@ TEST(KWinHotKeyTest, TheHotKeyTogglesTheNativeWindowBothWaysAndASecondStartShows
     // Hidden by the hot key, the window comes back with a second start.
     ASSERT_TRUE(kwin.Key("ctrl+alt+j"));
     ASSERT_TRUE(WaitFor(isHidden)) << "not hidden";
-    const pid_t second = NestedCompositor::StartClient({QM_PROGRAM}, env, NestedCompositor::NativeUnset());
+    const pid_t second = NestedCompositor::StartClient({QM_PROGRAM}, env, unset);
     EXPECT_EQ(WaitForExit(second), 0);
     EXPECT_TRUE(kwin.WaitForKWinActive(kCaption)) << "a second start did not show the window";
 
     ASSERT_EQ(kill(first, SIGTERM), 0);
     EXPECT_EQ(WaitForExit(first), 0);
+}
+
+} // namespace
+
+TEST(KWinHotKeyTest, TheHotKeyTogglesTheNativeWindowBothWaysAndASecondStartShowsIt)
+{
+    ToggleAndStartAgain(true);
+}
+
+// An X11 grab there would fire only while an X11 window has the focus.
+TEST(KWinHotKeyTest, TheHotKeyTogglesTheWindowUnderXWaylandToo)
+{
+    ToggleAndStartAgain(false);
 }
