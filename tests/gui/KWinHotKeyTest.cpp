@@ -3,7 +3,9 @@
 // seat while the program's own Wayland window has the focus.
 #include "common/ProgramVersion.h"
 #include "gui/NestedCompositor.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestSupport.h"
+#include "ui/hotkey/HotKeyManager.h"
 
 #include <chrono>
 #include <csignal>
@@ -11,6 +13,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <wx/filename.h>
+#include <wx/frame.h>
 
 namespace
 {
@@ -182,4 +185,54 @@ TEST(KWinHotKeyTest, TheHotKeyTogglesTheNativeWindowBothWaysAndASecondStartShows
 TEST(KWinHotKeyTest, TheHotKeyTogglesTheWindowUnderXWaylandToo)
 {
     ToggleAndStartAgain(false);
+}
+
+// The manager itself on KWin's bus: a key another program's shortcut holds is
+// refused and the one in force stays.
+TEST(KWinHotKeyTest, AKeyHeldByAnotherShortcutIsRefusedAndTheOldOneStays)
+{
+    NestedCompositor::Options options;
+    options.sessionBus = true;
+    NestedCompositor kwin(NestedCompositor::Kind::KWin, options);
+    ASSERT_TRUE(kwin.IsOk()) << kwin.Failure();
+    const auto call = [&](const std::string& method, const std::vector<std::string>& args)
+    {
+        std::vector<std::string> argv = {"env",
+                                         "DBUS_SESSION_BUS_ADDRESS=" + kwin.SessionBus(),
+                                         "gdbus",
+                                         "call",
+                                         "--session",
+                                         "--dest",
+                                         "org.kde.kglobalaccel",
+                                         "--object-path",
+                                         "/kglobalaccel",
+                                         "--method",
+                                         "org.kde.KGlobalAccel." + method};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::string out;
+        return TestSupport::RunCommand(argv, &out) == 0 ? out : "(failed)";
+    };
+    const std::string other = "['other.program', 'run', 'Other', 'Run']";
+    ASSERT_EQ(call("doRegister", {other}), "()\n");
+    const int ctrlAltK = 0x0C000000 | 'K';
+    ASSERT_EQ(call("setShortcut", {other, "[" + std::to_string(ctrlAltK) + "]", "6"}),
+              "([" + std::to_string(ctrlAltK) + "],)\n");
+
+    TestSupport::ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", kwin.SessionBus());
+    TestSupport::ScopedEnvironment wayland("XDG_SESSION_TYPE", "wayland");
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "hot key");
+    int fired = 0;
+    frame->Bind(QM_EVT_GLOBAL_HOTKEY, [&](wxCommandEvent&) { ++fired; });
+    {
+        HotKeyManager manager;
+        ASSERT_TRUE(manager.Register(frame, HotKey{'J', HotKey::ModControl | HotKey::ModAlt, 0, 0}));
+        ASSERT_TRUE(manager.UsesDesktopService());
+        EXPECT_FALSE(manager.Register(frame, HotKey{'K', HotKey::ModControl | HotKey::ModAlt, 0, 0}));
+        EXPECT_EQ(manager.GetCurrent(), (HotKey{'J', HotKey::ModControl | HotKey::ModAlt, 0, 0}));
+        const std::string ours = "['org.quillmark.Quillmark', 'show-window', '', '']";
+        EXPECT_EQ(call("shortcut", {ours}), "([" + std::to_string(0x0C000000 | 'J') + "],)\n");
+        ASSERT_TRUE(kwin.Key("ctrl+alt+j"));
+        EXPECT_TRUE(PumpUntil([&] { return fired == 1; }, 60000)) << "the key in force did not fire";
+    }
+    frame->Destroy();
 }

@@ -4,6 +4,7 @@
 #include "gui/MainFrameTestSupport.h"
 #include "gui/PrivatePortal.h"
 #include "gui/WindowManagerDisplay.h"
+#include "support/ScopedEnvironment.h"
 #include "ui/hotkey/HotKeyManager.h"
 #include "ui/settings/HotKeyPageHost.h"
 #include "ui/settings/OPHotKeys.h"
@@ -13,30 +14,6 @@
 
 namespace
 {
-// The session type seen by the program, for the life of the object.
-class ScopedSessionType
-{
-public:
-    explicit ScopedSessionType(const char* type)
-    {
-        const char* previous = std::getenv("XDG_SESSION_TYPE");
-        m_had = previous != nullptr;
-        m_previous = previous ? previous : "";
-        setenv("XDG_SESSION_TYPE", type, 1);
-    }
-    ~ScopedSessionType()
-    {
-        if (m_had)
-            setenv("XDG_SESSION_TYPE", m_previous.c_str(), 1);
-        else
-            unsetenv("XDG_SESSION_TYPE");
-    }
-
-private:
-    bool m_had;
-    std::string m_previous;
-};
-
 // Collects error-level log records.
 class ErrorLog : public wxLog
 {
@@ -85,7 +62,7 @@ TEST_F(PortalHotKeyTest, ActivatedTogglesTheWindowAndAChangedKeyIsBoundAnew)
     QM_RUN_UNDER_WINDOW_MANAGER();
     PrivatePortal portal;
     ASSERT_TRUE(portal.IsOk()) << portal.Failure();
-    ScopedSessionType wayland("wayland");
+    TestSupport::ScopedEnvironment wayland("XDG_SESSION_TYPE", "wayland");
     SetTrayAvailable(true);
     m_config->Write("/Options/HotKey", static_cast<long>('J'));
     m_config->Write("/Options/HotKeyVK", 6L); // Ctrl+Alt
@@ -132,7 +109,7 @@ TEST_F(PortalHotKeyTest, TapGesturesAreOffInAWaylandSession)
 {
     PrivatePortal portal;
     ASSERT_TRUE(portal.IsOk()) << portal.Failure();
-    ScopedSessionType wayland("wayland");
+    TestSupport::ScopedEnvironment wayland("XDG_SESSION_TYPE", "wayland");
     CreateFrame();
     HotKeyManager& manager = m_frame->GetHotKeyManager();
     // A stored gesture binds nothing and refuses nothing.
@@ -170,7 +147,7 @@ std::vector<wxString> Texts(wxWindow* window)
 
 TEST(HotKeyPageInAWaylandSession, SaysWhatTheDesktopOffers)
 {
-    ScopedSessionType wayland("wayland");
+    TestSupport::ScopedEnvironment wayland("XDG_SESSION_TYPE", "wayland");
     for (const bool withPortal : {false, true})
     {
         SCOPED_TRACE(withPortal ? "with the portal" : "with neither service");
