@@ -183,6 +183,8 @@ public:
     bool IsIdle() const override;
     bool ExitApplication(bool force) override;
     void ShowMainWindow() override;
+    // Shows the window in front, presented with the desktop's activation token when given.
+    void ActivateMainWindow(const std::string& activationToken);
     void ShowFromTray() override;
     void OnTrayPointerMoved() override;
     void UpdateTrayIcon(bool show, bool consultSetting) override;
@@ -193,7 +195,8 @@ public:
     bool SaveAllForRestart();
     bool ExitForUpdate();
     // A request of a second start or of the update helper; false refuses it.
-    bool HandleHandOverRequest(HandOverRequest request);
+    // A Show request may carry the desktop's activation token of the second start.
+    bool HandleHandOverRequest(HandOverRequest request, const std::string& activationToken = {});
 
     // Notes.
     void LoadDatabase(const wxString& password);

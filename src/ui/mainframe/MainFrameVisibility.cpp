@@ -11,6 +11,7 @@
 #include "ui/mainframe/MainFrameOptionState.h"
 #include "ui/mainframe/TrayIcon.h"
 #include "ui/platform/GtkWidgets.h"
+#include "ui/platform/WindowActivation.h"
 #include "ui/platform/X11ActiveWindow.h"
 #include "ui/update/AppUpdater.h"
 
@@ -218,11 +219,15 @@ bool MainFrame::ExitApplication(bool force)
 
 void MainFrame::ShowMainWindow()
 {
+    ActivateMainWindow({});
+}
+
+void MainFrame::ActivateMainWindow(const std::string& activationToken)
+{
     // While the database waits for its password, that dialog stands in.
     if (m_database->passwordDialog)
     {
-        m_database->passwordDialog->Show();
-        m_database->passwordDialog->Raise();
+        WindowActivation::Present(m_database->passwordDialog, activationToken);
         return;
     }
     if (wxWindow* dialog = GetActiveModalDialog())
@@ -233,6 +238,8 @@ void MainFrame::ShowMainWindow()
             if (IsIconized())
                 Iconize(false);
         }
+        if (auto* top = dynamic_cast<wxTopLevelWindow*>(dialog))
+            WindowActivation::UseActivationToken(top, activationToken);
         dialog->Raise();
         dialog->SetFocus();
         return;
@@ -240,10 +247,7 @@ void MainFrame::ShowMainWindow()
     ++m_uses;
     // A window minimised while hidden would be mapped minimised again.
     Iconize(false);
-    Show();
-    if (IsIconized())
-        Iconize(false);
-    Raise();
+    WindowActivation::Present(this, activationToken);
     StartSyncCheck(SyncCheckWindowShown, false);
     OfferBackupFolderCleanup();
 }
@@ -329,12 +333,12 @@ bool MainFrame::ExitForUpdate()
     return false;
 }
 
-bool MainFrame::HandleHandOverRequest(HandOverRequest request)
+bool MainFrame::HandleHandOverRequest(HandOverRequest request, const std::string& activationToken)
 {
     switch (request)
     {
     case HandOverRequest::Show:
-        CallAfter([this] { ShowMainWindow(); });
+        CallAfter([this, activationToken] { ActivateMainWindow(activationToken); });
         return true;
     case HandOverRequest::ExitWithoutAsking:
     {
