@@ -44,7 +44,7 @@ int WaitForExit(pid_t pid)
 std::string Windows(const NestedCompositor& kwin)
 {
     std::string text;
-    for (const std::string& line : kwin.RunKWinScript(
+    for (const std::string& line : kwin.Control().RunKWinScript(
              "var list = workspace.clientList();\n"
              "for (var i = 0; i < list.length; ++i)\n"
              "    print('QMWIN:' + list[i].caption + (list[i].minimized ? ' (minimised)' : ''));\n",
@@ -58,14 +58,14 @@ std::string Windows(const NestedCompositor& kwin)
 std::string WindowState(const NestedCompositor& kwin)
 {
     const std::vector<std::string> lines =
-        kwin.RunKWinScript(std::string("var state = 'gone'; var list = workspace.clientList();\n"
-                                       "for (var i = 0; i < list.length; ++i)\n"
-                                       "    if (list[i].caption == '") +
-                               kCaption +
-                               "') state = list[i].minimized ? 'minimised' : list[i] == "
-                               "workspace.activeClient ? 'active' : 'shown';\n"
-                               "print('QMSTATE:' + state);\n",
-                           "QMSTATE:");
+        kwin.Control().RunKWinScript(std::string("var state = 'gone'; var list = workspace.clientList();\n"
+                                                 "for (var i = 0; i < list.length; ++i)\n"
+                                                 "    if (list[i].caption == '") +
+                                         kCaption +
+                                         "') state = list[i].minimized ? 'minimised' : list[i] == "
+                                         "workspace.activeClient ? 'active' : 'shown';\n"
+                                         "print('QMSTATE:' + state);\n",
+                                     "QMSTATE:");
     return lines.empty() ? std::string() : lines.back().substr(8);
 }
 
@@ -145,10 +145,10 @@ void ToggleAndStartAgain(bool native)
     if (state == "minimised")
     {
         // Under XWayland KWin maps the first window minimised: the hot key brings it.
-        ASSERT_TRUE(kwin.Key("ctrl+alt+j"));
+        ASSERT_TRUE(kwin.Control().Key("ctrl+alt+j"));
     }
-    ASSERT_TRUE(kwin.WaitForKWinActive(kCaption))
-        << "the window is not active: " << kwin.KWinActiveWindow() << "; windows: " << Windows(kwin);
+    ASSERT_TRUE(kwin.Control().WaitForKWinActive(first))
+        << "the window is not active; windows: " << Windows(kwin);
 
     const auto isHidden = [&]
     {
@@ -157,18 +157,18 @@ void ToggleAndStartAgain(bool native)
     };
     for (int round = 0; round < 2; ++round)
     {
-        ASSERT_TRUE(kwin.Key("ctrl+alt+j"));
+        ASSERT_TRUE(kwin.Control().Key("ctrl+alt+j"));
         EXPECT_TRUE(WaitFor(isHidden)) << "not hidden, round " << round;
-        ASSERT_TRUE(kwin.Key("ctrl+alt+j"));
-        EXPECT_TRUE(kwin.WaitForKWinActive(kCaption)) << "not shown and active, round " << round;
+        ASSERT_TRUE(kwin.Control().Key("ctrl+alt+j"));
+        EXPECT_TRUE(kwin.Control().WaitForKWinActive(first)) << "not shown and active, round " << round;
     }
 
     // Hidden by the hot key, the window comes back with a second start.
-    ASSERT_TRUE(kwin.Key("ctrl+alt+j"));
+    ASSERT_TRUE(kwin.Control().Key("ctrl+alt+j"));
     ASSERT_TRUE(WaitFor(isHidden)) << "not hidden";
     const pid_t second = NestedCompositor::StartClient({QM_PROGRAM}, env, unset);
     EXPECT_EQ(WaitForExit(second), 0);
-    EXPECT_TRUE(kwin.WaitForKWinActive(kCaption)) << "a second start did not show the window";
+    EXPECT_TRUE(kwin.Control().WaitForKWinActive(first)) << "a second start did not show the window";
 
     ASSERT_EQ(kill(first, SIGTERM), 0);
     EXPECT_EQ(WaitForExit(first), 0);
@@ -231,7 +231,7 @@ TEST(KWinHotKeyTest, AKeyHeldByAnotherShortcutIsRefusedAndTheOldOneStays)
         EXPECT_EQ(manager.GetCurrent(), (HotKey{'J', HotKey::ModControl | HotKey::ModAlt, 0, 0}));
         const std::string ours = "['org.quillmark.Quillmark', 'show-window', '', '']";
         EXPECT_EQ(call("shortcut", {ours}), "([" + std::to_string(0x0C000000 | 'J') + "],)\n");
-        ASSERT_TRUE(kwin.Key("ctrl+alt+j"));
+        ASSERT_TRUE(kwin.Control().Key("ctrl+alt+j"));
         EXPECT_TRUE(PumpUntil([&] { return fired == 1; }, 60000)) << "the key in force did not fire";
     }
     frame->Destroy();
