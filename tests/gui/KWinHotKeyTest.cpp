@@ -84,12 +84,13 @@ void ToggleAndStartAgain(bool native)
     for (const char* sub : {"home", "data", "config", "runtime"})
         ASSERT_TRUE(wxFileName::Mkdir(root.Path() + "/" + sub, 0700));
     ASSERT_TRUE(wxFileName::Mkdir(root.Path() + "/data/Quillmark", 0700));
-    // Ctrl+Alt+J; not the first run; no update check and no internet images.
-    ASSERT_TRUE(TestSupport::WriteBinary(root.Path() + "/data/Quillmark/quillmark3.cfg",
-                                         std::string("[Options]\nConfigOK=1\nHotKey=74\nHotKeyVK=6\n"
-                                                     "MarkdownExternalImages=0\n[Stat]\nRuns=1\n"
-                                                     "[updates]\nCCheckForUpdates=0\nWhatsNewVersion=") +
-                                             kQuillmarkVersion + "\n"));
+    // Ctrl+Alt+J; shown at start; not the first run; no update check and no internet images.
+    ASSERT_TRUE(
+        TestSupport::WriteBinary(root.Path() + "/data/Quillmark/quillmark3.cfg",
+                                 std::string("[Options]\nConfigOK=1\nHotKey=74\nHotKeyVK=6\n"
+                                             "MinimizeOnRun=0\nMarkdownExternalImages=0\n[Stat]\nRuns=1\n"
+                                             "[updates]\nCCheckForUpdates=0\nWhatsNewVersion=") +
+                                     kQuillmarkVersion + "\n"));
     std::map<std::string, std::string> env = kwin.ClientEnvironment(native);
     const std::vector<std::string> unset =
         native ? NestedCompositor::NativeUnset() : std::vector<std::string>{"XAUTHORITY"};
@@ -112,14 +113,6 @@ void ToggleAndStartAgain(bool native)
             waitpid(pid, nullptr, 0);
         }
     } ender{first};
-    std::string state;
-    ASSERT_TRUE(WaitFor(
-        [&]
-        {
-            state = WindowState(kwin);
-            return state == "active" || state == "minimised";
-        }))
-        << "the window did not come up: " << state << "; windows: " << Windows(kwin);
     // The program's action holds the key in kglobalaccel.
     const std::vector<std::string> shortcut = {"env",
                                                "DBUS_SESSION_BUS_ADDRESS=" + kwin.SessionBus(),
@@ -142,11 +135,6 @@ void ToggleAndStartAgain(bool native)
                    held.find(std::to_string(0x0C000000 | 'J')) != std::string::npos;
         }))
         << held;
-    if (state == "minimised")
-    {
-        // Under XWayland KWin maps the first window minimised: the hot key brings it.
-        ASSERT_TRUE(kwin.Control().Key("ctrl+alt+j"));
-    }
     ASSERT_TRUE(kwin.Control().WaitForKWinActive(first))
         << "the window is not active; windows: " << Windows(kwin);
 
