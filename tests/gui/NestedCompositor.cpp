@@ -518,6 +518,7 @@ bool RunInNestedCompositor(const char* testName, NestedCompositor::Kind kind, bo
         return true;
     }
     std::map<std::string, std::string> env = compositor.ClientEnvironment(native);
+    env["XDG_RUNTIME_DIR"] = compositor.RuntimeDir();
     for (const auto& [k, v] : compositor.Control().Exported())
         env[k] = v;
     std::vector<std::string> unset;

@@ -97,6 +97,8 @@ public:
     std::string OuterDisplay() const;
     // The absolute path of the Wayland socket ($WAYLAND_DISPLAY for clients).
     const std::string& WaylandSocket() const { return m_socket; }
+    // The compositor's $XDG_RUNTIME_DIR (private to the test).
+    const std::string& RuntimeDir() const { return m_runtime; }
     // XWayland's display name, e.g. ":2" (empty without XWayland).
     const std::string& XWaylandDisplay() const { return m_xwayland; }
     // The private bus's address (empty without one).

@@ -7,6 +7,7 @@
 #include "app/HandOverProtocol.h"
 #include "platform/UnixSocketClient.h"
 #include "store/MyDataProvider.h"
+#include "ui/platform/DesktopSession.h"
 #include "support/TestSupport.h"
 
 #include <chrono>
@@ -265,8 +266,8 @@ TEST_F(WaylandDesktopTest, InAWaylandSessionWithXWaylandTheProgramTakesX11)
     ASSERT_FALSE(found.empty()) << Tail(Output("program"));
     EXPECT_FALSE(Logged("program", "xdg_wm_base@", ".get_xdg_surface(")) << "a native window was made";
     std::string wmClass;
-    TestSupport::RunCommand({"env", "DISPLAY=" + compositor.XWaylandDisplay(), "xprop", "-id", found, "WM_CLASS"},
-                            &wmClass);
+    TestSupport::RunCommand(
+        {"env", "DISPLAY=" + compositor.XWaylandDisplay(), "xprop", "-id", found, "WM_CLASS"}, &wmClass);
     EXPECT_NE(wmClass.find("\"org.quillmark.Quillmark\", \"org.quillmark.Quillmark\""), std::string::npos)
         << wmClass;
     ASSERT_TRUE(RequestExit());
@@ -331,5 +332,44 @@ TEST_F(WaylandDesktopTest, SecondStartWithAnActivationTokenRaisesTheWindowOverAn
     EXPECT_TRUE(kwin.WaitForKWinActive(program->Pid())) << "the minimised window did not come back";
     ASSERT_TRUE(RequestExit());
     EXPECT_EQ(program->Wait(), 0);
+}
+} // namespace
+
+namespace
+{
+TEST(DesktopSessionTest, NamesTheDesktopFromItsList)
+{
+    const char* previous = std::getenv("XDG_CURRENT_DESKTOP");
+    const std::string saved = previous ? previous : "";
+    struct Case
+    {
+        const char* value;
+        const char* name;
+        bool is;
+    };
+    const Case cases[] = {
+        {"KDE", "KDE", true},
+        {"ubuntu:GNOME", "GNOME", true},
+        {"ubuntu:GNOME", "ubuntu", true},
+        {"gnome", "GNOME", true},
+        {"GNOME-Classic:GNOME", "GNOME", true},
+        {"GNOME-Classic", "GNOME", false},
+        {"XFCE", "KDE", false},
+        {"", "KDE", false},
+        {"KDE:", "KDE", true},
+        {":", "", false},
+    };
+    for (const Case& c : cases)
+    {
+        setenv("XDG_CURRENT_DESKTOP", c.value, 1);
+        EXPECT_EQ(DesktopSession::IsDesktop(c.name), c.is) << c.value << " / " << c.name;
+        EXPECT_EQ(DesktopSession::CurrentDesktop(), c.value);
+    }
+    if (previous)
+        setenv("XDG_CURRENT_DESKTOP", saved.c_str(), 1);
+    else
+        unsetenv("XDG_CURRENT_DESKTOP");
+    // The tests run on a plain X server.
+    EXPECT_FALSE(DesktopSession::IsWaylandDisplay());
 }
 } // namespace
