@@ -1,15 +1,22 @@
 #include "ui/hotkey/HotKeyManager.h"
 
+#include "ui/hotkey/DesktopHotKey.h"
 #include "ui/platform/KeyCodeMap.h"
 #include "ui/platform/X11Connection.h"
 #include "ui/platform/X11HotKeyGrab.h"
 #include "ui/platform/X11RawKeys.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
 
 wxDEFINE_EVENT(QM_EVT_GLOBAL_HOTKEY, wxCommandEvent);
 
 HotKeyManager::HotKeyManager(const char* displayName)
     : m_displayName(displayName ? displayName : ""), m_useDefaultDisplay(displayName == nullptr)
 {
+    // A display named by the caller is grabbed on, whatever the session.
+    if (displayName)
+        m_session = Session::X11;
 }
 
 HotKeyManager::~HotKeyManager()
@@ -56,9 +63,50 @@ unsigned int HotKeyManager::ToXModifiers(uint16_t modifiers) const
     return mask;
 }
 
+bool HotKeyManager::IsWaylandSession()
+{
+    if (m_session == Session::Unknown)
+        m_session = DesktopHotKey::IsWaylandSession() ? Session::Wayland : Session::X11;
+    return m_session == Session::Wayland;
+}
+
+bool HotKeyManager::RegisterWithDesktop(const HotKey& hotKey)
+{
+    if (hotKey == m_current)
+        return true;
+    if (!m_desktop)
+    {
+        m_desktop = DesktopHotKey::Connect();
+        if (m_desktop)
+        {
+            m_desktop->onPressed = [this]
+            {
+                if (m_registrationId != 0 && !m_captureTarget)
+                    Post(m_registrationId, 0);
+            };
+            m_desktop->onRefused = []
+            {
+                wxLogError("%s",
+                           _("Could not register the global hotkey.\nPlease choose another combination in "
+                             "Options."));
+            };
+        }
+    }
+    // Without a service (GNOME) nothing can be registered and nothing is
+    // refused: the Hotkey page tells the user to bind a desktop shortcut.
+    if (m_desktop && !m_desktop->Bind(hotKey))
+        return false;
+    m_current = hotKey;
+    m_registrationId = m_desktop && !hotKey.IsTapGesture() && hotKey.key != 0 ? 1 : 0;
+    m_detector.Reset();
+    return true;
+}
+
 bool HotKeyManager::Register(wxWindow* frame, const HotKey& hotKey)
 {
     m_frame = frame;
+    if (IsWaylandSession())
+        return RegisterWithDesktop(hotKey);
     const bool tap = hotKey.IsTapGesture();
     if (hotKey == m_current && m_rawInputRegistered == tap)
         return true;
@@ -115,6 +163,7 @@ bool HotKeyManager::Register(wxWindow* frame, const HotKey& hotKey)
 
 void HotKeyManager::Unregister(wxWindow*)
 {
+    m_desktop.reset();
     m_grabs[0].reset();
     m_grabs[1].reset();
     StopRawInput();
@@ -135,6 +184,8 @@ bool HotKeyManager::StartCapture(wxWindow* frame, CMyHotKeyControlWrapper* contr
     m_detector.Reset();
     if (control)
         control->ResetDetector();
+    if (IsWaylandSession())
+        return false; // no raw keys for tap gestures
     if (!m_rawInputRegistered)
         m_rawInputRegistered = StartRawInput();
     return m_rawInputRegistered;

@@ -1,7 +1,9 @@
 // The main window's holder of the global hot key: grabs a key combination on
 // the X root window (ids 1 and 2 alternate, the old grab is released only once
 // the new one holds) or listens to raw key events for a modifier-tap gesture,
-// and serves the capture field of the hot-key entry dialog.
+// and serves the capture field of the hot-key entry dialog. In a Wayland
+// session the combination goes to the desktop's own service instead, and
+// tap gestures are not available.
 #pragma once
 
 #include "hotkey/HotKey.h"
@@ -14,6 +16,7 @@
 #include <wx/weakref.h>
 #include <wx/window.h>
 
+class DesktopHotKey;
 class X11Connection;
 class X11HotKeyGrab;
 class X11RawKeys;
@@ -27,7 +30,8 @@ wxDECLARE_EVENT(QM_EVT_GLOBAL_HOTKEY, wxCommandEvent);
 class HotKeyManager
 {
 public:
-    // displayName: the X display to use, nullptr for $DISPLAY.
+    // displayName: the X display to grab on, nullptr for $DISPLAY (or, in a
+    // Wayland session, the desktop's service).
     explicit HotKeyManager(const char* displayName = nullptr);
     ~HotKeyManager();
     HotKeyManager(const HotKeyManager&) = delete;
@@ -44,7 +48,14 @@ public:
     bool IsRawInputRegistered() const { return m_rawInputRegistered; }
     CMyHotKeyControlWrapper* GetCaptureTarget() const { return m_captureTarget.get(); }
 
+    // Whether the hot key goes through a desktop service (kglobalaccel or the
+    // portal) rather than an X11 grab.
+    bool UsesDesktopService() const { return m_desktop != nullptr; }
+    // A Wayland session: no X11 grab and no tap gestures.
+    bool IsWaylandSession();
+
 private:
+    bool RegisterWithDesktop(const HotKey& hotKey);
     bool EnsureConnection();
     bool StartRawInput();
     bool StopRawInput();
@@ -53,6 +64,14 @@ private:
     void OnRawKey(uint8_t code, uint16_t sideModifier, bool down, uint32_t time);
     void Post(int id, int key);
 
+    enum class Session
+    {
+        Unknown,
+        X11,
+        Wayland
+    };
+    Session m_session = Session::Unknown;
+    std::unique_ptr<DesktopHotKey> m_desktop;
     std::string m_displayName;
     bool m_useDefaultDisplay = true;
     std::unique_ptr<X11Connection> m_connection;

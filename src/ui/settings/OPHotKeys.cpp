@@ -7,6 +7,7 @@
 #include "ui/controls/FluentSettingsCard.h"
 #include "ui/controls/SettingsUi.h"
 #include "ui/hotkey/CMyHotKeyControlWrapper.h"
+#include "ui/hotkey/DesktopHotKey.h"
 #include "ui/hotkey/HotKeyText.h"
 #include "ui/settings/HotKeyPageHost.h"
 #include "ui/settings/OptionsPageSupport.h"
@@ -27,6 +28,18 @@ COPHotKeys::EntryDialogHook& EntryHook()
     return hook;
 }
 } // namespace
+
+wxString COPHotKeys::DesktopShortcutNote()
+{
+    return _(
+        "This desktop does not let programs set a global hotkey: bind a keyboard shortcut in the desktop's "
+        "settings to the command \"quillmark\", which opens the Quillmark window.");
+}
+
+wxString COPHotKeys::TapGestureNote()
+{
+    return _("Tapping Ctrl, Shift or Alt works only in X11 sessions.");
+}
 
 void COPHotKeys::SetEntryDialogHook(EntryDialogHook hook)
 {
@@ -60,6 +73,15 @@ void COPHotKeys::CreateControls()
     m_button->SetToolTip(label + "\n" + description);
     row.sizer->Add(m_button, 0, wxALIGN_CENTER_VERTICAL);
     m_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ShowHotkeyEntryDialog(); });
+    if (DesktopHotKey::IsWaylandSession())
+    {
+        const int b = SettingsUi::FromScaledDIP(this, 8);
+        if (DesktopHotKey::FindService() == DesktopHotKey::Service::None)
+            card->GetSizer()->Add(SettingsUi::CreateDescription(card, this, DesktopShortcutNote(), false), 0,
+                                  wxEXPAND | wxLEFT | wxRIGHT | wxTOP, b);
+        card->GetSizer()->Add(SettingsUi::CreateDescription(card, this, TapGestureNote(), true), 0,
+                              wxEXPAND | wxLEFT | wxRIGHT | wxTOP, b);
+    }
     card->GetSizer()->AddSpacer(SettingsUi::FromScaledDIP(this, 8));
     SetMinSize(sizer->GetMinSize());
     m_saved = m_edited = HotKey::Load();
@@ -147,7 +169,12 @@ void COPHotKeys::ShowHotkeyEntryDialog()
                 });
 
     if (!m_host.StartHotKeyCapture(field))
-        instruction->Hide();
+    {
+        if (DesktopHotKey::IsWaylandSession())
+            instruction->SetLabel(_("Press a key combination.") + "\n" + TapGestureNote());
+        else
+            instruction->Hide();
+    }
     struct StopCapture
     {
         HotKeyPageHost& host;

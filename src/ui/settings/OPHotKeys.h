@@ -28,6 +28,11 @@ public:
     void SetEditedHotKey(const HotKey& hotKey);
     wxButton* GetButton() const { return m_button; }
 
+    // The page's notes in a Wayland session: no service for a global hot
+    // key, and no tap gestures.
+    static wxString DesktopShortcutNote();
+    static wxString TapGestureNote();
+
     // Tests answer the entry dialog instead of its modal loop.
     using EntryDialogHook = std::function<int(wxDialog& dialog, CMyHotKeyControlWrapper& field)>;
     static void SetEntryDialogHook(EntryDialogHook hook);
