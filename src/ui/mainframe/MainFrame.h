@@ -29,6 +29,7 @@ class PasswordDlg;
 class SingleInstance;
 struct FileIdentity;
 class CTrayIcon;
+class StatusNotifierTray;
 class MyDataProvider;
 class NotePrinting;
 class WindowManagerHelper;
@@ -185,6 +186,7 @@ public:
     void ShowMainWindow() override;
     void ShowFromTray() override;
     void OnTrayPointerMoved() override;
+    int ChooseFromTrayMenu(wxMenu& menu) override;
     void UpdateTrayIcon(bool show, bool consultSetting) override;
     void ApplyMinimizeOnClose(bool value) override;
     // A desktop notification in one of two slots, replacing the slot's earlier
@@ -241,6 +243,7 @@ public:
     NotePane* GetNotePane() const { return m_notePane; }
     MyDataProvider* GetStore() const override { return m_store.get(); }
     CTrayIcon* GetTrayIcon() const { return m_trayIcon.get(); }
+    StatusNotifierTray* GetStatusNotifierTray() const { return m_statusNotifier.get(); }
     int GetCurrentNoteId() const;
 
     // The note pane's requests.
@@ -313,6 +316,7 @@ private:
     std::unique_ptr<MyDataProvider> m_store;
     std::unique_ptr<WindowManagerHelper> m_windowHelper;
     std::unique_ptr<CTrayIcon> m_trayIcon;
+    std::unique_ptr<StatusNotifierTray> m_statusNotifier;
     AppUpdater* m_updater = nullptr; // the updater arrives with its own work
     SingleInstance* m_singleInstance = nullptr;
     HotKeyManager m_hotKeys;

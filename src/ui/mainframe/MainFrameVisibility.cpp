@@ -9,6 +9,7 @@
 #include "ui/mainframe/MainFrame.h"
 #include "ui/mainframe/MainFrameDatabaseState.h"
 #include "ui/mainframe/MainFrameOptionState.h"
+#include "ui/mainframe/StatusNotifierTray.h"
 #include "ui/mainframe/TrayIcon.h"
 #include "ui/platform/GtkWidgets.h"
 #include "ui/platform/X11ActiveWindow.h"
@@ -41,7 +42,9 @@ void MainFrame::SetTrayAvailableForTesting(std::optional<bool> available)
 
 bool MainFrame::IsTrayAvailable()
 {
-    return CTrayIcon::IsAvailable();
+    if (CTrayIcon::IsAvailableDecidedForTesting())
+        return CTrayIcon::IsAvailable();
+    return StatusNotifierTray::IsAvailable() || CTrayIcon::IsAvailable();
 }
 
 void MainFrame::OnTrayPointerMoved()
@@ -51,7 +54,18 @@ void MainFrame::OnTrayPointerMoved()
 
 bool MainFrame::CanHideToTray() const
 {
+    // The desktop's own status icon, once it shows it; otherwise whatever the
+    // session offers now.
+    if (m_statusNotifier && m_statusNotifier->IsShown())
+        return true;
     return IsTrayAvailable();
+}
+
+int MainFrame::ChooseFromTrayMenu(wxMenu& menu)
+{
+    if (!IsShown() || IsIconized())
+        ShowMainWindow();
+    return GetPopupMenuSelectionFromUser(menu);
 }
 
 int MainFrame::AskUser(const wxString& message, const wxString& caption, long style, const wxString& yesLabel,
@@ -264,12 +278,24 @@ void MainFrame::UpdateTrayIcon(bool show, bool consultSetting)
     if (!show)
     {
         m_trayIcon.reset();
+        m_statusNotifier.reset();
         return;
     }
     if (consultSetting && !wxConfigBase::Get()->ReadBool("/Options/ShowIconInSystray", true))
         return;
+    // The desktop's status icons where it has them (Plasma, Wayland
+    // desktops), the XEmbed tray where that is all there is.
+    if (!CTrayIcon::IsAvailableDecidedForTesting() && StatusNotifierTray::IsAvailable())
+    {
+        m_trayIcon.reset();
+        m_statusNotifier.reset();
+        m_statusNotifier = StatusNotifierTray::Create(*this, wxTheApp->GetAppDisplayName());
+        if (m_statusNotifier)
+            return;
+    }
     auto icon = std::make_unique<CTrayIcon>(*this, CTrayIcon::GetAppIcon(16), wxTheApp->GetAppDisplayName());
     m_trayIcon = std::move(icon);
+    m_statusNotifier.reset();
 }
 
 void MainFrame::ApplyMinimizeOnClose(bool value)

@@ -1,6 +1,8 @@
 // What the tray icon asks of the main window.
 #pragma once
 
+class wxMenu;
+
 class TrayIconHost
 {
 public:
@@ -10,6 +12,13 @@ public:
     virtual void ShowFromTray() = 0;
     virtual void ShowMainWindow() = 0;
     virtual bool ExitApplication(bool force) = 0;
+    // The tray menu shown by the program itself (a desktop that draws no
+    // menu for the icon); the chosen id, or a negative number for none.
+    virtual int ChooseFromTrayMenu(wxMenu& menu)
+    {
+        (void)menu;
+        return -1;
+    }
 
 protected:
     ~TrayIconHost() = default;
