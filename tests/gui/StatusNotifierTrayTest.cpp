@@ -360,7 +360,7 @@ TEST_F(StatusNotifierTrayTest, RegistersWithTheWatcherAndShowsTheWindowFromItsCl
     EXPECT_FALSE(NameHasOwner(item.c_str()));
 }
 
-TEST_F(StatusNotifierTrayTest, MenuRejectsUnknownItemsAndAnswersPropertyQueries)
+TEST_F(StatusNotifierTrayTest, MenuAnswersPropertyQueriesRejectsUnknownItemsAndFollowsANewWatcher)
 {
     StartProgram();
     std::vector<std::string> items;
@@ -411,4 +411,12 @@ TEST_F(StatusNotifierTrayTest, MenuRejectsUnknownItemsAndAnswersPropertyQueries)
                          g_variant_new("(isvu)", 100, "clicked", g_variant_new_int32(0), 0u), nullptr));
     EXPECT_EQ(ItemString(item, "Id"), "org.quillmark.Quillmark");
     EXPECT_FALSE(MainWindowVisible());
+
+    // The desktop's watcher restarts: the icon registers with the new one.
+    m_watcher.Stop();
+    ASSERT_TRUE(WaitFor([&] { return !NameHasOwner("org.kde.StatusNotifierWatcher"); }));
+    m_watcher.pid = TestSupport::StartProgram({QM_SNI_WATCHER}, m_env);
+    ASSERT_TRUE(WaitFor([&] { return NameHasOwner("org.kde.StatusNotifierWatcher"); }));
+    ASSERT_TRUE(WaitFor([&] { return RegisteredItems() == std::vector<std::string>{item}; }))
+        << "the icon did not register with the new watcher";
 }

@@ -11,6 +11,7 @@
 #include "ui/mainframe/MainFrameOptionState.h"
 #include "ui/mainframe/StatusNotifierTray.h"
 #include "ui/mainframe/TrayIcon.h"
+#include "ui/platform/DesktopSession.h"
 #include "ui/platform/GtkWidgets.h"
 #include "ui/platform/X11ActiveWindow.h"
 #include "ui/update/AppUpdater.h"
@@ -284,8 +285,10 @@ void MainFrame::UpdateTrayIcon(bool show, bool consultSetting)
     if (consultSetting && !wxConfigBase::Get()->ReadBool("/Options/ShowIconInSystray", true))
         return;
     // The desktop's status icons where it has them (Plasma, Wayland
-    // desktops), the XEmbed tray where that is all there is.
-    if (!CTrayIcon::IsAvailableDecidedForTesting() && StatusNotifierTray::IsAvailable())
+    // desktops), the XEmbed tray where that is all there is. Under a Wayland
+    // compositor the status icon waits for a host that starts later.
+    if (!CTrayIcon::IsAvailableDecidedForTesting() &&
+        (StatusNotifierTray::IsAvailable() || DesktopSession::IsUnderWaylandCompositor()))
     {
         m_trayIcon.reset();
         m_statusNotifier.reset();
