@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+// Xlib's macros (None, Bool) clash with gtest: after it.
+#include "X11ClipboardOwner.h"
 
 namespace
 {
@@ -98,6 +100,45 @@ TEST(CaptureClipboardWayland, NativeCopiesInKWinAreCapturedThroughDataControl)
     ASSERT_TRUE(PumpUntil([&] { return dialog.GetCaptureCount() == 3; }, kPatienceMs));
     EXPECT_EQ(note, wxString::FromUTF8("|" + first + "|second|second|"));
     EXPECT_EQ(dialog.GetCounterLabel()->GetLabel(), "Captured: 3");
+}
+
+TEST(CaptureClipboardWayland, CopiesOfX11AndNativeProgramsUnderKWinAreEachCapturedOnce)
+{
+    NestedCompositor::Options options;
+    options.xwayland = true;
+    options.sessionBus = true;
+    NestedCompositor kwin(NestedCompositor::Kind::KWin, options);
+    ASSERT_TRUE(kwin.IsOk()) << kwin.Failure();
+    TestSupport::ScopedMemoryConfig config;
+    WaylandDisplays displays(kwin);
+    // The X11 side on XWayland, as a program of the session has it.
+    CCaptureClipboardDlg::SetDisplayForTesting(kwin.XWaylandDisplay().c_str());
+    // An X11 program in front: KWin hands its copies to Wayland programs too.
+    ClipboardOwner x11(kwin.XWaylandDisplay().c_str(), "X11 editor");
+    ASSERT_TRUE(x11.IsOk());
+    ASSERT_TRUE(kwin.WaitForKWinActive("X11 editor")) << "the X11 program is not the active window";
+
+    wxString note;
+    CCaptureClipboardDlg dialog;
+    ASSERT_TRUE(dialog.Create(nullptr));
+    ASSERT_TRUE(dialog.FollowsWaylandCopies());
+    dialog.SetCaptureTarget([&](const wxString& text) { note += text; });
+    dialog.GetSeparatorField()->SetValue("|");
+
+    x11.Copy("from X11", false);
+    ASSERT_TRUE(PumpUntil([&] { return dialog.GetCaptureCount() == 1; }, kPatienceMs))
+        << "the X11 copy was not captured";
+    {
+        NativeCopy copy(kwin, "from Wayland");
+        ASSERT_TRUE(PumpUntil([&] { return dialog.GetCaptureCount() == 2; }, kPatienceMs))
+            << "the native copy was not captured";
+        // The compositor may hand either copy to the other side: still one capture each.
+        PumpFor(2500);
+    }
+    x11.Copy("hunter2", true);
+    PumpFor(1000);
+    EXPECT_EQ(note, "|from X11|from Wayland|");
+    EXPECT_EQ(dialog.GetCaptureCount(), 2);
 }
 
 TEST(CaptureClipboardWayland, WithoutDataControlTheDialogSaysWhatItCaptures)
