@@ -187,6 +187,7 @@ public:
     void ShowFromTray() override;
     void OnTrayPointerMoved() override;
     int ChooseFromTrayMenu(wxMenu& menu) override;
+    void UseActivationToken(const std::string& token) override;
     void UpdateTrayIcon(bool show, bool consultSetting) override;
     void ApplyMinimizeOnClose(bool value) override;
     // A desktop notification in one of two slots, replacing the slot's earlier

@@ -62,6 +62,11 @@ bool MainFrame::CanHideToTray() const
     return IsTrayAvailable();
 }
 
+void MainFrame::UseActivationToken(const std::string& token)
+{
+    GtkWidgets::SetStartupId(this, token);
+}
+
 int MainFrame::ChooseFromTrayMenu(wxMenu& menu)
 {
     if (!IsShown() || IsIconized())

@@ -33,7 +33,11 @@ std::unique_ptr<StatusNotifierTray> StatusNotifierTray::Create(TrayIconHost& hos
     }
     StatusNotifierTray* self = tray.get();
     StatusNotifierItem::Callbacks callbacks;
-    callbacks.activate = [self](const std::string&) { self->m_host.ShowFromTray(); };
+    callbacks.activate = [self](const std::string& token)
+    {
+        self->m_host.UseActivationToken(token);
+        self->m_host.ShowFromTray();
+    };
     callbacks.contextMenu = [self](int, int) { self->ShowMenuFromWindow(); };
     callbacks.menu.clicked = [self](int id) { self->RunMenuItem(id); };
     callbacks.menu.aboutToShow = [self] { self->RefreshMenu(); };
