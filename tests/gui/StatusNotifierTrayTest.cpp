@@ -346,6 +346,9 @@ TEST_F(StatusNotifierTrayTest, RegistersWithTheWatcherAndShowsTheWindowFromItsCl
     TestSupport::RunCommand({"env", "DISPLAY=" + std::string(m_x.Name()), "xdotool", "windowfocus", "--sync",
                              windows[0], "key", "Escape"});
     ASSERT_TRUE(WaitFor([&] { return !MainWindowVisible(); })) << "Esc did not hide the window to the tray";
+    // A host that hands an activation token with the click.
+    g_variant_unref(Call(item, "/StatusNotifierItem", "org.kde.StatusNotifierItem",
+                         "ProvideXdgActivationToken", g_variant_new("(s)", "tray-click_TIME4242"), nullptr));
     g_variant_unref(Call(item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate",
                          g_variant_new("(ii)", 0, 0), nullptr));
     ASSERT_TRUE(WaitFor([&] { return MainWindowVisible(); }))
