@@ -7,6 +7,9 @@
 
 #include <csignal>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sys/wait.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -139,6 +142,140 @@ TEST(CaptureClipboardWayland, CopiesOfX11AndNativeProgramsUnderKWinAreEachCaptur
     PumpFor(1000);
     EXPECT_EQ(note, "|from X11|from Wayland|");
     EXPECT_EQ(dialog.GetCaptureCount(), 2);
+}
+
+namespace
+{
+// sway (wlroots) nested in a private Xvfb with its XWayland. sway refuses to
+// run as root, so it runs as "nobody" then.
+class NestedSway
+{
+public:
+    NestedSway()
+    {
+        if (!m_outer.IsOk())
+        {
+            m_failure = "no Xvfb";
+            return;
+        }
+        const std::string folder = m_folder.Path().utf8_string();
+        m_runtime = folder + "/run";
+        mkdir(m_runtime.c_str(), 0700);
+        const std::string displayFile = folder + "/xwayland-display";
+        // XWayland serves its own user only: root (the test) is let in too.
+        TestSupport::WriteBinary(m_folder.File("config"),
+                                 "xwayland force\nexec sh -c 'xhost +si:localuser:root; echo $DISPLAY > " +
+                                     displayFile + "'\n");
+        std::vector<std::string> argv = {"/usr/bin/sway", "-c", folder + "/config"};
+        if (getuid() == 0)
+        {
+            const passwd* nobody = getpwnam("nobody");
+            if (!nobody)
+            {
+                m_failure = "no user nobody";
+                return;
+            }
+            for (const std::string& path : {folder, m_runtime, folder + "/config"})
+                if (chown(path.c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
+                    m_failure = "cannot hand " + path + " to nobody";
+            argv.insert(argv.begin(),
+                        {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+        }
+        // Its output in a log, for a failure's message.
+        m_log = folder + "/sway.log";
+        argv.insert(argv.begin(), {"/bin/sh", "-c", "exec \"$@\" > \"$0\" 2>&1", m_log});
+        m_pid = NestedCompositor::StartClient(argv,
+                                              {{"DISPLAY", m_outer.Name()},
+                                               {"XDG_RUNTIME_DIR", m_runtime},
+                                               {"HOME", folder},
+                                               {"WLR_BACKENDS", "x11"},
+                                               {"WLR_RENDERER", "pixman"},
+                                               {"WLR_X11_OUTPUTS", "1"}},
+                                              {"WAYLAND_DISPLAY", "XAUTHORITY"});
+        if (!PumpUntil(
+                [&]
+                {
+                    const std::string display = TestSupport::ReadBinary(wxString::FromUTF8(displayFile));
+                    m_xwayland = display.substr(0, display.find('\n'));
+                    struct stat st;
+                    if (m_xwayland.empty() || stat((m_runtime + "/wayland-1").c_str(), &st) != 0)
+                        return false;
+                    // XWayland answers.
+                    Display* x = XOpenDisplay(m_xwayland.c_str());
+                    if (x)
+                        XCloseDisplay(x);
+                    return x != nullptr;
+                },
+                kPatienceMs))
+            m_failure = "sway did not come up with its XWayland:\n" +
+                        TestSupport::ReadBinary(wxString::FromUTF8(m_log));
+        m_socket = m_runtime + "/wayland-1";
+    }
+    ~NestedSway()
+    {
+        if (m_pid > 0)
+        {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    const std::string& Failure() const { return m_failure; }
+    const std::string& WaylandSocket() const { return m_socket; }
+    const std::string& XWaylandDisplay() const { return m_xwayland; }
+    std::map<std::string, std::string> ClientEnvironment() const
+    {
+        return {{"WAYLAND_DISPLAY", m_socket}, {"XDG_RUNTIME_DIR", m_runtime}};
+    }
+
+private:
+    PrivateXServer m_outer{"1280x1024x24"};
+    TestSupport::TempDir m_folder;
+    std::string m_runtime, m_socket, m_xwayland, m_log, m_failure;
+    pid_t m_pid = -1;
+};
+} // namespace
+
+TEST(CaptureClipboardWayland, UnderSwayACopyOfAnX11ProgramIsCapturedOnceThoughBothSidesSeeIt)
+{
+    NestedSway sway;
+    ASSERT_EQ(sway.Failure(), "");
+    TestSupport::ScopedMemoryConfig config;
+    CCaptureClipboardDlg::SetClipboardSourceForTesting(std::nullopt);
+    CCaptureClipboardDlg::SetDisplayForTesting(sway.XWaylandDisplay().c_str());
+    CCaptureClipboardDlg::SetWaylandDisplayForTesting(sway.WaylandSocket().c_str());
+    ClipboardOwner x11(sway.XWaylandDisplay().c_str(), "X11 editor");
+    ASSERT_TRUE(x11.IsOk());
+    wxString note;
+    {
+        CCaptureClipboardDlg dialog;
+        ASSERT_TRUE(dialog.Create(nullptr));
+        ASSERT_TRUE(dialog.FollowsWaylandCopies());
+        dialog.SetCaptureTarget([&](const wxString& text) { note += text; });
+        dialog.GetSeparatorField()->SetValue("|");
+
+        PumpFor(2000);
+        x11.Copy("from X11", false);
+        ASSERT_TRUE(PumpUntil([&] { return dialog.GetCaptureCount() == 1; }, kPatienceMs));
+        // The compositor hands the copy to Wayland programs: native ones read it.
+        std::vector<std::string> argv = {"env"};
+        for (const auto& [name, value] : sway.ClientEnvironment())
+            argv.push_back(name + "=" + value);
+        argv.insert(argv.end(), {"wl-paste", "--no-newline"});
+        ASSERT_TRUE(PumpUntil(
+            [&]
+            {
+                std::string out;
+                TestSupport::RunCommand(argv, &out);
+                return out == "from X11";
+            },
+            kPatienceMs))
+            << "sway did not hand the X11 copy to Wayland";
+        PumpFor(1000);
+        EXPECT_EQ(dialog.GetCaptureCount(), 1) << "one copy captured twice";
+    }
+    CCaptureClipboardDlg::SetDisplayForTesting(nullptr);
+    CCaptureClipboardDlg::SetWaylandDisplayForTesting(nullptr);
+    EXPECT_EQ(note, "|from X11|");
 }
 
 TEST(CaptureClipboardWayland, WithoutDataControlTheDialogSaysWhatItCaptures)
