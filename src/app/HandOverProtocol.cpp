@@ -54,12 +54,52 @@ std::string FormatRequest(HandOverRequest request)
     return name ? std::string(kPrefix) + std::string(*name) : std::string();
 }
 
-std::optional<HandOverRequest> ParseRequest(std::string_view line)
+bool IsCarriableToken(std::string_view token)
+{
+    if (token.empty() || token.size() > kMaxTokenLength)
+        return false;
+    for (const char c : token)
+    {
+        if (c <= ' ' || c > '~')
+            return false;
+    }
+    return true;
+}
+
+std::string FormatShowRequest(std::string_view activationToken)
+{
+    std::string line = FormatRequest(HandOverRequest::Show);
+    if (IsCarriableToken(activationToken))
+        line += " " + std::string(activationToken);
+    return line;
+}
+
+std::optional<HandOverMessage> ParseMessage(std::string_view line)
 {
     if (line.size() >= kMaxLine || line.substr(0, kPrefix.size()) != kPrefix)
         return std::nullopt;
     line.remove_prefix(kPrefix.size());
-    return ValueOf(kRequests, line);
+    std::string_view token;
+    const size_t space = line.find(' ');
+    if (space != std::string_view::npos)
+    {
+        token = line.substr(space + 1);
+        line = line.substr(0, space);
+        if (!IsCarriableToken(token))
+            return std::nullopt;
+    }
+    const std::optional<HandOverRequest> request = ValueOf(kRequests, line);
+    if (!request || (!token.empty() && *request != HandOverRequest::Show))
+        return std::nullopt;
+    return HandOverMessage{*request, std::string(token)};
+}
+
+std::optional<HandOverRequest> ParseRequest(std::string_view line)
+{
+    const std::optional<HandOverMessage> message = ParseMessage(line);
+    if (!message)
+        return std::nullopt;
+    return message->request;
 }
 
 std::string FormatReply(HandOverReply reply)

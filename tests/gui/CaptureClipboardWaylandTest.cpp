@@ -119,7 +119,14 @@ TEST(CaptureClipboardWayland, CopiesOfX11AndNativeProgramsUnderKWinAreEachCaptur
     // An X11 program in front: KWin hands its copies to Wayland programs too.
     ClipboardOwner x11(kwin.XWaylandDisplay().c_str(), "X11 editor");
     ASSERT_TRUE(x11.IsOk());
-    ASSERT_TRUE(kwin.WaitForKWinActive("X11 editor")) << "the X11 program is not the active window";
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            const auto active = kwin.Control().KWinActiveWindow();
+            return active && active->caption == "X11 editor";
+        },
+        kPatienceMs))
+        << "the X11 program is not the active window";
 
     wxString note;
     CCaptureClipboardDlg dialog;

@@ -169,6 +169,7 @@ NestedCompositor::NestedCompositor(Kind kind, const Options& options) : m_kind(k
         StartKWin(options);
     else
         StartWeston(options);
+    m_control = NestedControl(OuterDisplay(), m_bus, m_logPath, kind == Kind::KWin);
 }
 
 NestedCompositor::~NestedCompositor()
@@ -186,7 +187,8 @@ NestedCompositor::~NestedCompositor()
     }
 }
 
-pid_t NestedCompositor::Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& extra)
+pid_t NestedCompositor::Spawn(const std::vector<std::string>& argv,
+                              const std::map<std::string, std::string>& extra)
 {
     const std::string root = m_folder.Path().utf8_string();
     std::map<std::string, std::string> env = {
@@ -243,7 +245,8 @@ void NestedCompositor::StartKWin(const Options& options)
         argv.insert(argv.end(), {"--xwayland", probe});
     }
     // No animations: windows map and raise at once.
-    TestSupport::WriteBinary(wxString::FromUTF8(root + "/config/kdeglobals"), "[KDE]\nAnimationDurationFactor=0\n");
+    TestSupport::WriteBinary(wxString::FromUTF8(root + "/config/kdeglobals"),
+                             "[KDE]\nAnimationDurationFactor=0\n");
     m_pid = Spawn(argv, {});
     if (!WaitForSocket(kStartTimeoutMs))
         return;
@@ -313,7 +316,8 @@ bool NestedCompositor::WaitForSocket(int timeoutMs)
     {
         if (ended)
             m_pid = -1;
-        m_failure = std::string(ended ? "the compositor ended" : "the compositor serves no socket") + ":\n" + Log();
+        m_failure =
+            std::string(ended ? "the compositor ended" : "the compositor serves no socket") + ":\n" + Log();
         return false;
     }
     return true;
@@ -345,7 +349,7 @@ std::map<std::string, std::string> NestedCompositor::ClientEnvironment(bool nati
 
 pid_t NestedCompositor::StartClient(const std::vector<std::string>& argv,
                                     const std::map<std::string, std::string>& env,
-                                    const std::vector<std::string>& unset)
+                                    const std::vector<std::string>& unset, const std::string& outputPath)
 {
     std::vector<std::string> entries = Environment(env, unset);
     std::vector<char*> envp, args;
@@ -359,101 +363,176 @@ pid_t NestedCompositor::StartClient(const std::vector<std::string>& argv,
     const pid_t pid = fork();
     if (pid == 0)
     {
+        if (!outputPath.empty())
+        {
+            const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (out >= 0)
+            {
+                dup2(out, 1);
+                dup2(out, 2);
+            }
+        }
         execve(args[0], args.data(), envp.data());
         _exit(127);
     }
     return pid;
 }
 
-bool NestedCompositor::Xdotool(const std::vector<std::string>& args) const
+NestedControl NestedControl::FromEnvironment()
 {
-    if (!m_outer)
+    auto Get = [](const char* name)
+    {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    };
+    return NestedControl(Get("QM_NESTED_OUTER_DISPLAY"), Get("QM_NESTED_BUS"), Get("QM_NESTED_LOG"),
+                         Get("QM_NESTED_KIND") == "kwin");
+}
+
+std::map<std::string, std::string> NestedControl::Exported() const
+{
+    return {{"QM_NESTED_OUTER_DISPLAY", m_outer},
+            {"QM_NESTED_BUS", m_bus},
+            {"QM_NESTED_LOG", m_log},
+            {"QM_NESTED_KIND", m_kwin ? "kwin" : "weston"}};
+}
+
+std::string NestedControl::Log() const
+{
+    return TestSupport::ReadBinary(wxString::FromUTF8(m_log));
+}
+
+bool NestedControl::Xdotool(const std::vector<std::string>& args) const
+{
+    if (m_outer.empty())
         return false;
-    std::vector<std::string> argv = {"env", "DISPLAY=" + std::string(m_outer->Name()), "xdotool"};
+    std::vector<std::string> argv = {"env", "DISPLAY=" + m_outer, "xdotool"};
     argv.insert(argv.end(), args.begin(), args.end());
     return TestSupport::RunCommand(argv) == 0;
 }
 
-bool NestedCompositor::PointAt(int x, int y) const
+bool NestedControl::PointAt(int x, int y) const
 {
     // The output window sits at the outer screen's origin.
     return Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
 }
 
-bool NestedCompositor::Click(int x, int y) const
+bool NestedControl::Click(int x, int y) const
 {
     return PointAt(x, y) && Xdotool({"click", "1"});
 }
 
-bool NestedCompositor::Type(const std::string& text) const
+bool NestedControl::Type(const std::string& text) const
 {
     return Xdotool({"type", "--delay", "40", text});
 }
 
-bool NestedCompositor::Key(const std::string& keys) const
+bool NestedControl::Key(const std::string& keys) const
 {
     return Xdotool({"key", "--delay", "40", keys});
 }
 
-std::vector<std::string> NestedCompositor::RunKWinScript(const std::string& source, const std::string& marker,
-                                                         int timeoutMs) const
+std::vector<std::string> NestedControl::RunKWinScript(const std::string& source, const std::string& marker,
+                                                      int timeoutMs) const
 {
     std::vector<std::string> lines;
-    if (m_kind != Kind::KWin || m_bus.empty())
+    if (!m_kwin || m_bus.empty())
         return lines;
-    const std::string name = "qmscript" + std::to_string(++m_scripts);
-    const std::string path = m_folder.Path().utf8_string() + "/" + name + ".js";
+    const std::string name = "qmscript" + std::to_string(getpid()) + "_" + std::to_string(++m_scripts);
+    const std::string path = m_log + "." + name + ".js";
     if (!TestSupport::WriteBinary(wxString::FromUTF8(path), source))
         return lines;
     const size_t before = Log().size();
-    const std::vector<std::string> call = {"env", "DBUS_SESSION_BUS_ADDRESS=" + m_bus, "gdbus", "call",
-                                           "--session", "--dest", "org.kde.KWin", "--object-path", "/Scripting",
-                                           "--method"};
     auto Call = [&](std::vector<std::string> rest)
     {
-        std::vector<std::string> argv = call;
+        std::vector<std::string> argv = {"env",          "DBUS_SESSION_BUS_ADDRESS=" + m_bus,
+                                         "gdbus",        "call",
+                                         "--session",    "--dest",
+                                         "org.kde.KWin", "--object-path",
+                                         "/Scripting",   "--method"};
         argv.insert(argv.end(), rest.begin(), rest.end());
         return TestSupport::RunCommand(argv) == 0;
     };
-    if (!Call({"org.kde.kwin.Scripting.loadScript", path, name}) || !Call({"org.kde.kwin.Scripting.start"}))
-        return lines;
-    const std::string prefix = "js: " + marker;
-    WaitFor(
-        [&]
-        {
-            const std::string log = Log();
-            return log.size() > before && log.find(prefix, before) != std::string::npos;
-        },
-        timeoutMs);
-    const std::string log = Log();
-    size_t at = before;
-    while ((at = log.find(prefix, at)) != std::string::npos)
+    if (Call({"org.kde.kwin.Scripting.loadScript", path, name}) && Call({"org.kde.kwin.Scripting.start"}))
     {
-        const size_t end = log.find('\n', at);
-        lines.push_back(Trim(log.substr(at + 4, end == std::string::npos ? std::string::npos : end - at - 4)));
-        at = end == std::string::npos ? log.size() : end;
+        const std::string prefix = "js: " + marker;
+        WaitFor([&] { return Log().find(prefix, before) != std::string::npos; }, timeoutMs);
+        const std::string log = Log();
+        size_t at = before;
+        while ((at = log.find(prefix, at)) != std::string::npos)
+        {
+            const size_t end = log.find('\n', at);
+            lines.push_back(
+                Trim(log.substr(at + 4, end == std::string::npos ? std::string::npos : end - at - 4)));
+            at = end == std::string::npos ? log.size() : end;
+        }
     }
     Call({"org.kde.kwin.Scripting.unloadScript", name});
+    unlink(path.c_str());
     return lines;
 }
 
-std::string NestedCompositor::KWinActiveWindow() const
+std::optional<NestedControl::KWinWindow> NestedControl::KWinActiveWindow() const
 {
-    const std::vector<std::string> lines =
-        RunKWinScript("var c = workspace.activeClient;\n"
-                      "print('QMACTIVE:' + (c ? c.resourceClass + '|' + c.caption : ''));\n",
-                      "QMACTIVE:");
-    return lines.empty() ? std::string() : lines.back().substr(std::strlen("QMACTIVE:"));
+    const std::vector<std::string> lines = RunKWinScript(
+        "var c = workspace.activeClient;\n"
+        "print('QMACTIVE:' + (c ? c.pid + '\\t' + c.resourceClass + '\\t' + c.caption : ''));\n",
+        "QMACTIVE:");
+    if (lines.empty())
+        return std::nullopt;
+    const std::string line = lines.back().substr(std::strlen("QMACTIVE:"));
+    const size_t first = line.find('\t');
+    const size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
+    if (second == std::string::npos)
+        return std::nullopt;
+    KWinWindow window;
+    window.pid = std::atol(line.substr(0, first).c_str());
+    window.resourceClass = line.substr(first + 1, second - first - 1);
+    window.caption = line.substr(second + 1);
+    return window;
 }
 
-bool NestedCompositor::WaitForKWinActive(const std::string& caption, int timeoutMs) const
+bool NestedControl::WaitForKWinActive(long pid, int timeoutMs) const
 {
     return WaitFor(
         [&]
         {
-            const std::string active = KWinActiveWindow();
-            const size_t bar = active.find('|');
-            return bar != std::string::npos && active.substr(bar + 1) == caption;
+            const std::optional<KWinWindow> active = KWinActiveWindow();
+            return active && active->pid == pid;
         },
         timeoutMs);
+}
+
+bool RunInNestedCompositor(const char* testName, NestedCompositor::Kind kind, bool native, int& rc,
+                           std::string& output, const NestedCompositor::Options& options)
+{
+    if (std::getenv("QM_NESTED_KIND"))
+        return false;
+    NestedCompositor::Options wanted = options;
+    wanted.xwayland = wanted.xwayland || !native;
+    NestedCompositor compositor(kind, wanted);
+    if (!compositor.IsOk())
+    {
+        rc = -1;
+        output = compositor.Failure();
+        return true;
+    }
+    std::map<std::string, std::string> env = compositor.ClientEnvironment(native);
+    env["XDG_RUNTIME_DIR"] = compositor.RuntimeDir();
+    for (const auto& [k, v] : compositor.Control().Exported())
+        env[k] = v;
+    std::vector<std::string> unset;
+    if (native)
+        unset = NestedCompositor::NativeUnset();
+    TestSupport::TempDir folder;
+    const std::string outputPath = folder.File("output").utf8_string();
+    const pid_t pid = NestedCompositor::StartClient(
+        {"/proc/self/exe", std::string("--gtest_filter=") + testName}, env, unset, outputPath);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    rc = pid < 0 ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    output = TestSupport::ReadBinary(wxString::FromUTF8(outputPath));
+    if (rc != 0)
+        output += "\n--- compositor ---\n" + compositor.Log();
+    return true;
 }

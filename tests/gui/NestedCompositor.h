@@ -9,9 +9,60 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
+
+// Drives a nested compositor: xdotool on its outer X server (the input
+// reaches the nested seat) and, for KWin on a private bus, KWin scripts.
+class NestedControl
+{
+public:
+    NestedControl() = default;
+    NestedControl(std::string outerDisplay, std::string bus, std::string logPath, bool kwin)
+        : m_outer(std::move(outerDisplay)), m_bus(std::move(bus)), m_log(std::move(logPath)), m_kwin(kwin)
+    {
+    }
+    // In a child of RunInNestedCompositor: the compositor it runs in.
+    static NestedControl FromEnvironment();
+    // The variables FromEnvironment reads.
+    std::map<std::string, std::string> Exported() const;
+
+    const std::string& OuterDisplay() const { return m_outer; }
+    // What the compositor printed so far.
+    std::string Log() const;
+
+    // Input on the outer X server, received by the compositor's seat; x and
+    // y are output coordinates.
+    bool Xdotool(const std::vector<std::string>& args) const;
+    bool PointAt(int x, int y) const;
+    bool Click(int x, int y) const;
+    bool Type(const std::string& text) const;
+    bool Key(const std::string& keys) const; // xdotool key names: "ctrl+s"
+
+    // KWin on the private bus only: runs a KWin script and returns the lines
+    // it printed with print() that begin with marker (KWin's "js: " removed).
+    std::vector<std::string> RunKWinScript(const std::string& source, const std::string& marker,
+                                           int timeoutMs = 10000) const;
+    struct KWinWindow
+    {
+        std::string resourceClass; // the app id of a Wayland window
+        std::string caption;
+        long pid = 0;
+    };
+    // The active window, or nothing when none is.
+    std::optional<KWinWindow> KWinActiveWindow() const;
+    // Waits for the window of process pid to be the active one.
+    bool WaitForKWinActive(long pid, int timeoutMs = 60000) const;
+
+private:
+    std::string m_outer;
+    std::string m_bus;
+    std::string m_log;
+    bool m_kwin = false;
+    mutable int m_scripts = 0;
+};
 
 class NestedCompositor
 {
@@ -46,6 +97,8 @@ public:
     std::string OuterDisplay() const;
     // The absolute path of the Wayland socket ($WAYLAND_DISPLAY for clients).
     const std::string& WaylandSocket() const { return m_socket; }
+    // The compositor's $XDG_RUNTIME_DIR (private to the test).
+    const std::string& RuntimeDir() const { return m_runtime; }
     // XWayland's display name, e.g. ":2" (empty without XWayland).
     const std::string& XWaylandDisplay() const { return m_xwayland; }
     // The private bus's address (empty without one).
@@ -60,27 +113,13 @@ public:
     // Variables a native client must not inherit.
     static std::vector<std::string> NativeUnset() { return {"DISPLAY", "XAUTHORITY"}; }
     // Starts argv[0] with this process's environment changed by env, without
-    // the variables in unset; returns its pid.
-    static pid_t StartClient(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-                             const std::vector<std::string>& unset);
+    // the variables in unset (its output into outputPath when given); returns its pid.
+    static pid_t StartClient(const std::vector<std::string>& argv,
+                             const std::map<std::string, std::string>& env,
+                             const std::vector<std::string>& unset, const std::string& outputPath = {});
 
-    // Input on the outer X server, received by the compositor's seat. The
-    // pointer is moved into the output first; x and y are output coordinates.
-    bool Xdotool(const std::vector<std::string>& args) const;
-    bool PointAt(int x, int y) const;
-    bool Click(int x, int y) const;
-    bool Type(const std::string& text) const;
-    bool Key(const std::string& keys) const; // xdotool key names: "ctrl+s"
-
-    // KWin only, on the private bus: runs a KWin script and returns the lines
-    // it printed with print() (without KWin's "js: " prefix). The script's
-    // lines must begin with marker to be returned.
-    std::vector<std::string> RunKWinScript(const std::string& source, const std::string& marker,
-                                           int timeoutMs = 10000) const;
-    // KWin only: "resourceClass|caption" of the active window, or empty.
-    std::string KWinActiveWindow() const;
-    // KWin only: the window with caption is the active one within timeoutMs.
-    bool WaitForKWinActive(const std::string& caption, int timeoutMs = 60000) const;
+    // Input and queries, for this process or a child (see NestedControl).
+    const NestedControl& Control() const { return m_control; }
 
 private:
     void StartKWin(const Options& options);
@@ -99,5 +138,29 @@ private:
     pid_t m_pid = -1;
     std::string m_logPath;
     std::string m_failure;
-    mutable int m_scripts = 0;
+    NestedControl m_control;
 };
+
+// In the test process: runs the test again in a child inside a fresh nested
+// compositor, natively on Wayland (no DISPLAY) or under its XWayland, and
+// returns true with the child's exit code and output. In that child: returns
+// false, and the test goes on with its body (NestedControl::FromEnvironment
+// reaches the compositor).
+bool RunInNestedCompositor(const char* testName, NestedCompositor::Kind kind, bool native, int& rc,
+                           std::string& output, const NestedCompositor::Options& options = {});
+
+// The body of a test that runs in a nested compositor; the outer run reports
+// the child's result.
+#define QM_RUN_IN_NESTED_COMPOSITOR(kind, native, ...)                                                       \
+    do                                                                                                       \
+    {                                                                                                        \
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();           \
+        const std::string name = std::string(info->test_suite_name()) + "." + info->name();                  \
+        int childRc = 0;                                                                                     \
+        std::string childOutput;                                                                             \
+        if (RunInNestedCompositor(name.c_str(), kind, native, childRc, childOutput, ##__VA_ARGS__))          \
+        {                                                                                                    \
+            EXPECT_EQ(childRc, 0) << childOutput;                                                            \
+            return;                                                                                          \
+        }                                                                                                    \
+    } while (false)

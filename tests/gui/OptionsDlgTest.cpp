@@ -1,6 +1,7 @@
 // The Options dialog over a real configuration file: every page's keys round
 // trip, Cancel changes no byte, which changes ask for a restart, the autostart
 // entry, the small display, Ctrl + wheel re-scaling and a refused hot key.
+#include "NestedCompositor.h"
 #include "app/AppContext.h"
 #include "app/LocalizationHelper.h"
 #include "appearance/InterfaceScale.h"
@@ -8,6 +9,7 @@
 #include "sync/SyncState.h"
 #include "ui/appearance/ThemeColours.h"
 #include "ui/controls/FluentComboBox.h"
+#include "ui/platform/DesktopSession.h"
 #include "ui/controls/FluentSettingsCard.h"
 #include "ui/controls/FluentToggle.h"
 #include "ui/dialogs/DatabaseFileChooser.h"
@@ -625,6 +627,8 @@ TEST_F(OptionsDlgTest, ApplicationFilterRefusesStarsAndDuplicatesAndDeletesTheSe
 {
     auto dialog = Open();
     COPApplicationFilter* page = dialog->GetApplicationFilterPage();
+    EXPECT_FALSE(wxWindow::FindWindowByName("WaylandFilterNote", page))
+        << "a plain X server sees every program";
     for (const char* path : {"/a/one", "/a/two", "/a/three", "/a/four"})
         EXPECT_TRUE(page->AddApplication(path, false));
     EXPECT_FALSE(page->AddApplication("/elsewhere/TWO", false));
@@ -647,6 +651,17 @@ TEST_F(OptionsDlgTest, ApplicationFilterRefusesStarsAndDuplicatesAndDeletesTheSe
     EXPECT_EQ(merged, (std::vector<wxString>{"/bin/alpha", "/opt/Alpha", "/usr/bin/zed"}));
     for (const wxString& program : X11ClientPrograms::ListWindowPrograms())
         EXPECT_NE(program, X11ClientPrograms::GetProcessProgram(static_cast<unsigned long>(getpid())));
+}
+
+TEST_F(OptionsDlgTest, OnWaylandTheApplicationFilterSaysItSeesX11ProgramsOnly)
+{
+    QM_RUN_IN_NESTED_COMPOSITOR(NestedCompositor::Kind::Weston, true);
+    ASSERT_TRUE(DesktopSession::IsWaylandDisplay());
+    auto dialog = Open();
+    auto* note = dynamic_cast<wxStaticText*>(
+        wxWindow::FindWindowByName("WaylandFilterNote", dialog->GetApplicationFilterPage()));
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->GetLabelText().Contains("X11 programs only")) << note->GetLabelText();
 }
 
 TEST_F(OptionsDlgTest, TheRememberedPageOpensNextTime)

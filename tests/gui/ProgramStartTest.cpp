@@ -187,6 +187,16 @@ TEST_F(ProgramStartTest, FirstStartCreatesItsFilesAndASecondStartHandsOver)
     ASSERT_EQ(stat((data + "quillmark3.cfg").fn_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(CountNotes(data + "notes2.db"), 1);
+    // Shells match the window to its desktop entry by class.
+    const std::string entry =
+        TestSupport::ReadBinary(QM_SOURCE_DIR "/resources/linux/org.quillmark.Quillmark.desktop");
+    EXPECT_NE(entry.find("\nStartupWMClass=org.quillmark.Quillmark\n"), std::string::npos);
+    std::string wmClass;
+    TestSupport::RunCommand(
+        {"env", "DISPLAY=" + std::string(m_x.Name()), "xprop", "-id", FindWindows(true)[0], "WM_CLASS"},
+        &wmClass);
+    EXPECT_NE(wmClass.find("= \"org.quillmark.Quillmark\", \"org.quillmark.Quillmark\""), std::string::npos)
+        << wmClass;
     // The default Insert menu, copied from beside the program.
     EXPECT_EQ(TestSupport::ReadBinary(data + "insert.cfg"), TestSupport::ReadBinary(QM_DEFAULT_INSERT_CFG));
     EXPECT_NE(TestSupport::ReadBinary(data + "insert.cfg").find("Name="), std::string::npos);

@@ -115,6 +115,31 @@ TEST(HandOverProtocol, OnlyExactRequestLinesParse)
     EXPECT_FALSE(HandOverProtocol::ParseReply("OK "));
 }
 
+TEST(HandOverProtocol, ShowCarriesTheActivationTokenOnlyWhenItIsSafe)
+{
+    const std::string longest(HandOverProtocol::kMaxTokenLength, 'k');
+    // A token as launchers give them: a Wayland activation token, an X11 startup id.
+    for (const std::string token :
+         {std::string("kwin-3f2a9c0e-1d4b"), std::string("desk-1234-host-ed_TIME98765"), longest})
+    {
+        const std::string line = HandOverProtocol::FormatShowRequest(token);
+        EXPECT_LT(line.size() + 1, HandOverProtocol::kMaxLine);
+        EXPECT_EQ(HandOverProtocol::ParseMessage(line), (HandOverMessage{HandOverRequest::Show, token}))
+            << line;
+        EXPECT_EQ(HandOverProtocol::ParseRequest(line), HandOverRequest::Show);
+    }
+    // Nothing a line could be broken with travels; the request goes without it.
+    for (const std::string& token : {std::string(), std::string("two words"), std::string("line\nbreak"),
+                                     std::string("tab\tin"), std::string("\xc3\xa9t\xc3\xa9"), longest + "k"})
+        EXPECT_EQ(HandOverProtocol::FormatShowRequest(token),
+                  HandOverProtocol::FormatRequest(HandOverRequest::Show));
+    // Incoming lines: a token only after SHOW, exactly one, printable.
+    for (const char* bad : {"QUILLMARK/1 SHOW ", "QUILLMARK/1 SHOW a b", "QUILLMARK/1 EXIT token",
+                            "QUILLMARK/1 SAVE-ALL-AND-EXIT token", "QUILLMARK/1 SHOW to\x7fken"})
+        EXPECT_FALSE(HandOverProtocol::ParseMessage(bad)) << bad;
+    EXPECT_FALSE(HandOverProtocol::ParseMessage("QUILLMARK/1 SHOW " + longest + "k"));
+}
+
 TEST(UnixSocketClient, FailsAtOnceWithoutAServer)
 {
     TestSupport::TempDir dir;

@@ -18,6 +18,7 @@
 #include "ui/appearance/ThemeColours.h"
 #include "ui/appearance/ToolbarIcons.h"
 #include "ui/mainframe/MainFrame.h"
+#include "ui/platform/DesktopSession.h"
 #include "ui/platform/GtkWidgets.h"
 #include "ui/platform/SingleInstance.h"
 #include "ui/settings/OptionsDlg.h"
@@ -107,11 +108,15 @@ bool MyApp::OnInit()
     AppContext& context = GetAppContext();
 
     m_instance = std::make_unique<SingleInstance>(context.dataFolder);
-    if (!m_instance->CheckSingleInstance(context.databasePath))
+    if (!m_instance->CheckSingleInstance(context.databasePath, HandOverRequest::Show,
+                                         DesktopSession::StartupActivationToken()))
     {
         context.handedOver = true;
         return false;
     }
+    // Programs this one starts get tokens of their own.
+    wxUnsetEnv("XDG_ACTIVATION_TOKEN");
+    wxUnsetEnv("DESKTOP_STARTUP_ID");
     // Only the instance holding the database's lock may touch what an
     // interrupted operation left beside it.
     CleanUpDatabaseLeftovers(context.databasePath);
@@ -119,7 +124,7 @@ bool MyApp::OnInit()
         [this](HandOverRequest request)
         {
             MainFrame* frame = MainWindow();
-            return frame && frame->HandleHandOverRequest(request);
+            return frame && frame->HandleHandOverRequest(request, m_instance->GetActivationToken());
         });
 
     wxConfigBase* config = wxConfigBase::Get();
@@ -136,6 +141,7 @@ bool MyApp::OnInit()
                   wxSize(1000, 700), wxDEFAULT_FRAME_STYLE | wxWANTS_CHARS);
     if (!MainWindow())
         return false;
+    DesktopSession::ApplyApplicationId(frame);
     SetTopWindow(frame);
     // The end of the X session reaches us as SIGTERM or SIGHUP: everything is
     // saved and the program ends; when saving fails it stays open.

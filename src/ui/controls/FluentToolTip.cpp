@@ -4,6 +4,7 @@
 #include "ui/appearance/InterfaceFont.h"
 #include "ui/appearance/ThemeColours.h"
 #include "ui/platform/GtkWidgets.h"
+#include "ui/platform/PointerPosition.h"
 
 #include <chrono>
 #include <map>
@@ -142,10 +143,10 @@ private:
 
     Target HitTest() const
     {
-        const wxMouseState mouse = wxGetMouseState();
-        if (mouse.LeftIsDown() || mouse.MiddleIsDown() || mouse.RightIsDown())
+        const std::optional<wxMouseState> mouse = PointerPosition::GetState();
+        if (!mouse || mouse->LeftIsDown() || mouse->MiddleIsDown() || mouse->RightIsDown())
             return {};
-        const wxPoint position = wxGetMousePosition();
+        const wxPoint position = mouse->GetPosition();
         wxWindow* window = wxFindWindowAtPoint(position);
         while (window && !m_texts.count(window) && !m_nativeSuppressed.count(window))
             window = window->GetParent();
@@ -218,7 +219,13 @@ private:
             HideTip();
             return;
         }
-        m_tip->ShowText(m_currentText, wxGetMousePosition());
+        const std::optional<wxPoint> pointer = PointerPosition::Get();
+        if (!pointer)
+        {
+            HideTip();
+            return;
+        }
+        m_tip->ShowText(m_currentText, *pointer);
     }
 
     std::map<wxWindow*, wxString> m_texts;

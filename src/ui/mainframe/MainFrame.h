@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <wx/aui/aui.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
@@ -184,6 +185,8 @@ public:
     bool IsIdle() const override;
     bool ExitApplication(bool force) override;
     void ShowMainWindow() override;
+    // Shows the window in front, presented with the desktop's activation token when given.
+    void ActivateMainWindow(const std::string& activationToken);
     void ShowFromTray() override;
     void OnTrayPointerMoved() override;
     int ChooseFromTrayMenu(wxMenu& menu) override;
@@ -196,7 +199,8 @@ public:
     bool SaveAllForRestart();
     bool ExitForUpdate();
     // A request of a second start or of the update helper; false refuses it.
-    bool HandleHandOverRequest(HandOverRequest request);
+    // A Show request may carry the desktop's activation token of the second start.
+    bool HandleHandOverRequest(HandOverRequest request, const std::string& activationToken = {});
 
     // Notes.
     void LoadDatabase(const wxString& password);
@@ -349,6 +353,8 @@ private:
     std::unique_ptr<wxNotificationMessageBase> m_notifications[2];
 
     wxWindow* m_trayHoverWindow = nullptr;
+    // The token the tray's host gave with its click, for the showing it asks for.
+    std::string m_trayActivationToken;
     wxWindow* m_returnWindow = nullptr;
 
     // Modal dialogs of the commands: while one runs the window is not idle.

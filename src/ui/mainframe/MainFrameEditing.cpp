@@ -11,6 +11,7 @@
 #include "spelling/MarkdownSpelling.h"
 #include "spelling/SpellingLanguageChoices.h"
 #include "ui/appearance/WindowHelpers.h"
+#include "ui/platform/PointerPosition.h"
 
 #include <wx/app.h>
 #include <wx/choicdlg.h>
@@ -191,7 +192,7 @@ void MainFrame::OnMarkdownMenuClick(wxCommandEvent&)
     // The toolbar does not tell where a tool sits here: the menu opens below
     // the toolbar, under the pointer when it is over the toolbar.
     const wxRect bar = toolbar->GetScreenRect();
-    int x = wxGetMousePosition().x;
+    int x = PointerPosition::Get().value_or(bar.GetTopLeft()).x;
     if (x < bar.GetLeft() || x > bar.GetRight())
         x = bar.GetLeft();
     std::unique_ptr<wxMenu> menu(CreateMarkdownMenu());

@@ -13,6 +13,7 @@
 #include "ui/mainframe/TrayIcon.h"
 #include "ui/platform/DesktopSession.h"
 #include "ui/platform/GtkWidgets.h"
+#include "ui/platform/WindowActivation.h"
 #include "ui/platform/X11ActiveWindow.h"
 #include "ui/update/AppUpdater.h"
 
@@ -21,6 +22,8 @@
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
 #include <wx/weakref.h>
+
+#include <utility>
 
 namespace
 {
@@ -64,7 +67,7 @@ bool MainFrame::CanHideToTray() const
 
 void MainFrame::UseActivationToken(const std::string& token)
 {
-    GtkWidgets::SetStartupId(this, token);
+    m_trayActivationToken = token;
 }
 
 int MainFrame::ChooseFromTrayMenu(wxMenu& menu)
@@ -238,11 +241,15 @@ bool MainFrame::ExitApplication(bool force)
 
 void MainFrame::ShowMainWindow()
 {
+    ActivateMainWindow({});
+}
+
+void MainFrame::ActivateMainWindow(const std::string& activationToken)
+{
     // While the database waits for its password, that dialog stands in.
     if (m_database->passwordDialog)
     {
-        m_database->passwordDialog->Show();
-        m_database->passwordDialog->Raise();
+        WindowActivation::Present(m_database->passwordDialog, activationToken);
         return;
     }
     if (wxWindow* dialog = GetActiveModalDialog())
@@ -253,6 +260,8 @@ void MainFrame::ShowMainWindow()
             if (IsIconized())
                 Iconize(false);
         }
+        if (auto* top = dynamic_cast<wxTopLevelWindow*>(dialog))
+            WindowActivation::UseActivationToken(top, activationToken);
         dialog->Raise();
         dialog->SetFocus();
         return;
@@ -260,10 +269,7 @@ void MainFrame::ShowMainWindow()
     ++m_uses;
     // A window minimised while hidden would be mapped minimised again.
     Iconize(false);
-    Show();
-    if (IsIconized())
-        Iconize(false);
-    Raise();
+    WindowActivation::Present(this, activationToken);
     StartSyncCheck(SyncCheckWindowShown, false);
     OfferBackupFolderCleanup();
 }
@@ -274,9 +280,10 @@ void MainFrame::ShowFromTray()
         (IsActive() || m_trayHoverWindow == this))
     {
         MinimizeToTray();
+        m_trayActivationToken.clear();
         return;
     }
-    ShowMainWindow();
+    ActivateMainWindow(std::exchange(m_trayActivationToken, std::string()));
 }
 
 void MainFrame::UpdateTrayIcon(bool show, bool consultSetting)
@@ -363,12 +370,12 @@ bool MainFrame::ExitForUpdate()
     return false;
 }
 
-bool MainFrame::HandleHandOverRequest(HandOverRequest request)
+bool MainFrame::HandleHandOverRequest(HandOverRequest request, const std::string& activationToken)
 {
     switch (request)
     {
     case HandOverRequest::Show:
-        CallAfter([this] { ShowMainWindow(); });
+        CallAfter([this, activationToken] { ActivateMainWindow(activationToken); });
         return true;
     case HandOverRequest::ExitWithoutAsking:
     {

@@ -1,6 +1,7 @@
 #include "ui/mainframe/WindowManagerHelper.h"
 
 #include "app/WindowGeometry.h"
+#include "ui/platform/DesktopSession.h"
 
 #include <gtk/gtk.h>
 #include <vector>
@@ -86,8 +87,13 @@ void WindowManagerHelper::SavePosition()
         return;
     {
         ScopedConfigPath path(config, "/Layout/" + m_name);
-        config->Write("PosX", static_cast<long>(m_posX));
-        config->Write("PosY", static_cast<long>(m_posY));
+        // A Wayland window is placed by the compositor and never learns where:
+        // the place an X11 start stored stays.
+        if (!DesktopSession::IsWaylandDisplay())
+        {
+            config->Write("PosX", static_cast<long>(m_posX));
+            config->Write("PosY", static_cast<long>(m_posY));
+        }
         config->Write("SizeW", static_cast<long>(m_sizeW));
         config->Write("SizeH", static_cast<long>(m_sizeH));
         config->Write("IsMaximized", m_maximised);
@@ -147,10 +153,13 @@ void WindowManagerHelper::Observe(bool sized)
         m_maximised = maximised;
     if (maximised || m_window->IsFullScreen())
         return;
+    const bool placedByCompositor = DesktopSession::IsWaylandDisplay();
     if (!m_seenNormal)
     {
         m_seenNormal = true;
-        if (m_target.width > 0 && m_target.height > 0 && m_window->GetRect() != m_target)
+        const bool differs =
+            placedByCompositor ? m_window->GetSize() != m_target.GetSize() : m_window->GetRect() != m_target;
+        if (m_target.width > 0 && m_target.height > 0 && differs)
         {
             wxWindow* window = m_window;
             const wxRect target = m_target;
@@ -159,8 +168,11 @@ void WindowManagerHelper::Observe(bool sized)
         }
     }
     const wxRect rect = m_window->GetRect();
-    m_posX = rect.x;
-    m_posY = rect.y;
+    if (!placedByCompositor)
+    {
+        m_posX = rect.x;
+        m_posY = rect.y;
+    }
     if (sized)
     {
         m_sizeW = rect.width;

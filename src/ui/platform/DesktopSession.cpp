@@ -1,7 +1,8 @@
 #include "ui/platform/DesktopSession.h"
 
 #include <cstdlib>
-#include <gdk/gdk.h>
+#include <gtk/gtk.h>
+#include <wx/toplevel.h>
 #include <strings.h>
 
 #ifdef GDK_WINDOWING_WAYLAND
@@ -19,16 +20,45 @@ bool IsSet(const char* name)
     const char* value = std::getenv(name);
     return value && *value;
 }
+
+std::string& StartupToken()
+{
+    static std::string token;
+    return token;
+}
 } // namespace
 
 namespace DesktopSession
 {
 void PrepareToolkit()
 {
+    for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"})
+    {
+        if (IsSet(name))
+        {
+            StartupToken() = std::getenv(name);
+            break;
+        }
+    }
     if (IsSet("DISPLAY"))
         gdk_set_allowed_backends("x11,wayland");
     g_set_prgname(kApplicationId);
+}
+
+void ApplyApplicationId(wxTopLevelWindow* window)
+{
     gdk_set_program_class(kApplicationId);
+#ifdef GDK_WINDOWING_X11
+    GtkWidget* widget = window ? window->GetHandle() : nullptr;
+    GdkWindow* gdk = widget ? gtk_widget_get_window(widget) : nullptr;
+    if (!gdk || !GDK_IS_X11_WINDOW(gdk))
+        return;
+    XClassHint hint;
+    std::string name = kApplicationId;
+    hint.res_name = name.data();
+    hint.res_class = name.data();
+    XSetClassHint(GDK_WINDOW_XDISPLAY(gdk), GDK_WINDOW_XID(gdk), &hint);
+#endif
 }
 
 bool IsWaylandDisplay()
@@ -60,6 +90,11 @@ bool IsXWayland()
 #else
     return false;
 #endif
+}
+
+const std::string& StartupActivationToken()
+{
+    return StartupToken();
 }
 
 bool IsUnderWaylandCompositor()

@@ -4,6 +4,8 @@
 
 #include <string>
 
+class wxTopLevelWindow;
+
 namespace DesktopSession
 {
 // The desktop entry's name without ".desktop": the Wayland app id and the
@@ -14,6 +16,9 @@ constexpr char kApplicationId[] = "org.quillmark.Quillmark";
 // preferred to native Wayland (an explicit $GDK_BACKEND still wins); the
 // windows carry kApplicationId.
 void PrepareToolkit();
+// The X11 class of a top-level window made but not yet shown, which the
+// toolkit names after the application's name.
+void ApplyApplicationId(wxTopLevelWindow* window);
 
 // GDK's display is a native Wayland connection.
 bool IsWaylandDisplay();
@@ -26,4 +31,8 @@ bool IsUnderWaylandCompositor();
 std::string CurrentDesktop();
 // One of the entries of $XDG_CURRENT_DESKTOP is name (ASCII case ignored).
 bool IsDesktop(const char* name);
+
+// The activation token this start was given ($XDG_ACTIVATION_TOKEN, else
+// $DESKTOP_STARTUP_ID), as read by PrepareToolkit before GDK takes it.
+const std::string& StartupActivationToken();
 } // namespace DesktopSession

@@ -136,13 +136,6 @@ void SetNativeTitle(wxWindow* window, const wxString& title)
         gtk_window_set_title(GTK_WINDOW(widget), title.utf8_str());
 }
 
-void SetStartupId(wxWindow* window, const std::string& token)
-{
-    GtkWidget* widget = window ? window->GetHandle() : nullptr;
-    if (widget && GTK_IS_WINDOW(widget) && !token.empty())
-        gtk_window_set_startup_id(GTK_WINDOW(widget), token.c_str());
-}
-
 bool SetRoundedShape(wxWindow* window, int width, int height, int radius)
 {
     GdkWindow* native = NativeWindow(window);

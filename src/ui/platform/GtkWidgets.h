@@ -1,8 +1,6 @@
 // Small GTK operations on the native widgets of wx windows.
 #pragma once
 
-#include <string>
-
 class wxMenu;
 class wxMenuItem;
 class wxString;
@@ -25,9 +23,6 @@ void SetInputTransparent(wxWindow* window);
 bool SetRoundedShape(wxWindow* window, int width, int height, int radius);
 // Sets the title of the window's native GTK window.
 void SetNativeTitle(wxWindow* window, const wxString& title);
-// The activation token (xdg-activation on Wayland, startup id on X11) that the
-// window's next presenting uses.
-void SetStartupId(wxWindow* window, const std::string& token);
 // Takes the picture off a menu item: GTK gives items with a stock id its own
 // stock picture.
 void RemoveMenuItemImage(wxMenuItem* item);

@@ -5,6 +5,8 @@
 #include "platform/UnixSocketClient.h"
 #include "ui/platform/UnixSocketServer.h"
 
+#include <chrono>
+#include <optional>
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/filename.h>
@@ -98,18 +100,30 @@ void SingleInstance::UseDatabaseLock(const wxString& databasePath,
     m_server = std::move(server);
 }
 
-bool SingleInstance::CheckSingleInstance(const wxString& databasePath, HandOverRequest request)
+bool SingleInstance::CheckSingleInstance(const wxString& databasePath, HandOverRequest request,
+                                         const std::string& activationToken)
 {
     if (auto lock = TryLockDatabase(databasePath))
     {
         UseDatabaseLock(databasePath, std::move(lock));
         return true;
     }
+    const std::string socket = ToFsPath(GetSocketPath(databasePath));
+    const std::string plain = HandOverProtocol::FormatRequest(request);
+    const std::string line =
+        request == HandOverRequest::Show ? HandOverProtocol::FormatShowRequest(activationToken) : plain;
     std::string reply;
-    if (UnixSocketClient::Request(ToFsPath(GetSocketPath(databasePath)),
-                                  HandOverProtocol::FormatRequest(request), reply, kRequestTimeoutMs,
-                                  HandOverProtocol::kMaxLine) &&
-        HandOverProtocol::ParseReply(reply) == HandOverReply::Done)
+    const auto start = std::chrono::steady_clock::now();
+    bool answered =
+        UnixSocketClient::Request(socket, line, reply, kRequestTimeoutMs, HandOverProtocol::kMaxLine);
+    // An instance from before activation tokens refuses the token, or drops a
+    // line that long at once: it is asked again without it.
+    if (line != plain && (answered ? HandOverProtocol::ParseReply(reply) == HandOverReply::Error
+                                   : std::chrono::steady_clock::now() - start <
+                                         std::chrono::milliseconds(kRequestTimeoutMs / 2)))
+        answered =
+            UnixSocketClient::Request(socket, plain, reply, kRequestTimeoutMs, HandOverProtocol::kMaxLine);
+    if (answered && HandOverProtocol::ParseReply(reply) == HandOverReply::Done)
         return false;
     if (m_onNotResponding)
         m_onNotResponding();
@@ -135,12 +149,13 @@ bool SingleInstance::IsModalDialogOpen()
 
 std::string SingleInstance::Answer(const std::string& line)
 {
-    const auto request = HandOverProtocol::ParseRequest(line);
-    if (!request)
+    const std::optional<HandOverMessage> message = HandOverProtocol::ParseMessage(line);
+    if (!message)
         return HandOverProtocol::FormatReply(HandOverReply::Error);
     if (IsModalDialogOpen())
         return HandOverProtocol::FormatReply(HandOverReply::Busy);
-    if (!m_onRequest || !m_onRequest(*request))
-        return HandOverProtocol::FormatReply(HandOverReply::Unsupported);
-    return HandOverProtocol::FormatReply(HandOverReply::Done);
+    m_activationToken = message->activationToken;
+    const bool done = m_onRequest && m_onRequest(message->request);
+    m_activationToken.clear();
+    return HandOverProtocol::FormatReply(done ? HandOverReply::Done : HandOverReply::Unsupported);
 }

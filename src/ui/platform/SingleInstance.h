@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <wx/defs.h>
 #include <wx/snglinst.h>
 #include <wx/string.h>
@@ -34,8 +35,10 @@ public:
     void UseDatabaseLock(const wxString& databasePath, std::unique_ptr<wxSingleInstanceChecker> lock);
     // True when this instance now holds the database's lock; false when it
     // must end: the running instance got the request, or did not answer (the
-    // not-responding report has then been given).
-    bool CheckSingleInstance(const wxString& databasePath, HandOverRequest request = HandOverRequest::Show);
+    // not-responding report has then been given). A Show request carries
+    // activationToken, so the running instance may raise its window.
+    bool CheckSingleInstance(const wxString& databasePath, HandOverRequest request = HandOverRequest::Show,
+                             const std::string& activationToken = {});
     void Release();
 
     bool HoldsLock() const { return m_lock != nullptr; }
@@ -48,6 +51,9 @@ public:
     // Told when the running instance did not answer; the default shows a message box.
     void SetNotRespondingHandler(std::function<void()> handler) { m_onNotResponding = std::move(handler); }
 
+    // While a request is carried out: the activation token it came with.
+    const std::string& GetActivationToken() const { return m_activationToken; }
+
     static bool IsModalDialogOpen();
     // The reply to one request line.
     std::string Answer(const std::string& line);
@@ -58,4 +64,5 @@ private:
     std::unique_ptr<UnixSocketServer> m_server;
     RequestHandler m_onRequest;
     std::function<void()> m_onNotResponding;
+    std::string m_activationToken;
 };

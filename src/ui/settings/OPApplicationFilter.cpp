@@ -5,6 +5,7 @@
 #include "ui/appearance/ThemeColours.h"
 #include "ui/controls/FluentSettingsCard.h"
 #include "ui/controls/SettingsUi.h"
+#include "ui/platform/DesktopSession.h"
 #include "ui/platform/X11ClientPrograms.h"
 #include "ui/settings/OptionsHost.h"
 #include "ui/settings/OptionsPageSupport.h"
@@ -107,6 +108,17 @@ void COPApplicationFilter::CreateControls()
                                         "games)."),
                                       true),
         0, wxEXPAND | wxALL, b);
+    // Only an X server tells which program is active.
+    if (DesktopSession::IsUnderWaylandCompositor())
+    {
+        wxStaticText* note = SettingsUi::CreateDescription(
+            card, this,
+            _("On Wayland the list applies to X11 programs only: Quillmark cannot see which Wayland "
+              "program is active."),
+            true);
+        note->SetName("WaylandFilterNote");
+        card->GetSizer()->Add(note, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, b);
+    }
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     auto* add = new CAddApplicationButton(card, 10005, _("Add new"), "AddFilterEntry");
     SetButtonIcon(add, FLUENT_ADD_16_REGULAR);

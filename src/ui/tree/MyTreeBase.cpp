@@ -3,6 +3,7 @@
 #include "appearance/InterfaceScale.h"
 #include "ui/appearance/FluentIcons.h"
 #include "ui/appearance/ThemeColours.h"
+#include "ui/platform/PointerPosition.h"
 
 #include <algorithm>
 #include <cmath>
@@ -240,8 +241,9 @@ void MyTreeBase::RefreshRect(const wxRect& rect)
 
 void MyTreeBase::ClearHotItem()
 {
-    m_lastMousePos = wxGetMousePosition();
-    m_lastMousePosValid = true;
+    const std::optional<wxPoint> pointer = PointerPosition::Get();
+    m_lastMousePos = pointer.value_or(wxPoint());
+    m_lastMousePosValid = pointer.has_value();
     const wxRect old = m_hotRect;
     m_hotRect = wxRect();
     RefreshRect(old);
