@@ -101,3 +101,18 @@ else()
 endif()
 set(QM_FLUENT_ICONS_DIR "${_icons_default}/node_modules/@fluentui/svg-icons"
     CACHE PATH "Folder of the @fluentui/svg-icons package")
+
+# Clipboard changes on Wayland: the wlr data-control protocol over libwayland-client. Debian ships the
+# protocol's description with the wlr-protocols inside librust-wayland-protocols-dev.
+if(QM_BUILD_GUI)
+  pkg_check_modules(WAYLAND_CLIENT REQUIRED IMPORTED_TARGET wayland-client)
+  find_program(QM_WAYLAND_SCANNER wayland-scanner REQUIRED)
+  file(GLOB _data_control_xml
+       "/usr/share/cargo/registry/wayland-protocols-*/wlr-protocols/unstable/wlr-data-control-unstable-v1.xml")
+  list(SORT _data_control_xml)
+  list(POP_BACK _data_control_xml QM_DATA_CONTROL_XML)
+  set(QM_DATA_CONTROL_XML "${QM_DATA_CONTROL_XML}" CACHE FILEPATH "wlr-data-control-unstable-v1.xml")
+  if(NOT EXISTS "${QM_DATA_CONTROL_XML}")
+    message(FATAL_ERROR "wlr-data-control-unstable-v1.xml not found (Debian: librust-wayland-protocols-dev)")
+  endif()
+endif()

@@ -1,6 +1,8 @@
 #include "ui/dialogs/CaptureClipboardDlg.h"
 
 #include "ui/dialogs/AboutDlg.h"
+#include "ui/platform/DesktopSession.h"
+#include "ui/platform/WaylandClipboardWatch.h"
 #include "ui/platform/X11ClipboardWatch.h"
 
 #include <wx/app.h>
@@ -12,6 +14,9 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/time.h>
+
+#include <cstdlib>
 
 namespace
 {
@@ -19,6 +24,8 @@ const char kSeparatorKey[] = "/Options/CaptureClipboardSeparatorStr";
 const char kDefaultSeparator[] = "\r\n-----\r\n";
 constexpr int kRetryMilliseconds = 40;
 constexpr int kAttempts = 5;
+// The same text through the other watch within this time is the same copy.
+constexpr long long kBridgedCopyMs = 2000;
 
 std::optional<CCaptureClipboardDlg::ClipboardSource>& TestSource()
 {
@@ -30,6 +37,19 @@ const char*& TestDisplay()
 {
     static const char* name = nullptr;
     return name;
+}
+
+const char*& TestWaylandDisplay()
+{
+    static const char* name = nullptr;
+    return name;
+}
+
+// A Wayland compositor, whichever backend this program runs on.
+bool InWaylandSession()
+{
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    return (display && *display) || DesktopSession::IsUnderWaylandCompositor();
 }
 
 std::function<void(const wxString&)>& MessageHook()
@@ -52,6 +72,7 @@ CCaptureClipboardDlg::~CCaptureClipboardDlg()
         if (wxConfigBase* config = wxConfigBase::Get())
             config->Write(kSeparatorKey, m_separator->GetValue());
     m_watch.reset();
+    m_waylandWatch.reset();
 }
 
 void CCaptureClipboardDlg::SetClipboardSourceForTesting(std::optional<ClipboardSource> source)
@@ -62,6 +83,17 @@ void CCaptureClipboardDlg::SetClipboardSourceForTesting(std::optional<ClipboardS
 void CCaptureClipboardDlg::SetDisplayForTesting(const char* displayName)
 {
     TestDisplay() = displayName;
+}
+
+void CCaptureClipboardDlg::SetWaylandDisplayForTesting(const char* displayName)
+{
+    TestWaylandDisplay() = displayName;
+}
+
+wxString CCaptureClipboardDlg::FocusOnlyNote()
+{
+    return _(
+        "On this desktop, copies are captured only while Quillmark has the focus, or from X11 programs.");
 }
 
 void CCaptureClipboardDlg::SetMessageHookForTesting(std::function<void(const wxString&)> hook)
@@ -85,8 +117,28 @@ bool CCaptureClipboardDlg::Create(wxWindow* parent, wxWindowID id, const wxStrin
     if (TestSource())
         m_source = TestSource();
     else
+    {
+        // X11 programs through XFixes; Wayland programs through the
+        // compositor's data control, where it offers it.
         m_watch = X11ClipboardWatch::Start([this] { NotifyClipboardChanged(); }, TestDisplay());
-    m_listening = m_source || m_watch;
+        if (TestWaylandDisplay() || InWaylandSession())
+            m_waylandWatch =
+                WaylandClipboardWatch::Start([this] { NotifyClipboardChanged(); }, TestWaylandDisplay());
+        if (m_watch)
+            m_x11Seen = m_watch->GetSequenceNumber();
+        if (m_waylandWatch)
+            m_waylandSeen = m_waylandWatch->GetSequenceNumber();
+        if (!m_waylandWatch && (TestWaylandDisplay() || InWaylandSession()))
+        {
+            m_focusNote = new wxStaticText(this, wxID_STATIC, FocusOnlyNote(), wxDefaultPosition,
+                                           wxDefaultSize, 0, "staticText");
+            m_focusNote->Wrap(FromDIP(360));
+            GetSizer()->Insert(2, m_focusNote, 0, wxLEFT | wxRIGHT | wxTOP, 20);
+            GetSizer()->SetSizeHints(this);
+            Centre(wxBOTH);
+        }
+    }
+    m_listening = m_source || m_watch || m_waylandWatch;
     if (m_listening)
         return true;
     const wxString message = _("Could not start clipboard capture.");
@@ -155,7 +207,16 @@ uint32_t CCaptureClipboardDlg::SequenceNumber()
 {
     if (m_source)
         return m_source->sequenceNumber();
-    return m_watch ? m_watch->GetSequenceNumber() : 0;
+    const uint32_t x11 = m_watch ? m_watch->GetSequenceNumber() : 0;
+    const uint32_t wayland = m_waylandWatch ? m_waylandWatch->GetSequenceNumber() : 0;
+    // Read from the watch that saw the latest change.
+    if (wayland != m_waylandSeen)
+        m_readWayland = true;
+    else if (x11 != m_x11Seen)
+        m_readWayland = false;
+    m_x11Seen = x11;
+    m_waylandSeen = wayland;
+    return x11 + wayland;
 }
 
 int CCaptureClipboardDlg::ReadClipboardText(wxString& text)
@@ -163,12 +224,14 @@ int CCaptureClipboardDlg::ReadClipboardText(wxString& text)
     text.clear();
     if (m_source)
         return m_source->read(text);
-    if (!m_watch)
-        return ReadBusy;
     std::string utf8;
-    const X11ClipboardWatch::ReadResult result = m_watch->ReadText(utf8);
-    if (result != X11ClipboardWatch::ReadResult::Text)
-        return static_cast<int>(result);
+    int result = ReadBusy;
+    if (m_waylandWatch && (m_readWayland || !m_watch))
+        result = static_cast<int>(m_waylandWatch->ReadText(utf8));
+    else if (m_watch)
+        result = static_cast<int>(m_watch->ReadText(utf8));
+    if (result != ReadTextOk)
+        return result;
     text = wxString::FromUTF8(utf8);
     // Text that is not UTF-8 is nothing to capture.
     return text.empty() ? ReadNothing : ReadTextOk;
@@ -215,6 +278,15 @@ void CCaptureClipboardDlg::OnClipboardUpdate()
     m_lastHandledSet = true;
     m_pendingSet = false;
     if (result != ReadTextOk || !m_target)
+        return;
+    const long long now = wxGetUTCTimeMillis().GetValue();
+    const bool bridged = !m_source && m_watch && m_waylandWatch && m_captureCount > 0 &&
+                         m_lastCapturedWayland != m_readWayland && text == m_lastCaptured &&
+                         now - m_lastCapturedAtMs < kBridgedCopyMs;
+    m_lastCaptured = text;
+    m_lastCapturedWayland = m_readWayland;
+    m_lastCapturedAtMs = now;
+    if (bridged)
         return;
     const wxString separator = m_separator->GetValue();
     m_target((m_captureCount == 0 ? separator : wxString()) + text + separator);

@@ -11,6 +11,7 @@
 #include <wx/intl.h>
 #include <wx/timer.h>
 
+class WaylandClipboardWatch;
 class X11ClipboardWatch;
 class wxStaticText;
 class wxTextCtrl;
@@ -53,6 +54,11 @@ public:
     wxTextCtrl* GetSeparatorField() const { return m_separator; }
     wxStaticText* GetCounterLabel() const { return m_counter; }
     bool IsRetryPending() const { return m_retryTimer.IsRunning(); }
+    // Whether copies in Wayland programs are followed, and the note shown
+    // where they are not.
+    bool FollowsWaylandCopies() const { return m_waylandWatch != nullptr; }
+    wxStaticText* GetFocusNote() const { return m_focusNote; }
+    static wxString FocusOnlyNote();
 
     // Tests: a clipboard of their own instead of the X server's.
     struct ClipboardSource
@@ -61,8 +67,10 @@ public:
         std::function<int(wxString& text)> read;
     };
     static void SetClipboardSourceForTesting(std::optional<ClipboardSource> source);
-    // Tests: the X display to follow (nullptr: $DISPLAY), and the messages shown.
+    // Tests: the X display and the Wayland display to follow (nullptr: $DISPLAY,
+    // $WAYLAND_DISPLAY), and the messages shown.
     static void SetDisplayForTesting(const char* displayName);
+    static void SetWaylandDisplayForTesting(const char* displayName);
     static void SetMessageHookForTesting(std::function<void(const wxString&)> hook);
     // Tests: the source's change notification, as the X server sends it.
     void NotifyClipboardChanged();
@@ -84,6 +92,17 @@ private:
     uint32_t m_pending = 0;
     int m_retryCount = 0;
     std::unique_ptr<X11ClipboardWatch> m_watch;
+    std::unique_ptr<WaylandClipboardWatch> m_waylandWatch;
+    wxStaticText* m_focusNote = nullptr;
+    // Which watch saw the change being handled, and the counts last seen.
+    bool m_readWayland = false;
+    uint32_t m_x11Seen = 0;
+    uint32_t m_waylandSeen = 0;
+    // The last capture: the compositor hands a copy between X11 and Wayland
+    // programs, so one copy may arrive through both watches.
+    wxString m_lastCaptured;
+    bool m_lastCapturedWayland = false;
+    long long m_lastCapturedAtMs = 0;
     std::optional<ClipboardSource> m_source;
     std::function<void(const wxString&)> m_target;
 };

@@ -19,6 +19,7 @@
 #include "ui/mainframe/MainFrameNoteSelection.h"
 #include "ui/mainframe/MainFrameOptionState.h"
 #include "ui/mainframe/MainFrameSearchState.h"
+#include "ui/mainframe/StatusNotifierTray.h"
 #include "ui/mainframe/TrayIcon.h"
 #include "ui/mainframe/WindowManagerHelper.h"
 #include "ui/platform/ModalLoops.h"
@@ -600,4 +601,5 @@ MainFrame::~MainFrame()
     if (m_windowHelper)
         m_windowHelper->Detach();
     m_trayIcon.reset();
+    m_statusNotifier.reset();
 }

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <wx/aui/aui.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
@@ -30,6 +31,7 @@ class SingleInstance;
 struct FileIdentity;
 class CTrayIcon;
 class ModalLoops;
+class StatusNotifierTray;
 class MyDataProvider;
 class NotePrinting;
 class WindowManagerHelper;
@@ -192,6 +194,8 @@ public:
     void ActivateMainWindow(const std::string& activationToken);
     void ShowFromTray() override;
     void OnTrayPointerMoved() override;
+    int ChooseFromTrayMenu(wxMenu& menu) override;
+    void UseActivationToken(const std::string& token) override;
     void UpdateTrayIcon(bool show, bool consultSetting) override;
     void ApplyMinimizeOnClose(bool value) override;
     // A desktop notification in one of two slots, replacing the slot's earlier
@@ -251,6 +255,7 @@ public:
     NotePane* GetNotePane() const { return m_notePane; }
     MyDataProvider* GetStore() const override { return m_store.get(); }
     CTrayIcon* GetTrayIcon() const { return m_trayIcon.get(); }
+    StatusNotifierTray* GetStatusNotifierTray() const { return m_statusNotifier.get(); }
     int GetCurrentNoteId() const;
 
     // The note pane's requests.
@@ -323,6 +328,7 @@ private:
     std::unique_ptr<MyDataProvider> m_store;
     std::unique_ptr<WindowManagerHelper> m_windowHelper;
     std::unique_ptr<CTrayIcon> m_trayIcon;
+    std::unique_ptr<StatusNotifierTray> m_statusNotifier;
     AppUpdater* m_updater = nullptr; // the updater arrives with its own work
     SingleInstance* m_singleInstance = nullptr;
     HotKeyManager m_hotKeys;
@@ -354,6 +360,8 @@ private:
     std::unique_ptr<wxNotificationMessageBase> m_notifications[2];
 
     wxWindow* m_trayHoverWindow = nullptr;
+    // The token the tray's host gave with its click, for the showing it asks for.
+    std::string m_trayActivationToken;
     wxWindow* m_returnWindow = nullptr;
 
     // Modal dialogs of the commands: while one runs the window is not idle.

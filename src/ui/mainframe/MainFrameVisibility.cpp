@@ -9,7 +9,9 @@
 #include "ui/mainframe/MainFrame.h"
 #include "ui/mainframe/MainFrameDatabaseState.h"
 #include "ui/mainframe/MainFrameOptionState.h"
+#include "ui/mainframe/StatusNotifierTray.h"
 #include "ui/mainframe/TrayIcon.h"
+#include "ui/platform/DesktopSession.h"
 #include "ui/platform/GtkWidgets.h"
 #include "ui/platform/ModalLoops.h"
 #include "ui/platform/WindowActivation.h"
@@ -21,6 +23,8 @@
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
 #include <wx/weakref.h>
+
+#include <utility>
 
 namespace
 {
@@ -43,7 +47,9 @@ void MainFrame::SetTrayAvailableForTesting(std::optional<bool> available)
 
 bool MainFrame::IsTrayAvailable()
 {
-    return CTrayIcon::IsAvailable();
+    if (CTrayIcon::IsAvailableDecidedForTesting())
+        return CTrayIcon::IsAvailable();
+    return StatusNotifierTray::IsAvailable() || CTrayIcon::IsAvailable();
 }
 
 void MainFrame::OnTrayPointerMoved()
@@ -53,7 +59,23 @@ void MainFrame::OnTrayPointerMoved()
 
 bool MainFrame::CanHideToTray() const
 {
+    // The desktop's own status icon, once it shows it; otherwise whatever the
+    // session offers now.
+    if (m_statusNotifier && m_statusNotifier->IsShown())
+        return true;
     return IsTrayAvailable();
+}
+
+void MainFrame::UseActivationToken(const std::string& token)
+{
+    m_trayActivationToken = token;
+}
+
+int MainFrame::ChooseFromTrayMenu(wxMenu& menu)
+{
+    if (!IsShown() || IsIconized())
+        ShowMainWindow();
+    return GetPopupMenuSelectionFromUser(menu);
 }
 
 int MainFrame::AskUser(const wxString& message, const wxString& caption, long style, const wxString& yesLabel,
@@ -267,9 +289,10 @@ void MainFrame::ShowFromTray()
         (IsActive() || m_trayHoverWindow == this))
     {
         MinimizeToTray();
+        m_trayActivationToken.clear();
         return;
     }
-    ShowMainWindow();
+    ActivateMainWindow(std::exchange(m_trayActivationToken, std::string()));
 }
 
 void MainFrame::UpdateTrayIcon(bool show, bool consultSetting)
@@ -277,12 +300,26 @@ void MainFrame::UpdateTrayIcon(bool show, bool consultSetting)
     if (!show)
     {
         m_trayIcon.reset();
+        m_statusNotifier.reset();
         return;
     }
     if (consultSetting && !wxConfigBase::Get()->ReadBool("/Options/ShowIconInSystray", true))
         return;
+    // The desktop's status icons where it has them (Plasma, Wayland
+    // desktops), the XEmbed tray where that is all there is. Under a Wayland
+    // compositor the status icon waits for a host that starts later.
+    if (!CTrayIcon::IsAvailableDecidedForTesting() &&
+        (StatusNotifierTray::IsAvailable() || DesktopSession::IsUnderWaylandCompositor()))
+    {
+        m_trayIcon.reset();
+        m_statusNotifier.reset();
+        m_statusNotifier = StatusNotifierTray::Create(*this, wxTheApp->GetAppDisplayName());
+        if (m_statusNotifier)
+            return;
+    }
     auto icon = std::make_unique<CTrayIcon>(*this, CTrayIcon::GetAppIcon(16), wxTheApp->GetAppDisplayName());
     m_trayIcon = std::move(icon);
+    m_statusNotifier.reset();
 }
 
 void MainFrame::ApplyMinimizeOnClose(bool value)

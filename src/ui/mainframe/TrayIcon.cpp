@@ -58,6 +58,11 @@ bool CTrayIcon::IsAvailable()
     return wxTaskBarIcon::IsAvailable();
 }
 
+bool CTrayIcon::IsAvailableDecidedForTesting()
+{
+    return AvailableOverride().has_value();
+}
+
 void CTrayIcon::SetAvailableForTesting(std::optional<bool> available)
 {
     AvailableOverride() = available;

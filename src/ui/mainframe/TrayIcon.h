@@ -36,6 +36,7 @@ public:
     // Whether the desktop shows tray icons; tests may decide it.
     static bool IsAvailable();
     static void SetAvailableForTesting(std::optional<bool> available);
+    static bool IsAvailableDecidedForTesting();
 
 protected:
     wxMenu* CreatePopupMenu() override;

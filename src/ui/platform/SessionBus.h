@@ -1,3 +1,4 @@
+<<<<<<< HEAD
 // A private connection to the session bus (GDBus), so that its signals and
 // names are our own and a changed $DBUS_SESSION_BUS_ADDRESS is honoured.
 #pragma once
@@ -29,3 +30,17 @@ private:
     explicit SessionBus(GDBusConnection* connection) : m_connection(connection) {}
     GDBusConnection* m_connection;
 };
+=======
+// The session bus of the desktop, shared with GLib; never started on demand.
+#pragma once
+
+#include <gio/gio.h>
+
+namespace SessionBus
+{
+// A new reference to the session bus, or nullptr when the session has none
+// (no address and no bus socket in the runtime folder: GLib would otherwise
+// try to start one).
+GDBusConnection* Get();
+} // namespace SessionBus
+>>>>>>> wayland-tray-clip
