@@ -1,10 +1,33 @@
 #include "ui/platform/SessionBus.h"
 
-<<<<<<< HEAD
-#include <gio/gio.h>
+#include <cstdlib>
+#include <sys/stat.h>
+
+bool SessionBus::Available()
+{
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address)
+        return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st;
+    return runtime && *runtime && stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+GDBusConnection* SessionBus::Get()
+{
+    if (!Available())
+        return nullptr;
+    GError* error = nullptr;
+    GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (error)
+        g_error_free(error);
+    return connection;
+}
 
 std::unique_ptr<SessionBus> SessionBus::Open()
 {
+    if (!Available())
+        return nullptr;
     GError* error = nullptr;
     gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (!address)
@@ -61,29 +84,3 @@ GVariant* SessionBus::Call(const char* destination, const char* path, const char
     }
     return reply;
 }
-=======
-#include <cstdlib>
-#include <string>
-#include <sys/stat.h>
-
-namespace SessionBus
-{
-GDBusConnection* Get()
-{
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!address || !*address)
-    {
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        struct stat st;
-        if (!runtime || !*runtime || stat((std::string(runtime) + "/bus").c_str(), &st) != 0 ||
-            !S_ISSOCK(st.st_mode))
-            return nullptr;
-    }
-    GError* error = nullptr;
-    GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (error)
-        g_error_free(error);
-    return connection;
-}
-} // namespace SessionBus
->>>>>>> wayland-tray-clip

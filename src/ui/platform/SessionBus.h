@@ -1,19 +1,23 @@
-<<<<<<< HEAD
-// A private connection to the session bus (GDBus), so that its signals and
-// names are our own and a changed $DBUS_SESSION_BUS_ADDRESS is honoured.
+// The desktop's session bus (GDBus), never started on demand: either a private connection, so that its
+// signals and names are our own and a changed $DBUS_SESSION_BUS_ADDRESS is honoured, or the one GLib shares.
 #pragma once
+
+#include <gio/gio.h>
 
 #include <memory>
 #include <string>
 
-typedef struct _GDBusConnection GDBusConnection;
-typedef struct _GVariant GVariant;
-
 class SessionBus
 {
 public:
-    // nullptr when there is no session bus.
+    // A private connection; nullptr when the session has no bus.
     static std::unique_ptr<SessionBus> Open();
+    // A new reference to the shared connection, or nullptr when the session has no bus (no address and
+    // no bus socket in the runtime folder: GLib would otherwise try to start one).
+    static GDBusConnection* Get();
+    // Whether the session has a bus to connect to, without starting one.
+    static bool Available();
+
     ~SessionBus();
     SessionBus(const SessionBus&) = delete;
     SessionBus& operator=(const SessionBus&) = delete;
@@ -30,17 +34,3 @@ private:
     explicit SessionBus(GDBusConnection* connection) : m_connection(connection) {}
     GDBusConnection* m_connection;
 };
-=======
-// The session bus of the desktop, shared with GLib; never started on demand.
-#pragma once
-
-#include <gio/gio.h>
-
-namespace SessionBus
-{
-// A new reference to the session bus, or nullptr when the session has none
-// (no address and no bus socket in the runtime folder: GLib would otherwise
-// try to start one).
-GDBusConnection* Get();
-} // namespace SessionBus
->>>>>>> wayland-tray-clip
