@@ -273,7 +273,18 @@ wxString DescribeSchemaObject(const SchemaObject& object)
         format = _("a trigger '%s'");
     else
         format = _("an object '%s'");
-    return wxString::Format(format, object.name);
+    // Names come from the file: shown short and without control characters.
+    wxString name;
+    for (const wxUniChar c : object.name)
+    {
+        if (name.length() >= 64)
+        {
+            name += wxString::FromUTF8("\xE2\x80\xA6");
+            break;
+        }
+        name += c < 0x20 || c == 0x7f ? wxUniChar('?') : c;
+    }
+    return wxString::Format(format, name);
 }
 
 wxString DescribeSchemaObjects(const std::vector<SchemaObject>& objects, size_t max)

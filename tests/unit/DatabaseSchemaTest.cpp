@@ -51,6 +51,33 @@ TEST(DatabaseSchemaSql, NormalisedTextIgnoresSpacingCaseQuotingAndIfNotExists)
         EXPECT_EQ(NormaliseSchemaSql(c.a) == NormaliseSchemaSql(c.b), c.same) << c.a << " | " << c.b;
 }
 
+TEST(DatabaseSchemaSql, ObjectsAreDescribedByTypeAndAShortPrintableName)
+{
+    struct Case
+    {
+        SchemaObject object;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{"trigger", "qm_pwn_u", "notes3", "CREATE TRIGGER qm_pwn_u"}, "a trigger 'qm_pwn_u'"},
+        {{"table", "NOTES3", "NOTES3", "CREATE TABLE NOTES3(x)"}, "a changed table 'NOTES3'"},
+        {{"view", "notes3", "notes3", "CREATE VIEW notes3 AS SELECT 1"}, "a view 'notes3'"},
+        {{"index", "i", "notes3", "CREATE INDEX i ON notes3(pid)"}, "an index 'i'"},
+        {{"table", "a\nb\x01", "t", ""}, "a table 'a?b?'"},
+        {{"table", wxString('x', 70), "t", ""}, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        const wxString text = DescribeSchemaObject(c.object);
+        if (c.text)
+            EXPECT_EQ(text, c.text);
+        else
+            EXPECT_EQ(text, "a table '" + wxString('x', 64) + wxString::FromUTF8("\xE2\x80\xA6") + "'");
+    }
+    std::vector<SchemaObject> many(10, cases[0].object);
+    EXPECT_EQ(DescribeSchemaObjects(many, 2), "a trigger 'qm_pwn_u', a trigger 'qm_pwn_u' and 8 more");
+}
+
 TEST(DatabaseSchemaFiles, FilesOfThisAndEarlierBuildsHoldTheProgramsLayout)
 {
     TempDir dir(true);
