@@ -101,6 +101,8 @@ TEST(DatabaseSchemaFiles, FilesOfThisAndEarlierBuildsHoldTheProgramsLayout)
     const std::vector<Case> cases = {
         {TestSupport::FixturePath("store-plain.db"), "", SchemaLayout::NoteDatabase},
         {TestSupport::FixturePath("store-old-format.db"), "", SchemaLayout::NoteDatabase},
+        {TestSupport::FixturePath("store-encrypted.db"), wxString::FromUTF8("Correct horse \xe2\x98\x83"),
+         SchemaLayout::NoteDatabase},
         {TestSupport::FixturePath("sync/legacy/notes2.db"), "", SchemaLayout::NoteDatabase},
         {TestSupport::FixturePath("sync/notes.fixture-host.0123456789abcdef0123456789abcdef.db"), "",
          SchemaLayout::Replica},
