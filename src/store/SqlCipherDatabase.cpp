@@ -54,6 +54,7 @@ int OnStatementStart(unsigned type, void* context, void*, void*)
     {
         auto* budget = static_cast<SqlCipherDatabase::StepBudget*>(context);
         budget->calls = 0;
+        budget->reached = false;
         budget->maxCalls = g_stepLimit.load() / kProgressInterval + 1;
     }
     return 0;
@@ -194,4 +195,7 @@ void CheckSqlCipherEngine()
     if (GetSqlCipherVersion().empty())
         throw std::runtime_error(
             "The SQLite engine in use is not SQLCipher; encrypted databases cannot be opened.");
+    // wxSQLite3 must reach the linked engine, not a plain SQLite loaded beside it.
+    if (sqlite3_libversion_number() < 3044000 || wxSQLite3Database::GetVersion() != GetSqliteEngineVersion())
+        throw std::runtime_error("The SQLite engine in use is too old or not the one linked into the program.");
 }

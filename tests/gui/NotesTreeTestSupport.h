@@ -171,7 +171,7 @@ protected:
     {
         SqlCipherDatabase other;
         other.OpenWithKey(m_store.path, wxString(), WXSQLITE_OPEN_READWRITE);
-        other.ExecuteUpdate("UPDATE notes3 SET name=name");
+        other.ExecuteUpdate("UPDATE notes3 SET pos=pos+1");
     }
 
     TestSupport::ScopedMemoryConfig m_config;

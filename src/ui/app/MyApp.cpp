@@ -5,6 +5,7 @@
 
 #include "app/AppContext.h"
 #include "app/AppStartup.h"
+#include "app/CommandLineOptions.h"
 #include "app/ConfigFile.h"
 #include "app/DatabaseLockName.h"
 #include "app/LocalizationHelper.h"
@@ -69,15 +70,14 @@ MyApp::~MyApp()
 void MyApp::OnInitCmdLine(wxCmdLineParser& parser)
 {
     parser.SetSwitchChars("-");
-    parser.AddSwitch("h", "help", _("Show this message"), wxCMD_LINE_OPTION_HELP);
-    parser.AddSwitch("p", "portable",
-                     _("Portable mode: Use data are located in current folder (notes2.db, quillmark3.cfg, "
-                       "insert.cfg)"));
-    parser.AddSwitch("v", "verbose",
-                     _("Verbose mode, use it when you want to get more information about programm error"));
-    parser.AddLongSwitch("restart", _("Restart Quillmark, for internal using"));
-    parser.AddLongSwitch("resume-quick-start",
-                         _("Continue the Quick Start wizard after an internal restart"));
+    for (const CommandLineSwitch& s : GetCommandLineSwitches())
+    {
+        const int flags = std::string(s.longName) == "help" ? wxCMD_LINE_OPTION_HELP : 0;
+        if (*s.shortName)
+            parser.AddSwitch(s.shortName, s.longName, wxGetTranslation(s.description), flags);
+        else
+            parser.AddLongSwitch(s.longName, wxGetTranslation(s.description), flags);
+    }
 }
 
 bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser)

@@ -216,8 +216,10 @@ public:
     std::unique_ptr<MyDataProvider> OpenDatabaseSnapshot(const wxString& path, bool createIfMissing,
                                                          bool interactive);
     void ReloadDatabase();
-    bool BackupDatabaseFile(bool showMessage);
-    bool BackupExternalDatabase(const wxString& path, const FileIdentity& expected);
+    // savedAs, when given, receives the backup file's path.
+    bool BackupDatabaseFile(bool showMessage, wxString* savedAs = nullptr);
+    bool BackupExternalDatabase(const wxString& path, const FileIdentity& expected,
+                                wxString* savedAs = nullptr);
     bool CompactDatabase(bool contentChanged, wxString& errorText);
     bool IsBackupFolderOverLimit() const;
     PasswordDlg* GetPasswordDialog() const;
