@@ -22,7 +22,6 @@ namespace
 // Bounded wait, should a lock ever be taken on a replica (they are opened immutable).
 const int kReplicaBusyTimeoutMs = 150;
 
-
 std::string StripTrailingSlashes(std::string path)
 {
     while (path.size() > 1 && path.back() == '/')

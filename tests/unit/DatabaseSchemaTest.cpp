@@ -104,6 +104,10 @@ TEST(DatabaseSchemaFiles, FilesOfThisAndEarlierBuildsHoldTheProgramsLayout)
         {TestSupport::FixturePath("store-encrypted.db"), wxString::FromUTF8("Correct horse \xe2\x98\x83"),
          SchemaLayout::NoteDatabase},
         {TestSupport::FixturePath("sync/legacy/notes2.db"), "", SchemaLayout::NoteDatabase},
+        // Written by SQLCipher 3.4.1's own tool.
+        {TestSupport::FixturePath("engine/sqlcipher3-plain.db"), "", SchemaLayout::NoteDatabase},
+        {TestSupport::FixturePath("engine/sqlcipher3-keyed.db"), wxString::FromUTF8("Alt schl\xc3\xbcssel 3"),
+         SchemaLayout::NoteDatabase},
         {TestSupport::FixturePath("sync/notes.fixture-host.0123456789abcdef0123456789abcdef.db"), "",
          SchemaLayout::Replica},
         {TestSupport::FixturePath("sync/notes.fixture-host.0123456789abcdef0123456789abcdef.db"), "",
