@@ -1,5 +1,6 @@
 #include "store/MyDataProvider.h"
 
+#include "store/DatabaseSchema.h"
 #include "store/SqlCipherDatabase.h"
 #include "text/ExTimeMacros.h"
 
@@ -8,16 +9,6 @@
 
 namespace
 {
-const char* const kCreateNotesTable =
-    "CREATE TABLE notes3(id INTEGER PRIMARY KEY AUTOINCREMENT,pid INTEGER not null default 0,folderpos "
-    "INTEGER "
-    "not null default 1,name TEXT not null default '',note TEXT not null default '',pos INTEGER not null "
-    "default "
-    "0,created TIMESTAMP not null default CURRENT_TIMESTAMP,modified TIMESTAMP not null default "
-    "CURRENT_TIMESTAMP,trash boolean not null default 0,type INTEGER not null default 0);";
-const char* const kCreateIndex =
-    "CREATE INDEX IF NOT EXISTS idx_notes3_parent_position ON notes3(pid, folderpos)";
-
 const int kBusyTimeoutMs = 150;
 
 wxString ChangedOnDiskText()
@@ -92,6 +83,7 @@ int MyDataProvider::OpenConnection(const wxString& path, const wxString& key, bo
         if (!IsSameFileIdentity(identity, GetFileIdentity(path)))
             throw wxSQLite3Exception(5, ChangedOnDiskText());
 
+        std::vector<SchemaObject> foreign = CheckDatabaseSchema(*m_db, SchemaLayout::NoteDatabase).foreign;
         ValidateDatabase(*m_db, quickCheck);
 
         if (m_db->SetJournalMode(WXSQLITE_JOURNALMODE_DELETE) != WXSQLITE_JOURNALMODE_DELETE)
@@ -105,12 +97,13 @@ int MyDataProvider::OpenConnection(const wxString& path, const wxString& key, bo
         m_written = ReadWrittenIdentity();
         m_dataVersion = ReadDataVersion(*m_db);
         m_changedLatch = false;
+        m_foreignObjects = std::move(foreign);
 
         if (m_db->ExecuteScalar("SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type='index' AND "
                                 "name='idx_notes3_parent_position')") == 0)
         {
             TransactionGuard guard(*this, false);
-            m_db->ExecuteUpdate(kCreateIndex);
+            m_db->ExecuteUpdate(kCreateNotesIndexSql);
             guard.Commit();
         }
     }
@@ -186,9 +179,9 @@ bool CreateDatabaseFile(const wxString& path, FileIdentity* identity)
         db.ExecuteUpdate("begin transaction");
         if (db.GetAutoCommit())
             return false;
-        db.ExecuteUpdate(kCreateNotesTable);
+        db.ExecuteUpdate(kCreateNotesTableSql);
         InsertNoteRow(db, 0, 1, GetNewNoteName(), _("Write your note here"), 1);
-        db.ExecuteUpdate(kCreateIndex);
+        db.ExecuteUpdate(kCreateNotesIndexSql);
         db.ExecuteUpdate("commit transaction");
         db.Close();
     }

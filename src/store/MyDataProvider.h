@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/FileIdentity.h"
+#include "store/DatabaseSchema.h"
 #include "store/MarkdownImageMap.h"
 #include "store/NotesTreeItems.h"
 
@@ -139,6 +140,9 @@ public:
     size_t GetCommitCounter() const { return m_commitCounter; }
     const FileIdentity& GetOpenedIdentity() const { return m_identity; }
     bool HasPendingRollback() const { return static_cast<bool>(m_pendingRollback); }
+    // Objects of the opened file that the program does not create (another
+    // program's); they never run. Read at every successful open.
+    const std::vector<SchemaObject>& GetForeignSchemaObjects() const { return m_foreignObjects; }
 
     // The open connection, or null.
     SqlCipherDatabase* GetConnection() { return m_db.get(); }
@@ -243,6 +247,7 @@ private:
     int m_dataVersion = 0;
     bool m_changedLatch = false;
     size_t m_commitCounter = 0;
+    std::vector<SchemaObject> m_foreignObjects;
     std::function<bool(ReplaceStep)> m_replaceStepHook;
 
     bool IsUnchangedSinceOpen();

@@ -1,6 +1,7 @@
 // Markdown images kept in the note database beside the notes.
 #include "store/MyDataProvider.h"
 
+#include "store/DatabaseSchema.h"
 #include "store/SqlCipherDatabase.h"
 
 #include <wx/intl.h>
@@ -8,9 +9,6 @@
 
 namespace
 {
-const char* const kCreateImagesTable =
-    "CREATE TABLE IF NOT EXISTS markdown_images(id TEXT PRIMARY KEY, png BLOB NOT NULL) WITHOUT ROWID";
-
 bool IsValidImageId(const wxString& id)
 {
     const StoreMarkdownServices& markdown = GetStoreMarkdownServices();
@@ -23,7 +21,7 @@ void MyDataProvider::StoreMarkdownImages(const MarkdownImageMap& images)
 {
     if (images.empty())
         return;
-    m_db->ExecuteUpdate(kCreateImagesTable);
+    m_db->ExecuteUpdate(kCreateImagesTableSql);
     wxSQLite3Statement insert =
         m_db->PrepareStatement("INSERT OR IGNORE INTO markdown_images(id,png) VALUES(?1,?2)");
     wxSQLite3Statement same =

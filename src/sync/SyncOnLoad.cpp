@@ -1,5 +1,6 @@
 #include "sync/SyncOnLoad.h"
 
+#include "store/DatabaseSchema.h"
 #include "store/MyDataProvider.h"
 #include "store/SqlCipherDatabase.h"
 #include "sync/SyncDecision.h"
@@ -33,6 +34,7 @@ bool IsValidDatabaseCopy(const wxString& path, const wxString& password)
     {
         SqlCipherDatabase db;
         db.OpenWithKey(path, password, WXSQLITE_OPEN_READONLY);
+        RequireProgramSchema(db, SchemaLayout::NoteDatabase);
         ValidateDatabase(db, true);
         return true;
     }

@@ -1,6 +1,7 @@
 #include "sync/SyncReplicas.h"
 
 #include "common/Utf16.h"
+#include "store/DatabaseSchema.h"
 #include "store/MyDataProvider.h"
 #include "store/SqlCipherDatabase.h"
 
@@ -20,12 +21,6 @@ namespace
 {
 // Bounded wait, should a lock ever be taken on a replica (they are opened immutable).
 const int kReplicaBusyTimeoutMs = 150;
-
-const char* const kCreateSnapshotTable =
-    "CREATE TABLE IF NOT EXISTS quillmark_sync_snapshot (device TEXT, sender TEXT, source_size TEXT, "
-    "source_hash TEXT)";
-const char* const kCreateVersionsTable =
-    "CREATE TABLE IF NOT EXISTS quillmark_sync_versions (device TEXT PRIMARY KEY, revision INTEGER NOT NULL)";
 
 std::string StripTrailingSlashes(std::string path)
 {
@@ -254,6 +249,8 @@ std::optional<ReplicaInfo> ReadReplica(const wxString& path, const wxString& pas
         SqlCipherDatabase db;
         db.OpenWithKey(MakeReadOnlyUri(path), password, WXSQLITE_OPEN_READONLY | WXSQLITE_OPEN_URI);
         db.SetBusyTimeout(kReplicaBusyTimeoutMs);
+        // Before any table is read: only the program's own layout is used.
+        RequireProgramSchema(db, SchemaLayout::Replica);
         ValidateDatabase(db, false);
         info = ReadReplicaTables(db, device);
     }
@@ -394,9 +391,12 @@ bool WriteReplicaFile(const wxString& target, const ReplicaInfo& info, const Fil
     {
         SqlCipherDatabase db;
         db.OpenWithKey(temp.GetPath(), info.password, WXSQLITE_OPEN_READWRITE | WXSQLITE_OPEN_CREATE);
+        // Objects of another program in the working database never travel to other computers.
+        if (!CheckDatabaseSchema(db, SchemaLayout::NoteDatabase).foreign.empty())
+            return false;
         db.ExecuteUpdate("begin transaction");
-        db.ExecuteUpdate(kCreateSnapshotTable);
-        db.ExecuteUpdate(kCreateVersionsTable);
+        db.ExecuteUpdate(kCreateSyncSnapshotTableSql);
+        db.ExecuteUpdate(kCreateSyncVersionsTableSql);
         db.ExecuteUpdate("DELETE FROM quillmark_sync_snapshot");
         db.ExecuteUpdate("DELETE FROM quillmark_sync_versions");
         wxSQLite3Statement snapshot =

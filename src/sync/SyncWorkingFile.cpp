@@ -1,6 +1,7 @@
 #include "sync/SyncWorkingFile.h"
 
 #include "common/FileIdentity.h"
+#include "store/DatabaseSchema.h"
 #include "store/MyDataProvider.h"
 #include "store/SqlCipherDatabase.h"
 #include "sync/SyncReplicas.h"
@@ -41,13 +42,22 @@ bool IsPathInFolder(const wxString& path, const wxString& folder)
     return *relative.begin() != "..";
 }
 
-int TryOpenDatabaseReadOnly(const wxString& path, const wxString& password)
+int TryOpenDatabaseReadOnly(const wxString& path, const wxString& password, wxString* foreign)
 {
     try
     {
         // Immutable: the check leaves no journal or lock beside the file.
         SqlCipherDatabase db;
         db.OpenWithKey(MakeReadOnlyUri(path), password, WXSQLITE_OPEN_READONLY | WXSQLITE_OPEN_URI);
+        const SchemaCheck schema = CheckDatabaseSchema(db, SchemaLayout::NoteDatabase);
+        if (!schema.foreign.empty())
+        {
+            if (foreign)
+                *foreign = DescribeSchemaObject(schema.foreign.front());
+            return 3;
+        }
+        if (!schema.complete)
+            return 2;
         ValidateDatabase(db, true);
         db.Close();
         return 0;

@@ -12,8 +12,9 @@ class wxConfigBase;
 bool IsPathInFolder(const wxString& path, const wxString& folder);
 
 // 0 opened read-only and valid, 1 SQLite said "not a database" (wrong password
-// or not a database file), 2 any other failure.
-int TryOpenDatabaseReadOnly(const wxString& path, const wxString& password);
+// or not a database file), 2 any other failure, 3 the schema holds objects the
+// program does not create (foreign then describes the first one).
+int TryOpenDatabaseReadOnly(const wxString& path, const wxString& password, wxString* foreign = nullptr);
 
 // The "Synced Databases" folder under dataFolder, or under userDataFolder when
 // a file there would lie in syncFolder; empty when both would. Both folders end

@@ -728,6 +728,8 @@ private:
     std::optional<wxString> AskPassword(const wxString& message);
     void SwitchFromPasswordDialog();
     void UpdateTitleAndLock();
+    // Says once per file and run which objects of other programs the working database holds.
+    void ReportForeignSchemaObjects();
     void FillSwitchDatabaseMenu(wxMenu* menu);
 
     // Synchronisation (MainFrameSync.cpp: settings, status, the background

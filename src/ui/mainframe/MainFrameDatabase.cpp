@@ -164,6 +164,7 @@ void MainFrame::SelectAfterLoad(bool noShow)
     }
     LoadSelectedNote(false);
     UpdateTitleAndLock();
+    ReportForeignSchemaObjects();
     if (item.IsOk())
     {
         FlushPendingNoteLoad();
@@ -204,6 +205,18 @@ void MainFrame::UpdateTitleAndLock()
         if (bar->FindItem(ID_LOCK_DATABASE))
             bar->Enable(ID_LOCK_DATABASE, m_store && m_store->IsOpen() && !m_store->GetKey().empty());
     }
+}
+
+void MainFrame::ReportForeignSchemaObjects()
+{
+    if (!m_store || !m_store->IsOpen() || m_store->GetForeignSchemaObjects().empty())
+        return;
+    const wxString path = m_store->GetPath();
+    if (!m_database->foreignObjectsReported.insert(path).second)
+        return;
+    wxLogWarning(_("The database %s holds objects of another program: %s. Quillmark never runs them, and "
+                   "while they are there it does not send this database to the synchronization folder."),
+                 path, DescribeSchemaObjects(m_store->GetForeignSchemaObjects()));
 }
 
 void MainFrame::FinishDatabaseLoad(bool noShow)

@@ -27,12 +27,13 @@ std::optional<wxString> MainFrame::CheckDatabaseSnapshot(const wxString& path, b
                                                          const wxString* knownPassword)
 {
     wxString password = knownPassword ? *knownPassword : wxString();
-    int result = TryOpenDatabaseReadOnly(path, password);
+    wxString foreign;
+    int result = TryOpenDatabaseReadOnly(path, password, &foreign);
     if (result == 1 && m_store && m_store->IsOpen() && !m_store->GetKey().empty() &&
         m_store->GetKey() != password)
     {
         password = m_store->GetKey();
-        result = TryOpenDatabaseReadOnly(path, password);
+        result = TryOpenDatabaseReadOnly(path, password, &foreign);
     }
     if (result == 1 && interactive)
     {
@@ -40,7 +41,14 @@ std::optional<wxString> MainFrame::CheckDatabaseSnapshot(const wxString& path, b
         if (!typed)
             return std::nullopt;
         password = *typed;
-        result = TryOpenDatabaseReadOnly(path, password);
+        result = TryOpenDatabaseReadOnly(path, password, &foreign);
+    }
+    if (result == 3)
+    {
+        // Nothing of another program is ever copied into the working database.
+        wxLogError(_("The selected file is not used: it holds %s, which Quillmark does not create."),
+                   foreign);
+        return std::nullopt;
     }
     if (result != 0)
     {

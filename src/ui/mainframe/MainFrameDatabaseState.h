@@ -1,10 +1,12 @@
 // The working database's commands' state: the password dialog while the
 // database waits for its password, the start-up dialogs put off until it
-// loaded, the "Switch database" submenu and the backup folder's finding.
+// loaded, the "Switch database" submenu, the backup folder's finding and
+// the files whose foreign objects were reported.
 #pragma once
 
 #include "ui/mainframe/MainFrame.h"
 
+#include <set>
 #include <wx/menu.h>
 #include <wx/weakref.h>
 
@@ -22,4 +24,6 @@ struct MainFrame::DatabaseState
     wxWeakRef<wxMenu> switchDatabaseMenu;
     // The backup timer found the folder over its size limit.
     bool backupFolderOverLimit = false;
+    // Files whose objects of other programs were reported in this run.
+    std::set<wxString> foreignObjectsReported;
 };

@@ -1,0 +1,79 @@
+// Fuzz target: a whole replica file, as another computer (or anyone who can
+// write into the synchronisation folder) leaves it, read by ReadReplica. A
+// file that does not begin with SQLite's header is read with the key the
+// keyed seeds were written with. The entry point is libFuzzer's; without
+// libFuzzer, FuzzMain.cpp drives it.
+#include "ReplicaFuzzKey.h"
+#include "store/SqlCipherDatabase.h"
+#include "sync/SyncReplicas.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sqlite3.h>
+#include <string>
+#include <unistd.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+namespace
+{
+const char kSqliteHeader[] = "SQLite format 3";
+
+struct Workspace
+{
+    std::string folder;
+    std::string file;
+    wxInitializer init;
+    wxLogNull quiet;
+
+    Workspace()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quillmark-fuzz-XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        folder = pattern;
+        file = folder + "/notes.fuzz.0123456789abcdef0123456789abcdef.db";
+        // Far below any real use: a statement that loops is interrupted quickly.
+        SetSqlStatementStepLimit(200'000);
+        // Mutated keyed pages fail their check by the thousand: the engine need not say so each time.
+        sqlite3* db = nullptr;
+        if (sqlite3_open(":memory:", &db) == SQLITE_OK)
+            sqlite3_exec(db, "PRAGMA cipher_log_source = NONE", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    ~Workspace()
+    {
+        ::unlink(file.c_str());
+        ::unlink((file + "-journal").c_str());
+        ::unlink((file + "-wal").c_str());
+        ::rmdir(folder.c_str());
+    }
+};
+
+Workspace& TheWorkspace()
+{
+    static Workspace workspace;
+    return workspace;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Workspace& workspace = TheWorkspace();
+    FILE* out = std::fopen(workspace.file.c_str(), "wb");
+    if (!out)
+        std::abort();
+    if (size > 0 && std::fwrite(data, 1, size, out) != size)
+        std::abort();
+    std::fclose(out);
+    const bool plain =
+        size >= sizeof kSqliteHeader && std::memcmp(data, kSqliteHeader, sizeof kSqliteHeader) == 0;
+    const wxString path = wxString::FromUTF8(workspace.file.c_str());
+    const std::optional<ReplicaInfo> info = ReadReplica(path, plain ? wxString() : wxString(kFuzzReplicaKey));
+    if (info && (info->device != "0123456789abcdef0123456789abcdef" || info->versions.empty()))
+        std::abort();
+    return 0;
+}
