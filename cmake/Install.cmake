@@ -72,6 +72,22 @@ add_custom_command(OUTPUT ${_generated}/quillmark.1.gz
 add_custom_target(quillmark_man_page ALL DEPENDS ${_generated}/quillmark.1.gz)
 install(FILES ${_generated}/quillmark.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
 
+# The Debian changelog of the release, as Debian's tools expect it.
+execute_process(COMMAND date -u -R -d "${QM_RELEASE_DATE}" OUTPUT_VARIABLE _changelog_date
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+file(CONFIGURE OUTPUT ${_generated}/changelog CONTENT
+"quillmark (${PROJECT_VERSION}) unstable; urgency=medium
+
+  * Quillmark ${PROJECT_VERSION}; the release notes are in the program's What's new.
+
+ -- Quillmark <dev@quillmark.invalid>  ${_changelog_date}
+")
+add_custom_command(OUTPUT ${_generated}/changelog.gz
+                   COMMAND ${QM_GZIP} -9nkf ${_generated}/changelog
+                   DEPENDS ${_generated}/changelog VERBATIM)
+add_custom_target(quillmark_changelog ALL DEPENDS ${_generated}/changelog.gz)
+install(FILES ${_generated}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quillmark COMPONENT program)
+
 # The default Insert menu, copied into the data folder at the first start
 # (looked up under share/quillmark/ when it is not beside the program).
 install(FILES ${CMAKE_SOURCE_DIR}/data/insert.cfg DESTINATION ${CMAKE_INSTALL_DATADIR}/quillmark COMPONENT program)

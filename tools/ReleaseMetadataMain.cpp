@@ -2,12 +2,16 @@
 //   quillmark_release_metadata --host HOST --installer FILE URL --portable FILE URL
 //                              --notes FILE --out FILE [--version V]
 // The sizes are the files' sizes; the version defaults to this build's. The
-// document is written only when the program's own parser accepts it.
-// Exit status: 0 written, 1 refused, 2 bad use.
+// document is written only when the program's own parser accepts it; a
+// refusal names the rule it breaks.
+//   quillmark_release_metadata --check-program-key PROGRAM BASE64-KEY
+// checks that the built program carries that publisher key as its own.
+// Exit status: 0 written (or the key found), 1 refused, 2 bad use.
 #include "common/ProgramVersion.h"
 #include "update/ReleaseMetadata.h"
 
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -15,6 +19,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <vector>
+#include <wx/base64.h>
 
 namespace
 {
@@ -50,13 +55,42 @@ std::wstring Wide(const std::string& utf8)
 int Usage()
 {
     std::cerr << "usage: quillmark_release_metadata --host HOST --installer FILE URL --portable FILE URL "
-                 "--notes FILE --out FILE [--version V]\n";
+                 "--notes FILE --out FILE [--version V]\n"
+                 "       quillmark_release_metadata --check-program-key PROGRAM BASE64-KEY\n";
     return 2;
 }
-} // namespace
 
-int main(int argc, char** argv)
+// The program carries its built-in publisher key as 32 raw bytes.
+int CheckProgramKey(const std::string& program, const std::string& base64)
 {
+    const wxMemoryBuffer raw = wxBase64Decode(base64.c_str());
+    if (raw.GetDataLen() != 32)
+    {
+        std::cerr << "the public key is not base64 of 32 bytes\n";
+        return 1;
+    }
+    std::string binary;
+    if (!ReadFile(program, binary))
+    {
+        std::cerr << "cannot read " << program << "\n";
+        return 1;
+    }
+    if (binary.find(std::string(static_cast<const char*>(raw.GetData()), raw.GetDataLen())) ==
+        std::string::npos)
+    {
+        std::cerr
+            << program << " does not trust the signing key " << base64
+            << ": set its built-in key (kDefaultPublisherKey) to this key and build again, or every copy "
+               "would refuse the later updates\n";
+        return 1;
+    }
+    return 0;
+}
+
+int Run(int argc, char** argv)
+{
+    if (argc == 4 && std::string(argv[1]) == "--check-program-key")
+        return CheckProgramKey(argv[2], argv[3]);
     std::map<std::string, std::vector<std::string>> options;
     const std::map<std::string, int> arity = {{"--host", 1},  {"--installer", 2}, {"--portable", 2},
                                               {"--notes", 1}, {"--out", 1},       {"--version", 1}};
@@ -94,12 +128,15 @@ int main(int argc, char** argv)
         return 1;
     }
     std::string error;
-    const std::string document = AppUpdate::BuildReleaseMetadata(release, error);
+    std::vector<std::string> warnings;
+    const std::string document = AppUpdate::BuildReleaseMetadata(release, error, &warnings);
     if (document.empty())
     {
-        std::cerr << error << "\n";
+        std::cerr << "refused: " << error << "\n";
         return 1;
     }
+    for (const std::string& warning : warnings)
+        std::cerr << "warning: " << warning << "\n";
     const std::string out = options["--out"][0];
     const std::string temporary = out + ".tmp";
     {
@@ -117,4 +154,18 @@ int main(int argc, char** argv)
         return 1;
     }
     return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try
+    {
+        return Run(argc, argv);
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "refused: " << e.what() << "\n";
+        return 1;
+    }
 }

@@ -4,8 +4,10 @@
 #include "platform/PosixFiles.h"
 #include "update/AppUpdateMetadata.h"
 #include "update/PackageVerifier.h"
+#include "update/PortableUpdateJournal.h"
 #include "update/UpdateSettings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -284,7 +286,38 @@ struct Transaction
     std::string root; // Updates/portable-<32 hex digits>; empty when none
     std::vector<Item> items;
     bool recoveryRequired = false;
+    int lock = -1; // held on root while the helper runs
+    PortableJournal journal;
 };
+
+void ReleaseLock(Transaction& tx)
+{
+    if (tx.lock >= 0)
+        ::close(tx.lock);
+    tx.lock = -1;
+}
+
+PortableJournal JournalOf(const Transaction& tx, JournalState state)
+{
+    PortableJournal journal;
+    journal.state = state;
+    for (const Item& item : tx.items)
+    {
+        JournalItem j;
+        j.relative = EncodeUtf8(item.relative);
+        j.isProgram = item.isProgram;
+        struct stat st
+        {
+        };
+        if (::lstat(item.staged.c_str(), &st) != 0)
+            throw Error(ErrnoText("Cannot examine the staged " + j.relative));
+        j.device = static_cast<uint64_t>(st.st_dev);
+        j.inode = static_cast<uint64_t>(st.st_ino);
+        j.size = static_cast<uint64_t>(st.st_size);
+        journal.items.push_back(std::move(j));
+    }
+    return journal;
+}
 
 std::string NewTransactionName()
 {
@@ -313,7 +346,8 @@ void CopyEntry(wxZipInputStream& zip, const Item& item)
     const int fd = ::open(item.staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                           item.isProgram ? 0755 : 0644);
     // The error of the failing call, before anything else can change errno.
-    const auto fail = [&item](int error) { throw Error(ErrnoText("Cannot stage " + EncodeUtf8(item.relative), error)); };
+    const auto fail = [&item](int error)
+    { throw Error(ErrnoText("Cannot stage " + EncodeUtf8(item.relative), error)); };
     if (fd < 0)
         fail(errno);
     std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* f) { ::close(*f), delete f; });
@@ -356,6 +390,11 @@ Transaction Prepare(const PortableUpdateRequest& request, const PortableLog& log
         throw Error(ErrnoText("Cannot create " + tx.root));
     try
     {
+        tx.lock = LockTransactionFolder(tx.root);
+        if (tx.lock < 0)
+            throw Error(ErrnoText("Cannot lock " + tx.root));
+        if (!WritePortableJournal(tx.root, PortableJournal{}))
+            throw Error(ErrnoText("Cannot write the update journal"));
         const std::string archive = Fs(request.archive);
         const std::vector<CatalogEntry> catalog = ReadCatalog(archive);
         const CatalogEntry* program = nullptr;
@@ -420,6 +459,8 @@ Transaction Prepare(const PortableUpdateRequest& request, const PortableLog& log
         }
         if (copied != tx.items.size())
             throw Error("Archive entry is incomplete.");
+        // The program goes in last: until it is in place a killed swap is rolled back.
+        std::stable_partition(tx.items.begin(), tx.items.end(), [](const Item& i) { return !i.isProgram; });
 
         for (const Item& item : tx.items)
             if (item.isProgram)
@@ -430,6 +471,7 @@ Transaction Prepare(const PortableUpdateRequest& request, const PortableLog& log
     catch (...)
     {
         RemoveTree(tx.root);
+        ReleaseLock(tx);
         throw;
     }
 }
@@ -445,6 +487,11 @@ void Apply(Transaction& tx, const PortableUpdateRequest& request, PortableUpdate
 {
     try
     {
+        tx.journal = JournalOf(tx, JournalState::Swapping);
+        if (!WritePortableJournal(tx.root, tx.journal))
+            throw Error(ErrnoText("Cannot write the update journal"));
+        host.OnSwapStep(0);
+        size_t replaced = 0;
         for (Item& item : tx.items)
         {
             MakeFolders(ParentOf(item.target));
@@ -462,12 +509,19 @@ void Apply(Transaction& tx, const PortableUpdateRequest& request, PortableUpdate
                 throw Error(ErrnoText("Cannot replace " + EncodeUtf8(item.relative)));
             item.installed = true;
             log(L"replaced " + item.relative);
+            host.OnSwapStep(++replaced);
         }
         StartApplication(host, tx.folder, request.executableName);
     }
     catch (const std::exception& e)
     {
         log(L"replacement or launch failed, rolling back: " + wxString::FromUTF8(e.what()).ToStdWstring());
+        if (tx.journal.state == JournalState::Swapping)
+        {
+            tx.journal.state = JournalState::RollingBack;
+            if (!WritePortableJournal(tx.root, tx.journal))
+                log(L"cannot record the rollback in the journal");
+        }
         for (auto it = tx.items.rbegin(); it != tx.items.rend(); ++it)
         {
             try
@@ -508,6 +562,13 @@ bool ParseNumber(const wxString& text, unsigned long long& value)
            text.ToULongLong(&value);
 }
 } // namespace
+
+bool IsReplaceablePortableFile(const std::wstring& relative, bool isProgram)
+{
+    if (isProgram)
+        return !relative.empty() && relative.find_first_of(L"/\\") == std::wstring::npos;
+    return std::regex_match(relative, AllowList());
+}
 
 std::string GetPortableTarget(const std::string& root, const std::wstring& relative)
 {
@@ -615,6 +676,7 @@ int ApplyPortableUpdate(const PortableUpdateRequest& request, PortableUpdateHost
             log(L"cleanup failed: " + wxString::FromUTF8(e.what()).ToStdWstring());
         }
     }
+    ReleaseLock(tx);
     DeleteArchive(request);
     return result;
 }

@@ -51,6 +51,8 @@ public:
     virtual bool WaitForSourceExit(int timeoutMs) = 0;
     virtual bool StartProgram(const std::vector<std::string>& argv, const std::string& workFolder) = 0;
     virtual void ShowFailure(const wxString& title, const wxString& text) = 0;
+    // Called once the journal is written (0) and after each file swapped in.
+    virtual void OnSwapStep(size_t /*replaced*/) {}
 };
 
 // The host of the real helper: the exact source process through a pidfd, new
@@ -78,6 +80,10 @@ private:
 // Full path of relative below root, or throws std::runtime_error with the
 // reason (absolute, invalid part, escaping, a link on the way).
 std::string GetPortableTarget(const std::string& root, const std::wstring& relative);
+
+// Whether the swap may replace the file at relative: the program (a bare
+// name) or one of the program's resources, licence texts, catalogues or sounds.
+bool IsReplaceablePortableFile(const std::wstring& relative, bool isProgram);
 
 // Runs the whole update; 0 on success, 1 on failure (reported through the host).
 int ApplyPortableUpdate(const PortableUpdateRequest& request, PortableUpdateHost& host);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace AppUpdate
 {
@@ -28,6 +29,9 @@ struct ReleaseDescription
     std::wstring updateHost; // the host the program's address rule allows
 };
 
-// The metadata document (UTF-8 JSON), or empty with the reason in error.
-std::string BuildReleaseMetadata(const ReleaseDescription& release, std::string& error);
+// The metadata document (UTF-8 JSON), or empty with the rule it breaks in
+// error; warnings (when given) gets what the program accepts but the
+// publisher may not mean.
+std::string BuildReleaseMetadata(const ReleaseDescription& release, std::string& error,
+                                 std::vector<std::string>* warnings = nullptr);
 } // namespace AppUpdate

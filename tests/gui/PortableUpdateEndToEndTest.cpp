@@ -172,7 +172,7 @@ TEST_F(PortableUpdateEndToEndTest, PortableCopyIsReplacedByTheReleaseAndKeepsThe
     const std::string releaseDir = FsPath("release");
     const std::string releaseOut =
         Command({QM_RELEASE_SCRIPT, keyFile, "--build-dir", QM_BUILD_DIR, "--no-build", "--out", releaseDir,
-                 "--base-url", std::string("https://") + UpdateTest::kHost + "/download"},
+                 "--base-url", std::string("https://") + UpdateTest::kHost + "/download", "--skip-key-check"},
                 &rc);
     ASSERT_EQ(rc, 0) << releaseOut;
     const std::string version = kQuillmarkVersion;

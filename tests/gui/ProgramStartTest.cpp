@@ -8,6 +8,7 @@
 #include "store/MyDataProvider.h"
 #include "support/TestSupport.h"
 #include "update/PortableUpdate.h"
+#include "update/PortableUpdateJournal.h"
 
 #include <chrono>
 #include <csignal>
@@ -18,6 +19,7 @@
 #include <thread>
 #include <unistd.h>
 #include <wx/fileconf.h>
+#include <wx/filefn.h>
 #include <wx/filename.h>
 
 namespace
@@ -159,6 +161,45 @@ protected:
         return static_cast<int>(store.GetNoteCount().value_or(-1));
     }
 
+    // What an update helper killed in the middle of its swap leaves: license.txt swapped in, and
+    // the program either still staged or already in place (then the file there is the staged one).
+    static std::string PlantInterruptedSwap(const wxString& folder, const std::string& programName,
+                                            bool programSwapped)
+    {
+        const std::string app = folder.utf8_string();
+        const std::string root = app + "/Updates/portable-00112233445566778899aabbccddeeff";
+        for (const std::string& sub : {app + "/Updates", root, root + "/stage", root + "/backup"})
+            EXPECT_EQ(mkdir(sub.c_str(), 0700), 0) << sub;
+        const auto identity = [](const std::string& path, const std::string& relative, bool isProgram)
+        {
+            struct stat st
+            {
+            };
+            EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+            return AppUpdate::JournalItem{relative, isProgram, uint64_t(st.st_dev), uint64_t(st.st_ino),
+                                          uint64_t(st.st_size)};
+        };
+        EXPECT_TRUE(TestSupport::WriteBinary(app + "/license.txt", "old licence"));
+        EXPECT_TRUE(TestSupport::WriteBinary(root + "/stage/license.txt", "new licence"));
+        AppUpdate::PortableJournal journal;
+        journal.state = AppUpdate::JournalState::Swapping;
+        journal.items.push_back(identity(root + "/stage/license.txt", "license.txt", false));
+        EXPECT_EQ(rename((app + "/license.txt").c_str(), (root + "/backup/license.txt").c_str()), 0);
+        EXPECT_EQ(rename((root + "/stage/license.txt").c_str(), (app + "/license.txt").c_str()), 0);
+        if (programSwapped)
+        {
+            EXPECT_TRUE(TestSupport::WriteBinary(root + "/backup/" + programName, "the old program"));
+            journal.items.push_back(identity(app + "/" + programName, programName, true));
+        }
+        else
+        {
+            EXPECT_TRUE(TestSupport::WriteBinary(root + "/stage/" + programName, "the new program"));
+            journal.items.push_back(identity(root + "/stage/" + programName, programName, true));
+        }
+        EXPECT_TRUE(AppUpdate::WritePortableJournal(root, journal));
+        return root;
+    }
+
     PrivateXServer m_x;
     TempDir m_root;
     std::map<std::string, std::string> m_env;
@@ -235,7 +276,7 @@ TEST_F(ProgramStartTest, DamagedConfigurationIsReplacedByItsGuardCopy)
     EXPECT_EQ(config.Read("/Options/SearchString", wxString()), "kept");
 }
 
-TEST_F(ProgramStartTest, PortableModeKeepsEverythingInTheProgramFolder)
+TEST_F(ProgramStartTest, PortableModeKeepsEverythingInTheProgramFolderAndRepairsAKilledUpdate)
 {
     struct Case
     {
@@ -243,18 +284,36 @@ TEST_F(ProgramStartTest, PortableModeKeepsEverythingInTheProgramFolder)
         std::vector<std::string> switches;
         const char* databaseSetting; // PortableDBPath, or nothing for the default
         const char* databaseFile;
+        // A copy of the program (not a link) that finds an update swap killed with the new program
+        // already in place (finished) or not yet (rolled back).
+        enum
+        {
+            None,
+            Finished,
+            RolledBack
+        } killedSwap;
     };
     const Case cases[] = {
-        {"quillmark-portable", {}, nullptr, "notes2.db"},
-        {"quillmark", {"-p"}, "mine.db", "mine.db"},
+        {"quillmark-portable", {}, nullptr, "notes2.db", Case::None},
+        {"quillmark", {"-p"}, "mine.db", "mine.db", Case::None},
+        {"quillmark-portable", {}, nullptr, "notes2.db", Case::Finished},
+        {"quillmark", {"-p"}, nullptr, "notes2.db", Case::RolledBack},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.linkName);
+        SCOPED_TRACE(testing::Message() << c.linkName << ", killed swap " << c.killedSwap);
         TempDir folder;
         const wxString programFolder = folder.Path() + "/";
         const std::string link = (programFolder + c.linkName).utf8_string();
-        ASSERT_EQ(symlink(QM_PROGRAM, link.c_str()), 0);
+        std::string transaction;
+        if (c.killedSwap == Case::None)
+            ASSERT_EQ(symlink(QM_PROGRAM, link.c_str()), 0);
+        else
+        {
+            ASSERT_TRUE(wxCopyFile(QM_PROGRAM, wxString::FromUTF8(link)));
+            ASSERT_EQ(chmod(link.c_str(), 0755), 0);
+            transaction = PlantInterruptedSwap(programFolder, c.linkName, c.killedSwap == Case::Finished);
+        }
         std::string cfg = kNoHotKey;
         if (c.databaseSetting)
             cfg += std::string("PortableDBPath=") + c.databaseSetting + "\n";
@@ -263,6 +322,12 @@ TEST_F(ProgramStartTest, PortableModeKeepsEverythingInTheProgramFolder)
         args.insert(args.end(), c.switches.begin(), c.switches.end());
         auto program = Start(args);
         ASSERT_TRUE(WaitForWindows(1, true));
+        if (c.killedSwap != Case::None)
+        {
+            EXPECT_FALSE(wxDirExists(wxString::FromUTF8(transaction)));
+            EXPECT_EQ(TestSupport::ReadBinary(programFolder + "license.txt"),
+                      c.killedSwap == Case::Finished ? "new licence" : "old licence");
+        }
         EXPECT_EQ(CountNotes(programFolder + c.databaseFile), 1);
         EXPECT_TRUE(wxFileExists(programFolder + "quillmark3.cfg.bak"));
         EXPECT_FALSE(wxDirExists(DataFolder())) << "portable mode used the XDG data folder";

@@ -1,7 +1,12 @@
 #include "app/AppStartup.h"
+#include "app/PortableStart.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -78,4 +83,35 @@ TEST(AppStartup, TheShippedInsertMenuIsBesideTheProgramOrUnderShare)
     EXPECT_EQ(FindShippedInsertConfig(bin), bin + "/../share/quillmark/insert.cfg");
     ASSERT_TRUE(TestSupport::WriteBinary(bin + "/insert.cfg", "Name=B\nb"));
     EXPECT_EQ(FindShippedInsertConfig(bin + "/"), bin + "/insert.cfg") << "beside the program comes first";
+}
+
+// Portable mode needs a folder of its own: never a system install, never a folder that cannot be
+// written (a read-only mount refuses even the superuser).
+TEST(AppStartup, PortableModeIsRefusedOnASystemInstallOrAnUnwritableFolder)
+{
+    for (const char* system : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
+        EXPECT_NE(PortableFolderRefusal(system).find("system install"), std::string::npos) << system;
+    TestSupport::TempDir dir;
+    const std::string folder = std::string(dir.Path().utf8_str()) + "/";
+    EXPECT_EQ(PortableFolderRefusal(folder), "");
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            ::_exit(2);
+        ::_exit(PortableFolderRefusal(folder).find("cannot be written") != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no read-only mount could be made";
+
+    const char* args[] = {"/opt/q/quillmark", "--portable"};
+    EXPECT_TRUE(IsPortableStart(2, const_cast<char**>(args), "/opt/q/quillmark"));
+    EXPECT_FALSE(IsPortableStart(1, const_cast<char**>(args), "/opt/q/quillmark"));
+    EXPECT_TRUE(IsPortableStart(1, const_cast<char**>(args), "/opt/q/quillmark-portable"));
 }

@@ -36,30 +36,52 @@ TEST(ReleaseMetadata, DocumentReadsBackAsTheRelease)
     EXPECT_EQ(L"Quillmark 4.90\n\nNeueste\n\nQuillmark 4.85\n\nOlder", BuildWhatsNewText(info, L"4.83"));
 }
 
-TEST(ReleaseMetadata, ReleaseTheProgramWouldRefuseIsNotWritten)
+TEST(ReleaseMetadata, ReleaseTheProgramWouldRefuseIsNotWrittenAndTheRuleIsNamed)
 {
     struct Case
     {
         const char* what;
         void (*change)(ReleaseDescription&);
+        const char* message; // part of the refusal
     };
     const Case cases[] = {
-        {"notes not JSON", [](ReleaseDescription& r) { r.releaseNotes = "[{"; }},
+        {"notes not JSON", [](ReleaseDescription& r) { r.releaseNotes = "[{"; }, "are not JSON"},
+        {"a number out of range",
+         [](ReleaseDescription& r)
+         { r.releaseNotes = R"([{"version":"4.90","whats_new":{"en":"x"},"n":1e999}])"; },
+         "out of range"},
         {"no notes for this version",
-         [](ReleaseDescription& r) { r.releaseNotes = R"([{"version":"4.85","whats_new":{"en":"x"}}])"; }},
+         [](ReleaseDescription& r) { r.releaseNotes = R"([{"version":"4.85","whats_new":{"en":"x"}}])"; },
+         "no entry for version 4.90"},
         {"notes without English",
-         [](ReleaseDescription& r) { r.releaseNotes = R"([{"version":"4.90","whats_new":{"de":"x"}}])"; }},
+         [](ReleaseDescription& r) { r.releaseNotes = R"([{"version":"4.90","whats_new":{"de":"x"}}])"; },
+         "entry 1 (4.90) needs \"whats_new\" with a non-empty \"en\""},
         {"a release newer than the package",
          [](ReleaseDescription& r)
          {
              r.releaseNotes =
                  R"([{"version":"4.90","whats_new":{"en":"x"}},{"version":"5.0","whats_new":{"en":"y"}}])";
-         }},
-        {"address on another host", [](ReleaseDescription& r) { r.updateHost = L"example.org"; }},
-        {"plain http", [](ReleaseDescription& r) { r.portable.url = L"http://quillmark.org/q.zip"; }},
-        {"package too small", [](ReleaseDescription& r) { r.installer.size = 1023; }},
-        {"package too large", [](ReleaseDescription& r) { r.portable.size = 104857601; }},
-        {"bad version", [](ReleaseDescription& r) { r.version = L"4.90a"; }},
+         },
+         "entry 2 (5.0) is newer than the release 4.90"},
+        {"a version twice",
+         [](ReleaseDescription& r)
+         {
+             r.releaseNotes =
+                 R"([{"version":"4.90","whats_new":{"en":"x"}},{"version":"4.90.0","whats_new":{"en":"y"}}])";
+         },
+         "repeats version"},
+        {"details not a text",
+         [](ReleaseDescription& r)
+         { r.releaseNotes = R"([{"version":"4.90","whats_new":{"en":"x"},"details_url":5}])"; },
+         "\"details_url\" is not a text"},
+        {"address on another host", [](ReleaseDescription& r) { r.updateHost = L"example.org"; },
+         "Debian package address"},
+        {"plain http", [](ReleaseDescription& r) { r.portable.url = L"http://quillmark.org/q.zip"; },
+         "portable package address"},
+        {"package too small", [](ReleaseDescription& r) { r.installer.size = 1023; }, "is 1023 bytes"},
+        {"package too large", [](ReleaseDescription& r) { r.portable.size = 104857601; },
+         "is 104857601 bytes"},
+        {"bad version", [](ReleaseDescription& r) { r.version = L"4.90a"; }, "4.90a is not of the form"},
     };
     for (const Case& c : cases)
     {
@@ -67,6 +89,31 @@ TEST(ReleaseMetadata, ReleaseTheProgramWouldRefuseIsNotWritten)
         c.change(release);
         std::string error;
         EXPECT_TRUE(BuildReleaseMetadata(release, error).empty()) << c.what;
-        EXPECT_FALSE(error.empty()) << c.what;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+    }
+
+    // Accepted, but the publisher is told what the program will not show.
+    const struct
+    {
+        const char* notes;
+        const char* warning;
+    } warned[] = {
+        {R"([{"version":"4.90","whats_new":{"en":"x"}}])", "has no \"details_url\""},
+        {R"([{"version":"4.90","whats_new":{"en":"x"},"details_url":"https://example.org/v490"}])",
+         "\"details_url\" https://example.org/v490 is not an https address on quillmark.org"},
+    };
+    for (const auto& w : warned)
+    {
+        ReleaseDescription release = Release();
+        release.releaseNotes = w.notes;
+        std::string error;
+        std::vector<std::string> warnings;
+        const std::string document = BuildReleaseMetadata(release, error, &warnings);
+        EXPECT_FALSE(document.empty()) << error;
+        ASSERT_EQ(warnings.size(), 1u) << w.notes;
+        EXPECT_NE(warnings[0].find(w.warning), std::string::npos) << warnings[0];
+        UpdateInfo info;
+        ASSERT_TRUE(ParseUpdateInfo(document, "en", info, "x64", L"quillmark.org"));
+        EXPECT_TRUE(info.detailsUrl.empty());
     }
 }

@@ -1,8 +1,10 @@
 // The portable-update helper applied to a temporary program folder.
 #include "UpdateTestServer.h"
 #include "update/PortableUpdate.h"
+#include "update/PortableUpdateJournal.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <random>
@@ -362,7 +364,8 @@ TEST_F(UpdatePortableTest, AFullDiskIsReportedAsSuch)
     if (child == 0)
     {
         ::close(report[0]);
-        const auto say = [&](const std::string& text) {
+        const auto say = [&](const std::string& text)
+        {
             const ssize_t written = ::write(report[1], text.data(), text.size());
             ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
         };
@@ -401,4 +404,127 @@ TEST_F(UpdatePortableTest, AFullDiskIsReportedAsSuch)
     ASSERT_EQ(out.rfind("no private tmpfs", 0), std::string::npos) << out;
     EXPECT_EQ(out.substr(0, out.find('|', out.find('|') + 1)), "1|unchanged") << out;
     EXPECT_NE(out.find(std::strerror(ENOSPC)), std::string::npos) << out;
+}
+
+// The helper killed at each step of the swap: the next start finds the old program with all its
+// files or the new one with all of its, and the transaction folder gone.
+TEST_F(UpdatePortableTest, KilledAtEachStepOfTheSwapIsFinishedOrRolledBackAtTheNextStart)
+{
+    struct KillingHost : FakeHost
+    {
+        void OnSwapStep(size_t replaced) override
+        {
+            if (replaced == killAfter)
+                ::raise(SIGKILL);
+        }
+        size_t killAfter = 0;
+    };
+    // Journal written, then after each of the four files, the program (swapped in last) the fourth.
+    for (size_t step = 0; step <= 4; ++step)
+    {
+        SCOPED_TRACE(testing::Message() << "killed after " << step << " replaced files");
+        SetUp();
+        UpdateTest::ZipBuilder withNewFile = GoodPackage();
+        withNewFile.Add(std::string(kRoot) + "sounds/new.wav", "a new sound"); // no original
+        const PortableUpdateRequest request = Request(withNewFile.Bytes());
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            KillingHost host;
+            host.killAfter = step;
+            ApplyPortableUpdate(request, host);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(child, ::waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the step was never reached";
+        ASSERT_EQ(1u, TransactionFolders());
+        const std::string log = TestSupport::ReadBinary(archive + ".log");
+        EXPECT_EQ(step == 4, log.find("replaced quillmark") != std::string::npos) << "the program goes last";
+
+        const PortableRecovery recovery = RecoverPortableUpdates(app + "/");
+        EXPECT_TRUE(recovery.kept.empty()) << recovery.kept.at(0);
+        EXPECT_EQ(0u, TransactionFolders());
+        EXPECT_EQ("the user's notes", Read("notes2.db"));
+        EXPECT_EQ(step == 4, Read("quillmark") == newProgram);
+        if (step == 4)
+        {
+            EXPECT_EQ(1u, recovery.finished.size());
+            EXPECT_EQ("new resources", Read("resource.bin"));
+            EXPECT_EQ("new de", Read("languages/de/messages.mo"));
+            EXPECT_EQ("a new sound", Read("sounds/new.wav"));
+        }
+        else
+        {
+            EXPECT_EQ(1u, recovery.rolledBack.size());
+            EXPECT_TRUE(FolderUnchanged());
+            EXPECT_FALSE(wxFileExists(wxString::FromUTF8(app + "/sounds/new.wav")));
+        }
+        // A second start finds nothing to do.
+        const PortableRecovery again = RecoverPortableUpdates(app);
+        EXPECT_TRUE(again.finished.empty() && again.rolledBack.empty() && again.kept.empty());
+    }
+}
+
+// A live helper's transaction, a folder without a journal and a file changed after it was
+// installed are left alone.
+TEST_F(UpdatePortableTest, StartUpLeavesWhatItCannotProveAlone)
+{
+    const std::string root = app + "/Updates/portable-0123456789abcdef0123456789abcdef";
+    ASSERT_EQ(0, ::mkdir(root.c_str(), 0700));
+    ASSERT_TRUE(TestSupport::WriteBinary(root + "/something", "not ours"));
+    PortableRecovery recovery = RecoverPortableUpdates(app);
+    ASSERT_EQ(1u, recovery.kept.size());
+    EXPECT_TRUE(TestSupport::ReadBinary(root + "/something") == "not ours");
+
+    // A swap whose resource was replaced by someone after the kill: the journal no longer proves it.
+    ::unlink((root + "/something").c_str());
+    ASSERT_EQ(0, ::mkdir((root + "/backup").c_str(), 0700));
+    ASSERT_EQ(0, ::mkdir((root + "/stage").c_str(), 0700));
+    ASSERT_TRUE(TestSupport::WriteBinary(root + "/stage/quillmark", newProgram));
+    ASSERT_TRUE(TestSupport::WriteBinary(root + "/stage/resource.bin", "new resources"));
+    struct stat staged
+    {
+    };
+    ASSERT_EQ(0, ::stat((root + "/stage/resource.bin").c_str(), &staged));
+    struct stat program
+    {
+    };
+    ASSERT_EQ(0, ::stat((root + "/stage/quillmark").c_str(), &program));
+    ASSERT_EQ(0, ::rename((app + "/resource.bin").c_str(), (root + "/backup/resource.bin").c_str()));
+    ASSERT_EQ(0, ::rename((root + "/stage/resource.bin").c_str(), (app + "/resource.bin").c_str()));
+    PortableJournal journal;
+    journal.state = JournalState::Swapping;
+    journal.items = {{"resource.bin", false, static_cast<uint64_t>(staged.st_dev),
+                      static_cast<uint64_t>(staged.st_ino), static_cast<uint64_t>(staged.st_size)},
+                     {"quillmark", true, static_cast<uint64_t>(program.st_dev),
+                      static_cast<uint64_t>(program.st_ino), static_cast<uint64_t>(program.st_size)}};
+    ASSERT_TRUE(WritePortableJournal(root, journal));
+    ASSERT_EQ(0, ::unlink((app + "/resource.bin").c_str()));
+    Write("resource.bin", "the user's own resources");
+
+    // While the helper holds the folder, nothing is touched.
+    const int lock = LockTransactionFolder(root);
+    ASSERT_GE(lock, 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(RecoverPortableUpdates(app).kept.size() == 1 ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::close(lock);
+
+    recovery = RecoverPortableUpdates(app);
+    ASSERT_EQ(1u, recovery.kept.size());
+    EXPECT_EQ("the user's own resources", Read("resource.bin"));
+    EXPECT_EQ("old resources", TestSupport::ReadBinary(root + "/backup/resource.bin"));
+    EXPECT_EQ(oldProgram, Read("quillmark"));
+
+    // A journal naming a file the update never replaces is not this program's.
+    journal.items[0].relative = "notes2.db";
+    ASSERT_TRUE(WritePortableJournal(root, journal));
+    PortableJournal read;
+    EXPECT_FALSE(ReadPortableJournal(root, read));
 }

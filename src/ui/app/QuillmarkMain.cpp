@@ -5,12 +5,14 @@
 #include "app/CommandLineOptions.h"
 #include "app/DatabaseLockName.h"
 #include "app/HandOverProtocol.h"
+#include "app/PortableStart.h"
 #include "platform/UnixSocketClient.h"
 #include "store/SqlCipherDatabase.h"
 #include "ui/app/MyApp.h"
 #include "ui/platform/DesktopSession.h"
 #include "ui/platform/GtkMessageBox.h"
 #include "update/PortableUpdate.h"
+#include "update/PortableUpdateJournal.h"
 #include "update/UpdateSettings.h"
 
 #include <clocale>
@@ -114,6 +116,17 @@ int main(int argc, char** argv)
     }
     if (argc >= 2 && std::string(argv[1]) == AppUpdate::kPortableUpdateSwitch)
         return RunHelper(argc, argv);
+    // A portable copy needs a folder of its own; an update swap that was
+    // interrupted there is finished or rolled back before anything else.
+    const PortableStartCheck portable = CheckPortableStart(argc, argv);
+    if (!portable.refusal.empty())
+    {
+        std::fprintf(stderr, "%s\n", portable.refusal.c_str());
+        GtkMessageBox::ShowError("Quillmark", portable.refusal);
+        return 1;
+    }
+    if (portable.portable)
+        AppUpdate::RecoverPortableUpdates(portable.programFolder);
     wxDisableAsserts();
     wxLog::SetLogLevel(wxLOG_Info);
     DesktopSession::PrepareToolkit();
