@@ -74,7 +74,7 @@ bool MainFrame::RestoreDatabaseFile(const wxString& source, bool backupFirst, co
         wxLogError(_("Select a database file different from the working database."));
         return false;
     }
-    ScopedTempFile copy(workingPath + ".tmp");
+    ScopedTempFile copy(workingPath);
     if (!copy.IsOk() || sourceId.kind != 2 || !CopyFileIfUnchanged(source, copy.GetPath(), sourceId))
     {
         wxLogError(_("Could not read the incoming database: %s"), source);
