@@ -115,6 +115,7 @@ const char* Name(Operation op)
 // every step of a whole-file replacement; the child is killed at one of them.
 int g_killAt = 0;
 int g_steps = 0;
+int g_reopenAt = 0; // the step of the reopen after the move
 void Step()
 {
     if (++g_steps == g_killAt)
@@ -153,7 +154,11 @@ struct Working
         default:
             newKey = oldKey;
         }
-        oldDump = StoreTest::DumpFile(path, oldKey);
+        // The fixture's content, read once (opening an encrypted file is slow on purpose).
+        static std::map<wxString, std::string> dumps;
+        if (!dumps.count(fixture))
+            dumps[fixture] = StoreTest::DumpFile(path, oldKey);
+        oldDump = dumps[fixture];
         newDump = oldDump;
         if (op == Operation::Restore)
         {
@@ -197,6 +202,8 @@ struct Working
             [failReopen](ReplaceStep s)
             {
                 Step();
+                if (s == ReplaceStep::Reopen)
+                    g_reopenAt = g_steps;
                 return !(failReopen && s == ReplaceStep::Reopen);
             });
         const FileIdentity missing = GetFileIdentityWithHash(target);
@@ -297,13 +304,17 @@ TEST(DatabaseLeftovers, StartUpAfterAKillAtEachStepLeavesNoTemporaryFileAnywhere
         Operation::Switch,      Operation::Configuration,
     };
     for (const Operation op : operations)
+    {
+        // With a failing reopen the steps up to the reopen are those of the
+        // run without: only the later ones are killed again.
+        int reopenAt = 0;
         for (const bool failReopen : {false, true})
         {
             const bool swaps = op <= Operation::Restore;
             if (failReopen && !swaps)
                 continue;
             bool finished = false;
-            for (int killAt = 1; !finished && killAt < 80; ++killAt)
+            for (int killAt = failReopen ? reopenAt + 1 : 1; !finished && killAt < 80; ++killAt)
             {
                 SCOPED_TRACE(testing::Message() << Name(op) << (failReopen ? ", reopen fails" : "")
                                                 << ", killed at step " << killAt);
@@ -321,14 +332,16 @@ TEST(DatabaseLeftovers, StartUpAfterAKillAtEachStepLeavesNoTemporaryFileAnywhere
                         _exit(3);
                     w.Run(store, failReopen);
                     store.CloseConnection();
-                    _exit(0); // the step was never reached
+                    _exit(100 + g_reopenAt); // the step was never reached
                 }
                 int status = 0;
                 ASSERT_EQ(waitpid(child, &status, 0), child);
-                if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                if (WIFEXITED(status) && WEXITSTATUS(status) >= 100)
                 {
                     finished = true;
+                    reopenAt = WEXITSTATUS(status) - 100;
                     ASSERT_GT(killAt, 2) << "the operation made no temporary file";
+                    ASSERT_TRUE(!swaps || reopenAt > 0) << "the swap never reached its reopen";
                 }
                 else
                 {
@@ -358,17 +371,25 @@ TEST(DatabaseLeftovers, StartUpAfterAKillAtEachStepLeavesNoTemporaryFileAnywhere
                     }
 
                 // The working database whole, with the old or the new content.
-                const bool isNew = CheckIntegrity(w.path, w.newKey) == "ok" &&
-                                   StoreTest::DumpFile(w.path, w.newKey) == w.newDump;
-                const wxString key = isNew ? w.newKey : w.oldKey;
+                const wxString key =
+                    w.newKey != w.oldKey && CheckIntegrity(w.path, w.newKey) == "ok" ? w.newKey : w.oldKey;
                 EXPECT_EQ(CheckIntegrity(w.path, key), "ok");
-                EXPECT_EQ(StoreTest::DumpFile(w.path, key), isNew ? w.newDump : w.oldDump);
+                const std::string dump = StoreTest::DumpFile(w.path, key);
+                if (w.newKey != w.oldKey)
+                {
+                    EXPECT_EQ(dump, key == w.newKey ? w.newDump : w.oldDump);
+                }
+                else
+                {
+                    EXPECT_TRUE(dump == w.oldDump || dump == w.newDump);
+                }
                 w.ExpectWholeTarget();
                 MyDataProvider reopened;
                 EXPECT_EQ(reopened.OpenDatabase(w.path, key, false, true), OpenConnectionOk);
             }
             EXPECT_TRUE(finished) << Name(op) << " never ended";
         }
+    }
 }
 
 TEST(DatabaseLeftovers, FilesOfTheUserWithLeftoverLikeNamesSurvive)
