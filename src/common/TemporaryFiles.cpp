@@ -256,7 +256,8 @@ int WriteEntry(const std::string& folder, const std::string& content, const char
             continue;
         if (fd < 0)
             return -1;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !PosixFiles::WriteAll(fd, content.data(), content.size()) ||
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+            !PosixFiles::WriteAll(fd, content.data(), content.size()) ||
             ::rename(fresh.c_str(), (base + suffix).c_str()) != 0)
         {
             ::unlink(fresh.c_str());
@@ -381,8 +382,8 @@ bool AddKeptCopy(const KeptCopy& copy)
     Identity id;
     if (path.empty() || !IsOwnRegularFile(path, st) || !IdentityOfPath(path, id))
         return false;
-    const std::string content = Field(kKeptHeading) + Field(path) + Field(ToFsPath(copy.databasePath)) +
-                                Field(FormatIdentity(id));
+    const std::string content =
+        Field(kKeptHeading) + Field(path) + Field(ToFsPath(copy.databasePath)) + Field(FormatIdentity(id));
     std::string entryPath;
     const int fd = WriteEntry(FolderFs(), content, ".kept", entryPath);
     if (fd < 0)
@@ -487,9 +488,7 @@ void SetCreatedHookForTesting(std::function<void(const wxString&)> hook)
 }
 } // namespace TemporaryFiles
 
-ScopedTempFile::ScopedTempFile(const wxString& belongsTo) : ScopedTempFile(belongsTo, -1)
-{
-}
+ScopedTempFile::ScopedTempFile(const wxString& belongsTo) : ScopedTempFile(belongsTo, -1) {}
 
 ScopedTempFile::ScopedTempFile(const wxString& belongsTo, int unnamedFd)
 {

@@ -174,7 +174,7 @@ bool ResolveRecord(const wxString& databasePath, const ReplacementRecord& record
                 return true;
             }
         }
-        else if (isPrior && !record.wasChanged && RemoveCopy(copyPath, record.copy, result))
+        else if (isPrior && !record.wasChanged && !record.told && RemoveCopy(copyPath, record.copy, result))
         {
             return true;
         }
@@ -211,7 +211,8 @@ bool WriteReplacementRecord(const wxString& databasePath, const ReplacementRecor
          << FormatIdentity(record.prior) << "\n"
          << FormatIdentity(record.replacement) << "\n"
          << record.copyName << "\n"
-         << FormatIdentity(record.copy) << "\n";
+         << FormatIdentity(record.copy) << "\n"
+         << (record.told ? "1" : "0") << "\n";
     const wxScopedCharBuffer bytes = text.utf8_str();
     const wxString path = ReplacementRecordPath(databasePath);
     ScopedTempFile temp(path);
@@ -232,7 +233,7 @@ std::optional<ReplacementRecord> ReadReplacementRecord(const wxString& databaseP
     if (!ReadSmallFile(ReplacementRecordPath(databasePath), content))
         return std::nullopt;
     const wxArrayString lines = wxSplit(wxString::FromUTF8(content.data(), content.size()), '\n', '\0');
-    if (lines.size() < 7 || lines[0] != kRecordHeading)
+    if (lines.size() < 8 || lines[0] != kRecordHeading)
         return std::nullopt;
     ReplacementRecord record;
     if (lines[1] == StateName(ReplacementRecord::State::Swapping))
@@ -247,6 +248,9 @@ std::optional<ReplacementRecord> ReadReplacementRecord(const wxString& databaseP
     if (!ParseIdentity(lines[3], record.prior) || !ParseIdentity(lines[4], record.replacement) ||
         !ParseIdentity(lines[6], record.copy) || record.copy.kind != 2)
         return std::nullopt;
+    if (lines[7] != "0" && lines[7] != "1")
+        return std::nullopt;
+    record.told = lines[7] == "1";
     record.copyName = lines[5];
     if (!IsValidCopyName(wxFileName(databasePath).GetFullName(), record.copyName))
         return std::nullopt;

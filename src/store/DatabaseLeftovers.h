@@ -26,6 +26,7 @@ struct ReplacementRecord
     FileIdentity prior;       // the previous working file
     FileIdentity replacement; // the file moved in, or all zero
     FileIdentity copy;        // the rollback copy as it was made
+    bool told = false;        // the user was told where the copy is: it never goes without a question
 };
 
 // The record's path: the working path with ".replacing" appended. It never
@@ -47,8 +48,8 @@ struct LeftoverCleanup
 {
     bool restored = false; // the previous database was moved back over the working file
     std::vector<wxString> removed;
-    std::vector<wxString> kept;  // copies of a previous database left for the user
-    wxString unreadableRecord;   // a record that could not be read; nothing it may name was touched
+    std::vector<wxString> kept; // copies of a previous database left for the user
+    wxString unreadableRecord;  // a record that could not be read; nothing it may name was touched
 };
 
 // Run before the working database is opened, under its lock. Logs what it

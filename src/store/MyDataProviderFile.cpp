@@ -399,7 +399,8 @@ bool MyDataProvider::RecoverConnection()
     if (!differs && !pending.wasChanged && IsSameFileIdentity(m_identity, pending.priorIdentity))
     {
         m_changedLatch = false;
-        RemoveFile(pending.rollbackPath);
+        if (!pending.reported)
+            RemoveFile(pending.rollbackPath);
     }
     else
     {
@@ -412,6 +413,18 @@ bool MyDataProvider::RecoverConnection()
     RemoveReplacementRecord(m_path);
     m_pendingRollback.reset();
     return true;
+}
+
+void MyDataProvider::MarkPendingRollbackReported()
+{
+    if (!m_pendingRollback || m_pendingRollback->reported)
+        return;
+    m_pendingRollback->reported = true;
+    if (std::optional<ReplacementRecord> record = ReadReplacementRecord(m_path))
+    {
+        record->told = true;
+        WriteReplacementRecord(m_path, *record);
+    }
 }
 
 wxString MyDataProvider::GetPendingRollbackFile() const

@@ -40,7 +40,7 @@ std::map<wxString, std::string> FilesBelow(const wxString& folder, const wxStrin
          more = dir.GetNext(&name))
         if (name != skip)
             for (const auto& [path, content] : FilesBelow(folder + "/" + name, prefix + name + "/"))
-            files[path] = content;
+                files[path] = content;
     return files;
 }
 
@@ -234,7 +234,8 @@ struct Working
             store.ExportDBtoSingleTXTFile(target, 0);
             break;
         case Operation::Publish:
-            WriteReplicaFile(target, SyncTest::MakeInfo(SyncTest::kDeviceA, {{SyncTest::kDeviceA, 1}}, oldKey),
+            WriteReplicaFile(target,
+                             SyncTest::MakeInfo(SyncTest::kDeviceA, {{SyncTest::kDeviceA, 1}}, oldKey),
                              missing, [&store](const wxString& temp) { return store.BackupDatabase(temp); });
             break;
         case Operation::Switch:
@@ -273,7 +274,8 @@ struct Working
             break;
         }
         case Operation::Configuration:
-            EXPECT_TRUE(content == "[Options]\nConfigOK=1\nold=1\n" || content == "[Options]\nConfigOK=1\nnew=1\n")
+            EXPECT_TRUE(content == "[Options]\nConfigOK=1\nold=1\n" ||
+                        content == "[Options]\nConfigOK=1\nnew=1\n")
                 << content;
             if (wxFileExists(target + ".bak"))
             {
@@ -402,9 +404,17 @@ TEST(DatabaseLeftovers, FilesOfTheUserWithLeftoverLikeNamesSurvive)
     // A real database of the user's under a name the old cleanup took for its own.
     ASSERT_TRUE(wxCopyFile(path, dir.File(database + ".rollbackMYCOPY")));
     const char* const names[] = {
-        ".syncedcopy",        ".compactbackup",      ".tmpABCDEF",           ".tmpAb12Cd-journal",
-        ".compactAb12Cd",     ".rollbackAb12Cd",     ".syncAb12Cd-wal",      ".replacingAb12Cd",
-        ".compactAb12Cd.tmpXy34Zw", ".quillmark-tmp-Ab12Cd", ".quillmark-tmp-Ab12Cd-journal",
+        ".syncedcopy",
+        ".compactbackup",
+        ".tmpABCDEF",
+        ".tmpAb12Cd-journal",
+        ".compactAb12Cd",
+        ".rollbackAb12Cd",
+        ".syncAb12Cd-wal",
+        ".replacingAb12Cd",
+        ".compactAb12Cd.tmpXy34Zw",
+        ".quillmark-tmp-Ab12Cd",
+        ".quillmark-tmp-Ab12Cd-journal",
     };
     for (const char* suffix : names)
         ASSERT_TRUE(TestSupport::WriteBinary(dir.File(database + suffix), std::string("mine ") + suffix));
@@ -564,6 +574,30 @@ TEST(DatabaseLeftovers, AKeptCopyStaysAcrossLaterSwapsUntilTheUserAnswers)
     EXPECT_FALSE(wxFileExists(second));
     EXPECT_TRUE(wxFileExists(copy));
     TemporaryFiles::SetJournalFolder(wxString());
+}
+
+TEST(DatabaseLeftovers, ACopyTheUserWasToldAboutGoesOnlyAfterAQuestion)
+{
+    for (const bool told : {false, true})
+    {
+        SCOPED_TRACE(told ? "told" : "not told");
+        TempDir dir(true);
+        const wxString path = TestSupport::CopyFixture("store-plain.db", dir.Path());
+        TemporaryFiles::SetJournalFolder(dir.File("temporary-files"));
+        wxString copy;
+        // The failed swap was undone: the previous file is in place, unchanged.
+        ReplacementRecord record = MakeRecord(path, ReplacementRecord::State::RollingBack, copy);
+        record.prior = GetFileIdentity(path);
+        record.told = told;
+        ASSERT_TRUE(WriteReplacementRecord(path, record));
+
+        const LeftoverCleanup cleanup = StartUpCleanup(path);
+        EXPECT_EQ(wxFileExists(copy), told);
+        EXPECT_EQ(cleanup.kept.size(), told ? 1u : 0u);
+        EXPECT_EQ(TemporaryFiles::ListKeptCopies().size(), told ? 1u : 0u);
+        EXPECT_FALSE(HasReplacementRecord(path));
+        TemporaryFiles::SetJournalFolder(wxString());
+    }
 }
 
 TEST(DatabaseLeftovers, ARecordNamingALinkOrAnotherFileMovesNothing)

@@ -120,8 +120,9 @@ bool MyApp::OnInit()
     if (const DatabaseLock* lock = m_instance->GetDatabaseLock())
         unreadableRecord = CleanUpDatabaseLeftovers(*lock).unreadableRecord;
     else
-        wxLogMessage("No lock can be made beside %s; what an interrupted operation left there is not examined.",
-                     context.databasePath);
+        wxLogMessage(
+            "No lock can be made beside %s; what an interrupted operation left there is not examined.",
+            context.databasePath);
     m_instance->SetRequestHandler(
         [this](HandOverRequest request)
         {

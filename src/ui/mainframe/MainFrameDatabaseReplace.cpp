@@ -15,6 +15,8 @@ void MainFrame::ShowDatabaseRecoveryError()
 {
     const wxString rollback = m_store ? m_store->GetPendingRollbackFile() : wxString();
     if (!rollback.empty())
+        m_store->MarkPendingRollbackReported();
+    if (!rollback.empty())
         wxLogError(_("Could not restore the working database. The previous database is saved at %s. Close "
                      "other applications using the file and retry with Reload database."),
                    rollback);

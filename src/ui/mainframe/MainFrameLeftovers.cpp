@@ -13,11 +13,12 @@ void MainFrame::AskAboutLeftovers(const wxString& unreadableRecord)
 {
     for (const TemporaryFiles::KeptCopy& copy : TemporaryFiles::ListKeptCopies())
     {
-        const int answer = AskUser(
-            wxString::Format(_("An interrupted operation on %s left the previous database at %s.\n\nRemove the "
-                               "previous database? Choose No to keep it as a file of your own."),
-                             copy.databasePath, copy.path),
-            wxTheApp->GetAppName(), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+        const int answer =
+            AskUser(wxString::Format(
+                        _("An interrupted operation on %s left the previous database at %s.\n\nRemove the "
+                          "previous database? Choose No to keep it as a file of your own."),
+                        copy.databasePath, copy.path),
+                    wxTheApp->GetAppName(), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
         // Without an answer the question comes again at the next start.
         if (answer == wxYES || answer == wxNO)
             TemporaryFiles::ForgetKeptCopy(copy, answer == wxYES);

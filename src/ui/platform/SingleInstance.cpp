@@ -53,10 +53,11 @@ SingleInstance::SingleInstance(const wxString& dataFolder)
     };
     m_onHeldElsewhere = [](const wxString& databasePath)
     {
-        wxMessageBox(wxString::Format(_("The database %s is already open in Quillmark in another session or on "
-                                        "another computer."),
-                                      databasePath),
-                     "Message", wxOK | wxCENTRE | wxICON_INFORMATION, nullptr);
+        wxMessageBox(
+            wxString::Format(_("The database %s is already open in Quillmark in another session or on "
+                               "another computer."),
+                             databasePath),
+            "Message", wxOK | wxCENTRE | wxICON_INFORMATION, nullptr);
     };
 }
 
