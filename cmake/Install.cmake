@@ -27,7 +27,7 @@ foreach(_entry
         "Fluent UI System Icons|${CMAKE_SOURCE_DIR}/resources/fluent-icons/LICENSE"
         "SQLCipher 4.6.1 (linked into the program)|${QM_SQLCIPHER_DIR}/copyright"
         "wxSQLite3|/usr/share/doc/libwxsqlite3-3.2-dev/copyright"
-        "md4c|/usr/share/doc/libmd4c-dev/copyright"
+        "md4c 0.5.2 (linked into the program)|${QM_MD4C_DIR}/copyright"
         "picojson|/usr/share/doc/picojson-dev/copyright")
   string(REPLACE "|" ";" _parts "${_entry}")
   list(GET _parts 0 _name)
@@ -44,7 +44,7 @@ string(APPEND _credits "\nwxWidgets, GTK, libcurl, OpenSSL and hunspell are used
                        "their licences come with their packages.\n")
 file(CONFIGURE OUTPUT "${_licences}/credits.txt" CONTENT "${_credits}")
 configure_file(/usr/share/doc/picojson-dev/copyright "${_licences}/picojson-license.txt" COPYONLY)
-configure_file(/usr/share/doc/libmd4c-dev/copyright "${_licences}/md4c-license.md" COPYONLY)
+configure_file("${QM_MD4C_DIR}/copyright" "${_licences}/md4c-license.md" COPYONLY)
 
 # The system install.
 install(TARGETS quillmark RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
@@ -62,6 +62,15 @@ endforeach()
 install(FILES ${_licences}/credits.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quillmark RENAME copyright COMPONENT program)
 install(FILES ${_licences}/picojson-license.txt ${_licences}/md4c-license.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quillmark
         COMPONENT program)
+
+# The manual page, compressed as Debian's tools expect.
+find_program(QM_GZIP gzip REQUIRED)
+add_custom_command(OUTPUT ${_generated}/quillmark.1.gz
+                   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/resources/linux/quillmark.1 ${_generated}/quillmark.1
+                   COMMAND ${QM_GZIP} -9nf ${_generated}/quillmark.1
+                   DEPENDS ${CMAKE_SOURCE_DIR}/resources/linux/quillmark.1 VERBATIM)
+add_custom_target(quillmark_man_page ALL DEPENDS ${_generated}/quillmark.1.gz)
+install(FILES ${_generated}/quillmark.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
 
 # The default Insert menu, copied into the data folder at the first start
 # (looked up under share/quillmark/ when it is not beside the program).

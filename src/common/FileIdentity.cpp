@@ -60,6 +60,12 @@ bool IsSameFileIdentity(const FileIdentity& a, const FileIdentity& b)
     return a.kind == 2 && b.kind == 2 && a.volumeSerial == b.volumeSerial && a.fileIndex == b.fileIndex;
 }
 
+bool IsUnchangedInPlace(const FileIdentity& before, const FileIdentity& now)
+{
+    return IsSameFileIdentity(before, now) && before.size == now.size &&
+           before.lastWriteTime == now.lastWriteTime && before.headerCounter == now.headerCounter;
+}
+
 uint64_t Fnv1a64(const void* data, size_t size, uint64_t hash)
 {
     const auto* p = static_cast<const unsigned char*>(data);

@@ -19,12 +19,19 @@ struct FileIdentity
     int64_t creationTime = 0;
     int64_t changeTime = 0;
     uint64_t hash = 0; // 0 when not hashed
+    // A database's header change counter (bytes 24-27), read through the
+    // connection's own handle; 0 when not read.
+    uint32_t headerCounter = 0;
 
     bool operator==(const FileIdentity&) const = default;
 };
 
 // Both regular files with equal volume and file index (not replaced).
 bool IsSameFileIdentity(const FileIdentity& a, const FileIdentity& b);
+// The same file, and nothing differs that a writer in place changes (a
+// truncate and rewrite of the same inode): size, last write time (100 ns
+// steps from the nanosecond time stamp) and the header's change counter.
+bool IsUnchangedInPlace(const FileIdentity& before, const FileIdentity& now);
 
 // FNV-1a 64 over bytes, continuing from a running hash.
 constexpr uint64_t kFnv1aOffsetBasis = 0xcbf29ce484222325ULL;

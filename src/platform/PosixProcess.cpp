@@ -26,6 +26,8 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& workFolder)
     posix_spawnattr_init(&attr);
     if (!workFolder.empty())
         posix_spawn_file_actions_addchdir_np(&actions, workFolder.c_str());
+    // The new program gets standard input, output and error only.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, argv[0].c_str(), &actions, &attr, args.data(), environ);

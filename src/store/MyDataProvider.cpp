@@ -101,6 +101,8 @@ int MyDataProvider::OpenConnection(const wxString& path, const wxString& key, bo
         m_path = path;
         m_key = key;
         m_identity = identity;
+        // Taken before the data version: a commit in between shows in either.
+        m_written = ReadWrittenIdentity();
         m_dataVersion = ReadDataVersion(*m_db);
         m_changedLatch = false;
 
@@ -130,9 +132,21 @@ bool MyDataProvider::CloseConnection()
     return true;
 }
 
+FileIdentity MyDataProvider::ReadWrittenIdentity()
+{
+    FileIdentity now = GetFileIdentity(m_path);
+    now.headerCounter = m_db->ReadHeaderChangeCounter();
+    return now;
+}
+
 bool MyDataProvider::IsUnchangedSinceOpen()
 {
-    return IsSameFileIdentity(m_identity, GetFileIdentity(m_path)) && ReadDataVersion(*m_db) == m_dataVersion;
+    // Another connection's commit changes the data version; a program that
+    // rewrites the file in place (same inode, even with an equal change
+    // counter) changes its size, its write time or its header.
+    const FileIdentity now = ReadWrittenIdentity();
+    return IsSameFileIdentity(m_identity, now) && IsUnchangedInPlace(m_written, now) &&
+           ReadDataVersion(*m_db) == m_dataVersion;
 }
 
 bool MyDataProvider::IsDatabaseChanged()
@@ -237,6 +251,7 @@ TransactionGuard::TransactionGuard(MyDataProvider& provider, bool joinOuter)
         Rollback();
         throw DatabaseChanged();
     }
+    m_ready = true;
 }
 
 void TransactionGuard::Rollback()
@@ -247,6 +262,9 @@ void TransactionGuard::Rollback()
         {
             if (!m_db->GetAutoCommit())
                 m_db->ExecuteUpdate("rollback transaction");
+            // A rollback may have written the file back (spilled pages).
+            if (m_ready)
+                m_provider->m_written = m_provider->ReadWrittenIdentity();
         }
         catch (...)
         {
@@ -263,6 +281,16 @@ void TransactionGuard::Commit()
     m_db->ExecuteUpdate("commit transaction");
     m_db = nullptr;
     ++m_provider->m_commitCounter;
+    // The file as this commit left it; a later commit of another connection
+    // shows in the data version.
+    try
+    {
+        m_provider->m_written = m_provider->ReadWrittenIdentity();
+    }
+    catch (const wxSQLite3Exception&)
+    {
+        m_provider->m_written = FileIdentity{};
+    }
     m_provider = nullptr;
 }
 

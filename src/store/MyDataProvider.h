@@ -241,12 +241,16 @@ private:
     wxString m_path;
     wxString m_key;
     FileIdentity m_identity;
+    // The file as this provider last left it (after the open and after each
+    // of its own transactions), with the header's change counter.
+    FileIdentity m_written;
     int m_dataVersion = 0;
     bool m_changedLatch = false;
     size_t m_commitCounter = 0;
     std::function<bool(ReplaceStep)> m_replaceStepHook;
 
     bool IsUnchangedSinceOpen();
+    FileIdentity ReadWrittenIdentity();
 };
 
 bool IsDatabaseChangedSafe(MyDataProvider& provider);
@@ -275,6 +279,7 @@ private:
 
     MyDataProvider* m_provider = nullptr;
     SqlCipherDatabase* m_db = nullptr;
+    bool m_ready = false; // the file was proven unchanged when the transaction began
 };
 
 // The exception's message without the "<error text>[code]: " that wxSQLite3

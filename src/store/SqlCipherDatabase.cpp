@@ -1,6 +1,7 @@
 #include "store/SqlCipherDatabase.h"
 
 #include <sqlite3.h>
+#include <wx/intl.h>
 
 #include <mutex>
 #include <stdexcept>
@@ -54,6 +55,7 @@ int OnStatementStart(unsigned type, void* context, void*, void*)
     {
         auto* budget = static_cast<SqlCipherDatabase::StepBudget*>(context);
         budget->calls = 0;
+        budget->reached = false;
         budget->maxCalls = g_stepLimit.load() / kProgressInterval + 1;
     }
     return 0;
@@ -155,6 +157,22 @@ void SqlCipherDatabase::ChangeKey(const wxString& newKey)
         throw wxSQLite3Exception(rc, wxString::FromUTF8(sqlite3_errmsg(RawHandle())));
 }
 
+std::uint32_t SqlCipherDatabase::ReadHeaderChangeCounter()
+{
+    sqlite3_file* file = nullptr;
+    int rc = sqlite3_file_control(RawHandle(), "main", SQLITE_FCNTL_FILE_POINTER, &file);
+    unsigned char bytes[4] = {};
+    if (rc == SQLITE_OK && (!file || !file->pMethods))
+        rc = SQLITE_MISUSE;
+    if (rc == SQLITE_OK)
+        rc = file->pMethods->xRead(file, bytes, sizeof bytes, 24);
+    // A file shorter than a header reads as zeros.
+    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ)
+        throw wxSQLite3Exception(rc, _("Could not read the database header."));
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
+           std::uint32_t{bytes[3]};
+}
+
 namespace
 {
 wxString ReadPragmaText(const char* sql)
@@ -194,4 +212,7 @@ void CheckSqlCipherEngine()
     if (GetSqlCipherVersion().empty())
         throw std::runtime_error(
             "The SQLite engine in use is not SQLCipher; encrypted databases cannot be opened.");
+    // wxSQLite3 must reach the linked engine, not a plain SQLite loaded beside it.
+    if (sqlite3_libversion_number() < 3044000 || wxSQLite3Database::GetVersion() != GetSqliteEngineVersion())
+        throw std::runtime_error("The SQLite engine in use is too old or not the one linked into the program.");
 }

@@ -25,6 +25,10 @@ public:
     // Changes the key of an open encrypted database (both keys non-empty).
     void ChangeKey(const wxString& newKey);
     sqlite3* RawHandle() { return static_cast<sqlite3*>(GetDatabaseHandle()); }
+    // The main file's header change counter (bytes 24-27 as stored: cipher
+    // text for a keyed file), read through the connection's own file handle,
+    // so that the locks it holds stay. Throws wxSQLite3Exception.
+    std::uint32_t ReadHeaderChangeCounter();
 
     // Whether the last statement was interrupted for running too many steps.
     bool StepLimitReached() const;

@@ -3,6 +3,7 @@
 #include "store/MyDataProvider.h"
 #include "store/SqlCipherDatabase.h"
 #include "sync/SyncDecision.h"
+#include "sync/SyncSameName.h"
 
 #include <wx/config.h>
 
@@ -61,6 +62,9 @@ std::optional<wxString> SwapInNewerReplica(wxConfigBase& config, const wxString&
         status = 1;
         return std::nullopt;
     }
+    // Another computer under the own name: the window's run keeps both sides first.
+    if (HasUnhandledSameNameWriter(config, databasePath, folders, host, scan, cache))
+        return std::nullopt;
     const std::optional<size_t> chosen = ChooseReplicaForLoad(scan.replicas, current);
     if (!chosen)
         return std::nullopt;

@@ -24,12 +24,17 @@ std::optional<PublishResult> PublishReplicaFile(const PublishRequest& request)
         plain.hash = 0;
         const auto entry = std::find_if(request.lastScan.begin(), request.lastScan.end(),
                                         [&](const ReplicaInfo& r) { return r.path == target; });
+        // Other content than the last publication under the own name was
+        // written by another computer, whatever the scan read from it.
         const VersionVector* targetVersions = nullptr;
-        if (entry != request.lastScan.end() && entry->identity.hash == 0 && entry->identity == plain)
+        if (request.published)
+        {
+            if (request.published->size == targetIdentity.size &&
+                request.published->hash == targetIdentity.hash)
+                targetVersions = &request.published->versions;
+        }
+        else if (entry != request.lastScan.end() && entry->identity.hash == 0 && entry->identity == plain)
             targetVersions = &entry->versions;
-        else if (request.published && request.published->size == targetIdentity.size &&
-                 request.published->hash == targetIdentity.hash)
-            targetVersions = &request.published->versions;
         if (!targetVersions || CompareVersionVectors(*targetVersions, request.versions) > 1)
             return std::nullopt;
     }

@@ -34,7 +34,8 @@ struct PublishResult
 };
 
 // Writes the replica unless the file under the own name holds content this
-// computer did not write or edits the working database lacks.
+// computer did not write or edits the working database lacks. With a
+// published state the file must hold exactly that publication.
 std::optional<PublishResult> PublishReplicaFile(const PublishRequest& request);
 
 // The own replica file name for the database and folder: a new one (with a new

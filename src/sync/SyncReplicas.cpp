@@ -237,10 +237,12 @@ wxString MakeReadOnlyUri(const wxString& path)
     return uri + "?mode=ro&immutable=1";
 }
 
-std::optional<ReplicaInfo> ReadReplica(const wxString& path, const wxString& password)
+std::optional<ReplicaInfo> ReadReplica(const wxString& path, const wxString& password,
+                                       const wxString& expectedDevice)
 {
-    const wxString device = ParseReplicaFileName(wxFileName(path).GetFullName());
-    if (device.empty() || !IsPlainSyncFile(path))
+    const wxString device =
+        expectedDevice.empty() ? ParseReplicaFileName(wxFileName(path).GetFullName()) : expectedDevice;
+    if (!IsValidDeviceId(device) || !IsPlainSyncFile(path))
         return std::nullopt;
     const FileIdentity identity = GetFileIdentity(path);
     if (identity.kind != 2 || HasDatabaseSidecarFiles(path))
@@ -266,6 +268,36 @@ std::optional<ReplicaInfo> ReadReplica(const wxString& path, const wxString& pas
     info->identity = identity;
     info->password = password;
     return info;
+}
+
+wxString GetConflictCopyOrigin(const wxString& fileName)
+{
+    static const wxString kMarker = ".sync-conflict-";
+    if (!fileName.EndsWith(".db") || fileName.find_first_of(wxString("/\0", 2)) != wxString::npos)
+        return wxString();
+    const size_t marker = fileName.rfind(kMarker);
+    if (marker == wxString::npos)
+        return wxString();
+    // "YYYYMMDD-HHMMSS-" and the engine's short device id (letters and digits).
+    const wxString stamp =
+        fileName.Mid(marker + kMarker.length(), fileName.length() - 3 - marker - kMarker.length());
+    if (stamp.length() < 17 || stamp[8] != '-' || stamp[15] != '-')
+        return wxString();
+    for (size_t i = 0; i < stamp.length(); ++i)
+    {
+        const wxUniChar c = stamp[i];
+        const bool digit = c >= '0' && c <= '9';
+        const bool alnum = digit || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if ((i < 8 || (i > 8 && i < 15)) ? !digit : (i != 8 && i != 15 && !alnum))
+            return wxString();
+    }
+    const wxString origin = fileName.Left(marker) + ".db";
+    return ParseReplicaFileName(origin).empty() ? wxString() : origin;
+}
+
+bool IsConflictCopyOf(const wxString& fileName, const wxString& replicaName)
+{
+    return !replicaName.empty() && GetConflictCopyOrigin(fileName) == replicaName;
 }
 
 ReplicaScan ScanReplicas(wxString syncFolder, wxString password, std::vector<ReplicaInfo> previous,
@@ -295,6 +327,8 @@ ReplicaScan ScanReplicas(wxString syncFolder, wxString password, std::vector<Rep
     std::vector<size_t> toRead;
     for (const wxString& name : names)
     {
+        if (!GetConflictCopyOrigin(name).empty())
+            scan.conflictCopies.push_back(JoinSyncPath(syncFolder, name));
         if (ParseReplicaFileName(name).empty())
             continue;
         Entry entry;

@@ -36,7 +36,10 @@ struct ReplicaScan
 {
     std::vector<ReplicaInfo> replicas; // in listing order
     std::vector<wxString> unreadable;  // names parse, content refused
-    bool valid = false;                // false when the folder is unavailable
+    // Copies the file-sync engine kept of a replica when two computers wrote
+    // it at once (IsConflictCopyOf); not read by the scan.
+    std::vector<wxString> conflictCopies;
+    bool valid = false; // false when the folder is unavailable
 };
 
 // Size and content hash of a written replica file.
@@ -80,7 +83,15 @@ wxString ParseReplicaFileName(const wxString& fileName);
 // before and after, so a file changed in place is refused.
 wxString MakeReadOnlyUri(const wxString& path);
 
-std::optional<ReplicaInfo> ReadReplica(const wxString& path, const wxString& password);
+// device: the writer the file must come from; by default the one its name gives.
+std::optional<ReplicaInfo> ReadReplica(const wxString& path, const wxString& password,
+                                       const wxString& device = wxString());
+// The file-sync engine's copy of the replica replicaName made when two
+// computers changed it at once: the name without ".db", then
+// ".sync-conflict-" + date + "-" + time + "-" + the engine's device, then ".db".
+bool IsConflictCopyOf(const wxString& fileName, const wxString& replicaName);
+// The replica file name a conflict copy was made of, or empty.
+wxString GetConflictCopyOrigin(const wxString& fileName);
 // Replicas opened at once by one scan (each open derives the key of an
 // encrypted file, which takes long); no more than the processor count.
 constexpr int kReplicaScanThreads = 8;

@@ -92,7 +92,8 @@ bool MoveSyncKeys(wxConfigBase& config, const SyncKeyMove& move)
         return false;
 
     const SyncFolders folders = GetSyncFolders(move.syncFolder);
-    for (const char* base : {"/Sync/CurrentVersions", "/Sync/ReplicaFiles", "/Sync/PublishedReplicas"})
+    for (const char* base :
+         {"/Sync/CurrentVersions", "/Sync/ReplicaFiles", "/Sync/PublishedReplicas", "/Sync/ConflictCopies"})
     {
         const wxString oldKey = MakeSyncStateKey(base, move.oldPath, folders, move.host);
         if (!config.HasEntry(oldKey))

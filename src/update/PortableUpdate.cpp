@@ -1,6 +1,7 @@
 #include "update/PortableUpdate.h"
 
 #include "common/FileIdentity.h"
+#include "platform/PosixFiles.h"
 #include "update/AppUpdateMetadata.h"
 #include "update/PackageVerifier.h"
 #include "update/UpdateSettings.h"
@@ -57,9 +58,14 @@ std::string TrimSlashes(std::string path)
     return path;
 }
 
+std::string ErrnoText(const std::string& what, int error)
+{
+    return what + ": " + std::strerror(error);
+}
+
 std::string ErrnoText(const std::string& what)
 {
-    return what + ": " + std::strerror(errno);
+    return ErrnoText(what, errno);
 }
 
 class PortableLog
@@ -306,8 +312,10 @@ void CopyEntry(wxZipInputStream& zip, const Item& item)
     MakeFolders(ParentOf(item.staged));
     const int fd = ::open(item.staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                           item.isProgram ? 0755 : 0644);
+    // The error of the failing call, before anything else can change errno.
+    const auto fail = [&item](int error) { throw Error(ErrnoText("Cannot stage " + EncodeUtf8(item.relative), error)); };
     if (fd < 0)
-        throw Error(ErrnoText("Cannot stage " + EncodeUtf8(item.relative)));
+        fail(errno);
     std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* f) { ::close(*f), delete f; });
     char buffer[16384];
     uint64_t total = 0;
@@ -320,15 +328,15 @@ void CopyEntry(wxZipInputStream& zip, const Item& item)
         total += n;
         if (total > item.size)
             throw Error("Archive entry exceeds declared size.");
-        if (::write(fd, buffer, n) != static_cast<ssize_t>(n))
-            throw Error(ErrnoText("Cannot stage " + EncodeUtf8(item.relative)));
+        if (!PosixFiles::WriteAll(fd, buffer, n))
+            fail(errno);
         if (zip.Eof())
             break;
     }
     if (zip.GetLastError() == wxSTREAM_READ_ERROR || total < item.size)
         throw Error("Archive entry is incomplete.");
     if (::fsync(fd) != 0)
-        throw Error(ErrnoText("Cannot stage " + EncodeUtf8(item.relative)));
+        fail(errno);
 }
 
 Transaction Prepare(const PortableUpdateRequest& request, const PortableLog& log)

@@ -185,6 +185,20 @@ TEST_F(SyncWindowTest, FirstSyncNowPublishesAndRepeatsNothing)
     EXPECT_EQ(ReplicaOfThisComputer().versions, (VersionVector{{replica.device, 2}}));
 }
 
+// A compaction changes the file but not the notes: the next sync publishes no new revision.
+TEST_F(SyncWindowTest, CompactionIsNotPublishedAsAnEdit)
+{
+    UseSyncFolder(m_shared.Path());
+    CreateFrame();
+    AddNoteHere("from A");
+    ASSERT_TRUE(m_frame->SyncNow(true, 2));
+    const ReplicaInfo replica = ReplicaOfThisComputer();
+    wxString error;
+    ASSERT_TRUE(m_frame->CompactDatabase(false, error)) << error.utf8_string();
+    EXPECT_TRUE(m_frame->SyncNow(false, 1));
+    EXPECT_EQ(ReplicaOfThisComputer().versions, replica.versions);
+}
+
 TEST_F(SyncWindowTest, BackgroundCheckAdoptsANewerReplicaWithoutBackupWhenUnchanged)
 {
     UseSyncFolder(m_shared.Path());
@@ -239,6 +253,82 @@ TEST_P(SyncConflictTest, BothChangedAsksAndKeepsTheOtherVersionAsBackup)
 }
 
 INSTANTIATE_TEST_SUITE_P(KeepOwnOrTakeOther, SyncConflictTest, ::testing::Values(0, 1));
+
+// A copy of this computer's disk publishes under the same name; the file-sync
+// engine keeps its file and renames this window's to a conflict copy. Found by
+// "Sync now" (told in a message box) or by the background check (told in a
+// desktop notification).
+class SyncSameNameTest : public SyncWindowTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(SyncSameNameTest, AnotherWriterUnderTheSameNameIsToldAndBothSidesAreBackedUp)
+{
+    const bool syncNow = GetParam();
+    UseSyncFolder(m_shared.Path());
+    CreateFrame();
+    AddNoteHere("common");
+    ASSERT_TRUE(m_frame->SyncNow(true, 2));
+    Computer clone{wxGetHostName(), m_shared.Path()};
+    clone.CloneFrom(*m_config, GetAppContext().databasePath);
+    const wxString own = clone.OwnFilePath();
+    const wxString held = m_dir.File("held by the engine.db");
+
+    clone.AddNote("from the clone");
+    ASSERT_TRUE(clone.Publish(clone.Current()->versions, clone.Scan().replicas));
+    ASSERT_TRUE(wxRenameFile(own, held));
+    AddNoteHere("from this window");
+    ASSERT_TRUE(m_frame->SyncNow(false, 1));
+    const wxString copy = own.BeforeLast('.') + ".sync-conflict-20261227-101500-ABCDEFG.db";
+    ASSERT_TRUE(wxRenameFile(own, copy));
+    ASSERT_TRUE(wxRenameFile(held, own));
+    const FileIdentity fromClone = GetFileIdentityWithHash(own);
+    ASSERT_EQ(CurrentHere()->versions, clone.Current()->versions);
+
+    if (syncNow)
+        ASSERT_TRUE(m_frame->SyncNow(true, 2));
+    else
+        RunBackgroundCheck();
+    ASSERT_EQ(m_questions.size(), syncNow ? 1u : 0u);
+    if (syncNow)
+    {
+        const wxString& message = m_questions[0].message;
+        EXPECT_TRUE(message.StartsWith("Another computer writes to the synchronization folder under the same "
+                                       "name as this computer, for example a copy of this computer's disk. "
+                                       "Both databases were kept in the backup folder: this computer's as "
+                                       "\"notes2 backup "))
+            << message;
+        EXPECT_TRUE(
+            message.EndsWith("This computer now synchronizes under a new device id. To tell the "
+                             "computers apart, give each its own \"Instance name\" in the Synchronize "
+                             "settings."))
+            << message;
+    }
+    EXPECT_TRUE(m_rows.empty());
+    EXPECT_TRUE(Holds(NotesHere(), "from this window"));
+    const auto backups = Backups();
+    EXPECT_EQ(backups.size(), 2u);
+    EXPECT_TRUE(
+        std::any_of(backups.begin(), backups.end(), [](auto& n) { return Holds(n, "from the clone"); }));
+    EXPECT_TRUE(
+        std::any_of(backups.begin(), backups.end(), [](auto& n) { return Holds(n, "from this window"); }));
+    EXPECT_EQ(GetFileIdentityWithHash(own), fromClone);
+    EXPECT_TRUE(wxFileExists(copy));
+
+    // Told once; this computer's next edit goes out under its own new name.
+    ASSERT_TRUE(m_frame->SyncNow(true, 2));
+    EXPECT_EQ(m_questions.size(), syncNow ? 1u : 0u);
+    EXPECT_EQ(Backups().size(), 2u);
+    AddNoteHere("later");
+    ASSERT_TRUE(m_frame->SyncNow(false, 1));
+    EXPECT_EQ(GetFileIdentityWithHash(own), fromClone);
+    bool published = false;
+    for (const ReplicaInfo& replica : clone.Scan().replicas)
+        published = published || (replica.path != own && Holds(NoteNamesOfFile(replica.path), "later"));
+    EXPECT_TRUE(published);
+}
+
+INSTANTIATE_TEST_SUITE_P(SyncNowOrBackground, SyncSameNameTest, ::testing::Bool());
 
 TEST_F(SyncWindowTest, CancellingTheChoiceChangesNothing)
 {

@@ -583,6 +583,79 @@ TEST_F(MainFrameTest, ReloadingAFileRenamedOverOursKeepsOurSideInABackup)
     }
 }
 
+TEST_F(MainFrameTest, ReloadingAFileRewrittenInPlaceWithAnEqualChangeCounterBacksUpOneSide)
+{
+    // Yes: our unsaved text goes to a backup and the window shows their file.
+    // No: their file goes to a backup and our edits are written into it.
+    for (const int answer : {wxYES, wxNO})
+    {
+        SCOPED_TRACE(answer == wxYES ? "Yes" : "No");
+        const wxString path = GetAppContext().databasePath;
+        const wxString backups = m_dir.Path() + "/backup";
+        wxRemoveFile(path);
+        wxFileName::Rmdir(backups, wxPATH_RMDIR_RECURSIVE);
+        int second = 0;
+        {
+            MyDataProvider store;
+            ASSERT_EQ(store.OpenDatabase(path, wxEmptyString, true, true), OpenConnectionOk);
+            second = store.AddNote(0, -1, "Second", "second, as before", 1);
+            ASSERT_GT(second, 0);
+        }
+        m_questions.clear();
+        CreateFrame();
+        const int note = m_frame->GetCurrentNoteId();
+        TypeIntoNote("ours");
+        ASSERT_TRUE(m_frame->SaveNote());
+        TypeIntoNote("ours, unsaved");
+
+        const wxString incoming = m_dir.File("incoming.db");
+        ASSERT_TRUE(wxCopyFile(path, incoming));
+        {
+            MyDataProvider other;
+            ASSERT_EQ(other.OpenDatabase(incoming, wxEmptyString, false, true), OpenConnectionOk);
+            ASSERT_TRUE(other.SaveNote(second, "theirs", 0, wxDateTime::Now(), std::nullopt));
+        }
+        const FileIdentity before = GetFileIdentity(path);
+        ASSERT_TRUE(TestSupport::RewriteDatabaseInPlace(path, incoming));
+        ASSERT_TRUE(IsSameFileIdentity(before, GetFileIdentity(path))) << "not rewritten in place";
+
+        m_answer = answer;
+        m_frame->ReloadDatabase();
+        ASSERT_EQ(m_questions.size(), 1u);
+        EXPECT_TRUE(m_questions[0].message.Contains("changed by another application"))
+            << m_questions[0].message;
+        const std::vector<wxString> files = BackupFiles(backups);
+        ASSERT_EQ(files.size(), 1u) << "no backup of the side that was given up";
+        EXPECT_FALSE(m_frame->GetNotePane()->IsModified());
+
+        wxString text;
+        int pos = 0;
+        MyDataProvider copy;
+        ASSERT_EQ(copy.OpenDatabase(files[0], wxEmptyString, false, true), OpenConnectionOk);
+        ASSERT_EQ(StoredText(second, text), 1);
+        EXPECT_EQ(text, "theirs") << "the other program's content was overwritten";
+        ASSERT_EQ(StoredText(note, text), 1);
+        if (answer == wxYES)
+        {
+            EXPECT_EQ(text, "ours");
+            ASSERT_TRUE(copy.LoadNote(note, text, pos));
+            EXPECT_EQ(text, "ours, unsaved");
+        }
+        else
+        {
+            EXPECT_EQ(text, "ours, unsaved");
+            ASSERT_TRUE(copy.LoadNote(second, text, pos));
+            EXPECT_EQ(text, "theirs");
+            ASSERT_TRUE(copy.LoadNote(note, text, pos));
+            EXPECT_EQ(text, "ours");
+        }
+        TypeIntoNote("ours, later");
+        EXPECT_TRUE(m_frame->SaveNote()) << "the reloaded file cannot be written";
+        m_frame->ExitApplication(true);
+        WaitUntilGone();
+    }
+}
+
 TEST_F(MainFrameTest, ABackupOpensAndEqualsTheWorkingFileOrCarriesTheUnsavedText)
 {
     CreateFrame();

@@ -224,14 +224,14 @@ protected:
     void SetUp() override
     {
         SqlCipherDatabase& db = *m_store.provider.GetConnection();
-        db.ExecuteUpdate("begin transaction");
+        TransactionGuard guard(m_store.provider, false);
         for (int top = 1; top <= 20; ++top)
         {
             const int parent = InsertNoteRow(db, 0, top, wxString::Format("Top %d", top), "", 1);
             for (int child = 1; child <= 99; ++child)
                 InsertNoteRow(db, parent, child, wxString::Format("Child %d.%d", top, child), "", 1);
         }
-        db.ExecuteUpdate("commit transaction");
+        guard.Commit();
         MakeTree(wxPoint(4, 402), wxSize(190, 114));
         AppearanceTest::Pump(200);
     }

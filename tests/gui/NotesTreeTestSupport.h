@@ -166,12 +166,13 @@ protected:
     std::string TreeOutline() { return Outline(*m_tree); }
     std::string FileOrder() { return FileOutline(m_store.path); }
 
-    // Commits a change through another connection to the same file.
+    // Commits a change through another connection to the same file (one that
+    // changes bytes: SQLite writes nothing for an update to equal values).
     void WriteFromElsewhere()
     {
         SqlCipherDatabase other;
         other.OpenWithKey(m_store.path, wxString(), WXSQLITE_OPEN_READWRITE);
-        other.ExecuteUpdate("UPDATE notes3 SET name=name");
+        other.ExecuteUpdate("UPDATE notes3 SET pos=pos+1");
     }
 
     TestSupport::ScopedMemoryConfig m_config;

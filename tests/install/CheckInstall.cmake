@@ -17,7 +17,8 @@ set(_expected
     share/icons/hicolor/scalable/apps/${_id}.svg
     share/doc/quillmark/copyright
     share/doc/quillmark/picojson-license.txt
-    share/doc/quillmark/md4c-license.md)
+    share/doc/quillmark/md4c-license.md
+    share/man/man1/quillmark.1.gz)
 foreach(_size 16 24 32 48 64 128 256 512)
   list(APPEND _expected share/icons/hicolor/${_size}x${_size}/apps/${_id}.png)
 endforeach()

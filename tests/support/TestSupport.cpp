@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <chrono>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <wx/dir.h>
 #include <wx/fileconf.h>
@@ -108,6 +111,33 @@ bool WriteBinary(const wxString& path, const std::string& bytes)
     std::ofstream out(path.fn_str().data(), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
+}
+
+bool RewriteDatabaseInPlace(const wxString& path, const wxString& incoming)
+{
+    const std::string current = ReadBinary(path);
+    std::string bytes = ReadBinary(incoming);
+    if (current.size() < 100 || bytes.size() < 100)
+        return false;
+    bytes.replace(24, 4, current, 24, 4);
+    bytes.replace(92, 4, current, 92, 4);
+    struct stat before = {};
+    if (::stat(path.fn_str(), &before) != 0)
+        return false;
+    // Time stamps come from a coarse clock: a write in the same tick as the
+    // last one would keep the time.
+    const wxString probe = path + ".clock";
+    for (int attempt = 0; attempt < 1000; ++attempt)
+    {
+        struct stat now = {};
+        if (!WriteBinary(probe, "x") || ::stat(probe.fn_str(), &now) != 0)
+            return false;
+        if (now.st_mtim.tv_sec != before.st_mtim.tv_sec || now.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::unlink(probe.fn_str());
+    return WriteBinary(path, bytes);
 }
 
 pid_t StartProgram(const std::vector<std::string>& args, const std::map<std::string, std::string>& env)

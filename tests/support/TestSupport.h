@@ -61,6 +61,13 @@ wxString FixturePath(const wxString& name);
 wxString CopyFixture(const wxString& name, const wxString& folder);
 std::string ReadBinary(const wxString& path);
 bool WriteBinary(const wxString& path, const std::string& bytes);
+// Another program's rewrite of a plain database in place, as "rsync --inplace"
+// or a restore tool does: the file at path is truncated and gets the bytes of
+// incoming (same inode), with the header's change counter and version-valid
+// number of the file it overwrites, so SQLite's own check sees no change.
+// Waits first until the file system's clock has moved past the file's last
+// write time. False when a step fails.
+bool RewriteDatabaseInPlace(const wxString& path, const wxString& incoming);
 // Runs a shell-free command line and returns its exit status; output in out.
 int RunCommand(const std::vector<std::string>& argv, std::string* out = nullptr);
 // Starts argv[0] (a path) with this process's environment, the entries of env

@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <wx/filefn.h>
 #include <wx/dir.h>
@@ -285,6 +286,69 @@ TEST_F(NoteDatabaseFile, ReplacedFileIsNoticedEvenWithEqualContent)
 
     wxRemoveFile(path);
     EXPECT_TRUE(store.IsDatabaseChanged());
+}
+
+TEST_F(NoteDatabaseFile, RewriteInPlaceWithAnEqualChangeCounterIsNoticed)
+{
+    struct Case
+    {
+        const char* name;
+        bool grows;       // their version needs more pages
+        bool timeSetBack; // the writer gives the file our last write time again
+    };
+    const Case cases[] = {{"same size", false, false}, {"grown, time set back", true, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        wxRemoveFile(path);
+        MyDataProvider store;
+        ASSERT_EQ(store.OpenDatabase(path, "", true, false), OpenConnectionOk);
+        const int note = store.AddNote(0, -1, "Note", "ours", 1);
+        ASSERT_GT(note, 0);
+        // Our own commits are no outside change.
+        ASSERT_TRUE(store.SaveNote(note, "ours, saved", 0, wxDateTime::Now(), std::nullopt));
+        EXPECT_FALSE(store.IsDatabaseChanged());
+
+        const wxString incoming = dir.File("incoming.db");
+        ASSERT_TRUE(wxCopyFile(path, incoming));
+        {
+            MyDataProvider other;
+            ASSERT_EQ(other.OpenDatabase(incoming, "", false, false), OpenConnectionOk);
+            ASSERT_TRUE(other.SaveNote(note, c.grows ? wxString('t', 20000) : wxString("theirs"), 0,
+                                       wxDateTime::Now(), std::nullopt));
+        }
+        const int versionBefore = ReadDataVersion(*store.GetConnection());
+        struct stat before = {};
+        ASSERT_EQ(::stat(path.fn_str(), &before), 0);
+        ASSERT_TRUE(TestSupport::RewriteDatabaseInPlace(path, incoming));
+        if (c.timeSetBack)
+        {
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.fn_str(), times, 0), 0);
+        }
+        struct stat after = {};
+        ASSERT_EQ(::stat(path.fn_str(), &after), 0);
+        ASSERT_EQ(after.st_ino, before.st_ino) << "not rewritten in place";
+        if (!c.grows)
+        {
+            ASSERT_EQ(after.st_size, before.st_size);
+            EXPECT_EQ(ReadDataVersion(*store.GetConnection()), versionBefore)
+                << "SQLite saw the change by itself";
+        }
+
+        EXPECT_TRUE(store.IsDatabaseChanged());
+        EXPECT_THROW(TransactionGuard(store, false), DatabaseChanged);
+        EXPECT_EQ(store.TrySaveNote(note, "stale view", 0, wxDateTime::Now(), std::nullopt, false),
+                  SaveNoteChanged);
+
+        // The other program's content is there as it wrote it.
+        MyDataProvider check;
+        ASSERT_EQ(check.OpenDatabase(path, "", false, true), OpenConnectionOk);
+        wxString text;
+        int pos = 0;
+        ASSERT_TRUE(check.LoadNote(note, text, pos));
+        EXPECT_EQ(text.length(), c.grows ? 20000u : 6u);
+    }
 }
 
 TEST_F(NoteDatabaseFile, GuardsJoinOrRefuseAnOuterTransaction)

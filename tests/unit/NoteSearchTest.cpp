@@ -211,7 +211,7 @@ namespace
 void GenerateNotes(StoreTest::Store& s)
 {
     SqlCipherDatabase& db = *s.provider.GetConnection();
-    db.ExecuteUpdate("begin transaction");
+    TransactionGuard guard(s.provider, false);
     wxSQLite3Statement st = db.PrepareStatement(
         "INSERT INTO notes3(pid, folderpos, name, note, type, created, modified) VALUES(?1, ?2, ?3, ?4, ?5, "
         "'2024-01-02 03:04:05', '2024-01-02 03:04:05')");
@@ -244,7 +244,7 @@ void GenerateNotes(StoreTest::Store& s)
         st.Reset();
         ids.push_back(static_cast<int>(db.GetLastRowId().GetLo()));
     }
-    db.ExecuteUpdate("commit transaction");
+    guard.Commit();
 }
 
 void CollectNames(const MemoryNotesTree::Node* node, std::map<int, wxString>& names)

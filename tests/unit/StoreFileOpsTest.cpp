@@ -95,7 +95,7 @@ TEST(StoreFileOps, CompactionKeepsEveryNoteAndShrinksTheFile)
     Store s(true, true);
     for (int i = 0; i < 300; ++i)
         s.Add(0, ("note " + std::to_string(i)).c_str(), -1, 1, std::string(2000, 'a' + i % 26).c_str());
-    s.provider.GetConnection()->ExecuteUpdate("DELETE FROM notes3 WHERE id % 3 = 0");
+    StoreTest::ExecuteOwnWrite(s.provider, "DELETE FROM notes3 WHERE id % 3 = 0");
     const std::string dump = Dump(s.provider);
     const FileIdentity before = GetFileIdentityWithHash(s.path);
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+using StoreTest::ExecuteOwnWrite;
 using StoreTest::FakeTree;
 using StoreTest::kFixturePassword;
 using StoreTest::ServicesScope;
@@ -105,10 +106,10 @@ TEST(StoreReads, EmptyDatabaseGivesOnlyTheRoot)
 TEST(StoreReads, SiblingOrderIsPositionThenIdAndNumeric)
 {
     Store s;
-    auto& db = *s.provider.GetConnection();
     // Equal positions sort by id; 10 after 9; a branch below a parent fills
     // into the given item; a cycle in pid is neither shown nor loops.
-    db.ExecuteUpdate(
+    ExecuteOwnWrite(
+        s.provider,
         "INSERT INTO notes3(id,pid,folderpos,name) VALUES(1,0,10,'ten'),(2,0,9,'nine'),"
         "(3,0,9,'nine-b'),(4,2,1,'child'),(5,4,1,'grandchild'),(6,7,1,'loop-a'),(7,6,1,'loop-b'),"
         "(8,0,-1,'minus')");
@@ -231,7 +232,7 @@ TEST(StoreReads, ClosedStoreGivesFailureValuesWithoutLogging)
 TEST(StoreReads, FailedQueryIsLoggedWithCodeAndMessage)
 {
     Store s;
-    s.provider.GetConnection()->ExecuteUpdate("ALTER TABLE notes3 RENAME TO notes_gone");
+    ExecuteOwnWrite(s.provider, "ALTER TABLE notes3 RENAME TO notes_gone");
     TestSupport::LogCapture log;
     FakeTree tree;
     EXPECT_FALSE(s.provider.FillTree(tree, 0, NotesTreeItem()));
@@ -265,7 +266,7 @@ TEST(StoreReads, ErrorRecordsCarrySqlitesMessageOnce)
     {
         SCOPED_TRACE(c.setup);
         Store s;
-        s.provider.GetConnection()->ExecuteUpdate(c.setup);
+        ExecuteOwnWrite(s.provider, c.setup);
         TestSupport::LogCapture log;
         EXPECT_TRUE(c.fails(s.provider));
         const std::vector<wxString> errors = log.MessagesAt(wxLOG_Error);
@@ -317,7 +318,7 @@ TEST(StoreReads, DeepChainsNeedNoRecursion)
     Store s;
     auto& db = *s.provider.GetConnection();
     const int depth = 20000;
-    db.ExecuteUpdate("begin transaction");
+    TransactionGuard guard(s.provider, false);
     wxSQLite3Statement st =
         db.PrepareStatement("INSERT INTO notes3(id, pid, folderpos, name) VALUES(?1, ?2, 1, 'n')");
     for (int id = 1; id <= depth; ++id)
@@ -327,7 +328,7 @@ TEST(StoreReads, DeepChainsNeedNoRecursion)
         st.ExecuteUpdate();
         st.Reset();
     }
-    db.ExecuteUpdate("commit transaction");
+    guard.Commit();
 
     FakeTree tree;
     ASSERT_TRUE(s.provider.FillTree(tree, 0, NotesTreeItem()));

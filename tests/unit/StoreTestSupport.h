@@ -55,6 +55,15 @@ public:
     std::string Outline() const { return Root() ? Outline(Root()) : std::string(); }
 };
 
+// A statement of the test's own through the provider's connection, in a
+// transaction of the provider's, as every write of the program runs.
+inline void ExecuteOwnWrite(MyDataProvider& provider, const wxString& sql)
+{
+    TransactionGuard guard(provider, false);
+    provider.GetConnection()->ExecuteUpdate(sql);
+    guard.Commit();
+}
+
 // A provider open on a new database in a temporary folder. empty removes the
 // first note that every new file holds.
 struct Store
@@ -65,7 +74,7 @@ struct Store
         if (provider.OpenDatabase(path, wxString(), true, false) != OpenConnectionOk)
             std::abort();
         if (empty)
-            provider.GetConnection()->ExecuteUpdate("DELETE FROM notes3");
+            ExecuteOwnWrite(provider, "DELETE FROM notes3");
     }
 
     int Add(int pid, const char* name, int folderpos = -1, int type = 1, const char* text = "")

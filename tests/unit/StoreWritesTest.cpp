@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+using StoreTest::ExecuteOwnWrite;
 using StoreTest::FakeTree;
 using StoreTest::ServicesScope;
 using StoreTest::Store;
@@ -193,7 +194,7 @@ TEST(StoreWrites, ResetFolderPositionsWritesTheTreeOrder)
     s.Add(c, "c2", 7);
     s.Add(c, "c1", 3);
     s.Add(b, "only");
-    s.provider.GetConnection()->ExecuteUpdate("UPDATE notes3 SET folderpos=folderpos*10 WHERE pid=0");
+    ExecuteOwnWrite(s.provider, "UPDATE notes3 SET folderpos=folderpos*10 WHERE pid=0");
 
     FakeTree tree;
     ASSERT_TRUE(s.provider.FillTree(tree, 0, NotesTreeItem()));
@@ -210,7 +211,7 @@ TEST(StoreWrites, ResetFolderPositionsWritesTheTreeOrder)
     EXPECT_TRUE(
         s.provider.ResetFolderPosFromTreeToDataBase(tree, NotesTreeItem(tree.Root()->children.back()), true));
     std::reverse(tree.Root()->children.begin(), tree.Root()->children.end());
-    s.provider.GetConnection()->ExecuteUpdate(wxString::Format("DELETE FROM notes3 WHERE id=%d", a));
+    ExecuteOwnWrite(s.provider, wxString::Format("DELETE FROM notes3 WHERE id=%d", a));
     TestSupport::LogCapture log;
     EXPECT_FALSE(s.provider.ResetFolderPosFromTreeToDataBase(tree, tree.GetRootNoteItem(), false));
     EXPECT_TRUE(log.Contains("Could not move the note.\nError (12): "));

@@ -53,6 +53,35 @@ TEST(SyncReplicaNames, ParseAcceptsOnlyTheReplicaPattern)
         EXPECT_EQ(ParseReplicaFileName(c.name), c.accepted ? kId : wxString()) << c.name.utf8_string();
 }
 
+TEST(SyncReplicaNames, ConflictCopiesOfTheEngineNameTheirReplica)
+{
+    const wxString replica = "notes.host." + kId + ".db";
+    const wxString stem = "notes.host." + kId;
+    struct Case
+    {
+        wxString name;
+        bool copy;
+    };
+    const Case cases[] = {
+        {stem + ".sync-conflict-20261227-101500-ABCDEFG.db", true},
+        {stem + ".sync-conflict-20261227-101500-7.db", true},
+        {replica, false},
+        {stem + ".sync-conflict-20261227-101500-ABCDEFG.db.tmp", false},
+        {stem + ".sync-conflict-2026122-101500-ABCDEFG.db", false},
+        {stem + ".sync-conflict-20261227-1015x0-ABCDEFG.db", false},
+        {stem + ".sync-conflict-20261227-101500-.db", false},
+        {stem + ".sync-conflict-20261227-101500-AB/CD.db", false},
+        {"notes.host.sync-conflict-20261227-101500-ABCDEFG.db", false}, // no replica behind it
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(GetConflictCopyOrigin(c.name), c.copy ? replica : wxString()) << c.name.utf8_string();
+        EXPECT_EQ(IsConflictCopyOf(c.name, replica), c.copy) << c.name.utf8_string();
+    }
+    EXPECT_FALSE(
+        IsConflictCopyOf(stem + ".sync-conflict-20261227-101500-ABCDEFG.db", "notes.other." + kId + ".db"));
+}
+
 TEST(SyncReplicaNames, NewNamesCarryTheHostPartAndAFreshDevice)
 {
     const wxString name = MakeReplicaFileName("My PC_01.local");

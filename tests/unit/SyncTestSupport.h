@@ -3,16 +3,19 @@
 // folder, configuration and note store.
 #pragma once
 
+#include "app/BackupNames.h"
 #include "store/MyDataProvider.h"
 #include "store/SqlCipherDatabase.h"
 #include "support/TestSupport.h"
 #include "sync/SyncPublish.h"
 #include "sync/SyncReplicas.h"
+#include "sync/SyncSameName.h"
 #include "sync/SyncState.h"
 
 #include <gtest/gtest.h>
 #include <memory>
 #include <wx/fileconf.h>
+#include <wx/filename.h>
 
 namespace SyncTest
 {
@@ -139,6 +142,78 @@ public:
         if (result && !RecordPublication(*config, databasePath, folders, host, *result, request.fingerprint))
             return std::nullopt;
         return result;
+    }
+
+    // This computer becomes a copy of the other's disk: the same database and
+    // synchronisation records, under the same host name.
+    void CloneFrom(const wxConfigBase& otherConfig, const wxString& otherDatabase)
+    {
+        ASSERT_TRUE(store.CloseConnection());
+        ASSERT_TRUE(wxRemoveFile(databasePath));
+        ASSERT_TRUE(CopyDatabase(otherDatabase, databasePath));
+        for (const auto key : {&GetCurrentVersionsKey, &GetPublishedReplicaKey, &GetReplicaFileKey})
+        {
+            const wxString value =
+                ReadConfigString(otherConfig, key(otherDatabase, folders, host), wxString());
+            ASSERT_FALSE(value.empty());
+            ASSERT_TRUE(config->Write(key(databasePath, folders, host), value));
+        }
+        fingerprint = WorkingFileFingerprint();
+        Open();
+    }
+    void CloneFrom(Computer& other)
+    {
+        ASSERT_EQ(host, other.host);
+        CloneFrom(*other.config, other.databasePath);
+    }
+
+    wxString OwnFilePath() const
+    {
+        return JoinSyncPath(
+            folders.sync,
+            ReadConfigString(*config, GetReplicaFileKey(databasePath, folders, host), wxString()));
+    }
+
+    wxString BackupFolder() const { return BackupNames::BackupFolder(wxString(), databasePath); }
+
+    // What the window does with another writer under the own name; the backups
+    // go where the window puts them. The message when there was one to tell.
+    std::optional<wxString> KeepSameNameWriters(const ReplicaScan& scan)
+    {
+        const SameNameFinding finding =
+            FindSameNameWriter(*config, databasePath, folders, host, scan, key, cache);
+        const FileIdentity missing{1};
+        const auto target = [this]
+        {
+            wxFileName::Mkdir(BackupFolder(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+            return BackupNames::MakeBackupFileName(BackupFolder(), databasePath, wxDateTime::Now(),
+                                                   BackupNames::DiskNameState);
+        };
+        SameNameBackups backups;
+        backups.working = [&]() -> std::optional<wxString>
+        {
+            const wxString path = target();
+            if (path.empty() || !store.BackupDatabase(path, &missing))
+                return std::nullopt;
+            return path;
+        };
+        backups.external = [&](const wxString& source,
+                               const FileIdentity& expected) -> std::optional<wxString>
+        {
+            const wxString path = target();
+            ScopedTempFile temp(path);
+            if (path.empty() || !CopyFileIfUnchanged(source, temp.GetPath(), expected) ||
+                !ReplaceFileIfUnchanged(temp.GetPath(), path, &missing))
+                return std::nullopt;
+            temp.Disarm();
+            return path;
+        };
+        const std::optional<SameNameReport> report =
+            KeepBothWriters(*config, databasePath, folders, host, finding, backups);
+        EXPECT_TRUE(report);
+        if (!report || !finding.reported)
+            return std::nullopt;
+        return FormatSameNameMessage(*report);
     }
 
     wxString OwnDevice() const

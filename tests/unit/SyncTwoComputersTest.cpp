@@ -7,6 +7,7 @@
 #include "sync/SyncScan.h"
 
 #include <limits>
+#include <wx/dir.h>
 #include <thread>
 
 using namespace SyncTest;
@@ -240,4 +241,168 @@ TEST_P(TwoComputers, PublishingRefusesUnknownContentAndExhaustedRevisions)
     a.AddNote("change");
     EXPECT_FALSE(a.Publish(a.Current()->versions, a.Scan().replicas));
     EXPECT_EQ(TestSupport::ReadBinary(target), "written by someone else");
+}
+
+namespace
+{
+// Two computers under one replica name: A and a copy of its disk. Both
+// publish their own edit over the first common publication; the file-sync
+// engine then keeps A's file, and, with a conflict copy, the clone's beside it.
+class ClonedComputer : public TwoComputers
+{
+protected:
+    Computer clone{"pc-a", shared.Path(), GetParam()};
+
+    void SetUp() override
+    {
+        a.AddNote("common");
+        FirstPublish(a);
+        clone.CloneFrom(a);
+        ASSERT_EQ(clone.OwnFilePath(), a.OwnFilePath());
+        ASSERT_EQ(clone.Published()->hash, a.Published()->hash);
+    }
+
+    // Returns the path of the conflict copy when there is one.
+    wxString BothPublish(bool conflictCopy)
+    {
+        const wxString own = a.OwnFilePath();
+        a.AddNote("from A");
+        EXPECT_TRUE(a.Publish(a.Current()->versions, a.Scan().replicas));
+        EXPECT_TRUE(wxRenameFile(own, a.data.File("held by the engine.db")));
+        clone.AddNote("from the clone");
+        EXPECT_TRUE(clone.Publish(clone.Current()->versions, clone.Scan().replicas));
+        EXPECT_EQ(a.Current()->versions, clone.Current()->versions);
+        wxString copy;
+        if (conflictCopy)
+        {
+            copy = own.BeforeLast('.') + ".sync-conflict-20261227-101500-ABCDEFG.db";
+            EXPECT_TRUE(wxRenameFile(own, copy));
+        }
+        EXPECT_TRUE(wxRenameFile(a.data.File("held by the engine.db"), own, true));
+        return copy;
+    }
+
+    static int CountNotesIn(const wxString& path, const wxString& key, const wxString& name)
+    {
+        SqlCipherDatabase db;
+        db.OpenWithKey(path, key, WXSQLITE_OPEN_READONLY);
+        wxSQLite3Statement st = db.PrepareStatement("SELECT COUNT(*) FROM notes3 WHERE name=?");
+        st.Bind(1, name);
+        return st.ExecuteScalar();
+    }
+
+    // The backups of pc holding a note of that name.
+    static int BackupsHolding(const Computer& pc, const wxString& name)
+    {
+        wxArrayString files;
+        if (wxDir::Exists(pc.BackupFolder()))
+            wxDir::GetAllFiles(pc.BackupFolder(), &files, "*.db", wxDIR_FILES);
+        int holding = 0;
+        for (const wxString& file : files)
+            holding += CountNotesIn(file, pc.key, name) > 0 ? 1 : 0;
+        return holding;
+    }
+};
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(PlainAndEncrypted, ClonedComputer, ::testing::Values("", "shared secret"));
+
+TEST_P(ClonedComputer, ChangedOwnReplicaUnderAnEqualVectorKeepsBothSides)
+{
+    BothPublish(false);
+    const wxString shared = a.OwnFilePath();
+    const FileIdentity fromA = GetFileIdentityWithHash(shared);
+    const wxString sharedDevice = clone.OwnDevice();
+
+    // Nothing tells the vectors apart, and the clone's next publication must not overwrite A's file.
+    ReplicaScan scan = clone.Scan();
+    EXPECT_EQ(Decide(clone, scan, SyncMode::Background).action, SyncAction::ClearConflict);
+    clone.AddNote("later on the clone");
+    EXPECT_FALSE(clone.Publish(clone.Current()->versions, scan.replicas));
+    EXPECT_EQ(GetFileIdentityWithHash(shared), fromA);
+
+    // The clone keeps both sides, says so, and goes on under a new device id.
+    const std::optional<wxString> message = clone.KeepSameNameWriters(scan);
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(message->StartsWith("Another computer writes to the synchronization folder under the same "
+                                    "name as this computer"));
+    EXPECT_TRUE(message->Contains("This computer now synchronizes under a new device id."));
+    EXPECT_TRUE(message->Contains("\"Instance name\" in the Synchronize settings"));
+    EXPECT_EQ(CountNotes(clone, "from the clone"), 1);
+    EXPECT_EQ(CountNotes(clone, "later on the clone"), 1);
+    EXPECT_EQ(BackupsHolding(clone, "from A"), 1);
+    EXPECT_EQ(BackupsHolding(clone, "later on the clone"), 1);
+    EXPECT_TRUE(message->Contains(" backup ")) << *message;
+    EXPECT_NE(clone.OwnDevice(), sharedDevice);
+    EXPECT_FALSE(clone.Published());
+    EXPECT_FALSE(clone.KeepSameNameWriters(clone.Scan(scan.replicas)));
+
+    // Its publication takes the new name and leaves A's file as it was.
+    scan = clone.Scan(scan.replicas);
+    ASSERT_EQ(Decide(clone, scan, SyncMode::Publish).action, SyncAction::Publish);
+    const std::optional<PublishResult> fromClone = clone.Publish(clone.Current()->versions, scan.replicas);
+    ASSERT_TRUE(fromClone);
+    EXPECT_EQ(fromClone->versions, (VersionVector{{sharedDevice, 2}, {clone.OwnDevice(), 1}}));
+    EXPECT_EQ(GetFileIdentityWithHash(shared), fromA);
+
+    // A, whose file is its own, is told nothing; adopting the clone's database leaves "from A" in the
+    // clone's backup.
+    ReplicaScan scanA = a.Scan();
+    EXPECT_FALSE(a.KeepSameNameWriters(scanA));
+    const SyncDecision decision = Decide(a, scanA, SyncMode::Background);
+    ASSERT_EQ(decision.action, SyncAction::Adopt);
+    Adopt(a, decision.candidates.at(0));
+    EXPECT_EQ(CountNotes(a, "later on the clone"), 1);
+    EXPECT_EQ(BackupsHolding(clone, "from A"), 1);
+}
+
+TEST_P(ClonedComputer, EnginesConflictCopyIsKeptAndToldOnce)
+{
+    const wxString copy = BothPublish(true);
+    const FileIdentity copyIdentity = GetFileIdentityWithHash(copy);
+    // A file named like a conflict copy that is none is neither reported nor backed up, and stays.
+    const wxString junk = a.OwnFilePath().BeforeLast('.') + ".sync-conflict-20261227-111111-XYZ1234.db";
+    ASSERT_TRUE(TestSupport::WriteBinary(junk, "not a database"));
+    EXPECT_EQ(a.Scan().conflictCopies, (std::vector<wxString>{copy, junk}));
+
+    // A's own file is A's: the clone's side is only in the conflict copy, which A backs up.
+    std::optional<wxString> message = a.KeepSameNameWriters(a.Scan());
+    ASSERT_TRUE(message);
+    EXPECT_FALSE(message->Contains("new device id"));
+    EXPECT_EQ(BackupsHolding(a, "from the clone"), 1);
+    EXPECT_EQ(BackupsHolding(a, "from A"), 1);
+    wxArrayString backups;
+    EXPECT_EQ(wxDir::GetAllFiles(a.BackupFolder(), &backups), 2u);
+    EXPECT_EQ(CountNotes(a, "from A"), 1);
+    EXPECT_EQ(GetFileIdentityWithHash(copy), copyIdentity);
+    EXPECT_FALSE(a.KeepSameNameWriters(a.Scan()));
+
+    // A goes on; the clone, unchanged since its publication, does not take A's newer file in at
+    // load over its own side.
+    a.AddNote("A again");
+    ASSERT_TRUE(a.Publish(a.Current()->versions, a.Scan().replicas));
+    ASSERT_TRUE(clone.store.CloseConnection());
+    const FileIdentity working = GetFileIdentityWithHash(clone.databasePath);
+    int status = 0;
+    EXPECT_FALSE(SwapInNewerReplica(*clone.config, clone.databasePath, shared.Path(), clone.host, clone.key,
+                                    clone.cache, status));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(GetFileIdentityWithHash(clone.databasePath), working);
+    clone.Open();
+
+    // The clone finds its file taken over: it backs A's side up (the copy is its own) and moves on.
+    const ReplicaScan scan = clone.Scan();
+    message = clone.KeepSameNameWriters(scan);
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(message->Contains("new device id"));
+    EXPECT_EQ(BackupsHolding(clone, "A again"), 1);
+    EXPECT_EQ(BackupsHolding(clone, "from the clone"), 1);
+    const SyncDecision decision = Decide(clone, scan, SyncMode::Background);
+    ASSERT_EQ(decision.action, SyncAction::Adopt);
+    Adopt(clone, decision.candidates.at(0));
+    EXPECT_EQ(CountNotes(clone, "A again"), 1);
+    EXPECT_EQ(BackupsHolding(clone, "from the clone"), 1);
+    EXPECT_FALSE(clone.KeepSameNameWriters(clone.Scan()));
+    EXPECT_TRUE(wxFileExists(copy));
+    EXPECT_EQ(TestSupport::ReadBinary(junk), "not a database");
 }

@@ -70,6 +70,8 @@ TEST(SyncWorkingFile, KeysFollowTheMovedDatabase)
     const wxString current = FormatSyncState({{kDeviceA, 3}}, 10, 11);
     config->Write(GetCurrentVersionsKey(move.oldPath, folders, "pc"), current);
     config->Write(GetReplicaFileKey(move.oldPath, folders, "pc"), "notes.pc." + kDeviceA + ".db");
+    const wxString copies = "notes.pc." + kDeviceA + ".sync-conflict-20261227-101500-ABCDEFG.db";
+    config->Write(MakeSyncStateKey("/Sync/ConflictCopies", move.oldPath, folders, "pc"), copies);
 
     ASSERT_TRUE(MoveSyncKeys(*config, move));
     EXPECT_EQ(ReadConfigString(*config, GetSyncFolderKey(move.newPath), ""), "the folder");
@@ -79,10 +81,14 @@ TEST(SyncWorkingFile, KeysFollowTheMovedDatabase)
     EXPECT_EQ(ReadConfigString(*config, GetCurrentVersionsKey(move.newPath, folders, "pc"), ""), current);
     EXPECT_EQ(ReadConfigString(*config, GetReplicaFileKey(move.newPath, folders, "pc"), ""),
               "notes.pc." + kDeviceA + ".db");
+    EXPECT_EQ(
+        ReadConfigString(*config, MakeSyncStateKey("/Sync/ConflictCopies", move.newPath, folders, "pc"), ""),
+        copies);
     EXPECT_FALSE(config->HasEntry(GetPublishedReplicaKey(move.newPath, folders, "pc")));
     for (const wxString& key :
          {GetSyncFolderKey(move.oldPath), GetSyncAutomaticKey(move.oldPath),
-          GetCurrentVersionsKey(move.oldPath, folders, "pc"), GetReplicaFileKey(move.oldPath, folders, "pc")})
+          GetCurrentVersionsKey(move.oldPath, folders, "pc"), GetReplicaFileKey(move.oldPath, folders, "pc"),
+          MakeSyncStateKey("/Sync/ConflictCopies", move.oldPath, folders, "pc")})
         EXPECT_FALSE(config->HasEntry(key)) << key;
 }
 

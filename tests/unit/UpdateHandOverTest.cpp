@@ -194,6 +194,35 @@ TEST_F(UpdateHandOverTest, CleanupRemovesOnlyOurPackage)
     }
 }
 
+// A restart or an update helper inherits no descriptor of this process beyond the standard three.
+TEST(UpdateProcessTest, SpawnedProgramGetsOnlyTheStandardDescriptors)
+{
+    TestSupport::TempDir dir;
+    int inherited[2];
+    ASSERT_EQ(::pipe(inherited), 0); // without close-on-exec, as a library may leave one
+    const std::string out = std::string(dir.Path().utf8_str()) + "/fds";
+    const std::string script = "cd /proc/$$/fd && ls > '" + out + ".tmp' && mv '" + out + ".tmp' '" + out + "'";
+    const pid_t pid = PosixProcess::Spawn({"/bin/sh", "-c", script}, "");
+    ASSERT_GT(pid, 0);
+    PosixProcess::ProcessHandle handle;
+    ASSERT_TRUE(handle.Open(pid));
+    EXPECT_TRUE(handle.WaitForExit(60000));
+    ::close(inherited[0]);
+    ::close(inherited[1]);
+    std::string listed = TestSupport::ReadBinary(wxString::FromUTF8(out));
+    // The shell's own redirection of ls's output is the one descriptor above 2 it may hold.
+    std::vector<int> fds;
+    for (size_t at = 0; at < listed.size();)
+    {
+        const size_t end = listed.find('\n', at);
+        fds.push_back(std::stoi(listed.substr(at, end - at)));
+        at = end == std::string::npos ? listed.size() : end + 1;
+    }
+    for (int fd : fds)
+        EXPECT_TRUE(fd <= 2 || (fd != inherited[0] && fd != inherited[1])) << "descriptor " << fd << " inherited";
+    EXPECT_GE(fds.size(), 3u);
+}
+
 TEST(UpdateProcessTest, SpawnWithArgumentArrayAndWatchTheExactProcess)
 {
     TestSupport::TempDir dir;

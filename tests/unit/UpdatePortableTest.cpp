@@ -2,8 +2,14 @@
 #include "UpdateTestServer.h"
 #include "update/PortableUpdate.h"
 
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <random>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <wx/dir.h>
 #include <wx/filename.h>
@@ -343,4 +349,56 @@ TEST_F(UpdatePortableTest, HelperArgumentsAndEntry)
     FakeHost host;
     EXPECT_EQ(0, RunPortableUpdateHelper(real, settings, host));
     EXPECT_EQ(newProgram, Read("quillmark"));
+}
+
+// A full disk while the new files are staged: the message names the write's own error, and the
+// folder keeps the old program.
+TEST_F(UpdatePortableTest, AFullDiskIsReportedAsSuch)
+{
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        ::close(report[0]);
+        const auto say = [&](const std::string& text) {
+            const ssize_t written = ::write(report[1], text.data(), text.size());
+            ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+        };
+        // A small file system of its own in a private mount namespace: room for the folder and the
+        // archive, not for a staged copy of the new program.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", app.c_str(), "tmpfs", 0, "size=640k,mode=0755") != 0)
+            say(std::string("no private tmpfs: ") + std::strerror(errno));
+        for (const char* sub : {"/Updates", "/languages", "/languages/de"})
+            ::mkdir((app + sub).c_str(), 0755);
+        Write("quillmark", oldProgram);
+        ::chmod((app + "/quillmark").c_str(), 0755);
+        Write("resource.bin", "old resources");
+        Write("languages/de/messages.mo", "old de");
+        Write("notes2.db", "the user's notes");
+        std::string big = UpdateTest::ElfBytes(400 * 1024);
+        std::mt19937 random(7);
+        for (size_t i = 64; i < big.size(); ++i)
+            big[i] = static_cast<char>(random());
+        UpdateTest::ZipBuilder zip;
+        zip.AddFolder(kRoot);
+        zip.Add(std::string(kRoot) + "quillmark", big, 0100755);
+        FakeHost host;
+        const int rc = ApplyPortableUpdate(Request(zip.Bytes()), host);
+        say(std::to_string(rc) + "|" + (FolderUnchanged() ? "unchanged" : "changed") + "|" +
+            (host.failures.empty() ? std::string() : host.failures[0].utf8_string()));
+    }
+    ::close(report[1]);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<size_t>(n));
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_EQ(out.rfind("no private tmpfs", 0), std::string::npos) << out;
+    EXPECT_EQ(out.substr(0, out.find('|', out.find('|') + 1)), "1|unchanged") << out;
+    EXPECT_NE(out.find(std::strerror(ENOSPC)), std::string::npos) << out;
 }

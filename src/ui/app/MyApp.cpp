@@ -5,6 +5,7 @@
 
 #include "app/AppContext.h"
 #include "app/AppStartup.h"
+#include "app/CommandLineOptions.h"
 #include "app/ConfigFile.h"
 #include "app/DatabaseLockName.h"
 #include "app/LocalizationHelper.h"
@@ -71,15 +72,14 @@ MyApp::~MyApp()
 void MyApp::OnInitCmdLine(wxCmdLineParser& parser)
 {
     parser.SetSwitchChars("-");
-    parser.AddSwitch("h", "help", _("Show this message"), wxCMD_LINE_OPTION_HELP);
-    parser.AddSwitch("p", "portable",
-                     _("Portable mode: Use data are located in current folder (notes2.db, quillmark3.cfg, "
-                       "insert.cfg)"));
-    parser.AddSwitch("v", "verbose",
-                     _("Verbose mode, use it when you want to get more information about programm error"));
-    parser.AddLongSwitch("restart", _("Restart Quillmark, for internal using"));
-    parser.AddLongSwitch("resume-quick-start",
-                         _("Continue the Quick Start wizard after an internal restart"));
+    for (const CommandLineSwitch& s : GetCommandLineSwitches())
+    {
+        const int flags = std::string(s.longName) == "help" ? wxCMD_LINE_OPTION_HELP : 0;
+        if (*s.shortName)
+            parser.AddSwitch(s.shortName, s.longName, wxGetTranslation(s.description), flags);
+        else
+            parser.AddLongSwitch(s.longName, wxGetTranslation(s.description), flags);
+    }
 }
 
 bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser)
@@ -145,8 +145,9 @@ bool MyApp::OnInit()
     if (!MainWindow())
         return false;
     SetTopWindow(frame);
-    // The end of the X session reaches us as SIGTERM or SIGHUP: everything is
-    // saved and the program ends; when saving fails it stays open.
+    // The end of the X session reaches us as SIGTERM or SIGHUP: open dialogs
+    // and message boxes are cancelled, everything is saved and the program
+    // ends; when saving fails it stays open.
     SetSignalHandler(SIGTERM, OnTerminationSignal);
     SetSignalHandler(SIGHUP, OnTerminationSignal);
 
@@ -278,7 +279,7 @@ void MyApp::OnTerminationSignal(int)
     auto* app = dynamic_cast<MyApp*>(wxTheApp);
     MainFrame* frame = app ? app->MainWindow() : nullptr;
     if (frame && frame->IsWindowCreated())
-        frame->ExitApplication(true);
+        frame->ExitAfterModalLoops();
 }
 
 void MyApp::OnQueryEndSession(wxCloseEvent& event)

@@ -2,6 +2,7 @@
 // the application.
 #include "app/AppContext.h"
 #include "app/AppStartup.h"
+#include "app/CommandLineOptions.h"
 #include "app/DatabaseLockName.h"
 #include "app/HandOverProtocol.h"
 #include "platform/UnixSocketClient.h"
@@ -13,6 +14,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <optional>
 #include <vector>
 #include <wx/app.h>
 #include <wx/fileconf.h>
@@ -97,6 +99,9 @@ int RunHelper(int argc, char** argv)
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "");
+    // --help and --version need no display.
+    if (const std::optional<int> answered = AnswerInformationSwitches(argc, argv, stdout))
+        return *answered;
     try
     {
         CheckSqlCipherEngine();

@@ -21,6 +21,7 @@
 #include "ui/mainframe/MainFrameSearchState.h"
 #include "ui/mainframe/TrayIcon.h"
 #include "ui/mainframe/WindowManagerHelper.h"
+#include "ui/platform/ModalLoops.h"
 #include "ui/update/AppUpdater.h"
 
 #include <algorithm>
@@ -158,6 +159,7 @@ wxEND_EVENT_TABLE()
     : m_selection(std::make_unique<NoteSelection>()), m_database(std::make_unique<DatabaseState>()),
       m_options(std::make_unique<OptionState>()), m_search(std::make_unique<SearchState>())
 {
+    m_modalLoops = std::make_unique<ModalLoops>();
     m_backupTimer = new wxTimer(this, ID_BACKUP_TIMER);
     m_autoSaveTimer = new wxTimer(this, ID_AUTOSAVE_TIMER);
     m_selection->loadTimer.SetOwner(this, ID_NOTE_LOAD_TIMER);

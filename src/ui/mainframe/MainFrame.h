@@ -29,6 +29,7 @@ class PasswordDlg;
 class SingleInstance;
 struct FileIdentity;
 class CTrayIcon;
+class ModalLoops;
 class MyDataProvider;
 class NotePrinting;
 class WindowManagerHelper;
@@ -182,6 +183,10 @@ public:
     void MinimizeToTray();
     bool IsIdle() const override;
     bool ExitApplication(bool force) override;
+    // The forced exit of the end of the session and of another instance's
+    // request: every modal loop ends first (cancelled), then everything is
+    // saved and the program ends from the main loop.
+    void ExitAfterModalLoops();
     void ShowMainWindow() override;
     void ShowFromTray() override;
     void OnTrayPointerMoved() override;
@@ -216,8 +221,10 @@ public:
     std::unique_ptr<MyDataProvider> OpenDatabaseSnapshot(const wxString& path, bool createIfMissing,
                                                          bool interactive);
     void ReloadDatabase();
-    bool BackupDatabaseFile(bool showMessage);
-    bool BackupExternalDatabase(const wxString& path, const FileIdentity& expected);
+    // savedAs, when given, receives the backup file's path.
+    bool BackupDatabaseFile(bool showMessage, wxString* savedAs = nullptr);
+    bool BackupExternalDatabase(const wxString& path, const FileIdentity& expected,
+                                wxString* savedAs = nullptr);
     bool CompactDatabase(bool contentChanged, wxString& errorText);
     bool IsBackupFolderOverLimit() const;
     PasswordDlg* GetPasswordDialog() const;
@@ -353,6 +360,7 @@ public:
 
 private:
     bool m_modalDialogOpen = false;
+    std::unique_ptr<ModalLoops> m_modalLoops;
 
     // Menus, accelerators, toolbar, search panel, appearance, options and keys
     // (MainFrameCommands.cpp).

@@ -59,7 +59,7 @@ bool BackupStore(MyDataProvider& store, const wxString& target, const FileIdenti
 }
 } // namespace
 
-bool MainFrame::BackupDatabaseFile(bool showMessage)
+bool MainFrame::BackupDatabaseFile(bool showMessage, wxString* savedAs)
 {
     if (!m_store || !m_store->IsOpen())
         return false;
@@ -98,12 +98,14 @@ bool MainFrame::BackupDatabaseFile(bool showMessage)
         wxLogError(_("Could not back up the database."));
         return false;
     }
+    if (savedAs)
+        *savedAs = target;
     if (showMessage)
         AskUser(_("Backup completed successfully."), _("Message"), wxOK | wxCENTRE);
     return true;
 }
 
-bool MainFrame::BackupExternalDatabase(const wxString& path, const FileIdentity& expected)
+bool MainFrame::BackupExternalDatabase(const wxString& path, const FileIdentity& expected, wxString* savedAs)
 {
     const wxString target = MakeBackupFilePath();
     if (target.empty())
@@ -112,7 +114,12 @@ bool MainFrame::BackupExternalDatabase(const wxString& path, const FileIdentity&
     if (!temporary.IsOk() || !CopyFileIfUnchanged(path, temporary.GetPath(), expected))
         return false;
     const FileIdentity missing = MissingFile();
-    return !HasDatabaseSidecarFiles(target) && ReplaceFileIfUnchanged(temporary.GetPath(), target, &missing);
+    if (HasDatabaseSidecarFiles(target) || !ReplaceFileIfUnchanged(temporary.GetPath(), target, &missing))
+        return false;
+    temporary.Disarm();
+    if (savedAs)
+        *savedAs = target;
+    return true;
 }
 
 bool MainFrame::IsBackupFolderOverLimit() const

@@ -5,6 +5,7 @@
 #include "store/MyDataProvider.h"
 #include "sync/SyncState.h"
 #include "ui/mainframe/MainFrame.h"
+#include "ui/mainframe/MainFrameSyncRuntime.h"
 #include <future>
 #include <wx/app.h>
 #include <wx/config.h>
@@ -41,8 +42,8 @@ bool MainFrame::CompactDatabase(bool contentChanged, wxString& errorText)
     if (!folder.empty())
     {
         wxConfigBase* config = wxConfigBase::Get();
-        const wxString key = GetCurrentVersionsKey(GetAppContext().databasePath, GetSyncFolders(folder),
-                                                   GetSyncInstanceName(*config));
+        const wxString key =
+            GetCurrentVersionsKey(GetAppContext().databasePath, GetSyncFolders(folder), GetSyncHost());
         const std::optional<SyncState> state = ReadSyncState(*config, key);
         if (state && identities.after.kind == 2 && state->size == identities.before.size &&
             state->hash == identities.before.hash &&

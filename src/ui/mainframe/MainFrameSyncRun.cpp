@@ -7,6 +7,7 @@
 #include "sync/SyncLegacy.h"
 #include "sync/SyncOnLoad.h"
 #include "sync/SyncPublish.h"
+#include "sync/SyncSameName.h"
 #include "sync/SyncWorkingFile.h"
 #include "ui/dialogs/SyncChoiceDialog.h"
 
@@ -217,6 +218,8 @@ bool MainFrame::SyncRuntime::SyncDatabase(MainFrame& frame, ReplicaScan scan, bo
         frame.SetSyncStatus(0);
     }
     sync.lastScan = scan.replicas;
+    if (!KeepSameNameWriters(frame, context, scan, interactive))
+        return false;
     if (!interactive && mode != SyncMode::Publish)
         frame.SetSyncStatus(scan.unreadable.empty() ? 0 : 1);
 
@@ -283,6 +286,45 @@ bool MainFrame::SyncRuntime::SyncDatabase(MainFrame& frame, ReplicaScan scan, bo
         return ResolveConflict(frame, context, decision.candidates);
     }
     return false;
+}
+
+bool MainFrame::SyncRuntime::KeepSameNameWriters(MainFrame& frame, const Context& context,
+                                                 const ReplicaScan& scan, bool interactive)
+{
+    const SameNameFinding finding =
+        FindSameNameWriter(*context.config, context.databasePath, context.folders, context.host, scan,
+                           frame.m_store->GetKey(), frame.Sync().hashCache);
+    if (!finding.reported && !finding.recordChanged)
+        return true;
+    SameNameBackups backups;
+    backups.working = [&frame]() -> std::optional<wxString>
+    {
+        wxString saved;
+        if (!frame.BackupDatabaseFile(false, &saved))
+            return std::nullopt;
+        return saved;
+    };
+    backups.external = [&frame](const wxString& path, const FileIdentity& expected) -> std::optional<wxString>
+    {
+        wxString saved;
+        if (!frame.BackupExternalDatabase(path, expected, &saved))
+            return std::nullopt;
+        return saved;
+    };
+    const std::optional<SameNameReport> report = KeepBothWriters(
+        *context.config, context.databasePath, context.folders, context.host, finding, backups);
+    if (!finding.reported)
+        return true; // only the record of examined copies was out of date
+    if (!report)
+    {
+        frame.ShowSyncMessage(_("Another computer writes to the synchronization folder under the same name "
+                                "as this computer, and the databases could not be backed up. Synchronization "
+                                "waits until they can be."),
+                              interactive);
+        return false;
+    }
+    frame.ShowSyncMessage(FormatSameNameMessage(*report), interactive);
+    return true;
 }
 
 bool MainFrame::SyncRuntime::ResolveConflict(MainFrame& frame, const Context& context,

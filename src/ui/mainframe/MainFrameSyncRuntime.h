@@ -67,6 +67,11 @@ struct MainFrame::SyncRuntime
     static void OnScanFinished(MainFrame& frame, SyncScanResult result);
     static bool SyncDatabase(MainFrame& frame, ReplicaScan scan, bool interactive, SyncMode mode,
                              bool userPresent);
+    // Another computer writing under the own replica name: both sides are
+    // backed up and the user told before anything else happens. False when a
+    // backup failed.
+    static bool KeepSameNameWriters(MainFrame& frame, const Context& context, const ReplicaScan& scan,
+                                    bool interactive);
     static bool ResolveConflict(MainFrame& frame, const Context& context,
                                 const std::vector<ReplicaInfo>& candidates);
     static bool FirstUse(MainFrame& frame, const Context& context, bool interactive,

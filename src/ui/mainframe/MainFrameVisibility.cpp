@@ -11,6 +11,7 @@
 #include "ui/mainframe/MainFrameOptionState.h"
 #include "ui/mainframe/TrayIcon.h"
 #include "ui/platform/GtkWidgets.h"
+#include "ui/platform/ModalLoops.h"
 #include "ui/platform/X11ActiveWindow.h"
 #include "ui/update/AppUpdater.h"
 
@@ -216,6 +217,14 @@ bool MainFrame::ExitApplication(bool force)
     return Destroy();
 }
 
+void MainFrame::ExitAfterModalLoops()
+{
+    if (IsBeingDeleted())
+        return;
+    m_modalLoops->EndAll([this] { return !m_busyExiting && !m_busyReloading && !m_busyDatabaseFile; },
+                         [this] { return ExitApplication(true); });
+}
+
 void MainFrame::ShowMainWindow()
 {
     // While the database waits for its password, that dialog stands in.
@@ -405,7 +414,7 @@ void MainFrame::OnExitClick(wxCommandEvent&)
 
 void MainFrame::OnForcedExit(wxCommandEvent&)
 {
-    ExitApplication(true);
+    ExitAfterModalLoops();
 }
 
 void MainFrame::OnAlwaysOnTopClick(wxCommandEvent&)
