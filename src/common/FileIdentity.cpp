@@ -138,9 +138,16 @@ bool ReplaceFileIfUnchanged(const wxString& source, const wxString& target,
                             const FileIdentity* expectedTarget, FileIdentity* outIdentity)
 {
     const std::string src = ToFsPath(source);
-    int fd = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is ever moved, never a link in its place.
+    int fd = ::open(src.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
+    if (PosixFiles::StatFd(fd).kind != 2)
+    {
+        ::close(fd);
+        errno = EINVAL;
+        return false;
+    }
     auto fail = [fd](int err)
     {
         ::close(fd);
@@ -159,7 +166,10 @@ bool ReplaceFileIfUnchanged(const wxString& source, const wxString& target,
             return fail(EBUSY);
         noReplace = expectedTarget->kind == 1;
     }
-    if (!PosixFiles::DurableRename(fd, src, ToFsPath(target), noReplace))
+    const std::string dst = ToFsPath(target);
+    // Listed before the move, so that the temporary file it may replace stays provably ours.
+    TemporaryFiles::NoteMovedOver(dst, fd);
+    if (!PosixFiles::DurableRename(fd, src, dst, noReplace))
         return fail(errno);
     if (outIdentity)
     {
@@ -187,31 +197,4 @@ bool IsSameFile(const wxString& a, const wxString& b)
     const FileIdentity ib = GetFileIdentity(b);
     return ia.kind == 2 && ib.kind == 2 && ia.fileIndex != 0 && ia.volumeSerial == ib.volumeSerial &&
            ia.fileIndex == ib.fileIndex;
-}
-
-ScopedTempFile::ScopedTempFile(const wxString& prefix)
-{
-    // The whole prefix is kept in the name, so that the start-up cleanup can
-    // tell which operation left a file behind.
-    std::string pattern = ToFsPath(prefix);
-    if (pattern.empty())
-        return;
-    pattern += "XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::close(fd);
-    m_path = wxString(pattern.c_str(), wxConvFile);
-}
-
-ScopedTempFile::~ScopedTempFile()
-{
-    if (m_armed && !m_path.empty())
-    {
-        const std::string fs = ToFsPath(m_path);
-        // With the companions SQLite leaves when the copy was used as a database.
-        for (const char* suffix : {"", "-journal", "-wal"})
-            if (PosixFiles::StatPath(fs + suffix).kind == 2)
-                ::unlink((fs + suffix).c_str());
-    }
 }

@@ -3,6 +3,8 @@
 // Stateless: safe on any thread.
 #pragma once
 
+#include "common/TemporaryFiles.h"
+
 #include <cstdint>
 #include <string>
 #include <wx/string.h>
@@ -53,23 +55,3 @@ bool ReplaceFileIfUnchanged(const wxString& source, const wxString& target,
                             FileIdentity* outIdentity = nullptr);
 bool HasDatabaseSidecarFiles(const wxString& databasePath);
 bool IsSameFile(const wxString& a, const wxString& b);
-
-// A new empty file named the prefix followed by six random characters,
-// removed on destruction (with SQLite's "-journal" and "-wal" beside it)
-// unless disarmed.
-class ScopedTempFile
-{
-public:
-    explicit ScopedTempFile(const wxString& prefix);
-    ~ScopedTempFile();
-    ScopedTempFile(const ScopedTempFile&) = delete;
-    ScopedTempFile& operator=(const ScopedTempFile&) = delete;
-
-    const wxString& GetPath() const { return m_path; }
-    bool IsOk() const { return !m_path.empty(); }
-    void Disarm() { m_armed = false; }
-
-private:
-    wxString m_path;
-    bool m_armed = true;
-};

@@ -19,10 +19,11 @@
 bool WriteFileReplacing(const wxString& path, const void* data, size_t size, unsigned newFileMode)
 {
     const std::string target = PosixFiles::ResolveLinks(ToFsPath(path));
-    const std::string temp = target + ".tmpXXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
+    ScopedTempFile temp(wxString(target.c_str(), wxConvFile));
+    if (!temp.IsOk())
+        return false;
+    const std::string name = ToFsPath(temp.GetPath());
+    int fd = ::open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     bool ok = PosixFiles::WriteAll(fd, data, size);
@@ -32,11 +33,9 @@ bool WriteFileReplacing(const wxString& path, const void* data, size_t size, uns
         const mode_t mask = ::umask(0);
         ::umask(mask);
         ::fchmod(fd, static_cast<mode_t>(newFileMode) & ~mask);
-        ok = PosixFiles::DurableRename(fd, name.data(), target, false);
+        ok = PosixFiles::DurableRename(fd, name, target, false);
     }
     ::close(fd);
-    if (!ok)
-        ::unlink(name.data());
     return ok;
 }
 
@@ -113,11 +112,15 @@ bool WriteTextFile(const wxString& path, const wxString& text, bool removeCarria
 bool CopyBakFile(const wxString& path, bool toBackup)
 {
     const wxString bak = path + ".bak";
-    if (toBackup)
-        return PosixFiles::CopyFileDurable(ToFsPath(path), ToFsPath(bak));
-    if (GetFileIdentity(bak).kind != 2)
+    const wxString source = toBackup ? path : bak;
+    const wxString target = toBackup ? bak : path;
+    if (GetFileIdentity(source).kind != 2)
         return false;
-    return PosixFiles::CopyFileDurable(ToFsPath(bak), ToFsPath(path));
+    // A new file renamed over the old one: a kill leaves either of them whole.
+    const std::string resolved = PosixFiles::ResolveLinks(ToFsPath(target));
+    ScopedTempFile temp(wxString(resolved.c_str(), wxConvFile));
+    return temp.IsOk() && PosixFiles::CopyFileDurable(ToFsPath(source), ToFsPath(temp.GetPath())) &&
+           ReplaceFileIfUnchanged(temp.GetPath(), target);
 }
 
 wxString& MakeValidFileName(wxString& name, const wxString& replacement, bool stripTrailingDots)

@@ -165,8 +165,11 @@ bool ExportMarkdown(const wxString& target, const wxString& text, const ImagePro
         return false;
     }
 
-    std::string temp = targetFs + ".XXXXXX";
-    const int tempFd = ::mkostemp(temp.data(), O_CLOEXEC);
+    ScopedTempFile tempFile(resolved);
+    if (!tempFile.IsOk())
+        return fileFailed();
+    const std::string temp = ToFsPath(tempFile.GetPath());
+    const int tempFd = ::open(temp.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     if (tempFd < 0)
         return fileFailed();
     rollback.SetTemp(temp, tempFd);

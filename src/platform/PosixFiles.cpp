@@ -1,5 +1,6 @@
 #include "platform/PosixFiles.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -110,8 +111,20 @@ bool SyncParentFolder(const std::string& path)
     return ok;
 }
 
+namespace
+{
+std::atomic<void (*)(const std::string&)> g_renameHook{nullptr};
+} // namespace
+
+void SetRenameHookForTesting(void (*hook)(const std::string& source))
+{
+    g_renameHook = hook;
+}
+
 bool DurableRename(int sourceFd, const std::string& source, const std::string& target, bool noReplace)
 {
+    if (auto hook = g_renameHook.load())
+        hook(source);
     const std::string realTarget = ResolveLinks(target);
     if (::fsync(sourceFd) != 0)
         return false;

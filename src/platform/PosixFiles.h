@@ -38,6 +38,9 @@ bool SyncParentFolder(const std::string& path);
 // mode when it is replaced. errno tells why on failure.
 bool DurableRename(int sourceFd, const std::string& source, const std::string& target, bool noReplace);
 
+// Test hook: called with the source of every durable rename just before it.
+void SetRenameHookForTesting(void (*hook)(const std::string& source));
+
 // Copies the whole file and flushes it to disk; the destination is replaced.
 bool CopyFileDurable(const std::string& source, const std::string& destination);
 } // namespace PosixFiles

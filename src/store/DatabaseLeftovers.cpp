@@ -1,12 +1,13 @@
 #include "store/DatabaseLeftovers.h"
 
 #include "platform/PosixFiles.h"
+#include "store/DatabaseLock.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
-#include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -14,36 +15,7 @@
 
 namespace
 {
-const char* const kRecordHeading = "Quillmark replacement 1";
-
-// Suffixes our operations append to the working path before the random part.
-const char* const kTempSuffixes[] = {".tmp", ".compact", ".rollback", ".sync", ".replacing"};
-
-// Six characters as mkstemp makes them.
-bool IsRandomPart(const wxString& text, size_t from)
-{
-    if (text.length() < from + 6)
-        return false;
-    for (size_t i = from; i < from + 6; ++i)
-    {
-        const wxUniChar c = text[i];
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
-            return false;
-    }
-    return true;
-}
-
-// What may follow the random part: nothing, SQLite's companions, or the
-// temporary file of a backup into the copy.
-bool IsLeftoverTail(const wxString& tail)
-{
-    if (tail.empty() || tail == "-journal" || tail == "-wal" || tail == "-shm")
-        return true;
-    if (!tail.StartsWith(".tmp") || !IsRandomPart(tail, 4))
-        return false;
-    const wxString rest = tail.Mid(10);
-    return rest.empty() || rest == "-journal" || rest == "-wal" || rest == "-shm";
-}
+const char* const kRecordHeading = "Quillmark replacement 2";
 
 wxString FolderOf(const wxString& databasePath)
 {
@@ -93,20 +65,22 @@ const char* StateName(ReplacementRecord::State state)
         return "swapping";
     case ReplacementRecord::State::RollingBack:
         return "rolling-back";
-    case ReplacementRecord::State::Kept:
-        return "kept";
     }
     return "";
 }
 
+// Reads a small regular file, never through a link.
 bool ReadSmallFile(const wxString& path, std::string& content)
 {
-    const int fd = ::open(ToFsPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(ToFsPath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
+    struct stat st
+    {
+    };
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     char buffer[4096];
-    bool ok = true;
-    for (;;)
+    while (ok)
     {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
@@ -118,36 +92,66 @@ bool ReadSmallFile(const wxString& path, std::string& content)
         }
         content.append(buffer, static_cast<size_t>(n));
         if (content.size() > 65536)
-        {
             ok = false;
-            break;
-        }
     }
     ::close(fd);
     return ok;
 }
 
-bool RemoveLeftover(const wxString& path, LeftoverCleanup& result)
+enum class CopyState
 {
-    if (::unlink(ToFsPath(path).c_str()) != 0)
+    Missing,
+    Ours,  // the regular file the record names, as it was made, owned by us
+    Other, // a link, a folder, another file or another owner's
+};
+
+CopyState ProbeCopy(const wxString& copyPath, const FileIdentity& recorded)
+{
+    const std::string path = ToFsPath(copyPath);
+    struct stat st
+    {
+    };
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? CopyState::Missing : CopyState::Other;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return CopyState::Other;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return CopyState::Other;
+    const FileIdentity now = GetFileIdentityFromHandle(fd);
+    ::close(fd);
+    return IsUnchangedFile(now, recorded) ? CopyState::Ours : CopyState::Other;
+}
+
+bool RemoveCopy(const wxString& copyPath, const FileIdentity& recorded, LeftoverCleanup& result)
+{
+    if (ProbeCopy(copyPath, recorded) != CopyState::Ours || ::unlink(ToFsPath(copyPath).c_str()) != 0)
         return false;
-    result.removed.push_back(path);
+    result.removed.push_back(copyPath);
     return true;
 }
 
 bool IsValidCopyName(const wxString& databaseName, const wxString& copyName)
 {
-    return copyName.StartsWith(databaseName + ".rollback") &&
-           IsDatabaseLeftoverName(databaseName, copyName) && copyName.find('/') == wxString::npos;
+    return copyName.StartsWith(databaseName + TemporaryFiles::kInfix) &&
+           copyName.length() == databaseName.length() + wxStrlen(TemporaryFiles::kInfix) + 6 &&
+           TemporaryFiles::IsTemporaryName(copyName) && copyName.find('/') == wxString::npos;
 }
 
-// Finishes or rolls back the replacement the record describes; returns the
-// name of a copy to keep, or empty.
-wxString ResolveRecord(const wxString& databasePath, const ReplacementRecord& record, LeftoverCleanup& result)
+// Finishes or rolls back the replacement the record describes. False when
+// the record names a copy that is not the file this program made.
+bool ResolveRecord(const wxString& databasePath, const ReplacementRecord& record, LeftoverCleanup& result)
 {
     const wxString copyPath = FolderOf(databasePath) + record.copyName;
-    if (GetFileIdentity(copyPath).kind != 2)
-        return wxString(); // nothing left to restore or remove
+    switch (ProbeCopy(copyPath, record.copy))
+    {
+    case CopyState::Missing:
+        return true; // nothing left to restore or remove
+    case CopyState::Other:
+        return false;
+    case CopyState::Ours:
+        break;
+    }
     const FileIdentity working = GetFileIdentity(databasePath);
     const bool isReplacement = record.replacement.kind == 2 && IsUnchangedFile(working, record.replacement);
     const bool isPrior = IsUnchangedFile(working, record.prior);
@@ -155,8 +159,8 @@ wxString ResolveRecord(const wxString& databasePath, const ReplacementRecord& re
     {
     case ReplacementRecord::State::Swapping:
         // The new file is either fully in place or not moved at all.
-        if ((isReplacement || isPrior) && RemoveLeftover(copyPath, result))
-            return wxString();
+        if ((isReplacement || isPrior) && RemoveCopy(copyPath, record.copy, result))
+            return true;
         break;
     case ReplacementRecord::State::RollingBack:
         if (isReplacement)
@@ -167,29 +171,35 @@ wxString ResolveRecord(const wxString& databasePath, const ReplacementRecord& re
                 result.restored = true;
                 wxLogMessage("Moved %s back over %s after an interrupted replacement.", copyPath,
                              databasePath);
-                return wxString();
+                return true;
             }
         }
-        else if (isPrior && !record.wasChanged && RemoveLeftover(copyPath, result))
+        else if (isPrior && !record.wasChanged && !record.told && RemoveCopy(copyPath, record.copy, result))
         {
-            return wxString();
+            return true;
         }
         break;
-    case ReplacementRecord::State::Kept:
-        result.kept.push_back(copyPath);
-        return record.copyName;
     }
     result.kept.push_back(copyPath);
+    KeepPreviousDatabase(databasePath, copyPath);
     wxLogWarning(_("The previous database was kept at %s because the working database is not the file that "
                    "an interrupted operation left."),
                  copyPath);
-    return record.copyName;
+    return true;
 }
 } // namespace
 
 wxString ReplacementRecordPath(const wxString& databasePath)
 {
     return databasePath + ".replacing";
+}
+
+bool HasReplacementRecord(const wxString& databasePath)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(ToFsPath(ReplacementRecordPath(databasePath)).c_str(), &st) == 0;
 }
 
 bool WriteReplacementRecord(const wxString& databasePath, const ReplacementRecord& record)
@@ -200,13 +210,15 @@ bool WriteReplacementRecord(const wxString& databasePath, const ReplacementRecor
          << (record.wasChanged ? "1" : "0") << "\n"
          << FormatIdentity(record.prior) << "\n"
          << FormatIdentity(record.replacement) << "\n"
-         << record.copyName << "\n";
+         << record.copyName << "\n"
+         << FormatIdentity(record.copy) << "\n"
+         << (record.told ? "1" : "0") << "\n";
     const wxScopedCharBuffer bytes = text.utf8_str();
     const wxString path = ReplacementRecordPath(databasePath);
     ScopedTempFile temp(path);
     if (!temp.IsOk())
         return false;
-    const int fd = ::open(ToFsPath(temp.GetPath()).c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const int fd = ::open(ToFsPath(temp.GetPath()).c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool written = PosixFiles::WriteAll(fd, bytes.data(), bytes.length());
@@ -221,22 +233,24 @@ std::optional<ReplacementRecord> ReadReplacementRecord(const wxString& databaseP
     if (!ReadSmallFile(ReplacementRecordPath(databasePath), content))
         return std::nullopt;
     const wxArrayString lines = wxSplit(wxString::FromUTF8(content.data(), content.size()), '\n', '\0');
-    if (lines.size() < 6 || lines[0] != kRecordHeading)
+    if (lines.size() < 8 || lines[0] != kRecordHeading)
         return std::nullopt;
     ReplacementRecord record;
     if (lines[1] == StateName(ReplacementRecord::State::Swapping))
         record.state = ReplacementRecord::State::Swapping;
     else if (lines[1] == StateName(ReplacementRecord::State::RollingBack))
         record.state = ReplacementRecord::State::RollingBack;
-    else if (lines[1] == StateName(ReplacementRecord::State::Kept))
-        record.state = ReplacementRecord::State::Kept;
     else
         return std::nullopt;
     if (lines[2] != "0" && lines[2] != "1")
         return std::nullopt;
     record.wasChanged = lines[2] == "1";
-    if (!ParseIdentity(lines[3], record.prior) || !ParseIdentity(lines[4], record.replacement))
+    if (!ParseIdentity(lines[3], record.prior) || !ParseIdentity(lines[4], record.replacement) ||
+        !ParseIdentity(lines[6], record.copy) || record.copy.kind != 2)
         return std::nullopt;
+    if (lines[7] != "0" && lines[7] != "1")
+        return std::nullopt;
+    record.told = lines[7] == "1";
     record.copyName = lines[5];
     if (!IsValidCopyName(wxFileName(databasePath).GetFullName(), record.copyName))
         return std::nullopt;
@@ -246,83 +260,42 @@ std::optional<ReplacementRecord> ReadReplacementRecord(const wxString& databaseP
 void RemoveReplacementRecord(const wxString& databasePath)
 {
     const std::string path = ToFsPath(ReplacementRecordPath(databasePath));
-    if (PosixFiles::StatPath(path).kind == 2 && ::unlink(path.c_str()) == 0)
+    struct stat st
+    {
+    };
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0)
         PosixFiles::SyncParentFolder(path);
 }
 
-bool IsDatabaseLeftoverName(const wxString& databaseName, const wxString& fileName)
+void KeepPreviousDatabase(const wxString& databasePath, const wxString& copyPath)
 {
-    if (databaseName.empty())
-        return false;
-    for (const char* suffix : kTempSuffixes)
-    {
-        const wxString prefix = databaseName + suffix;
-        if (fileName.StartsWith(prefix) && IsRandomPart(fileName, prefix.length()) &&
-            IsLeftoverTail(fileName.Mid(prefix.length() + 6)))
-            return true;
-    }
-    return false;
+    TemporaryFiles::KeptCopy copy;
+    copy.path = copyPath;
+    copy.databasePath = databasePath;
+    TemporaryFiles::AddKeptCopy(copy);
 }
 
-LeftoverCleanup CleanUpDatabaseLeftovers(const wxString& databasePath)
+LeftoverCleanup CleanUpDatabaseLeftovers(const DatabaseLock& lock)
 {
     LeftoverCleanup result;
-    const wxString folder = FolderOf(databasePath);
-    const wxString databaseName = wxFileName(databasePath).GetFullName();
-    if (databaseName.empty() || !wxDirExists(folder))
-        return result;
-
-    // Rollback copies are spared when a record exists that cannot be read.
-    bool spareCopies = false;
-    wxString keptCopy;
+    const wxString& databasePath = lock.GetDatabasePath();
     const wxString recordPath = ReplacementRecordPath(databasePath);
-    if (GetFileIdentity(recordPath).kind == 2)
+    if (wxFileName(databasePath).GetFullName().empty() || !HasReplacementRecord(databasePath))
+        return result;
+    const std::optional<ReplacementRecord> record = ReadReplacementRecord(databasePath);
+    if (record && ResolveRecord(databasePath, *record, result))
     {
-        if (const std::optional<ReplacementRecord> record = ReadReplacementRecord(databasePath))
-        {
-            keptCopy = ResolveRecord(databasePath, *record, result);
-            if (keptCopy.empty())
-            {
-                RemoveReplacementRecord(databasePath);
-                result.removed.push_back(recordPath);
-            }
-            else if (record->state != ReplacementRecord::State::Kept)
-            {
-                ReplacementRecord kept = *record;
-                kept.state = ReplacementRecord::State::Kept;
-                WriteReplacementRecord(databasePath, kept);
-            }
-        }
-        else
-        {
-            spareCopies = true;
-            wxLogWarning(_("Could not read %s; the copies of the previous database beside it are kept."),
-                         recordPath);
-        }
-    }
-
-    wxArrayString names;
-    {
-        wxLogNull quiet;
-        wxDir dir(folder);
-        if (!dir.IsOpened())
-            return result;
-        wxString name;
-        for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN); more;
-             more = dir.GetNext(&name))
-            names.Add(name);
-    }
-    for (const wxString& name : names)
-    {
-        if (!IsDatabaseLeftoverName(databaseName, name))
-            continue;
-        const bool isCopy = name.StartsWith(databaseName + ".rollback");
-        if ((spareCopies && isCopy) || (!keptCopy.empty() && name.StartsWith(keptCopy)))
-            continue;
-        RemoveLeftover(folder + name, result);
-    }
-    if (!result.removed.empty())
+        RemoveReplacementRecord(databasePath);
+        result.removed.push_back(recordPath);
         PosixFiles::SyncParentFolder(ToFsPath(databasePath));
+    }
+    else
+    {
+        // Nothing it may name is touched; the user decides.
+        result.unreadableRecord = recordPath;
+        wxLogWarning(_("Could not read %s; the copies of the previous database beside it are kept."),
+                     recordPath);
+    }
     for (const wxString& path : result.removed)
         wxLogMessage("Removed %s, left by an interrupted operation on the database.", path);
     return result;

@@ -170,7 +170,7 @@ int ReadDataVersion(wxSQLite3Database& db)
 
 bool CreateDatabaseFile(const wxString& path, FileIdentity* identity)
 {
-    ScopedTempFile temp(path + ".tmp");
+    ScopedTempFile temp(path);
     if (!temp.IsOk())
         return false;
     {

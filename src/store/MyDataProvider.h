@@ -118,6 +118,7 @@ struct PendingRollback
     FileIdentity replacementIdentity;
     bool restoreNeeded = false;
     bool wasChanged = false;
+    bool reported = false; // the user was told where the copy is
 };
 
 class MyDataProvider : public wxEvtHandler
@@ -210,6 +211,9 @@ public:
                              FileIdentity* outIdentity = nullptr);
     bool RecoverConnection();
     wxString GetPendingRollbackFile() const;
+    // The user has been told where the copy is: from now on it is removed
+    // only after a question.
+    void MarkPendingRollbackReported();
     // Test seam: returning false makes the replacement fail at that step.
     void SetReplaceStepHook(std::function<bool(ReplaceStep)> hook) { m_replaceStepHook = std::move(hook); }
 

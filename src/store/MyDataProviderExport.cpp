@@ -7,7 +7,10 @@
 #include "common/begutils.h"
 #include "store/SqlCipherDatabase.h"
 
+#include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <wx/ffile.h>
 #include <wx/file.h>
@@ -159,17 +162,45 @@ int MyDataProvider::ExportDBtoSingleTXTFile(const wxString& filePath, int parent
 {
     if (!IsOpen())
         return 0;
-    // Written beside the target and renamed over it once complete, so that
-    // an interrupted export leaves no truncated file under the chosen name.
+    // Written into a file without a name in the target's folder where the
+    // file system allows it (a kill leaves no note text behind), named only
+    // once complete and renamed over the target, so that an interrupted
+    // export leaves no truncated file under the chosen name.
     std::unique_ptr<ScopedTempFile> temp;
-    if (GetFileIdentity(filePath).kind != 0) // missing or a regular file, never a folder or device
-        temp = std::make_unique<ScopedTempFile>(filePath + ".tmp");
+    int unnamedFd = -1;
     wxFFile file;
-    if (temp && temp->IsOk())
+    if (GetFileIdentity(filePath).kind != 0) // missing or a regular file, never a folder or device
     {
-        wxLogNull quiet;
-        file.Open(temp->GetPath(), "w");
+        const std::string folder = ToFsPath(wxFileName(filePath).GetPath());
+        unnamedFd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (unnamedFd >= 0)
+        {
+            const int writeFd = ::dup(unnamedFd);
+            FILE* stream = writeFd >= 0 ? ::fdopen(writeFd, "w") : nullptr;
+            if (stream)
+                file.Attach(stream, filePath);
+            else if (writeFd >= 0)
+                ::close(writeFd);
+        }
+        else
+        {
+            temp = std::make_unique<ScopedTempFile>(filePath);
+            if (temp->IsOk())
+            {
+                wxLogNull quiet;
+                file.Open(temp->GetPath(), "w");
+            }
+        }
     }
+    struct UnnamedFile
+    {
+        int fd;
+        ~UnnamedFile()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } unnamed{unnamedFd};
     if (!file.IsOpened())
     {
         wxLogError("Can't open file for export : %s", filePath);
@@ -181,6 +212,12 @@ int MyDataProvider::ExportDBtoSingleTXTFile(const wxString& filePath, int parent
         // A full disk may show only when the buffered rest is written.
         if (!file.Flush() || !file.Close())
             throw wxSQLite3Exception(0, wxString::Format("Can't write notes to file %s", filePath));
+        if (unnamed.fd >= 0)
+        {
+            temp = std::make_unique<ScopedTempFile>(filePath, unnamed.fd);
+            if (!temp->IsOk())
+                throw wxSQLite3Exception(0, wxString::Format("Can't write notes to file %s", filePath));
+        }
         // The usual mode of a new file; a replaced one keeps its own.
         const mode_t mask = ::umask(0);
         ::umask(mask);

@@ -5,7 +5,8 @@
 #include "store/DatabaseLeftovers.h"
 #include "store/SqlCipherDatabase.h"
 
-#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -25,10 +26,15 @@ bool IsSameContentFile(const FileIdentity& a, const FileIdentity& b)
            a.size == b.size && a.hash == b.hash;
 }
 
+// Only a regular file, never a link in its place.
 void RemoveFile(const wxString& path)
 {
-    if (!path.empty() && GetFileIdentity(path).kind == 2)
-        std::remove(ToFsPath(path).c_str());
+    struct stat st
+    {
+    };
+    const std::string fs = ToFsPath(path);
+    if (!fs.empty() && ::lstat(fs.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        ::unlink(fs.c_str());
 }
 
 // A read transaction that ends with a rollback unless committed.
@@ -78,7 +84,7 @@ bool MyDataProvider::BackupDatabase(const wxString& target, const FileIdentity* 
 {
     if (!IsOpen() || IsSameFile(target, m_path))
         return false;
-    ScopedTempFile temp(target + ".tmp");
+    ScopedTempFile temp(target);
     if (!temp.IsOk())
         return false;
     try
@@ -128,7 +134,7 @@ bool MyDataProvider::CompactDatabase(wxString* errorText, DatabaseReplacement* r
         const FileIdentity before = GetFileIdentityWithHash(m_path);
         if (before.kind != 2)
             return fail(_("Could not read the working database file."));
-        ScopedTempFile copy(m_path + ".compact");
+        ScopedTempFile copy(m_path);
         if (!copy.IsOk() || !BackupDatabase(copy.GetPath()) || !PassReplaceStep(ReplaceStep::CopyMade))
             return fail(
                 _("Could not create a temporary copy of the database. Check the available disk space and "
@@ -218,7 +224,7 @@ bool MyDataProvider::BackupConnection(const wxString& target, const FileIdentity
 {
     if (!IsOpen() || IsSameFile(target, m_path) || !m_db->GetAutoCommit())
         return false;
-    ScopedTempFile temp(target + ".tmp");
+    ScopedTempFile temp(target);
     if (!temp.IsOk())
         return false;
     try
@@ -250,7 +256,7 @@ bool MyDataProvider::ReKey(const wxString& newKey)
     try
     {
         const FileIdentity before = GetFileIdentityWithHash(m_path);
-        ScopedTempFile copy(m_path + ".tmp");
+        ScopedTempFile copy(m_path);
         if (before.kind != 2 || !copy.IsOk() || !BackupDatabase(copy.GetPath()) ||
             !PassReplaceStep(ReplaceStep::CopyMade))
             return false;
@@ -265,10 +271,12 @@ bool MyDataProvider::ReKey(const wxString& newKey)
         }
         else
         {
-            exported = std::make_unique<ScopedTempFile>(m_path + ".tmp");
+            exported = std::make_unique<ScopedTempFile>(m_path);
             if (!exported->IsOk() || !ExportCopyWithKey(copy.GetPath(), newKey, exported->GetPath()))
                 return false;
             finished = exported->GetPath();
+            // One of the two is unencrypted: the copy goes as soon as it is not needed.
+            copy.Remove();
         }
         {
             SqlCipherDatabase db;
@@ -295,7 +303,11 @@ bool MyDataProvider::ReplaceDatabaseFile(const wxString& newFile, const wxString
     const FileIdentity incoming = GetFileIdentity(newFile);
     if (incoming.kind != 2 || IsSameFileIdentity(incoming, expected) || !m_db->GetAutoCommit())
         return false;
-    ScopedTempFile rollback(m_path + ".rollback");
+    // A record left by an earlier replacement (or one that cannot be read) is
+    // never overwritten: the start-up cleanup or the user decides about it.
+    if (HasReplacementRecord(m_path))
+        return false;
+    ScopedTempFile rollback(m_path);
     if (!rollback.IsOk())
         return false;
     if (!PassReplaceStep(ReplaceStep::CopyRollback) ||
@@ -311,10 +323,14 @@ bool MyDataProvider::ReplaceDatabaseFile(const wxString& newFile, const wxString
     record.wasChanged = wasChanged;
     record.prior = expected;
     record.replacement = incoming;
-    if (!WriteReplacementRecord(m_path, record))
+    record.copy = GetFileIdentity(rollback.GetPath());
+    if (record.copy.kind != 2 || !WriteReplacementRecord(m_path, record))
         return false;
+    // From here on the record decides about the copy.
+    rollback.Disarm();
     if (!CloseConnection())
     {
+        RemoveFile(rollback.GetPath());
         RemoveReplacementRecord(m_path);
         return false;
     }
@@ -355,7 +371,6 @@ bool MyDataProvider::ReplaceDatabaseFile(const wxString& newFile, const wxString
     record.replacement = pending->replacementIdentity;
     WriteReplacementRecord(m_path, record);
     m_pendingRollback = std::move(pending);
-    rollback.Disarm();
     RecoverConnection();
     return false;
 }
@@ -384,29 +399,32 @@ bool MyDataProvider::RecoverConnection()
     if (!differs && !pending.wasChanged && IsSameFileIdentity(m_identity, pending.priorIdentity))
     {
         m_changedLatch = false;
-        RemoveFile(pending.rollbackPath);
+        if (!pending.reported)
+            RemoveFile(pending.rollbackPath);
     }
     else
     {
         m_changedLatch = true;
     }
-    // A copy that stays is the user's previous database: the start-up
-    // cleanup spares it.
+    // A copy that stays is the user's previous database: it is listed for
+    // the question at the next start, and no later replacement touches it.
     if (GetFileIdentity(pending.rollbackPath).kind == 2)
-    {
-        ReplacementRecord record;
-        record.state = ReplacementRecord::State::Kept;
-        record.copyName = wxFileName(pending.rollbackPath).GetFullName();
-        record.wasChanged = pending.wasChanged;
-        record.prior = pending.priorIdentity;
-        WriteReplacementRecord(m_path, record);
-    }
-    else
-    {
-        RemoveReplacementRecord(m_path);
-    }
+        KeepPreviousDatabase(m_path, pending.rollbackPath);
+    RemoveReplacementRecord(m_path);
     m_pendingRollback.reset();
     return true;
+}
+
+void MyDataProvider::MarkPendingRollbackReported()
+{
+    if (!m_pendingRollback || m_pendingRollback->reported)
+        return;
+    m_pendingRollback->reported = true;
+    if (std::optional<ReplacementRecord> record = ReadReplacementRecord(m_path))
+    {
+        record->told = true;
+        WriteReplacementRecord(m_path, *record);
+    }
 }
 
 wxString MyDataProvider::GetPendingRollbackFile() const

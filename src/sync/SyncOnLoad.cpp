@@ -89,7 +89,7 @@ std::optional<wxString> SwapInNewerReplica(wxConfigBase& config, const wxString&
     const FileIdentity hashed = HashScannedReplica(replica);
     if (hashed.kind != 2)
         return std::nullopt;
-    ScopedTempFile temp(databasePath + ".sync");
+    ScopedTempFile temp(databasePath);
     if (!temp.IsOk() || !CopyFileIfUnchanged(replica.path, temp.GetPath(), hashed) ||
         !IsValidDatabaseCopy(temp.GetPath(), replica.password))
         return std::nullopt;

@@ -384,7 +384,9 @@ ReplicaScan ScanReplicas(wxString syncFolder, wxString password, std::vector<Rep
 bool WriteReplicaFile(const wxString& target, const ReplicaInfo& info, const FileIdentity& expectedTarget,
                       const std::function<bool(const wxString&)>& copy, WrittenReplica* written)
 {
-    ScopedTempFile temp(target + ".tmp");
+    // What a killed publish left in the shared folder goes first.
+    TemporaryFiles::RemoveAbandoned();
+    ScopedTempFile temp(target);
     if (!temp.IsOk() || !copy(temp.GetPath()))
         return false;
     try

@@ -4,6 +4,8 @@
 #include "MainFrameTestSupport.h"
 #include "app/AppContext.h"
 #include "app/RecentDatabases.h"
+#include "common/TemporaryFiles.h"
+#include "platform/DesktopLauncher.h"
 #include "markdown/MarkdownImages.h"
 #include "markdown/MarkdownSource.h"
 #include "store/MyDataProvider.h"
@@ -638,5 +640,63 @@ TEST_F(DatabaseCommandsTest, ARestoreOverAWorkingFileChangedElsewhereBacksUpBoth
     for (const wxString& file : backups)
         contents.insert(NoteNames(file));
     EXPECT_EQ(contents, (std::set<wxString>{"Current text|elsewhere text", "unsaved|elsewhere text"}));
+}
+TEST_F(DatabaseCommandsTest, AKeptPreviousDatabaseIsAskedAboutUntilTheUserAnswers)
+{
+    MakeDatabase(WorkingPath(), {"Current"});
+    TemporaryFiles::SetJournalFolder(m_dir.File("temporary-files"));
+    const auto keep = [this](const wxString& name)
+    {
+        const wxString path = m_dir.File(name);
+        MakeDatabase(path, {"Previous"});
+        TemporaryFiles::KeptCopy copy;
+        copy.path = path;
+        copy.databasePath = WorkingPath();
+        EXPECT_TRUE(TemporaryFiles::AddKeptCopy(copy));
+        return path;
+    };
+    const wxString first = keep("notes2.db.quillmark-tmp-Ab12Cd");
+    CreateFrame();
+
+    // No answer (the box closed): asked again next time.
+    m_answer = wxCANCEL;
+    m_frame->AskAboutLeftovers(wxString());
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_TRUE(m_questions[0].message.Contains(first)) << m_questions[0].message;
+    m_frame->AskAboutLeftovers(wxString());
+    EXPECT_EQ(m_questions.size(), 2u);
+    EXPECT_TRUE(wxFileExists(first));
+
+    // No: it stays as the user's own file and is not asked about again.
+    m_answer = wxNO;
+    m_frame->AskAboutLeftovers(wxString());
+    EXPECT_EQ(m_questions.size(), 3u);
+    m_frame->AskAboutLeftovers(wxString());
+    EXPECT_EQ(m_questions.size(), 3u);
+    EXPECT_EQ(NoteNames(first), "Previous text");
+
+    // Yes: removed.
+    const wxString second = keep("notes2.db.quillmark-tmp-Xy34Zw");
+    m_answer = wxYES;
+    m_frame->AskAboutLeftovers(wxString());
+    EXPECT_EQ(m_questions.size(), 4u);
+    EXPECT_FALSE(wxFileExists(second));
+    EXPECT_TRUE(wxFileExists(first));
+
+    // An unreadable record: the offer to show its folder.
+    std::vector<std::string> launched;
+    DesktopLauncher::SetRunnerForTesting(
+        [&launched](const std::vector<std::string>& argv)
+        {
+            launched = argv;
+            return true;
+        });
+    m_frame->AskAboutLeftovers(WorkingPath() + ".replacing");
+    DesktopLauncher::SetRunnerForTesting(nullptr);
+    ASSERT_EQ(m_questions.size(), 5u);
+    EXPECT_TRUE(m_questions[4].message.Contains(WorkingPath() + ".replacing"));
+    ASSERT_FALSE(launched.empty());
+    EXPECT_EQ(launched.back(), ToFsPath(m_dir.Path()));
+    TemporaryFiles::SetJournalFolder(wxString());
 }
 } // namespace

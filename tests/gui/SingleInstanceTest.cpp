@@ -210,6 +210,43 @@ TEST_F(SingleInstanceTest, SwitchingDatabasesMovesTheLockAndTheService)
     EXPECT_EQ(m_requests.size(), 1u);
 }
 
+TEST_F(SingleInstanceTest, AnInstanceWithAnotherRuntimeFolderDoesNotGetTheDatabase)
+{
+    // Another login session, or another computer on a shared folder: its
+    // runtime folder has neither our lock nor our socket.
+    TestSupport::TempDir otherRuntime;
+    chmod(ToFsPath(otherRuntime.Path()).c_str(), 0700);
+    const auto probeIn = [&](const wxString& runtime, const wxString& database, bool hold = false)
+    {
+        setenv("XDG_RUNTIME_DIR", ToFsPath(runtime).c_str(), 1);
+        auto probe = std::make_unique<Probe>(m_data.Path(), database, hold);
+        setenv("XDG_RUNTIME_DIR", ToFsPath(m_runtime.Path()).c_str(), 1);
+        return probe;
+    };
+    ASSERT_TRUE(m_instance->CheckSingleInstance(m_db));
+    EXPECT_EQ(probeIn(otherRuntime.Path(), m_db)->Wait(), 4);
+    EXPECT_EQ(probeIn(otherRuntime.Path(), m_data.File("other.db"))->Wait(), 1);
+    EXPECT_TRUE(m_requests.empty());
+
+    // The other way round: while it holds the database, this instance cannot
+    // switch to it, and gets it once that instance ended.
+    const wxString second = m_data.File("second.db");
+    auto holder = probeIn(otherRuntime.Path(), second, true);
+    bool held = false;
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            bool elsewhere = false;
+            held = !m_instance->TryLockDatabase(second, &elsewhere) && elsewhere;
+            return held;
+        },
+        60000));
+    holder->Kill();
+    auto lock = m_instance->TryLockDatabase(second);
+    ASSERT_NE(lock, nullptr);
+    EXPECT_NE(lock->database, nullptr);
+}
+
 TEST_F(SingleInstanceTest, ServerRefusesOtherUsersAndAnythingButTheProtocol)
 {
     ASSERT_TRUE(m_instance->CheckSingleInstance(m_db));

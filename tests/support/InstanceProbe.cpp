@@ -2,7 +2,8 @@
 //   quillmark_instance_probe DATA_FOLDER DATABASE [hold]
 // Exit status: 0 handed over to the running instance, 1 got the lock (with
 // "hold": keeps it and waits to be killed), 3 the running instance did
-// not answer, 2 bad use.
+// not answer, 4 an instance with another runtime folder has the database
+// open, 2 bad use.
 #include "ui/platform/SingleInstance.h"
 
 #include <cstring>
@@ -22,6 +23,8 @@ int main(int argc, char** argv)
     SingleInstance instance(wxString::FromUTF8(argv[1]));
     bool notResponding = false;
     instance.SetNotRespondingHandler([&] { notResponding = true; });
+    bool heldElsewhere = false;
+    instance.SetHeldElsewhereHandler([&](const wxString&) { heldElsewhere = true; });
     if (instance.CheckSingleInstance(wxString::FromUTF8(argv[2])))
     {
         if (argc > 3 && std::strcmp(argv[3], "hold") == 0)
@@ -31,5 +34,7 @@ int main(int argc, char** argv)
         }
         return 1;
     }
+    if (heldElsewhere)
+        return 4;
     return notResponding ? 3 : 0;
 }

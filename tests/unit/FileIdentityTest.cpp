@@ -148,7 +148,7 @@ TEST(FileIdentity, SameFileAndScopedTempFiles)
 
     wxString kept, removed;
     {
-        ScopedTempFile t(dir.File("notes.db.tmp"));
+        ScopedTempFile t(dir.File("notes.db"));
         ASSERT_TRUE(t.IsOk());
         kept = t.GetPath();
         EXPECT_EQ(wxFileName(kept).GetPath(), dir.Path());
@@ -156,7 +156,7 @@ TEST(FileIdentity, SameFileAndScopedTempFiles)
     }
     {
         // Used as a database: SQLite's companions go with it.
-        ScopedTempFile t(dir.File("notes.db.tmp"));
+        ScopedTempFile t(dir.File("notes.db"));
         removed = t.GetPath();
         EXPECT_NE(removed, kept);
         WriteBinary(removed + "-journal", "hot");
@@ -166,14 +166,30 @@ TEST(FileIdentity, SameFileAndScopedTempFiles)
     EXPECT_FALSE(wxFileExists(removed));
     EXPECT_FALSE(wxFileExists(removed + "-journal"));
     EXPECT_FALSE(wxFileExists(removed + "-wal"));
-    // The whole prefix stays in the name, so the start-up cleanup knows it.
-    EXPECT_TRUE(wxFileName(kept).GetFullName().StartsWith("notes.db.tmp")) << kept;
-    EXPECT_EQ(wxFileName(kept).GetFullName().length(), wxString("notes.db.tmp").length() + 6);
+    // Named with the program's mark, created new and for the owner alone.
+    const wxString name = wxFileName(kept).GetFullName();
+    EXPECT_TRUE(name.StartsWith("notes.db.quillmark-tmp-")) << name;
+    EXPECT_EQ(name.length(), wxString("notes.db.quillmark-tmp-").length() + 6);
+    EXPECT_TRUE(TemporaryFiles::IsTemporaryName(name));
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(ToFsPath(kept).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     {
         // Moved away before destruction: nothing to remove, nothing else touched.
-        ScopedTempFile t(dir.File("x.tmp"));
+        ScopedTempFile t(dir.File("x"));
         ASSERT_TRUE(wxRenameFile(t.GetPath(), dir.File("moved")));
     }
     EXPECT_TRUE(wxFileExists(dir.File("moved")));
-    EXPECT_FALSE(ScopedTempFile(dir.File("no-folder/x.tmp")).IsOk());
+    {
+        // A link put in its place is not followed, and not removed.
+        ScopedTempFile t(dir.File("y"));
+        ASSERT_EQ(::unlink(ToFsPath(t.GetPath()).c_str()), 0);
+        ASSERT_EQ(::symlink(ToFsPath(dir.File("moved")).c_str(), ToFsPath(t.GetPath()).c_str()), 0);
+        removed = t.GetPath();
+    }
+    EXPECT_TRUE(wxFileExists(dir.File("moved")));
+    EXPECT_TRUE(wxFileName::Exists(removed, wxFILE_EXISTS_SYMLINK | wxFILE_EXISTS_NO_FOLLOW));
+    EXPECT_FALSE(ScopedTempFile(dir.File("no-folder/x")).IsOk());
 }

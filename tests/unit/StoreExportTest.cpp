@@ -129,11 +129,9 @@ TEST(StoreExport, AnExportThatFailsOrIsKilledLeavesThePreviousFileWhole)
             ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         EXPECT_EQ(ReadBinary(file), "the previous export");
     }
-    // Only the killed export leaves its temporary file, never under the chosen name.
-    std::vector<std::string> files = Listing(s.dir.Path());
-    ASSERT_EQ(files.size(), 3u); // export.txt, export.txt.tmp??????, notes.db
-    EXPECT_EQ(files[0], "export.txt");
-    EXPECT_EQ(files[1].substr(0, 14), "export.txt.tmp");
+    // Not even the killed export leaves note text behind: it writes into a
+    // file without a name until it is complete.
+    EXPECT_EQ(Listing(s.dir.Path()), (std::vector<std::string>{"export.txt", "notes.db"}));
 }
 
 TEST(StoreExport, FolderTreeNamesAreUniqueCleanAndInsideTheTarget)

@@ -201,7 +201,7 @@ public:
                                const FileIdentity& expected) -> std::optional<wxString>
         {
             const wxString path = target();
-            ScopedTempFile temp(path + ".tmp");
+            ScopedTempFile temp(path);
             if (path.empty() || !CopyFileIfUnchanged(source, temp.GetPath(), expected) ||
                 !ReplaceFileIfUnchanged(temp.GetPath(), path, &missing))
                 return std::nullopt;

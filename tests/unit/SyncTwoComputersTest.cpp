@@ -58,7 +58,7 @@ protected:
     static void Adopt(Computer& pc, const ReplicaInfo& replica)
     {
         const FileIdentity hashed = GetFileIdentityWithHash(replica.path);
-        ScopedTempFile copy(pc.databasePath + ".sync");
+        ScopedTempFile copy(pc.databasePath);
         ASSERT_TRUE(CopyFileIfUnchanged(replica.path, copy.GetPath(), hashed));
         ASSERT_TRUE(pc.store.ReplaceDatabaseFile(copy.GetPath(), replica.password,
                                                  GetFileIdentityWithHash(pc.databasePath)));

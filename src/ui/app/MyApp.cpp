@@ -14,7 +14,9 @@
 #include "markdown/MarkdownImages.h"
 #include "markdown/MarkdownSource.h"
 #include "platform/PosixProcess.h"
+#include "common/TemporaryFiles.h"
 #include "store/DatabaseLeftovers.h"
+#include "store/DatabaseLock.h"
 #include "store/MyDataProvider.h"
 #include "ui/appearance/ThemeColours.h"
 #include "ui/appearance/ToolbarIcons.h"
@@ -117,9 +119,15 @@ bool MyApp::OnInit()
     // Programs this one starts get tokens of their own.
     wxUnsetEnv("XDG_ACTIVATION_TOKEN");
     wxUnsetEnv("DESKTOP_STARTUP_ID");
-    // Only the instance holding the database's lock may touch what an
+    // Only the instance holding the database's own lock may touch what an
     // interrupted operation left beside it.
-    CleanUpDatabaseLeftovers(context.databasePath);
+    wxString unreadableRecord;
+    if (const DatabaseLock* lock = m_instance->GetDatabaseLock())
+        unreadableRecord = CleanUpDatabaseLeftovers(*lock).unreadableRecord;
+    else
+        wxLogMessage(
+            "No lock can be made beside %s; what an interrupted operation left there is not examined.",
+            context.databasePath);
     m_instance->SetRequestHandler(
         [this](HandOverRequest request)
         {
@@ -164,9 +172,12 @@ bool MyApp::OnInit()
     const bool firstRun = context.firstRun;
     const bool resumeQuickStart = m_resumeQuickStart;
     CallAfter(
-        [this, firstRun, resumeQuickStart]
+        [this, firstRun, resumeQuickStart, unreadableRecord]
         {
             MainFrame* frame = MainWindow();
+            if (frame && frame->IsWindowCreated())
+                frame->AskAboutLeftovers(unreadableRecord);
+            frame = MainWindow();
             if (frame && frame->IsWindowCreated())
                 frame->RunStartupDialogs(firstRun, resumeQuickStart);
         });
@@ -180,6 +191,11 @@ void MyApp::PreparePaths()
     context.dataFolder = ChooseDataFolder(context.programFolder, context.portable);
     if (!context.portable)
         wxFileName::Mkdir(context.dataFolder, 0700, wxPATH_MKDIR_FULL);
+    // Every temporary file is listed here before it is made; what a killed
+    // run left anywhere (beside a database, in the backup, shared or export
+    // folder, beside the configuration) goes before anything else runs.
+    TemporaryFiles::SetJournalFolder(context.dataFolder + "temporary-files");
+    TemporaryFiles::RemoveAbandoned();
     ToolbarIcons::SetClassicIconArchive(context.programFolder + "resource.bin");
     CreateConfig();
 

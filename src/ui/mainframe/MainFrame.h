@@ -824,6 +824,8 @@ public:
     static StartupDialogs PlanStartupDialogs(bool firstRun, bool resumeQuickStart,
                                              const wxString& storedVersion, const wxString& runningVersion);
     void RunStartupDialogs(bool firstRun, bool resumeQuickStart);
+    // Asks about what the start-up cleanup left to the user (MainFrameLeftovers.cpp).
+    void AskAboutLeftovers(const wxString& unreadableRecord);
     // The global hot key and the capture of its entry fields.
     HotKeyManager& GetHotKeyManager() { return m_hotKeys; }
     // Runs a wizard modally, or through the hook when one is set (tests).

@@ -67,7 +67,7 @@ bool MainFrame::BackupDatabaseFile(bool showMessage, wxString* savedAs)
     bool ok = false;
     if (!target.empty() && m_notePane && m_notePane->IsModified())
     {
-        ScopedTempFile temporary(target + ".tmp");
+        ScopedTempFile temporary(target);
         if (temporary.IsOk() && BackupStore(*m_store, temporary.GetPath(), nullptr))
         {
             MyDataProvider copy;
@@ -110,7 +110,7 @@ bool MainFrame::BackupExternalDatabase(const wxString& path, const FileIdentity&
     const wxString target = MakeBackupFilePath();
     if (target.empty())
         return false;
-    ScopedTempFile temporary(target + ".tmp");
+    ScopedTempFile temporary(target);
     if (!temporary.IsOk() || !CopyFileIfUnchanged(path, temporary.GetPath(), expected))
         return false;
     const FileIdentity missing = MissingFile();

@@ -15,6 +15,8 @@ void MainFrame::ShowDatabaseRecoveryError()
 {
     const wxString rollback = m_store ? m_store->GetPendingRollbackFile() : wxString();
     if (!rollback.empty())
+        m_store->MarkPendingRollbackReported();
+    if (!rollback.empty())
         wxLogError(_("Could not restore the working database. The previous database is saved at %s. Close "
                      "other applications using the file and retry with Reload database."),
                    rollback);
@@ -82,7 +84,7 @@ bool MainFrame::RestoreDatabaseFile(const wxString& source, bool backupFirst, co
         wxLogError(_("Select a database file different from the working database."));
         return false;
     }
-    ScopedTempFile copy(workingPath + ".tmp");
+    ScopedTempFile copy(workingPath);
     if (!copy.IsOk() || sourceId.kind != 2 || !CopyFileIfUnchanged(source, copy.GetPath(), sourceId))
     {
         wxLogError(_("Could not read the incoming database: %s"), source);

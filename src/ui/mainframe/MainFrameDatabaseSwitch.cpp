@@ -6,6 +6,7 @@
 #include "app/DatabaseLockName.h"
 #include "app/RecentDatabases.h"
 #include "common/FileIdentity.h"
+#include "store/DatabaseLeftovers.h"
 #include "store/MyDataProvider.h"
 #include "ui/appearance/ToolbarIcons.h"
 #include "ui/appearance/WindowHelpers.h"
@@ -94,7 +95,7 @@ bool MainFrame::SwitchDatabaseTo(const wxString& path, int mode)
     ScopedFlag busy(&m_busyDatabaseFile);
 
     SingleInstance* guard = m_singleInstance;
-    std::unique_ptr<wxSingleInstanceChecker> lock;
+    std::unique_ptr<DatabaseInstanceLock> lock;
     if (guard)
     {
         lock = guard->TryLockDatabase(target);
@@ -103,6 +104,9 @@ bool MainFrame::SwitchDatabaseTo(const wxString& path, int mode)
             wxLogWarning(_("The selected database is already in use or could not be locked."));
             return false;
         }
+        // What an interrupted operation left beside it is settled before it is read.
+        if (lock->database)
+            CleanUpDatabaseLeftovers(*lock->database);
     }
     if (m_store && IsDatabaseChangedSafe(*m_store))
     {
@@ -134,7 +138,7 @@ bool MainFrame::SwitchDatabaseTo(const wxString& path, int mode)
             AskUser(_("Replace the selected database with a copy of the working database?"),
                     wxTheApp->GetAppName(), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING) != wxYES)
             return false;
-        ScopedTempFile temporary(target + ".tmp");
+        ScopedTempFile temporary(target);
         if (temporary.IsOk() && m_store->BackupDatabase(temporary.GetPath()))
         {
             if (mode == 2 && m_notePane && m_notePane->IsModified())

@@ -51,11 +51,11 @@ bool MainFrame::MoveDatabaseOutOfSyncFolder(const wxString& syncFolder)
     }
     else
     {
-        std::unique_ptr<wxSingleInstanceChecker> lock;
+        std::unique_ptr<DatabaseInstanceLock> lock;
         SingleInstance* instance = m_singleInstance;
         if (instance && !(lock = instance->TryLockDatabase(target)))
             return false;
-        ScopedTempFile temporary(target + ".tmp");
+        ScopedTempFile temporary(target);
         const FileIdentity missing = MissingFile();
         if (!temporary.IsOk() ||
             !CopyFileIfUnchanged(old, temporary.GetPath(), GetFileIdentityWithHash(old)) ||

@@ -3,6 +3,7 @@
 #include "app/DatabaseLockName.h"
 #include "common/FileIdentity.h"
 #include "platform/UnixSocketClient.h"
+#include "store/DatabaseLock.h"
 #include "ui/platform/UnixSocketServer.h"
 
 #include <chrono>
@@ -39,6 +40,9 @@ bool ShowTopWindow(HandOverRequest request)
 }
 } // namespace
 
+DatabaseInstanceLock::DatabaseInstanceLock() = default;
+DatabaseInstanceLock::~DatabaseInstanceLock() = default;
+
 SingleInstance::SingleInstance(const wxString& dataFolder)
     : m_dataFolder(dataFolder), m_onRequest(ShowTopWindow)
 {
@@ -48,6 +52,14 @@ SingleInstance::SingleInstance(const wxString& dataFolder)
             _("The running instance of Quillmark is not responding.\nPlease close any open dialogs and try "
               "again."),
             "Message", wxOK | wxCENTRE, nullptr);
+    };
+    m_onHeldElsewhere = [](const wxString& databasePath)
+    {
+        wxMessageBox(
+            wxString::Format(_("The database %s is already open in Quillmark in another session or on "
+                               "another computer."),
+                             databasePath),
+            "Message", wxOK | wxCENTRE | wxICON_INFORMATION, nullptr);
     };
 }
 
@@ -71,22 +83,33 @@ wxString SingleInstance::GetSocketPath(const wxString& databasePath) const
     return GetInstanceSocketPath(GetRuntimeFolder(), databasePath);
 }
 
-std::unique_ptr<wxSingleInstanceChecker> SingleInstance::TryLockDatabase(const wxString& databasePath) const
+std::unique_ptr<DatabaseInstanceLock> SingleInstance::TryLockDatabase(const wxString& databasePath,
+                                                                      bool* heldElsewhere) const
 {
+    if (heldElsewhere)
+        *heldElsewhere = false;
     const wxString folder = GetRuntimeFolder();
     if (folder.empty())
         return nullptr;
-    auto lock = std::make_unique<wxSingleInstanceChecker>();
+    auto lock = std::make_unique<DatabaseInstanceLock>();
+    lock->runtime = std::make_unique<wxSingleInstanceChecker>();
     wxLogNull quiet;
-    if (!lock->Create(GetDatabaseLockFileName(databasePath) + ".lock", folder))
+    if (!lock->runtime->Create(GetDatabaseLockFileName(databasePath) + ".lock", folder))
         return nullptr;
-    if (lock->IsAnotherRunning())
+    if (lock->runtime->IsAnotherRunning())
         return nullptr;
+    DatabaseLock::Outcome outcome = DatabaseLock::Outcome::Unavailable;
+    lock->database = DatabaseLock::TryLock(databasePath, &outcome);
+    if (outcome == DatabaseLock::Outcome::HeldElsewhere)
+    {
+        if (heldElsewhere)
+            *heldElsewhere = true;
+        return nullptr;
+    }
     return lock;
 }
 
-void SingleInstance::UseDatabaseLock(const wxString& databasePath,
-                                     std::unique_ptr<wxSingleInstanceChecker> lock)
+void SingleInstance::UseDatabaseLock(const wxString& databasePath, std::unique_ptr<DatabaseInstanceLock> lock)
 {
     m_lock = std::move(lock);
     m_server.reset();
@@ -100,13 +123,25 @@ void SingleInstance::UseDatabaseLock(const wxString& databasePath,
     m_server = std::move(server);
 }
 
+const DatabaseLock* SingleInstance::GetDatabaseLock() const
+{
+    return m_lock ? m_lock->database.get() : nullptr;
+}
+
 bool SingleInstance::CheckSingleInstance(const wxString& databasePath, HandOverRequest request,
                                          const std::string& activationToken)
 {
-    if (auto lock = TryLockDatabase(databasePath))
+    bool heldElsewhere = false;
+    if (auto lock = TryLockDatabase(databasePath, &heldElsewhere))
     {
         UseDatabaseLock(databasePath, std::move(lock));
         return true;
+    }
+    if (heldElsewhere)
+    {
+        if (m_onHeldElsewhere)
+            m_onHeldElsewhere(databasePath);
+        return false;
     }
     const std::string socket = ToFsPath(GetSocketPath(databasePath));
     const std::string plain = HandOverProtocol::FormatRequest(request);

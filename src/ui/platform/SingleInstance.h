@@ -1,6 +1,8 @@
 // One running instance per note database: a lock named after the database
-// and a hand-over socket beside it through which a second start for the same
-// database asks this instance to show its window.
+// and a hand-over socket beside it in the runtime folder, through which a
+// second start for the same database asks this instance to show its window,
+// and the database's own lock in its folder, which also keeps out instances
+// with another runtime folder (another session, another computer).
 #pragma once
 
 #include "app/HandOverProtocol.h"
@@ -12,7 +14,17 @@
 #include <wx/snglinst.h>
 #include <wx/string.h>
 
+class DatabaseLock;
 class UnixSocketServer;
+
+// Both locks of one database.
+struct DatabaseInstanceLock
+{
+    DatabaseInstanceLock();
+    ~DatabaseInstanceLock();
+    std::unique_ptr<wxSingleInstanceChecker> runtime;
+    std::unique_ptr<DatabaseLock> database; // null where the folder allows no lock file
+};
 
 class SingleInstance
 {
@@ -27,12 +39,14 @@ public:
     wxString GetRuntimeFolder() const;
     wxString GetSocketPath(const wxString& databasePath) const;
 
-    // The lock of a database, or nothing when another process holds it or it
-    // cannot be made.
-    std::unique_ptr<wxSingleInstanceChecker> TryLockDatabase(const wxString& databasePath) const;
-    // Holds that lock from now on (releasing the previous one) and serves the
-    // hand-over socket of that database.
-    void UseDatabaseLock(const wxString& databasePath, std::unique_ptr<wxSingleInstanceChecker> lock);
+    // The locks of a database, or nothing when another process holds one or
+    // the runtime lock cannot be made; heldElsewhere tells that an instance
+    // with another runtime folder holds the database's own lock.
+    std::unique_ptr<DatabaseInstanceLock> TryLockDatabase(const wxString& databasePath,
+                                                          bool* heldElsewhere = nullptr) const;
+    // Holds those locks from now on (releasing the previous ones) and serves
+    // the hand-over socket of that database.
+    void UseDatabaseLock(const wxString& databasePath, std::unique_ptr<DatabaseInstanceLock> lock);
     // True when this instance now holds the database's lock; false when it
     // must end: the running instance got the request, or did not answer (the
     // not-responding report has then been given). A Show request carries
@@ -42,6 +56,9 @@ public:
     void Release();
 
     bool HoldsLock() const { return m_lock != nullptr; }
+    // The database's own lock, under which the cleanup of leftovers runs; null
+    // where its folder allows none.
+    const DatabaseLock* GetDatabaseLock() const;
     UnixSocketServer* GetServer() const { return m_server.get(); }
 
     // Carries out an accepted request; false answers Unsupported. The default
@@ -50,6 +67,12 @@ public:
     void SetRequestHandler(RequestHandler handler) { m_onRequest = std::move(handler); }
     // Told when the running instance did not answer; the default shows a message box.
     void SetNotRespondingHandler(std::function<void()> handler) { m_onNotResponding = std::move(handler); }
+    // Told when an instance with another runtime folder has the database
+    // open; the default shows a message box.
+    void SetHeldElsewhereHandler(std::function<void(const wxString&)> handler)
+    {
+        m_onHeldElsewhere = std::move(handler);
+    }
 
     // While a request is carried out: the activation token it came with.
     const std::string& GetActivationToken() const { return m_activationToken; }
@@ -60,9 +83,10 @@ public:
 
 private:
     wxString m_dataFolder;
-    std::unique_ptr<wxSingleInstanceChecker> m_lock;
+    std::unique_ptr<DatabaseInstanceLock> m_lock;
     std::unique_ptr<UnixSocketServer> m_server;
     RequestHandler m_onRequest;
     std::function<void()> m_onNotResponding;
     std::string m_activationToken;
+    std::function<void(const wxString&)> m_onHeldElsewhere;
 };
