@@ -1,5 +1,19 @@
 # Libraries come from Debian packages installed by scripts/setup.
 find_package(PkgConfig REQUIRED)
+
+# The folder scripts/setup fills in the user's cache: $ENV{<envvar>} when set, else
+# <cache>/quillmark/<sub>.
+function(qm_setup_cache_folder out envvar sub)
+  if(NOT "$ENV{${envvar}}" STREQUAL "")
+    set(_folder "$ENV{${envvar}}")
+  elseif(NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+    set(_folder "$ENV{XDG_CACHE_HOME}/quillmark/${sub}")
+  else()
+    set(_folder "$ENV{HOME}/.cache/quillmark/${sub}")
+  endif()
+  set(${out} "${_folder}" PARENT_SCOPE)
+endfunction()
+
 find_package(Threads REQUIRED)
 
 find_program(WX_CONFIG wx-config REQUIRED)
@@ -36,13 +50,7 @@ target_link_libraries(qm_wxgui INTERFACE qm_wxbase ${_wx_gui})
 # SQLCipher 4.6.1 (SQLite 3.46.1), built by scripts/setup from Debian 13's source package into the
 # cache, is linked whole into every executable, so that it answers wxSQLite3's calls in place of the
 # system's plain SQLite.
-if(NOT "$ENV{QUILLMARK_SQLCIPHER_DIR}" STREQUAL "")
-  set(_sqlcipher_default "$ENV{QUILLMARK_SQLCIPHER_DIR}")
-elseif(NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
-  set(_sqlcipher_default "$ENV{XDG_CACHE_HOME}/quillmark/sqlcipher-4.6.1")
-else()
-  set(_sqlcipher_default "$ENV{HOME}/.cache/quillmark/sqlcipher-4.6.1")
-endif()
+qm_setup_cache_folder(_sqlcipher_default QUILLMARK_SQLCIPHER_DIR sqlcipher-4.6.1)
 set(QM_SQLCIPHER_DIR "${_sqlcipher_default}" CACHE PATH "Folder of the SQLCipher build made by scripts/setup")
 if(NOT EXISTS "${QM_SQLCIPHER_DIR}/lib/libsqlcipher.a")
   message(FATAL_ERROR "SQLCipher 4.6.1 not found in ${QM_SQLCIPHER_DIR} (run scripts/setup)")
@@ -63,13 +71,7 @@ target_include_directories(qm_wxsqlite3 SYSTEM INTERFACE /usr/include/wx-3.2)
 target_link_libraries(qm_wxsqlite3 INTERFACE qm_sqlcipher ${WXSQLITE3_LIB})
 
 # md4c 0.5.2, built by scripts/setup from Debian 13's source package into the cache, linked statically.
-if(NOT "$ENV{QUILLMARK_MD4C_DIR}" STREQUAL "")
-  set(_md4c_default "$ENV{QUILLMARK_MD4C_DIR}")
-elseif(NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
-  set(_md4c_default "$ENV{XDG_CACHE_HOME}/quillmark/md4c-0.5.2")
-else()
-  set(_md4c_default "$ENV{HOME}/.cache/quillmark/md4c-0.5.2")
-endif()
+qm_setup_cache_folder(_md4c_default QUILLMARK_MD4C_DIR md4c-0.5.2)
 set(QM_MD4C_DIR "${_md4c_default}" CACHE PATH "Folder of the md4c build made by scripts/setup")
 if(NOT EXISTS "${QM_MD4C_DIR}/lib/libmd4c.a")
   message(FATAL_ERROR "md4c 0.5.2 not found in ${QM_MD4C_DIR} (run scripts/setup)")
@@ -92,13 +94,7 @@ if(QM_BUILD_BENCH)
 endif()
 
 # Fluent icons, fetched by scripts/setup outside the source tree.
-if(NOT "$ENV{QUILLMARK_ICONS_DIR}" STREQUAL "")
-  set(_icons_default "$ENV{QUILLMARK_ICONS_DIR}")
-elseif(NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
-  set(_icons_default "$ENV{XDG_CACHE_HOME}/quillmark/fluent-icons")
-else()
-  set(_icons_default "$ENV{HOME}/.cache/quillmark/fluent-icons")
-endif()
+qm_setup_cache_folder(_icons_default QUILLMARK_ICONS_DIR fluent-icons)
 set(QM_FLUENT_ICONS_DIR "${_icons_default}/node_modules/@fluentui/svg-icons"
     CACHE PATH "Folder of the @fluentui/svg-icons package")
 
