@@ -15,9 +15,11 @@ const std::vector<CommandLineSwitch>& GetCommandLineSwitches()
                      "insert.cfg)"),
          false},
         {"v", "verbose",
-         wxTRANSLATE("Verbose mode, use it when you want to get more information about programm error"), false},
+         wxTRANSLATE("Verbose mode, use it when you want to get more information about programm error"),
+         false},
         {"", "restart", wxTRANSLATE("Restart Quillmark, for internal using"), true},
-        {"", "resume-quick-start", wxTRANSLATE("Continue the Quick Start wizard after an internal restart"), true},
+        {"", "resume-quick-start", wxTRANSLATE("Continue the Quick Start wizard after an internal restart"),
+         true},
     };
     return switches;
 }

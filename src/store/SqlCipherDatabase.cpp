@@ -12,17 +12,20 @@ namespace
 constexpr int kProgressInterval = 10000;
 std::atomic<std::uint64_t> g_stepLimit{4'000'000'000ull};
 
+// Every keyed file the program reads or writes keeps SQLCipher 3's page format, also those attached
+// with a key (exports, password changes).
+void SetDefaultCompatibility()
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK)
+        sqlite3_exec(db, "PRAGMA cipher_default_compatibility = 3", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
 void ConfigureEngineDefaults()
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        // Every keyed file the program reads or writes keeps SQLCipher 3's page format, also those
-        // attached with a key (exports, password changes).
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK)
-            sqlite3_exec(db, "PRAGMA cipher_default_compatibility = 3", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-    });
+    std::call_once(once, SetDefaultCompatibility);
 }
 
 int ExecPragma(sqlite3* db, const char* sql)
@@ -82,8 +85,10 @@ int HardenSqlConnection(sqlite3* db, SqlCipherDatabase::StepBudget* budget)
     // Schema code never runs: no triggers, no views, nothing the schema names is trusted, and the
     // schema itself cannot be written through SQL.
     static constexpr Setting kSettings[] = {
-        {SQLITE_DBCONFIG_DEFENSIVE, 1},       {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
-        {SQLITE_DBCONFIG_ENABLE_TRIGGER, 0},  {SQLITE_DBCONFIG_ENABLE_VIEW, 0},
+        {SQLITE_DBCONFIG_DEFENSIVE, 1},
+        {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
+        {SQLITE_DBCONFIG_ENABLE_TRIGGER, 0},
+        {SQLITE_DBCONFIG_ENABLE_VIEW, 0},
         {SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0},
     };
     for (const Setting& s : kSettings)
@@ -169,8 +174,8 @@ std::uint32_t SqlCipherDatabase::ReadHeaderChangeCounter()
     // A file shorter than a header reads as zeros.
     if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ)
         throw wxSQLite3Exception(rc, _("Could not read the database header."));
-    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
-           std::uint32_t{bytes[3]};
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+           (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
 }
 
 namespace
@@ -214,5 +219,6 @@ void CheckSqlCipherEngine()
             "The SQLite engine in use is not SQLCipher; encrypted databases cannot be opened.");
     // wxSQLite3 must reach the linked engine, not a plain SQLite loaded beside it.
     if (sqlite3_libversion_number() < 3044000 || wxSQLite3Database::GetVersion() != GetSqliteEngineVersion())
-        throw std::runtime_error("The SQLite engine in use is too old or not the one linked into the program.");
+        throw std::runtime_error(
+            "The SQLite engine in use is too old or not the one linked into the program.");
 }

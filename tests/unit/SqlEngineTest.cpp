@@ -42,13 +42,14 @@ wxString WriteDatabaseWithSchemaCode(const TempDir& dir)
     const wxString path = dir.File("schema code.db");
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open(path.utf8_str(), &db), SQLITE_OK);
-    RawExec(db, "CREATE TABLE notes3(id INTEGER PRIMARY KEY, note TEXT);"
-                "CREATE TABLE log(what TEXT);"
-                "INSERT INTO notes3 VALUES(1, 'one'), (2, 'two');"
-                "CREATE TRIGGER qm_pwn_u AFTER UPDATE ON notes3 BEGIN "
-                "  UPDATE notes3 SET note = 'rewritten' WHERE id <> new.id; INSERT INTO log VALUES('ran'); END;"
-                "CREATE VIEW endless AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
-                "SELECT x FROM c;");
+    RawExec(db,
+            "CREATE TABLE notes3(id INTEGER PRIMARY KEY, note TEXT);"
+            "CREATE TABLE log(what TEXT);"
+            "INSERT INTO notes3 VALUES(1, 'one'), (2, 'two');"
+            "CREATE TRIGGER qm_pwn_u AFTER UPDATE ON notes3 BEGIN "
+            "  UPDATE notes3 SET note = 'rewritten' WHERE id <> new.id; INSERT INTO log VALUES('ran'); END;"
+            "CREATE VIEW endless AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+            "SELECT x FROM c;");
     sqlite3_close(db);
     return path;
 }
@@ -60,7 +61,9 @@ TEST(SqlEngine, IsSqlCipher4OnACurrentSqlite)
     EXPECT_TRUE(GetSqlCipherVersion().StartsWith("4.")) << GetSqlCipherVersion();
     SqlCipherDatabase db;
     db.OpenWithKey(":memory:", wxString(), WXSQLITE_OPEN_READWRITE | WXSQLITE_OPEN_CREATE);
-    EXPECT_EQ(db.ExecuteScalar("SELECT count(*) FROM pragma_compile_options WHERE compile_options = 'HAS_CODEC'"), 1);
+    EXPECT_EQ(
+        db.ExecuteScalar("SELECT count(*) FROM pragma_compile_options WHERE compile_options = 'HAS_CODEC'"),
+        1);
     EXPECT_EQ(wxString(db.ExecuteQuery("SELECT sqlite_version()").GetAsString(0)), GetSqliteEngineVersion());
 }
 
@@ -77,8 +80,14 @@ TEST(SqlEngine, SharesThePageFormatOfSqlCipher3BothWays)
     };
     const Case cases[] = {
         {"sqlcipher3-plain.db", "", "Neu \xe2\x98\x83 key"},
-        {"sqlcipher3-keyed.db", "Alt schl\xc3\xbc" "ssel 3", "Neu \xe2\x98\x83 key"},
-        {"sqlcipher3-keyed.db", "Alt schl\xc3\xbc" "ssel 3", ""},
+        {"sqlcipher3-keyed.db",
+         "Alt schl\xc3\xbc"
+         "ssel 3",
+         "Neu \xe2\x98\x83 key"},
+        {"sqlcipher3-keyed.db",
+         "Alt schl\xc3\xbc"
+         "ssel 3",
+         ""},
     };
     for (const Case& c : cases)
     {
@@ -94,8 +103,10 @@ TEST(SqlEngine, SharesThePageFormatOfSqlCipher3BothWays)
         int pos = 0;
         ASSERT_TRUE(store.LoadNote(1, text, pos));
         EXPECT_EQ(text, wxString::FromUTF8("Written by SQLCipher 3 \xe2\x98\x95"));
-        ASSERT_TRUE(store.SaveNote(1, wxString::FromUTF8("Saved by SQLCipher 4 \xc3\xa4"), 3, wxDateTime::Now(), 2));
-        EXPECT_EQ(RunOldTool(path, key, "SELECT note FROM notes3 WHERE id = 1"), "Saved by SQLCipher 4 \xc3\xa4");
+        ASSERT_TRUE(
+            store.SaveNote(1, wxString::FromUTF8("Saved by SQLCipher 4 \xc3\xa4"), 3, wxDateTime::Now(), 2));
+        EXPECT_EQ(RunOldTool(path, key, "SELECT note FROM notes3 WHERE id = 1"),
+                  "Saved by SQLCipher 4 \xc3\xa4");
 
         ASSERT_TRUE(store.ReKey(newKey));
         ASSERT_TRUE(store.SaveNote(2, "after the new key", 0, wxDateTime::Now(), 1));
@@ -131,7 +142,8 @@ TEST(SqlEngine, AStatementIsInterruptedAfterItsStepBudgetAndTheNextOneRuns)
     db.OpenWithKey(":memory:", wxString(), WXSQLITE_OPEN_READWRITE | WXSQLITE_OPEN_CREATE);
     try
     {
-        db.ExecuteQuery("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c")
+        db.ExecuteQuery(
+              "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c")
             .NextRow();
         ADD_FAILURE() << "an endless statement ended";
     }

@@ -10,7 +10,8 @@ bool SessionBus::Available()
         return true;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     struct stat st;
-    return runtime && *runtime && stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+    return runtime && *runtime && stat((std::string(runtime) + "/bus").c_str(), &st) == 0 &&
+           S_ISSOCK(st.st_mode);
 }
 
 GDBusConnection* SessionBus::Get()
