@@ -2,39 +2,26 @@
 // record of a replacement in progress (a file beside the working database that a person may edit) and as
 // a file name met in the synchronisation folder (replica names and the file-sync engine's conflict
 // copies). The entry point is libFuzzer's; without libFuzzer, FuzzMain.cpp drives it.
+#include "FuzzFolder.h"
 #include "store/DatabaseLeftovers.h"
 #include "sync/SyncReplicas.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
+#include <cstdio>
 #include <string>
-#include <unistd.h>
-#include <wx/init.h>
-#include <wx/log.h>
 
 namespace
 {
 struct Workspace
 {
-    std::string folder;
+    FuzzFolder folder;
     std::string database;
-    wxInitializer init;
-    wxLogNull quiet;
 
     Workspace()
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quillmark-fuzz-XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        folder = pattern;
-        database = folder + "/notes2.db";
-    }
-    ~Workspace()
-    {
-        ::unlink((database + ".replacing").c_str());
-        ::rmdir(folder.c_str());
+        database = folder.path + "/notes2.db";
+        folder.files = {database + ".replacing"};
     }
 };
 

@@ -3,19 +3,17 @@
 // file that does not begin with SQLite's header is read with the key the
 // keyed seeds were written with. The entry point is libFuzzer's; without
 // libFuzzer, FuzzMain.cpp drives it.
+#include "FuzzFolder.h"
 #include "ReplicaFuzzKey.h"
 #include "store/SqlCipherDatabase.h"
 #include "sync/SyncReplicas.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <sqlite3.h>
 #include <string>
-#include <unistd.h>
-#include <wx/init.h>
-#include <wx/log.h>
 
 namespace
 {
@@ -23,19 +21,13 @@ const char kSqliteHeader[] = "SQLite format 3";
 
 struct Workspace
 {
-    std::string folder;
+    FuzzFolder folder;
     std::string file;
-    wxInitializer init;
-    wxLogNull quiet;
 
     Workspace()
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quillmark-fuzz-XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        folder = pattern;
-        file = folder + "/notes.fuzz.0123456789abcdef0123456789abcdef.db";
+        file = folder.path + "/notes.fuzz.0123456789abcdef0123456789abcdef.db";
+        folder.files = {file, file + "-journal", file + "-wal"};
         // Far below any real use: a statement that loops is interrupted quickly.
         SetSqlStatementStepLimit(200'000);
         // Mutated keyed pages fail their check by the thousand: the engine need not say so each time.
@@ -43,13 +35,6 @@ struct Workspace
         if (sqlite3_open(":memory:", &db) == SQLITE_OK)
             sqlite3_exec(db, "PRAGMA cipher_log_source = NONE", nullptr, nullptr, nullptr);
         sqlite3_close(db);
-    }
-    ~Workspace()
-    {
-        ::unlink(file.c_str());
-        ::unlink((file + "-journal").c_str());
-        ::unlink((file + "-wal").c_str());
-        ::rmdir(folder.c_str());
     }
 };
 

@@ -15,21 +15,11 @@
 #include <wx/filename.h>
 #include <wx/frame.h>
 
+using TestSupport::WaitFor;
+
 namespace
 {
 const char kCaption[] = "Quillmark: a place for your quick notes - notes2.db";
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 60000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end)
-    {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return done();
-}
 
 // The exit status of pid, or -1 when it still runs after a minute.
 int WaitForExit(pid_t pid)

@@ -1,4 +1,5 @@
 #include "NestedCompositor.h"
+#include "support/TestSupport.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,22 +19,12 @@
 
 extern char** environ;
 
+using TestSupport::WaitFor;
+
 namespace
 {
 // A compositor that has not come up in this time is broken.
 constexpr int kStartTimeoutMs = 60000;
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
 
 bool CanConnect(const std::string& path)
 {

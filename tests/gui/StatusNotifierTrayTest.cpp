@@ -18,6 +18,7 @@
 namespace
 {
 using TestSupport::TempDir;
+using TestSupport::WaitFor;
 using Clock = std::chrono::steady_clock;
 // Long enough for a loaded machine; only a broken program waits this long.
 constexpr auto kPatience = std::chrono::seconds(60);
@@ -53,18 +54,6 @@ struct Child
         return -1;
     }
 };
-
-bool WaitFor(const std::function<bool()>& done)
-{
-    const auto end = Clock::now() + kPatience;
-    while (!done())
-    {
-        if (Clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
 
 class StatusNotifierTrayTest : public ::testing::Test
 {

@@ -26,21 +26,10 @@
 namespace
 {
 using TestSupport::TempDir;
+using TestSupport::WaitFor;
 
 // What a broken program never reaches.
 constexpr int kBrokenMs = 60000;
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = kBrokenMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
 
 std::string Tail(const std::string& text)
 {

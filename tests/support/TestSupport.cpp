@@ -184,6 +184,18 @@ std::vector<std::string> WindowIdLines(const std::string& out)
     return ids;
 }
 
+bool WaitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
 int RunCommand(const std::vector<std::string>& argv, std::string* out)
 {
     int pipefd[2];

@@ -2,6 +2,7 @@
 // capture, fixture paths.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -61,6 +62,9 @@ wxString FixturePath(const wxString& name);
 wxString CopyFixture(const wxString& name, const wxString& folder);
 std::string ReadBinary(const wxString& path);
 bool WriteBinary(const wxString& path, const std::string& bytes);
+// Polls done() until it holds or timeoutMs have passed (by default a minute: what only a broken program
+// reaches); its last answer.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 60000);
 // Another program's rewrite of a plain database in place, as "rsync --inplace"
 // or a restore tool does: the file at path is truncated and gets the bytes of
 // incoming (same inode), with the header's change counter and version-valid
