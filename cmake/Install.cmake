@@ -2,8 +2,9 @@
 # bin/, its desktop entry, the application icon in the hicolor theme, the
 # AppStream metainfo and the licence texts. The portable package's layout is a
 # component of its own ("portable", left out of a plain install): the program
-# as quillmark-portable with its licence texts beside it, all in one folder,
-# the layout the portable update accepts.
+# as quillmark-portable with its licence texts beside it, and the shared
+# libraries a desktop does not have in lib/ with theirs in licences/, all in
+# one folder, the layout the portable update accepts.
 include(GNUInstallDirs)
 include(AppIcon)
 
@@ -40,8 +41,9 @@ foreach(_entry
 endforeach()
 file(READ "${CMAKE_SOURCE_DIR}/resources/fluent-icons/NOTICE" _notice)
 string(APPEND _credits "\n${_notice}")
-string(APPEND _credits "\nwxWidgets, GTK, libcurl, OpenSSL and hunspell are used as the system's shared libraries; "
-                       "their licences come with their packages.\n")
+string(APPEND _credits "\nwxWidgets, wxSQLite3, hunspell, GTK, libcurl and OpenSSL are used as shared libraries; "
+                       "their licences come with their packages. The portable folder carries those a desktop "
+                       "does not have in lib/, with their Debian copyright files in licences/.\n")
 file(CONFIGURE OUTPUT "${_licences}/credits.txt" CONTENT "${_credits}")
 configure_file(/usr/share/doc/picojson-dev/copyright "${_licences}/picojson-license.txt" COPYONLY)
 configure_file("${QM_MD4C_DIR}/copyright" "${_licences}/md4c-license.md" COPYONLY)
@@ -102,3 +104,9 @@ install(FILES ${_licences}/credits.txt ${_licences}/picojson-license.txt ${_lice
 install(CODE "if(CMAKE_INSTALL_DO_STRIP)
   execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/quillmark-portable\")
 endif()" COMPONENT portable EXCLUDE_FROM_ALL)
+# The libraries a desktop lacks go beside it (cmake/BundleLibraries.cmake).
+find_program(QM_PATCHELF patchelf REQUIRED)
+install(CODE "set(QM_PORTABLE_DIR \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+set(QM_PROGRAM quillmark-portable)
+set(QM_PATCHELF \"${QM_PATCHELF}\")
+include(\"${CMAKE_SOURCE_DIR}/cmake/BundleLibraries.cmake\")" COMPONENT portable EXCLUDE_FROM_ALL)

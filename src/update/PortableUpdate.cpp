@@ -214,7 +214,8 @@ const std::wregex& AllowList()
     static const std::wregex allowed(
         L"^(resource\\.bin|sqlite3\\.dll|license\\.txt|credits\\.txt|picojson-license\\.txt|md4c-license\\."
         L"md|"
-        L"languages/[^/]+/(?:messages|lib)\\.(?:po|mo)|languages/messages\\.pot|sounds/[^/]+\\.wav)$",
+        L"languages/[^/]+/(?:messages|lib)\\.(?:po|mo)|languages/messages\\.pot|sounds/[^/]+\\.wav|"
+        L"lib/lib[a-z0-9_+.-]+\\.so(?:\\.[0-9]+)*|licences/[a-z0-9_+.-]+\\.txt)$",
         std::regex::icase);
     return allowed;
 }
@@ -526,8 +527,20 @@ void Apply(Transaction& tx, const PortableUpdateRequest& request, PortableUpdate
         {
             try
             {
-                if (it->installed && ::unlink(it->target.c_str()) != 0 && errno != ENOENT)
-                    throw Error(ErrnoText("Cannot remove " + EncodeUtf8(it->relative)));
+                if (it->installed)
+                {
+                    // Only the file this helper moved in goes, never one put there since.
+                    const JournalItem& made = tx.journal.items[static_cast<size_t>(tx.items.rend() - it - 1)];
+                    struct stat st
+                    {
+                    };
+                    if (::lstat(it->target.c_str(), &st) == 0 &&
+                        (static_cast<uint64_t>(st.st_dev) != made.device ||
+                         static_cast<uint64_t>(st.st_ino) != made.inode))
+                        throw Error("Not removing " + EncodeUtf8(it->relative) + ": it changed after the update");
+                    if (::unlink(it->target.c_str()) != 0 && errno != ENOENT)
+                        throw Error(ErrnoText("Cannot remove " + EncodeUtf8(it->relative)));
+                }
                 it->installed = false;
                 if (it->hadOriginal && ::rename(it->backup.c_str(), it->target.c_str()) != 0)
                     throw Error(ErrnoText("Cannot restore " + EncodeUtf8(it->relative)));

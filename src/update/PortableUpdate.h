@@ -2,8 +2,9 @@
 // package, stages its files while the running program still runs, asks that
 // program to save and end, waits for exactly that process, swaps the staged
 // files in with a rollback journal, starts the new program and cleans up.
-// Only the program, its resources, licence texts, translations and sounds are
-// replaced; every other file in the program folder stays as it is.
+// Only the program, its resources, the libraries it carries (lib/), licence
+// texts, translations and sounds are replaced; every other file in the program
+// folder stays as it is, and none is ever removed.
 #pragma once
 
 #include "platform/PosixProcess.h"
@@ -82,7 +83,8 @@ private:
 std::string GetPortableTarget(const std::string& root, const std::wstring& relative);
 
 // Whether the swap may replace the file at relative: the program (a bare
-// name) or one of the program's resources, licence texts, catalogues or sounds.
+// name) or one of the program's resources, libraries, licence texts, catalogues
+// or sounds.
 bool IsReplaceablePortableFile(const std::wstring& relative, bool isProgram);
 
 // Runs the whole update; 0 on success, 1 on failure (reported through the host).

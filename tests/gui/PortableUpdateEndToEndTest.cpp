@@ -316,6 +316,9 @@ TEST_F(PortableUpdateEndToEndTest, PortableCopyIsReplacedByTheReleaseAndKeepsThe
     const ssize_t n = readlink(("/proc/" + std::to_string(updated) + "/exe").c_str(), exe, sizeof exe - 1);
     ASSERT_GT(n, 0);
     EXPECT_EQ(std::string(exe, static_cast<size_t>(n)), program) << "not the new program file";
+    // with the libraries and licences the release carries
+    for (const char* carried : {"app/lib/libwx_baseu-3.2.so.0", "app/licences/libwxbase3.2-1.txt"})
+        EXPECT_TRUE(wxFileExists(Path(carried))) << carried;
     {
         wxFileConfig config("Quillmark", "Quillmark", Path("app/quillmark3.cfg"), wxEmptyString,
                             wxCONFIG_USE_LOCAL_FILE);

@@ -10,6 +10,7 @@
 #include "update/PortableUpdate.h"
 #include "update/PortableUpdateJournal.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -21,6 +22,9 @@
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#undef None // a name of the tests below
 
 namespace
 {
@@ -34,6 +38,39 @@ const char kNoHotKey[] = "[Options]\nConfigOK=1\nHotKey=0\nHotKeyVK=0\n";
 std::string NotFirstRun()
 {
     return std::string("[Stat]\nRuns=1\n[updates]\nWhatsNewVersion=") + kQuillmarkVersion + "\n";
+}
+
+// The sizes of the images in a window's _NET_WM_ICON, read off the X server.
+std::vector<std::pair<unsigned long, unsigned long>> WindowIconSizes(const char* displayName,
+                                                                    const std::string& window)
+{
+    std::vector<std::pair<unsigned long, unsigned long>> sizes;
+    Display* display = XOpenDisplay(displayName);
+    if (!display)
+        return sizes;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, std::stoul(window, nullptr, 0), XInternAtom(display, "_NET_WM_ICON", False),
+                           0, 1L << 24, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        type == XA_CARDINAL && format == 32)
+    {
+        // Xlib hands 32-bit items over as longs: width, height, then width * height pixels.
+        const unsigned long* items = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long i = 0; i + 2 <= count;)
+        {
+            const unsigned long width = items[i], height = items[i + 1];
+            if (width == 0 || height == 0 || width * height > count - i - 2)
+                break;
+            sizes.emplace_back(width, height);
+            i += 2 + width * height;
+        }
+    }
+    if (data)
+        XFree(data);
+    XCloseDisplay(display);
+    return sizes;
 }
 
 class Program
@@ -238,6 +275,11 @@ TEST_F(ProgramStartTest, FirstStartCreatesItsFilesAndASecondStartHandsOver)
         &wmClass);
     EXPECT_NE(wmClass.find("= \"org.quillmark.Quillmark\", \"org.quillmark.Quillmark\""), std::string::npos)
         << wmClass;
+    // Task bars and switchers take the window's icon at the sizes of the icon theme.
+    const auto iconSizes = WindowIconSizes(m_x.Name(), FindWindows(true)[0]);
+    for (const unsigned long size : {16, 24, 32, 48, 64, 128, 256})
+        EXPECT_NE(std::find(iconSizes.begin(), iconSizes.end(), std::make_pair(size, size)), iconSizes.end())
+            << "no " << size << "x" << size << " image in _NET_WM_ICON (" << iconSizes.size() << " images)";
     // The default Insert menu, copied from beside the program.
     EXPECT_EQ(TestSupport::ReadBinary(data + "insert.cfg"), TestSupport::ReadBinary(QM_DEFAULT_INSERT_CFG));
     EXPECT_NE(TestSupport::ReadBinary(data + "insert.cfg").find("Name="), std::string::npos);

@@ -58,12 +58,13 @@ protected:
     void SetUp() override
     {
         app = std::string(dir.Path().utf8_str()) + "/app";
-        for (const char* sub : {"", "/Updates", "/languages", "/languages/de"})
+        for (const char* sub : {"", "/Updates", "/languages", "/languages/de", "/lib"})
             ASSERT_TRUE(wxFileName::Mkdir(app + sub, 0755, wxPATH_MKDIR_FULL));
         Write("quillmark", oldProgram);
         ::chmod((app + "/quillmark").c_str(), 0755);
         Write("resource.bin", "old resources");
         Write("languages/de/messages.mo", "old de");
+        Write("lib/libwx_baseu-3.2.so.0", "old library");
         Write("notes2.db", "the user's notes");
     }
 
@@ -83,7 +84,9 @@ protected:
         zip.Add(std::string(kRoot) + "quillmark", newProgram, 0100755);
         zip.Add(std::string(kRoot) + "resource.bin", "new resources");
         zip.Add(std::string(kRoot) + "languages/de/messages.mo", "new de");
+        zip.Add(std::string(kRoot) + "lib/libwx_baseu-3.2.so.0", "new library");
         zip.Add(std::string(kRoot) + "notes2.db", "a stranger's notes");
+        zip.Add(std::string(kRoot) + "lib/plugin.py", "not a library");
         zip.Add("README.md", "outside the package root");
         return zip;
     }
@@ -110,7 +113,8 @@ protected:
     bool FolderUnchanged() const
     {
         return Read("quillmark") == oldProgram && Read("resource.bin") == "old resources" &&
-               Read("languages/de/messages.mo") == "old de" && Read("notes2.db") == "the user's notes";
+               Read("languages/de/messages.mo") == "old de" && Read("lib/libwx_baseu-3.2.so.0") == "old library" &&
+               Read("notes2.db") == "the user's notes";
     }
 
     size_t TransactionFolders() const
@@ -143,8 +147,10 @@ TEST_F(UpdatePortableTest, AppliesPackageKeepsUserFilesAndStartsNewProgram)
     EXPECT_EQ(newProgram, Read("quillmark"));
     EXPECT_EQ("new resources", Read("resource.bin"));
     EXPECT_EQ("new de", Read("languages/de/messages.mo"));
+    EXPECT_EQ("new library", Read("lib/libwx_baseu-3.2.so.0"));
     EXPECT_EQ("the user's notes", Read("notes2.db"));
     EXPECT_FALSE(wxFileExists(wxString::FromUTF8(app + "/README.md")));
+    EXPECT_FALSE(wxFileExists(wxString::FromUTF8(app + "/lib/plugin.py")));
     struct stat st
     {
     };
@@ -189,7 +195,32 @@ TEST_F(UpdatePortableTest, FailureHalfWayRollsBackWhole)
     EXPECT_EQ(oldProgram, Read("quillmark"));
     EXPECT_EQ("old resources", Read("resource.bin"));
     EXPECT_FALSE(wxFileExists(wxString::FromUTF8(app + "/languages/de/messages.mo")));
+    EXPECT_EQ("old library", Read("lib/libwx_baseu-3.2.so.0"));
     EXPECT_EQ(2u, noStart.starts.size());
+
+    // A library put in place by someone else after the helper moved its own in is not removed:
+    // its backup is kept in the transaction folder.
+    struct ReplacingHost : FakeHost
+    {
+        void OnSwapStep(size_t replaced) override
+        {
+            if (replaced == 3)
+            {
+                // Written beside it and renamed over it, so that it is another file.
+                const std::string lib = folder + "/lib/libwx_baseu-3.2.so.0";
+                EXPECT_TRUE(TestSupport::WriteBinary(lib + ".new", "someone else's library"));
+                EXPECT_EQ(0, ::rename((lib + ".new").c_str(), lib.c_str()));
+            }
+        }
+        std::string folder;
+    };
+    ReplacingHost replacing;
+    replacing.folder = app;
+    replacing.failStarts = 1;
+    EXPECT_EQ(1, ApplyPortableUpdate(Request(GoodPackage().Bytes()), replacing));
+    EXPECT_EQ("someone else's library", Read("lib/libwx_baseu-3.2.so.0"));
+    EXPECT_EQ(1u, TransactionFolders());
+    EXPECT_NE(std::string::npos, TestSupport::ReadBinary(archive + ".log").find("ROLLBACK FAILED"));
 }
 
 TEST_F(UpdatePortableTest, HostileOrBrokenPackagesAreRefusedBeforeShutdown)
@@ -309,6 +340,16 @@ TEST_F(UpdatePortableTest, TargetPathRule)
     ASSERT_EQ(0, ::symlink("/tmp", (app + "/linked").c_str()));
     EXPECT_THROW(GetPortableTarget(app, L"linked/file"), std::runtime_error);
     EXPECT_THROW(GetPortableTarget(app, L"linked"), std::runtime_error);
+
+    // What the swap may replace besides the program.
+    for (const wchar_t* file : {L"resource.bin", L"credits.txt", L"languages/de/messages.mo", L"sounds/a.wav",
+                                L"lib/libwx_baseu-3.2.so.0", L"lib/libSM.so.6", L"lib/libstdc++.so.6.0.30",
+                                L"licences/libwxgtk3.2-1.txt"})
+        EXPECT_TRUE(IsReplaceablePortableFile(file, false)) << wxString(file).utf8_string();
+    for (const wchar_t* file : {L"notes2.db", L"quillmark3.cfg", L"lib/plugin.py", L"lib/libx.so.1.py",
+                                L"lib/sub/libx.so", L"libx.so.1", L"licences/a.md", L"licences/x/a.txt",
+                                L"Updates/qmu1.tmp.zip"})
+        EXPECT_FALSE(IsReplaceablePortableFile(file, false)) << wxString(file).utf8_string();
 }
 
 TEST_F(UpdatePortableTest, HelperArgumentsAndEntry)
@@ -374,12 +415,13 @@ TEST_F(UpdatePortableTest, AFullDiskIsReportedAsSuch)
         if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("tmpfs", app.c_str(), "tmpfs", 0, "size=640k,mode=0755") != 0)
             say(std::string("no private tmpfs: ") + std::strerror(errno));
-        for (const char* sub : {"/Updates", "/languages", "/languages/de"})
+        for (const char* sub : {"/Updates", "/languages", "/languages/de", "/lib"})
             ::mkdir((app + sub).c_str(), 0755);
         Write("quillmark", oldProgram);
         ::chmod((app + "/quillmark").c_str(), 0755);
         Write("resource.bin", "old resources");
         Write("languages/de/messages.mo", "old de");
+        Write("lib/libwx_baseu-3.2.so.0", "old library");
         Write("notes2.db", "the user's notes");
         std::string big = UpdateTest::ElfBytes(400 * 1024);
         std::mt19937 random(7);
@@ -419,13 +461,14 @@ TEST_F(UpdatePortableTest, KilledAtEachStepOfTheSwapIsFinishedOrRolledBackAtTheN
         }
         size_t killAfter = 0;
     };
-    // Journal written, then after each of the four files, the program (swapped in last) the fourth.
-    for (size_t step = 0; step <= 4; ++step)
+    // Journal written, then after each of the six files, the program (swapped in last) the sixth.
+    for (size_t step = 0; step <= 6; ++step)
     {
         SCOPED_TRACE(testing::Message() << "killed after " << step << " replaced files");
         SetUp();
         UpdateTest::ZipBuilder withNewFile = GoodPackage();
         withNewFile.Add(std::string(kRoot) + "sounds/new.wav", "a new sound"); // no original
+        withNewFile.Add(std::string(kRoot) + "licences/libwxbase3.2-1.txt", "a new licence");
         const PortableUpdateRequest request = Request(withNewFile.Bytes());
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
@@ -441,25 +484,28 @@ TEST_F(UpdatePortableTest, KilledAtEachStepOfTheSwapIsFinishedOrRolledBackAtTheN
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the step was never reached";
         ASSERT_EQ(1u, TransactionFolders());
         const std::string log = TestSupport::ReadBinary(archive + ".log");
-        EXPECT_EQ(step == 4, log.find("replaced quillmark") != std::string::npos) << "the program goes last";
+        EXPECT_EQ(step == 6, log.find("replaced quillmark") != std::string::npos) << "the program goes last";
 
         const PortableRecovery recovery = RecoverPortableUpdates(app + "/");
         EXPECT_TRUE(recovery.kept.empty()) << recovery.kept.at(0);
         EXPECT_EQ(0u, TransactionFolders());
         EXPECT_EQ("the user's notes", Read("notes2.db"));
-        EXPECT_EQ(step == 4, Read("quillmark") == newProgram);
-        if (step == 4)
+        EXPECT_EQ(step == 6, Read("quillmark") == newProgram);
+        if (step == 6)
         {
             EXPECT_EQ(1u, recovery.finished.size());
             EXPECT_EQ("new resources", Read("resource.bin"));
             EXPECT_EQ("new de", Read("languages/de/messages.mo"));
+            EXPECT_EQ("new library", Read("lib/libwx_baseu-3.2.so.0"));
             EXPECT_EQ("a new sound", Read("sounds/new.wav"));
+            EXPECT_EQ("a new licence", Read("licences/libwxbase3.2-1.txt"));
         }
         else
         {
             EXPECT_EQ(1u, recovery.rolledBack.size());
             EXPECT_TRUE(FolderUnchanged());
             EXPECT_FALSE(wxFileExists(wxString::FromUTF8(app + "/sounds/new.wav")));
+            EXPECT_FALSE(wxFileExists(wxString::FromUTF8(app + "/licences/libwxbase3.2-1.txt")));
         }
         // A second start finds nothing to do.
         const PortableRecovery again = RecoverPortableUpdates(app);

@@ -469,7 +469,7 @@ void MainFrame::ShowNoteStatus(const wxString& text)
 
 void MainFrame::InitDialog()
 {
-    SetIcon(CTrayIcon::GetAppIcon(32));
+    SetIcons(CTrayIcon::GetAppIcons());
     InitOptions();
     LoadDatabase(wxEmptyString);
 }

@@ -78,6 +78,15 @@ wxIcon CTrayIcon::GetAppIcon(int size)
     return icon;
 }
 
+wxIconBundle CTrayIcon::GetAppIcons()
+{
+    wxIconBundle icons;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        if (const wxIcon icon = GetAppIcon(size); icon.IsOk())
+            icons.AddIcon(icon);
+    return icons;
+}
+
 wxMenu* CTrayIcon::CreatePopupMenu()
 {
     const int setting = m_host.GetToolbarSetting();

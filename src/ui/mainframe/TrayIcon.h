@@ -6,6 +6,7 @@
 #include "ui/mainframe/TrayIconHost.h"
 
 #include <wx/icon.h>
+#include <wx/iconbndl.h>
 #include <wx/taskbar.h>
 #include <wx/timer.h>
 
@@ -33,6 +34,8 @@ public:
 
     // The program's icon at a size in pixels.
     static wxIcon GetAppIcon(int size);
+    // The icon at each size of the desktop's icon theme, 16 to 256 pixels, for the windows.
+    static wxIconBundle GetAppIcons();
     // Whether the desktop shows tray icons; tests may decide it.
     static bool IsAvailable();
     static void SetAvailableForTesting(std::optional<bool> available);
