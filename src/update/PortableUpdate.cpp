@@ -537,7 +537,8 @@ void Apply(Transaction& tx, const PortableUpdateRequest& request, PortableUpdate
                     if (::lstat(it->target.c_str(), &st) == 0 &&
                         (static_cast<uint64_t>(st.st_dev) != made.device ||
                          static_cast<uint64_t>(st.st_ino) != made.inode))
-                        throw Error("Not removing " + EncodeUtf8(it->relative) + ": it changed after the update");
+                        throw Error("Not removing " + EncodeUtf8(it->relative) +
+                                    ": it changed after the update");
                     if (::unlink(it->target.c_str()) != 0 && errno != ENOENT)
                         throw Error(ErrnoText("Cannot remove " + EncodeUtf8(it->relative)));
                 }

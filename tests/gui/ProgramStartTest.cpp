@@ -42,7 +42,7 @@ std::string NotFirstRun()
 
 // The sizes of the images in a window's _NET_WM_ICON, read off the X server.
 std::vector<std::pair<unsigned long, unsigned long>> WindowIconSizes(const char* displayName,
-                                                                    const std::string& window)
+                                                                     const std::string& window)
 {
     std::vector<std::pair<unsigned long, unsigned long>> sizes;
     Display* display = XOpenDisplay(displayName);
@@ -52,8 +52,9 @@ std::vector<std::pair<unsigned long, unsigned long>> WindowIconSizes(const char*
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, std::stoul(window, nullptr, 0), XInternAtom(display, "_NET_WM_ICON", False),
-                           0, 1L << 24, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display, std::stoul(window, nullptr, 0),
+                           XInternAtom(display, "_NET_WM_ICON", False), 0, 1L << 24, False, XA_CARDINAL,
+                           &type, &format, &count, &after, &data) == Success &&
         type == XA_CARDINAL && format == 32)
     {
         // Xlib hands 32-bit items over as longs: width, height, then width * height pixels.

@@ -5,6 +5,7 @@
 # bundled libraries are hidden. A program without the folder's lib/ must fail there, which shows
 # the copies really are hidden. No namespace is a failure.
 # Arguments: QM_BUILD_DIR, QM_WORK_DIR, QM_VERSION. Needs DISPLAY (run under xvfb-run).
+cmake_policy(VERSION 3.25)
 file(REMOVE_RECURSE "${QM_WORK_DIR}")
 execute_process(COMMAND cpack -G ZIP -B "${QM_WORK_DIR}/cpack" WORKING_DIRECTORY "${QM_BUILD_DIR}"
                 RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err)

@@ -113,8 +113,8 @@ protected:
     bool FolderUnchanged() const
     {
         return Read("quillmark") == oldProgram && Read("resource.bin") == "old resources" &&
-               Read("languages/de/messages.mo") == "old de" && Read("lib/libwx_baseu-3.2.so.0") == "old library" &&
-               Read("notes2.db") == "the user's notes";
+               Read("languages/de/messages.mo") == "old de" &&
+               Read("lib/libwx_baseu-3.2.so.0") == "old library" && Read("notes2.db") == "the user's notes";
     }
 
     size_t TransactionFolders() const
@@ -346,9 +346,9 @@ TEST_F(UpdatePortableTest, TargetPathRule)
                                 L"lib/libwx_baseu-3.2.so.0", L"lib/libSM.so.6", L"lib/libstdc++.so.6.0.30",
                                 L"licences/libwxgtk3.2-1.txt"})
         EXPECT_TRUE(IsReplaceablePortableFile(file, false)) << wxString(file).utf8_string();
-    for (const wchar_t* file : {L"notes2.db", L"quillmark3.cfg", L"lib/plugin.py", L"lib/libx.so.1.py",
-                                L"lib/sub/libx.so", L"libx.so.1", L"licences/a.md", L"licences/x/a.txt",
-                                L"Updates/qmu1.tmp.zip"})
+    for (const wchar_t* file :
+         {L"notes2.db", L"quillmark3.cfg", L"lib/plugin.py", L"lib/libx.so.1.py", L"lib/sub/libx.so",
+          L"libx.so.1", L"licences/a.md", L"licences/x/a.txt", L"Updates/qmu1.tmp.zip"})
         EXPECT_FALSE(IsReplaceablePortableFile(file, false)) << wxString(file).utf8_string();
 }
 
