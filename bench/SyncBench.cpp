@@ -9,6 +9,9 @@
 #include "sync/SyncReplicas.h"
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <thread>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -75,35 +78,63 @@ void ScanOurs(benchmark::State& state, const wxString& key)
     }
 }
 
-// Bare SQLite: open each file read-only and step through both tables.
+// Bare SQLite: open each file read-only and step through both tables, on as
+// many threads as the scan uses for the same files (one without a password).
 void ScanBaseline(benchmark::State& state, const wxString& key)
 {
     const wxString& folder = ReplicaFolder(key);
-    std::vector<wxString> names;
-    ListSyncFolder(folder, names);
+    std::vector<std::string> paths;
+    {
+        std::vector<wxString> names;
+        ListSyncFolder(folder, names);
+        for (const wxString& name : names)
+            paths.push_back(ToFsPath(JoinSyncPath(folder, name)));
+    }
     const std::string keyUtf8 = key.utf8_string();
+    const size_t workers =
+        key.empty() ? 1
+                    : std::min({paths.size(), static_cast<size_t>(kReplicaScanThreads),
+                                static_cast<size_t>(std::max(1u, std::thread::hardware_concurrency()))});
+    state.counters["threads"] = static_cast<double>(workers);
+    std::atomic<bool> failed{false};
     for (auto _ : state)
     {
-        for (const wxString& name : names)
+        std::atomic<size_t> next{0};
+        auto read = [&]
         {
-            sqlite3* db = nullptr;
-            const std::string path = ToFsPath(JoinSyncPath(folder, name));
-            sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-            if (!keyUtf8.empty())
-                sqlite3_key(db, keyUtf8.data(), static_cast<int>(keyUtf8.size()));
-            for (const char* sql :
-                 {"SELECT device, sender, source_size, source_hash FROM quillmark_sync_snapshot",
-                  "SELECT device, revision FROM quillmark_sync_versions"})
+            for (size_t k = next++; k < paths.size(); k = next++)
             {
-                sqlite3_stmt* st = nullptr;
-                sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-                while (sqlite3_step(st) == SQLITE_ROW)
-                    benchmark::DoNotOptimize(sqlite3_column_text(st, 0));
-                sqlite3_finalize(st);
+                sqlite3* db = nullptr;
+                sqlite3_open_v2(paths[k].c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+                // The key as the program's files take it (SQLCipher 3 pages).
+                if (!keyUtf8.empty() &&
+                    (sqlite3_key(db, keyUtf8.data(), static_cast<int>(keyUtf8.size())) != SQLITE_OK ||
+                     sqlite3_exec(db, "PRAGMA cipher_compatibility = 3", nullptr, nullptr, nullptr) !=
+                         SQLITE_OK))
+                    failed = true;
+                for (const char* sql :
+                     {"SELECT device, sender, source_size, source_hash FROM quillmark_sync_snapshot",
+                      "SELECT device, revision FROM quillmark_sync_versions"})
+                {
+                    sqlite3_stmt* st = nullptr;
+                    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+                        failed = true;
+                    while (sqlite3_step(st) == SQLITE_ROW)
+                        benchmark::DoNotOptimize(sqlite3_column_text(st, 0));
+                    sqlite3_finalize(st);
+                }
+                sqlite3_close(db);
             }
-            sqlite3_close(db);
-        }
+        };
+        std::vector<std::thread> pool;
+        for (size_t i = 1; i < workers; ++i)
+            pool.emplace_back(read);
+        read();
+        for (std::thread& t : pool)
+            t.join();
     }
+    if (failed)
+        state.SkipWithError("a replica could not be read");
 }
 
 void BM_ScanPlain(benchmark::State& state)

@@ -2,6 +2,7 @@
 // with 1,000: the main window, loaded and shown with the pointer over its
 // notes tree, saved and destroyed by the forced exit.
 #include "BenchSupport.h"
+#include "gui/MainFrameBenchSupport.h"
 
 #include "app/AppContext.h"
 #include "ui/mainframe/MainFrame.h"
@@ -19,71 +20,6 @@
 namespace
 {
 using Clock = std::chrono::steady_clock;
-
-void PumpOnce()
-{
-    while (gtk_events_pending())
-        gtk_main_iteration_do(FALSE);
-    wxTheApp->ProcessPendingEvents();
-    wxTheApp->ProcessIdle();
-}
-
-// A data folder of its own with a copy of the database, a configuration in
-// memory and every question answered; the previous state comes back after.
-class ProgramState
-{
-public:
-    explicit ProgramState(int notes)
-    {
-        m_saved = GetAppContext();
-        const wxString folder = BenchSupport::TempFolder() + wxString::Format("/exit-%d", notes);
-        wxMkdir(folder);
-        AppContext& context = GetAppContext();
-        context = AppContext();
-        context.dataFolder = folder + "/";
-        context.databasePath = folder + "/notes2.db";
-        if (!wxFileExists(context.databasePath))
-            wxCopyFile(BenchSupport::LargeTreeDatabase(wxString::Format("tree-%d.db", notes), notes),
-                       context.databasePath);
-        wxStringInputStream empty("");
-        m_config = new wxFileConfig(empty);
-        m_previous = wxConfigBase::Set(m_config);
-        m_config->Write("/Options/HotKey", 0);
-        m_config->Write("/Options/HotKeyVK", 0);
-        m_config->Write("/Options/MinimizeOnRun", true);
-        m_config->Write("/Options/ShowIconInSystray", false);
-        m_config->Write("/Options/ConfirmExit", false);
-        MainFrame::SetMessageBoxHook([](const wxString&, const wxString&, long) { return wxOK; });
-    }
-    ~ProgramState()
-    {
-        MainFrame::SetMessageBoxHook(nullptr);
-        MainFrame::SetTrayAvailableForTesting(std::nullopt);
-        wxConfigBase::Set(m_previous);
-        delete m_config;
-        GetAppContext() = m_saved;
-    }
-    ProgramState(const ProgramState&) = delete;
-    ProgramState& operator=(const ProgramState&) = delete;
-
-    // The main window as the program starts it, then shown.
-    MainFrame* Start()
-    {
-        MainFrame::SetTrayAvailableForTesting(true);
-        auto* frame = new MainFrame;
-        frame->Create(nullptr, 10000, "Quillmark", wxPoint(0, 0), wxSize(1000, 700),
-                      wxDEFAULT_FRAME_STYLE | wxWANTS_CHARS);
-        frame->Show();
-        for (int round = 0; round < 20; ++round)
-            PumpOnce();
-        return frame;
-    }
-
-private:
-    AppContext m_saved;
-    wxConfigBase* m_config = nullptr;
-    wxConfigBase* m_previous = nullptr;
-};
 
 void ProgramExit(benchmark::State& state)
 {

@@ -5,6 +5,7 @@
 
 #include "common/begutils.h"
 #include "notes/NoteSearch.h"
+#include "store/StoredTextSearch.h"
 #include "store/MemoryNotesTree.h"
 #include "store/MyDataProvider.h"
 #include "store/SqlCipherDatabase.h"
@@ -12,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <optional>
+#include <unordered_set>
 #include <cstdlib>
 #include <gtk/gtk.h>
 #include <map>
@@ -140,28 +143,20 @@ int64_t BareOrderedRead(MyDataProvider& store)
     return sum;
 }
 
-// The floor of every search: the same ordered read with the texts, each name
-// and text made a string and lower-cased.
-int64_t BareOrderedReadLowerCased(MyDataProvider& store)
+// The floor of every search: SQLite's own lower-cased search over the same
+// ordered read of every name and text.
+int64_t BareInstrLowerScan(MyDataProvider& store, const char* needle)
 {
     sqlite3* raw = store.GetConnection()->RawHandle();
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(
-        raw, "SELECT id, pid, name, created, modified, type, note FROM notes3 ORDER BY pid, folderpos, id",
-        -1, &st, nullptr);
+    sqlite3_prepare_v2(raw,
+                       "SELECT id, pid, type FROM notes3 WHERE instr(lower(name), lower(?1)) OR "
+                       "instr(lower(note), lower(?1)) ORDER BY pid, folderpos, id",
+                       -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, needle, -1, SQLITE_STATIC);
     int64_t sum = 0;
     while (sqlite3_step(st) == SQLITE_ROW)
-    {
-        sum += sqlite3_column_int(st, 0) + sqlite3_column_int(st, 1) + sqlite3_column_int(st, 5);
-        sum += sqlite3_column_bytes(st, 3) + sqlite3_column_bytes(st, 4);
-        for (const int column : {2, 6})
-        {
-            wxString text = wxString::FromUTF8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
-                                               static_cast<size_t>(sqlite3_column_bytes(st, column)));
-            MakeLowerCase(text);
-            sum += static_cast<int64_t>(text.length());
-        }
-    }
+        sum += sqlite3_column_int(st, 0) + sqlite3_column_int(st, 1) + sqlite3_column_int(st, 2);
     sqlite3_finalize(st);
     return sum;
 }
@@ -261,7 +256,7 @@ void SearchFloor(benchmark::State& state)
 {
     MyDataProvider& store = Store(kNotes);
     for (auto _ : state)
-        benchmark::DoNotOptimize(BareOrderedReadLowerCased(store));
+        benchmark::DoNotOptimize(BareInstrLowerScan(store, BenchSupport::kRareWord));
 }
 BENCHMARK(SearchFloor)->Name("TreeFilter100k/baseline")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(SearchFloor)
@@ -269,40 +264,73 @@ BENCHMARK(SearchFloor)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(SearchFloor)->Name("SearchAllNotes100k/baseline")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SearchFloor)->Name("SearchAllNotesNear100k/baseline")->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// "Search all notes" for a text no note holds, the longest search: one read
-// of every note, then the walk over every item of the full tree.
+// The main window's walk of "Search all notes" from the first note: names,
+// then the notes near the start read one by one, then the rest in one pass.
+// The items walked until the first match, or 0 when none matched.
+size_t WalkToFirstMatch(CMyQMTreeCtrl& tree, MyDataProvider& store, const wxString& needle)
+{
+    constexpr size_t kProbedNotes = 512;
+    constexpr size_t kProbedBytes = 4 << 20;
+    NoteTextProbe probe(store, needle, false, false);
+    size_t probed = 0;
+    std::optional<std::unordered_set<int>> matches;
+    size_t walked = 0;
+    const wxTreeItemId start = tree.GetNextItemInTree(wxTreeItemId(), false);
+    for (wxTreeItemId item = tree.GetNextItemInTree(start, true); item.IsOk();
+         item = tree.GetNextItemInTree(item, true))
+    {
+        ++walked;
+        const int id = tree.GetItemDataID(item);
+        bool found = NoteSearch::Contains(tree.GetItemText(item), needle, false);
+        if (!found && !matches && probed < kProbedNotes && probe.BytesRead() < kProbedBytes)
+        {
+            ++probed;
+            found = probe.TextMatches(id);
+        }
+        else if (!found)
+        {
+            if (!matches)
+                matches = NoteSearch::MatchingNotes(store, needle, NoteSearch::Options{false, false});
+            found = matches && matches->count(id) > 0;
+        }
+        if (found)
+            return walked;
+        if (item == start)
+            break;
+    }
+    return 0;
+}
+
+// "Search all notes" for a text no note holds, the longest search: the walk
+// over every item of the full tree with one read of every note.
 void SearchAllNotes(benchmark::State& state)
 {
     MyDataProvider& store = Store(kNotes);
     TreeWindow& window = SharedWindow();
     if (CountItems(*window.tree) != static_cast<size_t>(kNotes) && !window.FillAll(store))
         return state.SkipWithError("fill failed");
-    CMyQMTreeCtrl& tree = *window.tree;
-    const wxString needle = "no note holds this";
+    const wxString needle =
+        state.range(0) ? NoteSearch::Fold(BenchSupport::kRareWord, false) : wxString("no note holds this");
+    size_t walked = 0;
     for (auto _ : state)
-    {
-        const auto matches = NoteSearch::MatchingNotes(store, needle, NoteSearch::Options{false, false});
-        if (!matches)
-            return state.SkipWithError("search failed");
-        size_t walked = 0;
-        size_t found = 0;
-        const wxTreeItemId start = tree.GetNextItemInTree(wxTreeItemId(), false);
-        for (wxTreeItemId item = tree.GetNextItemInTree(start, true); item.IsOk();
-             item = tree.GetNextItemInTree(item, true))
-        {
-            ++walked;
-            if (NoteSearch::Contains(tree.GetItemText(item), needle, false) ||
-                matches->count(tree.GetItemDataID(item)))
-                ++found;
-            if (item == start)
-                break;
-        }
-        if (walked != static_cast<size_t>(kNotes) || found != 0)
-            return state.SkipWithError("the walk missed notes");
-    }
+        walked = WalkToFirstMatch(*window.tree, store, needle);
+    if ((walked == 0) != (state.range(0) == 0))
+        return state.SkipWithError("the walk found the wrong thing");
+    state.counters["walked"] = static_cast<double>(walked);
 }
-BENCHMARK(SearchAllNotes)->Name("SearchAllNotes100k/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SearchAllNotes)
+    ->Name("SearchAllNotes100k/ours")
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+// The next match a few notes away.
+BENCHMARK(SearchAllNotes)
+    ->Name("SearchAllNotesNear100k/ours")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // Emptying the filled tree, as every rebuild does, with the pointer over it,
 // against freeing the same notes' in-memory tree.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "store/MyDataProvider.h"
+#include "store/StoredTextSearch.h"
 
 #include <cstdint>
 #include <ctime>
@@ -35,12 +36,15 @@ wxString FormatStoreTime(const wxDateTime& time);
 // when matchCase is off.
 struct MyDataProvider::RowSearch
 {
-    wxString searchText;
-    bool matchCase = false;
-    bool markdownAsPlainText = false;
-    NoteReadProgress progress;
+    RowSearch(const wxString& searchText, bool matchCase, bool markdownAsPlainText,
+              NoteReadProgress progress = NoteReadProgress())
+        : text(searchText, matchCase, markdownAsPlainText), progress(std::move(progress))
+    {
+    }
 
-    bool Matches(const wxString& name, const char* text, size_t length, int type) const;
+    // Mutable: it keeps a buffer between rows.
+    mutable StoredTextSearch text;
+    NoteReadProgress progress;
 };
 
 // Every row of notes3 in sibling order (by parent, position, id), with the

@@ -11,28 +11,6 @@
 
 #include <wx/intl.h>
 
-bool MyDataProvider::RowSearch::Matches(const wxString& name, const char* bytes, size_t length,
-                                        int type) const
-{
-    if (searchText.empty())
-        return true;
-    // The name is the cheaper test; a hit spares the text its conversion.
-    wxString folded = name;
-    if (!matchCase)
-        MakeLowerCase(folded);
-    if (folded.find(searchText) != wxString::npos)
-        return true;
-    if (!bytes || length == 0)
-        return false;
-    wxString text = wxString::FromUTF8(bytes, length);
-    const StoreMarkdownServices& markdown = GetStoreMarkdownServices();
-    if (type == 2 && markdownAsPlainText && markdown.toPlainText)
-        text = markdown.toPlainText(text);
-    if (!matchCase)
-        MakeLowerCase(text);
-    return text.length() >= searchText.length() && text.find(searchText) != wxString::npos;
-}
-
 bool MyDataProvider::ReadTreeRows(TreeRows& rows, const RowSearch* search)
 {
     // The raw statement avoids a string conversion per time column; this
@@ -83,9 +61,12 @@ bool MyDataProvider::ReadTreeRows(TreeRows& rows, const RowSearch* search)
         rows.type.push_back(sqlite3_column_int(st, 5));
         if (search)
         {
+            const char* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+            const size_t nameLength = static_cast<size_t>(sqlite3_column_bytes(st, 2));
             const char* note = reinterpret_cast<const char*>(sqlite3_column_text(st, 6));
             const size_t length = static_cast<size_t>(sqlite3_column_bytes(st, 6));
-            rows.matched.push_back(search->Matches(rows.name.back(), note, length, rows.type.back()));
+            rows.matched.push_back(search->text.NameMatches(name, nameLength) ||
+                                   search->text.TextMatches(note, length, rows.type.back()));
             textSinceAsked += length;
         }
         ++index;
@@ -141,7 +122,7 @@ bool MyDataProvider::FillTreeForSearch(NotesTreeSink& tree, const wxString& sear
     try
     {
         TreeRows rows;
-        const RowSearch search{searchText, matchCase, searchMarkdownAsPlainText, progress};
+        const RowSearch search(searchText, matchCase, searchMarkdownAsPlainText, progress);
         if (!ReadTreeRows(rows, &search))
             return false;
         // A note stays when it or a descendant matches. Worked out before
@@ -196,7 +177,7 @@ bool MyDataProvider::FindMatchingNotes(const wxString& searchText, bool matchCas
     try
     {
         TreeRows rows;
-        const RowSearch search{searchText, matchCase, searchMarkdownAsPlainText, progress};
+        const RowSearch search(searchText, matchCase, searchMarkdownAsPlainText, progress);
         if (!ReadTreeRows(rows, &search))
             return false;
         for (size_t r = 0; r < rows.id.size(); ++r)

@@ -54,6 +54,8 @@ struct NoteSpec
     const char* name;
     const char* text;
     int type;
+    // Index of the parent note in the list; -1 at the top.
+    int parent = -1;
 };
 
 class MainFrameEditingTest : public MainFrameTest
@@ -83,9 +85,14 @@ protected:
             MyDataProvider store;
             ASSERT_EQ(store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, true, true),
                       OpenConnectionOk);
+            std::vector<int> ids;
             for (const NoteSpec& n : notes)
-                ASSERT_GT(
-                    store.AddNote(0, -1, wxString::FromUTF8(n.name), wxString::FromUTF8(n.text), n.type), 0);
+            {
+                const int pid = n.parent >= 0 ? ids.at(static_cast<size_t>(n.parent)) : 0;
+                ids.push_back(
+                    store.AddNote(pid, -1, wxString::FromUTF8(n.name), wxString::FromUTF8(n.text), n.type));
+                ASSERT_GT(ids.back(), 0);
+            }
         }
         CreateFrame();
         ASSERT_TRUE(m_frame);
@@ -295,6 +302,66 @@ TEST_F(MainFrameEditingTest, PanelSearchWalksTheNotesAndWrapsRound)
     Command(MainFrame::ID_SEARCH_PREVIOUS, wxEVT_BUTTON);
     ASSERT_EQ(m_questions.size(), 1u);
     EXPECT_EQ(m_questions[0].message, "No matches found.");
+}
+
+// Next goes to the first match in the tree's depth-first order from the open
+// note, within the open note first, round past the last note; it reads the
+// notes as it tests them and reads all of them only when no match is near.
+TEST_F(MainFrameEditingTest, NextStopsAtTheFirstMatchInTreeOrder)
+{
+    std::vector<NoteSpec> notes = {{"A", "numbat and numbat", 1},
+                                   {"B", "nothing", 1},
+                                   {"B child", "a Numbat", 1, 1},
+                                   {"C", "the NUMBAT", 1}};
+    std::vector<std::string> names;
+    for (int i = 0; i < 700; ++i)
+        names.push_back("Filler " + std::to_string(i));
+    for (const std::string& name : names)
+        notes.push_back({name.c_str(), "nothing to see", 1});
+    notes.push_back({"Far", "numbat far away", 1});
+    CreateFrameWithNotes(notes);
+    Tree()->ExpandAll();
+    int asked = 0;
+    MainFrame::SetSearchProgressHook(
+        [&](size_t, size_t)
+        {
+            ++asked;
+            return true;
+        });
+    Select("A");
+    SetSearchText("numbat");
+    const struct
+    {
+        int command;
+        const char* note;
+        std::pair<long, long> selection;
+        bool readAll;
+    } steps[] = {
+        {MainFrame::ID_SEARCH_NEXT, "A", {0, 6}, false},
+        {MainFrame::ID_SEARCH_NEXT, "A", {11, 17}, false},
+        {MainFrame::ID_SEARCH_NEXT, "B child", {2, 8}, false},
+        {MainFrame::ID_SEARCH_NEXT, "C", {4, 10}, false},
+        {MainFrame::ID_SEARCH_NEXT, "Far", {0, 6}, true},
+        // Round past the last note to the first.
+        {MainFrame::ID_SEARCH_NEXT, "A", {0, 6}, false},
+        {MainFrame::ID_SEARCH_PREVIOUS, "Far", {0, 6}, false},
+        {MainFrame::ID_SEARCH_PREVIOUS, "C", {4, 10}, false},
+        {MainFrame::ID_SEARCH_PREVIOUS, "B child", {2, 8}, false},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.note);
+        asked = 0;
+        Command(step.command, wxEVT_BUTTON);
+        EXPECT_EQ(Tree()->GetItemText(Tree()->GetSelection()), step.note);
+        EXPECT_EQ(Selection(), step.selection);
+        if (step.readAll)
+            EXPECT_GE(asked, 1) << "the notes far from the start were not read in one pass";
+        else
+            EXPECT_EQ(asked, 0) << "a near match read every note";
+    }
+    EXPECT_TRUE(m_questions.empty());
+    MainFrame::SetSearchProgressHook(nullptr);
 }
 
 // The search across notes reads every note in one pass, asks its progress

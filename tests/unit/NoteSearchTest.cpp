@@ -1,5 +1,7 @@
 // Search over notes and find and replace on a note's text.
 #include "notes/NoteSearch.h"
+#include "store/SqlCipherDatabase.h"
+#include "store/StoredTextSearch.h"
 
 #include "common/Utf16.h"
 #include "markdown/MarkdownHtml.h"
@@ -10,6 +12,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_set>
 #include <vector>
 
@@ -97,6 +100,86 @@ TEST(NoteSearch, FilteredTreeKeepsMatchesWithTheirAncestors)
     StoreTest::FakeTree folded;
     ASSERT_TRUE(NoteSearch::FillFilteredTree(s.provider, folded, "Needle", {false, false}));
     EXPECT_EQ(folded.Outline(), "Top(Child*),needle in name");
+}
+
+// Notes tested one by one, as a walk reads them, decide as the ordered read
+// of every note does, in a plain and in an encrypted file; a note that cannot
+// be read is no match.
+TEST(NoteSearch, NotesTestedOneByOneAgreeWithTheOrderedRead)
+{
+    StoreMarkdownServices services;
+    services.toPlainText = [](const wxString& markdown) { return MarkdownHtml::ToPlainText(markdown); };
+    StoreTest::ServicesScope scope(services);
+    for (const bool encrypted : {false, true})
+    {
+        SCOPED_TRACE(encrypted);
+        StoreTest::Store plain;
+        std::map<std::string, int> ids;
+        ids["ascii"] = plain.Add(0, "One", -1, 1, "The Numbat sleeps");
+        ids["umlaut"] = plain.Add(0, "Two", -1, 1,
+                                  "\xc3\x84rger \xc3\xbc"
+                                  "ber NUMBATS");
+        ids["markdown"] = plain.Add(0, "Three", -1, 2, "**Num**bat and a *numbat*");
+        ids["name"] = plain.Add(0, "numbat in the name", -1, 1, "nothing");
+        ids["other"] = plain.Add(0, "Four", -1, 1, "nothing at all");
+        // Bytes that are no UTF-8 text.
+        ids["broken"] = plain.Add(0, "Five", -1, 1, "x");
+        StoreTest::ExecuteOwnWrite(plain.provider,
+                                   wxString::Format("UPDATE notes3 SET note=CAST(X'6e756d626174ff' "
+                                                    "AS TEXT) WHERE id=%d",
+                                                    ids["broken"]));
+        wxString path = plain.path;
+        const wxString key = encrypted ? wxString::FromUTF8("s\xc3\xa4lt") : wxString();
+        MyDataProvider encryptedStore;
+        MyDataProvider* store = &plain.provider;
+        if (encrypted)
+        {
+            path = plain.dir.File("encrypted.db");
+            try
+            {
+                SqlCipherDatabase db;
+                db.OpenWithKey(plain.path, wxEmptyString, WXSQLITE_OPEN_READWRITE | WXSQLITE_OPEN_CREATE);
+                wxSQLite3Statement st = db.PrepareStatement("ATTACH DATABASE ?1 AS target KEY ?2");
+                st.Bind(1, path);
+                st.Bind(2, key);
+                st.ExecuteUpdate();
+                db.ExecuteQuery("SELECT sqlcipher_export('target')").NextRow();
+                db.ExecuteUpdate("DETACH DATABASE target");
+            }
+            catch (const wxSQLite3Exception& e)
+            {
+                FAIL() << e.GetMessage().utf8_string();
+            }
+            ASSERT_EQ(encryptedStore.OpenDatabase(path, key, false, false), OpenConnectionOk);
+            store = &encryptedStore;
+        }
+        for (const auto& [needle, matchCase, plainText] :
+             {std::tuple<const char*, bool, bool>{"numbat", false, false},
+              {"Numbat", true, false},
+              {"numbat", false, true},
+              {"\xc3\xa4rger", false, false},
+              {"NUMBAT", true, true}})
+        {
+            SCOPED_TRACE(testing::Message() << needle << " " << matchCase << " " << plainText);
+            const wxString text = NoteSearch::Fold(wxString::FromUTF8(needle), matchCase);
+            std::unordered_set<int> all;
+            ASSERT_TRUE(store->FindMatchingNotes(text, matchCase, plainText, all));
+            NoteTextProbe probe(*store, text, matchCase, plainText);
+            for (const auto& [what, id] : ids)
+            {
+                if (what == "name")
+                    continue;
+                EXPECT_EQ(probe.TextMatches(id), all.count(id) > 0) << what;
+            }
+        }
+        NoteTextProbe probe(*store, "numbat", false, false);
+        EXPECT_TRUE(probe.TextMatches(ids["ascii"]));
+        EXPECT_TRUE(probe.TextMatches(ids["umlaut"]));
+        EXPECT_TRUE(probe.TextMatches(ids["markdown"]));
+        EXPECT_FALSE(probe.TextMatches(ids["other"]));
+        EXPECT_FALSE(probe.TextMatches(9999));
+        EXPECT_GT(probe.BytesRead(), 0u);
+    }
 }
 
 TEST(NoteSearch, FindForwardBackwardAndWrapInUtf16Positions)

@@ -8,6 +8,7 @@
 #include "markdown/MarkdownHtml.h"
 #include "notes/NoteSearch.h"
 #include "store/MyDataProvider.h"
+#include "store/StoredTextSearch.h"
 #include "ui/appearance/ToolbarIcons.h"
 #include "ui/controls/FluentSearchBox.h"
 
@@ -316,6 +317,29 @@ bool MainFrame::ApplyTreeFilter(const wxString& text, bool forward)
     return true;
 }
 
+// One walk of the search across notes: the notes near its start are read
+// one by one as it tests them; past a few hundred (or a few megabytes) the
+// rest are read in one ordered pass, which later walks reuse.
+struct MainFrame::SearchState::NoteWalk
+{
+    static constexpr size_t kProbedNotes = 512;
+    static constexpr size_t kProbedBytes = 4 << 20;
+
+    std::unique_ptr<NoteTextProbe> probe;
+    size_t probed = 0;
+    // The pass was read (or failed) in this walk, or before it.
+    bool passRead = false;
+    bool cancelled = false;
+};
+
+bool MainFrame::SearchState::NoteMatches::Answer(MyDataProvider* from, const wxString& text, bool withCase,
+                                                 bool plainText) const
+{
+    return from && from->IsOpen() && valid && store == from && commits == from->GetCommitCounter() &&
+           needle == text && matchCase == withCase && markdownAsPlainText == plainText &&
+           !IsDatabaseChangedSafe(*from);
+}
+
 bool MainFrame::UpdateNoteMatches(const wxString& needle)
 {
     SearchState::NoteMatches& matches = m_search->noteMatches;
@@ -327,9 +351,7 @@ bool MainFrame::UpdateNoteMatches(const wxString& needle)
     }
     const bool matchCase = PanelMatchCase();
     const bool plain = UsesMarkdownPreview();
-    if (matches.valid && matches.store == m_store.get() && matches.commits == m_store->GetCommitCounter() &&
-        matches.needle == needle && matches.matchCase == matchCase && matches.markdownAsPlainText == plain &&
-        !IsDatabaseChangedSafe(*m_store))
+    if (matches.Answer(m_store.get(), needle, matchCase, plain))
         return true;
     matches.valid = false;
     LongSearchProgress progress(this, m_modalDialogOpen);
@@ -352,6 +374,7 @@ bool MainFrame::UpdateNoteMatches(const wxString& needle)
 
 bool MainFrame::ItemMatchesSearch(const wxTreeItemId& item, const wxString& needle, bool filtered)
 {
+    SearchState::NoteWalk* walk = m_search->walk;
     CMyQMTreeCtrl::MyItemData* data = item.IsOk() ? m_notesTree->GetMyItemData(item) : nullptr;
     if (!data)
         return false;
@@ -363,7 +386,26 @@ bool MainFrame::ItemMatchesSearch(const wxTreeItemId& item, const wxString& need
     if (item == m_notesTree->GetSelection() && m_notePane && data->m_noteId == m_selection->currentNoteId)
         return NoteSearch::Contains(m_notePane->GetRange(0, m_notePane->GetLastPosition()), needle,
                                     matchCase);
-    // The other notes were read in one pass before the walk.
+    if (!walk || walk->cancelled || !m_store || !m_store->IsOpen())
+        return false;
+    if (!walk->passRead)
+    {
+        if (!walk->probe)
+            walk->probe = std::make_unique<NoteTextProbe>(*m_store, needle, matchCase, UsesMarkdownPreview());
+        if (walk->probed < SearchState::NoteWalk::kProbedNotes &&
+            walk->probe->BytesRead() < SearchState::NoteWalk::kProbedBytes)
+        {
+            ++walk->probed;
+            return walk->probe->TextMatches(data->m_noteId);
+        }
+        walk->probe.reset();
+        walk->passRead = true;
+        if (!UpdateNoteMatches(needle))
+        {
+            walk->cancelled = true;
+            return false;
+        }
+    }
     return m_search->noteMatches.valid && m_search->noteMatches.ids.count(data->m_noteId) > 0;
 }
 
@@ -427,8 +469,15 @@ void MainFrame::FindNext(bool forward)
     if ((!filter || ItemMatchesSearch(start, needle, true)) && FindInCurrentNote(needle, forward, false))
         return;
     m_search->lastTextMatch = m_search->lastNameMatch = wxTreeItemId();
-    if (!filter && !UpdateNoteMatches(needle))
-        return;
+    SearchState::NoteWalk walk;
+    walk.passRead = !filter && m_search->noteMatches.Answer(m_store.get(), needle, PanelMatchCase(),
+                                                            UsesMarkdownPreview());
+    m_search->walk = &walk;
+    struct Forget
+    {
+        SearchState& search;
+        ~Forget() { search.walk = nullptr; }
+    } forget{*m_search};
     wxTreeItemId item =
         forward ? m_notesTree->GetNextItemInTree(start, true) : m_notesTree->GetPrevItemInTree(start, true);
     while (item.IsOk())
@@ -437,12 +486,16 @@ void MainFrame::FindNext(bool forward)
         {
             if (m_notesTree->GetSelection() != item)
             {
+                // Selecting saves the note being left and loads this one.
+                walk.probe.reset();
                 m_notesTree->SelectItem(item);
                 FlushPendingNoteLoad();
             }
             if (m_notesTree->GetSelection() == item && FindInCurrentNote(needle, forward, true))
                 return;
         }
+        if (walk.cancelled)
+            return;
         if (item == start)
             break;
         item =

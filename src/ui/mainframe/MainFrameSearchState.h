@@ -52,8 +52,14 @@ struct MainFrame::SearchState
         bool matchCase = false;
         bool markdownAsPlainText = false;
         std::unordered_set<int> ids;
+
+        // Read from this store for this search, and still current.
+        bool Answer(MyDataProvider* from, const wxString& text, bool withCase, bool plainText) const;
     };
     NoteMatches noteMatches;
+    // The walk of the search across notes in progress, or null.
+    struct NoteWalk;
+    NoteWalk* walk = nullptr;
 
     // The find and find-and-replace dialog over the current note.
     std::unique_ptr<wxFindReplaceData> findData;

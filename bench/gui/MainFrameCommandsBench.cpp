@@ -1,0 +1,138 @@
+// "Save database" after an edit of a 1 KB note and "Add a note" (the name
+// dialog answered with Enter), each from the command until the window is
+// idle again, in files of 1,000 and 100,000 notes, against the bare UPDATE or
+// INSERT in one transaction on the same connection.
+#include "BenchSupport.h"
+#include "gui/MainFrameBenchSupport.h"
+
+#include "store/MyDataProvider.h"
+#include "store/SqlCipherDatabase.h"
+#include "ui/notepane/NotePane.h"
+#include "ui/tree/MyQMTreeCtrl.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <wx/dialog.h>
+#include <wx/stc/stc.h>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void Command(MainFrame& frame, int id)
+{
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(&frame);
+    frame.ProcessWindowEvent(event);
+    PumpOnce();
+}
+
+struct Started
+{
+    explicit Started(int notes) : program(notes), frame(program.Start()) {}
+    ~Started()
+    {
+        if (frame)
+            frame->Destroy();
+        PumpOnce();
+    }
+    ProgramState program;
+    MainFrame* frame;
+};
+
+void SaveDatabase(benchmark::State& state)
+{
+    Started run(static_cast<int>(state.range(0)));
+    MainFrame& frame = *run.frame;
+    NotePane* pane = frame.GetNotePane();
+    MyDataProvider* store = frame.GetStore();
+    if (!pane || !store || !store->IsOpen() || frame.GetCurrentNoteId() <= 0)
+        return state.SkipWithError("no note open");
+    const wxString text(wxUniChar('q'), 1024);
+    for (auto _ : state)
+    {
+        pane->GetEditor()->SetText(text + wxString::Format("%d", static_cast<int>(state.iterations())));
+        const Clock::time_point start = Clock::now();
+        Command(frame, MainFrame::ID_SAVE_DATABASE);
+        state.SetIterationTime(Since(start));
+        if (pane->IsModified())
+            return state.SkipWithError("not saved");
+    }
+}
+
+void SaveBaseline(benchmark::State& state)
+{
+    Started run(static_cast<int>(state.range(0)));
+    MyDataProvider* store = run.frame->GetStore();
+    if (!store || !store->IsOpen())
+        return state.SkipWithError("no database");
+    SqlCipherDatabase& db = *store->GetConnection();
+    const wxString text(wxUniChar('b'), 1024);
+    const int id = run.frame->GetCurrentNoteId();
+    for (auto _ : state)
+    {
+        db.ExecuteUpdate("begin immediate transaction");
+        wxSQLite3Statement st =
+            db.PrepareStatement("UPDATE notes3 SET note=?1, pos=?2, modified=?3 WHERE id=?4");
+        st.Bind(1, text);
+        st.Bind(2, 1);
+        st.Bind(3, "2024-01-01 00:00:00");
+        st.Bind(4, id);
+        st.ExecuteUpdate();
+        db.ExecuteUpdate("commit transaction");
+    }
+}
+
+void AddNote(benchmark::State& state)
+{
+    Started run(static_cast<int>(state.range(0)));
+    MainFrame& frame = *run.frame;
+    MainFrame::SetNoteDialogHook([](wxDialog&) { return wxID_OK; });
+    for (auto _ : state)
+    {
+        const int before = frame.GetCurrentNoteId();
+        const Clock::time_point start = Clock::now();
+        Command(frame, MainFrame::ID_NEW_NOTE);
+        state.SetIterationTime(Since(start));
+        if (frame.GetCurrentNoteId() == before)
+            return state.SkipWithError("no note added");
+    }
+    MainFrame::SetNoteDialogHook(nullptr);
+}
+
+void AddBaseline(benchmark::State& state)
+{
+    Started run(static_cast<int>(state.range(0)));
+    MyDataProvider* store = run.frame->GetStore();
+    if (!store || !store->IsOpen())
+        return state.SkipWithError("no database");
+    SqlCipherDatabase& db = *store->GetConnection();
+    for (auto _ : state)
+    {
+        db.ExecuteUpdate("begin immediate transaction");
+        db.ExecuteUpdate("INSERT INTO notes3(pid, folderpos, name, note, created, modified, type) VALUES(0, "
+                         "(SELECT COALESCE(MAX(folderpos), 0) + 1 FROM notes3 WHERE pid=0), 'new', '', "
+                         "datetime('now','localtime'), datetime('now','localtime'), 1)");
+        db.ExecuteUpdate("commit transaction");
+    }
+}
+
+#define QM_PAIR(function, baseline, group, notes)                                                            \
+    BENCHMARK(function)                                                                                      \
+        ->Name(group "/ours")                                                                                \
+        ->Arg(notes)                                                                                         \
+        ->UseManualTime()                                                                                    \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->Iterations(20);                                                                                    \
+    BENCHMARK(baseline)->Name(group "/baseline")->Arg(notes)->Unit(benchmark::kMillisecond)->Iterations(20)
+
+QM_PAIR(SaveDatabase, SaveBaseline, "SaveDatabase1k", 1000);
+QM_PAIR(SaveDatabase, SaveBaseline, "SaveDatabase100k", 100000);
+QM_PAIR(AddNote, AddBaseline, "AddNote1k", 1000);
+QM_PAIR(AddNote, AddBaseline, "AddNote100k", 100000);
+} // namespace
