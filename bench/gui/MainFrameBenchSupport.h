@@ -6,7 +6,9 @@
 #include "app/AppContext.h"
 #include "ui/mainframe/MainFrame.h"
 
+#include <fcntl.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <wx/app.h>
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
@@ -31,14 +33,24 @@ public:
     {
         m_saved = GetAppContext();
         const wxString folder = BenchSupport::TempFolder() + wxString::Format("/program-%d", notes);
-        wxMkdir(folder);
+        if (!wxDirExists(folder))
+            wxMkdir(folder);
         AppContext& context = GetAppContext();
         context = AppContext();
         context.dataFolder = folder + "/";
         context.databasePath = folder + "/notes2.db";
         if (!wxFileExists(context.databasePath))
+        {
             wxCopyFile(BenchSupport::LargeTreeDatabase(wxString::Format("tree-%d.db", notes), notes),
                        context.databasePath);
+            // On disk before the run: the first commit would write the whole copy back.
+            const int fd = ::open(context.databasePath.fn_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0)
+            {
+                ::fsync(fd);
+                ::close(fd);
+            }
+        }
         wxStringInputStream empty("");
         m_config = new wxFileConfig(empty);
         m_previous = wxConfigBase::Set(m_config);

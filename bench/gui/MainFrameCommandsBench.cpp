@@ -54,13 +54,16 @@ void SaveDatabase(benchmark::State& state)
     if (!pane || !store || !store->IsOpen() || frame.GetCurrentNoteId() <= 0)
         return state.SkipWithError("no note open");
     const wxString text(wxUniChar('q'), 1024);
+    int round = 0;
     for (auto _ : state)
     {
-        pane->GetEditor()->SetText(text + wxString::Format("%d", static_cast<int>(state.iterations())));
+        // A new text each round: the same text would leave the pane unmodified.
+        pane->GetEditor()->SetText(text + wxString::Format("%d", ++round));
+        const size_t commits = store->GetCommitCounter();
         const Clock::time_point start = Clock::now();
         Command(frame, MainFrame::ID_SAVE_DATABASE);
         state.SetIterationTime(Since(start));
-        if (pane->IsModified())
+        if (pane->IsModified() || store->GetCommitCounter() == commits)
             return state.SkipWithError("not saved");
     }
 }

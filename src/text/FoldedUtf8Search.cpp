@@ -46,28 +46,31 @@ size_t DecodeMultiByte(const unsigned char* p, size_t left, char32_t& out)
     return length;
 }
 
-void AppendUtf8(std::string& to, char32_t c)
+size_t EncodeUtf8(char* to, char32_t c)
 {
     if (c < 0x80)
-        to.push_back(static_cast<char>(c));
-    else if (c < 0x800)
     {
-        to.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        to.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        to[0] = static_cast<char>(c);
+        return 1;
     }
-    else if (c < 0x10000)
+    if (c < 0x800)
     {
-        to.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        to.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        to.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        to[0] = static_cast<char>(0xC0 | (c >> 6));
+        to[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
     }
-    else
+    if (c < 0x10000)
     {
-        to.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        to.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        to.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        to.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        to[0] = static_cast<char>(0xE0 | (c >> 12));
+        to[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        to[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
     }
+    to[0] = static_cast<char>(0xF0 | (c >> 18));
+    to[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    to[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    to[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
 }
 
 bool Holds(const char* hay, size_t hayLength, const std::string& needle)
@@ -109,8 +112,12 @@ std::optional<bool> FoldedUtf8Search::Contains(const char* bytes, size_t length)
         }
         return Holds(bytes, length, m_needle);
     }
-    m_folded.clear();
-    m_folded.reserve(length);
+    // Lower-casing makes a character at most half as long again (two bytes
+    // to three), so the folded text fits into this.
+    const size_t room = length + length / 2 + 4;
+    if (m_folded.size() < room)
+        m_folded.resize(room);
+    char* out = m_folded.data();
     for (size_t i = 0; i < length;)
     {
         if (p[i] < 0x80)
@@ -118,7 +125,7 @@ std::optional<bool> FoldedUtf8Search::Contains(const char* bytes, size_t length)
             const short lower = m_ascii[p[i]];
             if (lower < 0)
                 return std::nullopt;
-            m_folded.push_back(static_cast<char>(lower));
+            *out++ = static_cast<char>(lower);
             ++i;
             continue;
         }
@@ -129,8 +136,12 @@ std::optional<bool> FoldedUtf8Search::Contains(const char* bytes, size_t length)
         const wint_t lower = std::towlower(static_cast<wint_t>(c));
         if (lower == 0 || lower > 0x10FFFF || (lower >= 0xD800 && lower <= 0xDFFF))
             return std::nullopt;
-        AppendUtf8(m_folded, static_cast<char32_t>(lower));
+        const size_t written = EncodeUtf8(out, static_cast<char32_t>(lower));
+        // A lower case longer than its capital by more than half: the string test.
+        if (written > n + (n + 1) / 2)
+            return std::nullopt;
+        out += written;
         i += n;
     }
-    return Holds(m_folded.data(), m_folded.size(), m_needle);
+    return Holds(m_folded.data(), static_cast<size_t>(out - m_folded.data()), m_needle);
 }
