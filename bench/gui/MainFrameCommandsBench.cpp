@@ -1,7 +1,6 @@
-// "Save database" after an edit of a 1 KB note and "Add a note" (the name
-// dialog answered with Enter), each from the command until the window is
-// idle again, in files of 1,000 and 100,000 notes, against the bare UPDATE or
-// INSERT in one transaction on the same connection.
+// "Save database" after an edit of a 1 KB note (from the command) and "Add a
+// note" (from the name dialog's answer), each until the window is idle again, in files of 1,000 and 100,000
+// notes, against the bare UPDATE or INSERT in one transaction on the same connection.
 #include "BenchSupport.h"
 #include "gui/MainFrameBenchSupport.h"
 
@@ -86,7 +85,8 @@ void SaveBaseline(benchmark::State& state)
         st.Bind(2, 1);
         st.Bind(3, "2024-01-01 00:00:00");
         st.Bind(4, id);
-        st.ExecuteUpdate();
+        if (st.ExecuteUpdate() != 1)
+            return state.SkipWithError("no note updated");
         db.ExecuteUpdate("commit transaction");
     }
 }
@@ -95,11 +95,17 @@ void AddNote(benchmark::State& state)
 {
     Started run(static_cast<int>(state.range(0)));
     MainFrame& frame = *run.frame;
-    MainFrame::SetNoteDialogHook([](wxDialog&) { return wxID_OK; });
+    // Timed from the answer of the name dialog (Enter), as the user waits.
+    Clock::time_point start;
+    MainFrame::SetNoteDialogHook(
+        [&start](wxDialog&)
+        {
+            start = Clock::now();
+            return wxID_OK;
+        });
     for (auto _ : state)
     {
         const int before = frame.GetCurrentNoteId();
-        const Clock::time_point start = Clock::now();
         Command(frame, MainFrame::ID_NEW_NOTE);
         state.SetIterationTime(Since(start));
         if (frame.GetCurrentNoteId() == before)

@@ -677,6 +677,10 @@ TEST_F(NoteCommandsTest, AddNoteAtAPositionKeepsTheSiblingsNumbered)
     ExpectOutline("D,A,B(y,b1,x,b2,b3),C", "position 0");
     EXPECT_EQ(m_tree->GetItemText(m_tree->GetSelection()), "y");
     ExpectSelectionLoaded("added note");
+    // Added at the end, twice: each after the last stored position.
+    ASSERT_TRUE(m_frame->AddNoteAt(b, -1, "z", "", 1, images));
+    ASSERT_TRUE(m_frame->AddNoteAt(b, -1, "w", "", 1, images));
+    ExpectOutline("D,A,B(y,b1,x,b2,b3,z,w),C", "at the end");
 }
 
 TEST_F(NoteCommandsTest, PreviousNoteSwitchesBackAndForth)

@@ -518,9 +518,12 @@ bool CMyQMTreeCtrl::AddNoteAt(const wxTreeItemId& parent, int position, const wx
         }
         const wxDateTime now = wxDateTime::Now();
         item = InsertNoteItem(name, id, now, now, parent, position, type == 2);
-        // The store numbers siblings from 1; write the whole row of siblings so
-        // that the new note does not share a position with its neighbour.
-        if (!m_provider->SetFolderPositions(NumberChildren(parent, wxTreeItemId())))
+        // At the end (after the highest position) and at the top (the others
+        // renumbered from 2) the store gave the note a position of its own.
+        // Elsewhere the whole row of siblings is written so that the new note
+        // does not share a position with its neighbour.
+        if (position != -1 && position != 0 &&
+            !m_provider->SetFolderPositions(NumberChildren(parent, wxTreeItemId())))
             throw wxSQLite3Exception(12, _("Could not create the note."));
         guard.Commit();
     }
