@@ -37,9 +37,13 @@ struct Paints
     long all = 0, full = 0;
 };
 
-// Every dispatch of the event loop timed alone, the longest kept.
+// Every dispatch of the event loop and every idle round of the editor timed
+// alone, the longest kept: the longest a key waits. wx's own idle source
+// would run idle rounds back to back while no event is pending; here the
+// editor gets them one by one.
 struct Steps
 {
+    explicit Steps(wxWindow* editor = nullptr) : m_editor(editor) {}
     template <typename Work> void Timed(Work&& work)
     {
         const auto start = Clock::now();
@@ -49,21 +53,27 @@ struct Steps
         total += step;
         ++count;
     }
-    // One round of the loop; false once nothing is pending and no idle
-    // handler asks for more.
+    // One round of the loop; false once nothing is pending and the editor
+    // asks for no more idle time.
     bool Round()
     {
-        bool busy = false;
+        wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
         while (gtk_events_pending())
-        {
-            busy = true;
             Timed([] { gtk_main_iteration_do(FALSE); });
-        }
         Timed([] { wxTheApp->ProcessPendingEvents(); });
         bool more = false;
-        Timed([&more] { more = wxTheApp->ProcessIdle(); });
-        return busy || more;
+        if (m_editor)
+            Timed(
+                [this, &more]
+                {
+                    wxIdleEvent idle;
+                    m_editor->ProcessWindowEvent(idle);
+                    more = idle.MoreRequested();
+                });
+        wxIdleEvent::SetMode(wxIDLE_PROCESS_ALL);
+        return more || gtk_events_pending() || wxTheApp->HasPendingEvents();
     }
+    wxWindow* m_editor;
     double longest = 0, total = 0;
     long count = 0;
 };
@@ -99,9 +109,9 @@ void ShowOpened()
     wxIdleEvent::SetMode(wxIDLE_PROCESS_ALL);
 }
 
-void WaitIdle()
+void WaitIdle(wxWindow* editor = nullptr)
 {
-    Steps steps;
+    Steps steps(editor);
     while (steps.Round())
     {
     }
@@ -121,7 +131,7 @@ void JumpToEndOurs(benchmark::State& state)
         editor->SetFocus();
         ShowOpened();
         Paints paints(editor);
-        steps = Steps();
+        steps = Steps(editor);
         steps.Timed([editor] { PressCtrlEnd(editor); });
         while (!EndShown(editor) || paints.all == 0)
             steps.Round();
@@ -173,7 +183,7 @@ void JumpToEndBare(benchmark::State& state)
     for (auto _ : state)
     {
         bare.Open(Note(4));
-        Steps steps;
+        Steps steps(bare.editor);
         steps.Timed([&bare] { PressCtrlEnd(bare.editor); });
         while (!EndShown(bare.editor))
             steps.Round();
@@ -181,21 +191,24 @@ void JumpToEndBare(benchmark::State& state)
     }
 }
 
-// Opening a note, then the event loop until the editor has nothing left to do.
+// Opening a note, then the event loop until the editor has nothing left to do;
+// the load itself is a counter of its own.
 void IdleAfterOpenOurs(benchmark::State& state, size_t megabytes, bool longest)
 {
     PaneWindow window;
     wxStyledTextCtrl* editor = window.pane->GetEditor();
     Steps steps;
     long fullPaints = 0, paintsAll = 0;
+    double load = 0;
     for (auto _ : state)
     {
         window.pane->SetNoteText("x", 0, false, true, -1, false);
         WaitIdle();
         Paints paints(editor);
-        steps = Steps();
-        steps.Timed([&window, megabytes]
-                    { window.pane->SetNoteText(Note(megabytes), 0, true, true, -1, false); });
+        steps = Steps(editor);
+        const auto start = Clock::now();
+        window.pane->SetNoteText(Note(megabytes), 0, true, true, -1, false);
+        load = Since(start);
         while (steps.Round())
         {
         }
@@ -205,6 +218,7 @@ void IdleAfterOpenOurs(benchmark::State& state, size_t megabytes, bool longest)
     }
     state.counters["longest_step_ms"] = steps.longest * 1000;
     state.counters["total_ms"] = steps.total * 1000;
+    state.counters["load_ms"] = load * 1000;
     state.counters["steps"] = static_cast<double>(steps.count);
     state.counters["paints"] = static_cast<double>(paintsAll);
     state.counters["full_paints"] = static_cast<double>(fullPaints);
