@@ -55,8 +55,9 @@ TEST_F(NoteEditorLargeNote, CtrlEndReachesTheLastLineWhileTheNoteWraps)
     QM_RUN_UNDER_WINDOW_MANAGER();
     ASSERT_TRUE(PumpUntil([this] { return XTestInput::IsDesktopActive(window); }, 5000))
         << "the window manager did not activate the window";
-    window->pane->SetNoteText(LargeNote(), 0, true, true, -1, false);
+    window->pane->SetNoteText("x", 0, true, true, -1, false);
     editor->SetFocus();
+    ASSERT_TRUE(PumpUntil([this] { return editor->HasFocus(); }, 60000));
     int keys = 0;
     bool pendingAtKey = false, pendingAfterKey = false;
     editor->Bind(wxEVT_KEY_DOWN,
@@ -70,8 +71,9 @@ TEST_F(NoteEditorLargeNote, CtrlEndReachesTheLastLineWhileTheNoteWraps)
                      }
                      event.Skip();
                  });
-    ASSERT_TRUE(PumpUntil([this] { return editor->HasFocus() && editor->IsWrapPending(); }, 60000));
-
+    // The key right after the note opens, as one presses it.
+    window->pane->SetNoteText(LargeNote(), 0, true, true, -1, false);
+    ASSERT_TRUE(editor->IsWrapPending());
     XTestInput::Chord({XK_Control_L}, XK_End);
     ASSERT_TRUE(PumpUntil([&] { return keys > 0 && EndShown(editor); }, 60000));
     ASSERT_TRUE(pendingAtKey) << "the note was wrapped before the key arrived";
@@ -101,7 +103,7 @@ TEST_F(NoteEditorLargeNote, WrapsWithoutRepaintingTheViewAndGoesIdle)
     PumpFor(200);
     const long before = editor->GetFullPaintCount();
     window->pane->SetNoteText(LargeNote(), 0, true, true, -1, false);
-    ASSERT_TRUE(PumpUntil([this] { return editor->IsWrapPending(); }, 60000));
+    ASSERT_TRUE(editor->IsWrapPending());
     ASSERT_TRUE(PumpUntil([this] { return !editor->IsWrapPending(); }, 600000));
     const int lastLine = editor->GetLineCount() - 1;
     ASSERT_GT(editor->VisibleFromDocLine(lastLine), lastLine) << "the note's lines did not wrap";

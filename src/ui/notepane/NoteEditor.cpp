@@ -18,6 +18,7 @@ NoteEditor::NoteEditor(wxWindow* parent)
     Bind(wxEVT_PAINT, &NoteEditor::OnEditorPaint, this);
     Bind(wxEVT_MOUSEWHEEL, &NoteEditor::OnEditorMouse, this);
     Bind(wxEVT_LEFT_DOWN, &NoteEditor::OnEditorMouse, this);
+    Bind(wxEVT_STC_MODIFIED, &NoteEditor::OnEditorModified, this);
 }
 
 void NoteEditor::Refresh(bool eraseBackground, const wxRect* rect)
@@ -157,7 +158,8 @@ void NoteEditor::OnEditorKey(wxKeyEvent& event)
 
 void NoteEditor::OnEditorPaint(wxPaintEvent& event)
 {
-    if (GetUpdateRegion().GetBox().GetSize() == GetClientSize())
+    const wxRect box = GetUpdateRegion().GetBox();
+    if (box.width >= GetClientSize().x && box.height >= GetClientSize().y)
         ++m_fullPaints;
     if (m_followEnd > 0)
         CallAfter(&NoteEditor::FollowEnd);
@@ -167,5 +169,14 @@ void NoteEditor::OnEditorPaint(wxPaintEvent& event)
 void NoteEditor::OnEditorMouse(wxMouseEvent& event)
 {
     m_followEnd = 0;
+    event.Skip();
+}
+
+void NoteEditor::OnEditorModified(wxStyledTextEvent& event)
+{
+    // Scintilla wraps changed lines on idle time; the next step tells.
+    if ((event.GetModificationType() & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT)) &&
+        GetWrapMode() != wxSTC_WRAP_NONE)
+        m_wrapPending = true;
     event.Skip();
 }

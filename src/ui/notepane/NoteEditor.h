@@ -45,6 +45,7 @@ private:
     void OnEditorKey(wxKeyEvent& event);
     void OnEditorPaint(wxPaintEvent& event);
     void OnEditorMouse(wxMouseEvent& event);
+    void OnEditorModified(wxStyledTextEvent& event);
 
     bool m_inStep = false;
     bool m_refreshHeld = false;
