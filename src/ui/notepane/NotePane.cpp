@@ -60,8 +60,7 @@ NotePane::NotePane(wxWindow* parent)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE),
       m_linkTimer(this), m_externalImagesTimer(this), m_externalImagesCheckTimer(this), m_spellingTimer(this)
 {
-    m_editor =
-        new wxStyledTextCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxWANTS_CHARS);
+    m_editor = new NoteEditor(this);
     m_source = std::make_unique<NotePaneEditorSource>(m_editor);
     m_downloads =
         std::make_unique<MarkdownImages::ExternalImageDownloads>(&MarkdownImages::RasteriseExternalSvg);

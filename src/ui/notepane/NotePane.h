@@ -8,6 +8,7 @@
 #include "spelling/MarkdownSpelling.h"
 #include "store/MarkdownImageMap.h"
 #include "text/EditorPositions.h"
+#include "ui/notepane/NoteEditor.h"
 
 #include <atomic>
 #include <cstdint>
@@ -105,6 +106,7 @@ public:
     bool IsPreviewMode() const { return m_previewMode; }
     wxWindow* GetActiveControl() const;
     wxStyledTextCtrl* GetEditor() const { return m_editor; }
+    NoteEditor* GetNoteEditor() const { return m_editor; }
     MarkdownPreview* GetPreview() const { return m_preview; }
 
     // UTF-16 position to editor byte position and back.
@@ -202,7 +204,7 @@ private:
     void ClearSpellingMarks();
     void AddSpellingSuggestions(wxMenu* menu, int position);
 
-    wxStyledTextCtrl* m_editor = nullptr;
+    NoteEditor* m_editor = nullptr;
     MarkdownPreview* m_preview = nullptr;
     std::optional<MarkdownHtml::RenderOptions> m_renderOptionsOverride;
     bool m_markdown = false;

@@ -1,0 +1,299 @@
+// The editor with large Markdown notes, word wrap on: Ctrl+End in a freshly
+// opened 4 MB note against the same jump in a bare editor without wrap, and
+// the idle work after opening a note (all of it, and its longest step) against
+// a bare wrapping editor that wraps the whole note at once. The counters show
+// the full repaints of the editor while it works.
+#include "NotePaneBenchSupport.h"
+#include "ui/notepane/NotePane.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <gtk/gtk.h>
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/stc/stc.h>
+
+namespace
+{
+using namespace NotePaneBench;
+
+struct Paints
+{
+    explicit Paints(wxStyledTextCtrl* editor) : m_editor(editor)
+    {
+        editor->Bind(wxEVT_PAINT, &Paints::OnPaint, this);
+    }
+    ~Paints() { m_editor->Unbind(wxEVT_PAINT, &Paints::OnPaint, this); }
+    void OnPaint(wxPaintEvent& event)
+    {
+        ++all;
+        const wxSize box = m_editor->GetUpdateRegion().GetBox().GetSize();
+        const wxSize client = m_editor->GetClientSize();
+        if (box.x >= client.x && box.y >= client.y)
+            ++full;
+        event.Skip();
+    }
+    wxStyledTextCtrl* m_editor;
+    long all = 0, full = 0;
+};
+
+// Every dispatch of the event loop and every idle round of the editor timed
+// alone, the longest kept: the longest a key waits. wx's own idle source
+// would run idle rounds back to back while no event is pending; here the
+// editor gets them one by one.
+struct Steps
+{
+    explicit Steps(wxWindow* editor = nullptr) : m_editor(editor) {}
+    template <typename Work> void Timed(Work&& work)
+    {
+        const auto start = Clock::now();
+        work();
+        const double step = Since(start);
+        longest = std::max(longest, step);
+        total += step;
+        ++count;
+    }
+    // One round of the loop; false once nothing is pending and the editor
+    // asks for no more idle time.
+    bool Round()
+    {
+        wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+        while (gtk_events_pending())
+            Timed([] { gtk_main_iteration_do(FALSE); });
+        Timed([] { wxTheApp->ProcessPendingEvents(); });
+        bool more = false;
+        if (m_editor)
+            Timed(
+                [this, &more]
+                {
+                    wxIdleEvent idle;
+                    m_editor->ProcessWindowEvent(idle);
+                    more = idle.MoreRequested();
+                });
+        wxIdleEvent::SetMode(wxIDLE_PROCESS_ALL);
+        return more || gtk_events_pending() || wxTheApp->HasPendingEvents();
+    }
+    wxWindow* m_editor;
+    double longest = 0, total = 0;
+    long count = 0;
+};
+
+void PressCtrlEnd(wxStyledTextCtrl* editor)
+{
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = WXK_END;
+    key.m_controlDown = true;
+    key.SetEventObject(editor);
+    editor->ProcessWindowEvent(key);
+}
+
+bool EndShown(wxStyledTextCtrl* editor)
+{
+    const int end = editor->GetLength();
+    if (editor->GetCurrentPos() != end)
+        return false;
+    const wxPoint caret = editor->PointFromPosition(end);
+    return caret.y >= 0 && caret.y + editor->TextHeight(0) <= editor->GetClientSize().y &&
+           editor->GetFirstVisibleLine() + editor->LinesOnScreen() >=
+               editor->VisibleFromDocLine(editor->GetLineCount() - 1) + 1;
+}
+
+// The paints of a freshly opened note, without any idle time for the windows
+// (the loop runs wx's idle source too).
+void ShowOpened()
+{
+    wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+    for (int i = 0; i < 3; ++i)
+        while (gtk_events_pending())
+            gtk_main_iteration_do(FALSE);
+    wxIdleEvent::SetMode(wxIDLE_PROCESS_ALL);
+}
+
+void WaitIdle(wxWindow* editor = nullptr)
+{
+    Steps steps(editor);
+    while (steps.Round())
+    {
+    }
+}
+
+void JumpToEndOurs(benchmark::State& state)
+{
+    PaneWindow window;
+    wxStyledTextCtrl* editor = window.pane->GetEditor();
+    Steps steps;
+    long fullPaints = 0;
+    for (auto _ : state)
+    {
+        window.pane->SetNoteText("x", 0, false, true, -1, false);
+        WaitIdle();
+        window.pane->SetNoteText(Note(4), 0, true, true, -1, false);
+        editor->SetFocus();
+        ShowOpened();
+        Paints paints(editor);
+        steps = Steps(editor);
+        steps.Timed([editor] { PressCtrlEnd(editor); });
+        while (!EndShown(editor) || paints.all == 0)
+            steps.Round();
+        state.SetIterationTime(steps.longest);
+        fullPaints = paints.full;
+    }
+    state.counters["longest_step_ms"] = steps.longest * 1000;
+    state.counters["until_shown_ms"] = steps.total * 1000;
+    state.counters["full_paints"] = static_cast<double>(fullPaints);
+    WaitIdle();
+}
+
+struct BareEditor
+{
+    explicit BareEditor(bool wrap)
+    {
+        frame = new wxFrame(nullptr, wxID_ANY, "bare editor", wxPoint(0, 0), wxSize(900, 700));
+        editor = new wxStyledTextCtrl(frame, wxID_ANY);
+        editor->SetCodePage(wxSTC_CP_UTF8);
+        editor->SetLexer(wxSTC_LEX_MARKDOWN);
+        editor->StyleSetFont(wxSTC_STYLE_DEFAULT, wxFont(wxFontInfo(10)));
+        editor->StyleClearAll();
+        editor->SetMarginWidth(1, 0);
+        editor->SetWrapMode(wrap ? wxSTC_WRAP_WORD : wxSTC_WRAP_NONE);
+        frame->Show();
+        WaitIdle();
+    }
+    ~BareEditor()
+    {
+        delete frame;
+        WaitIdle();
+    }
+    void Open(const wxString& text)
+    {
+        editor->SetText("x");
+        WaitIdle();
+        editor->SetText(text);
+        editor->SetFocus();
+        ShowOpened();
+    }
+    wxFrame* frame = nullptr;
+    wxStyledTextCtrl* editor = nullptr;
+};
+
+// The floor of the jump: the same key in a bare editor that does not wrap.
+void JumpToEndBare(benchmark::State& state)
+{
+    BareEditor bare(false);
+    for (auto _ : state)
+    {
+        bare.Open(Note(4));
+        Steps steps(bare.editor);
+        steps.Timed([&bare] { PressCtrlEnd(bare.editor); });
+        while (!EndShown(bare.editor))
+            steps.Round();
+        state.SetIterationTime(steps.longest);
+    }
+}
+
+// Opening a note, then the event loop until the editor has nothing left to do;
+// the load itself is a counter of its own.
+void IdleAfterOpenOurs(benchmark::State& state, size_t megabytes, bool longest)
+{
+    PaneWindow window;
+    wxStyledTextCtrl* editor = window.pane->GetEditor();
+    Steps steps;
+    long fullPaints = 0, paintsAll = 0;
+    double load = 0;
+    for (auto _ : state)
+    {
+        window.pane->SetNoteText("x", 0, false, true, -1, false);
+        WaitIdle();
+        Paints paints(editor);
+        steps = Steps(editor);
+        const auto start = Clock::now();
+        window.pane->SetNoteText(Note(megabytes), 0, true, true, -1, false);
+        load = Since(start);
+        while (steps.Round())
+        {
+        }
+        state.SetIterationTime(longest ? steps.longest : steps.total);
+        fullPaints = paints.full;
+        paintsAll = paints.all;
+    }
+    state.counters["longest_step_ms"] = steps.longest * 1000;
+    state.counters["total_ms"] = steps.total * 1000;
+    state.counters["load_ms"] = load * 1000;
+    state.counters["steps"] = static_cast<double>(steps.count);
+    state.counters["paints"] = static_cast<double>(paintsAll);
+    state.counters["full_paints"] = static_cast<double>(fullPaints);
+    state.counters["display_lines"] = editor->VisibleFromDocLine(editor->GetLineCount() - 1) + 1;
+}
+
+// The floor of the idle work: a bare wrapping editor wraps the whole note at
+// once (its Ctrl+End wraps every line before it moves).
+void WrapAllBare(benchmark::State& state, size_t megabytes)
+{
+    BareEditor bare(true);
+    for (auto _ : state)
+    {
+        bare.Open(Note(megabytes));
+        const auto start = Clock::now();
+        PressCtrlEnd(bare.editor);
+        state.SetIterationTime(Since(start));
+    }
+    state.counters["display_lines"] = bare.editor->VisibleFromDocLine(bare.editor->GetLineCount() - 1) + 1;
+}
+
+// The floor of one step: a full paint of the bare wrapping editor.
+void PaintBare(benchmark::State& state)
+{
+    BareEditor bare(true);
+    bare.Open(Note(4));
+    WaitIdle();
+    for (auto _ : state)
+    {
+        bare.editor->Refresh(false);
+        const auto start = Clock::now();
+        bare.editor->Update();
+        ShowOpened();
+        state.SetIterationTime(Since(start));
+    }
+}
+} // namespace
+
+BENCHMARK(JumpToEndOurs)
+    ->Name("EditorJumpToEnd4MB/ours")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK(JumpToEndBare)
+    ->Name("EditorJumpToEnd4MB/baseline")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(IdleAfterOpenOurs, ours, 1, false)
+    ->Name("EditorIdleAfterOpen1MB/ours")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(WrapAllBare, baseline, 1)
+    ->Name("EditorIdleAfterOpen1MB/baseline")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(IdleAfterOpenOurs, ours, 4, false)
+    ->Name("EditorIdleAfterOpen4MB/ours")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(WrapAllBare, baseline, 4)
+    ->Name("EditorIdleAfterOpen4MB/baseline")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(IdleAfterOpenOurs, ours, 4, true)
+    ->Name("EditorIdleLongestStep4MB/ours")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(PaintBare)
+    ->Name("EditorIdleLongestStep4MB/baseline")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
