@@ -89,10 +89,13 @@ void RenderAgainstMd4c(benchmark::State& state)
     state.counters["ratio_to_md_html_as_wxString"] = benchmark::Counter(widened > 0 ? ours / widened : 0);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * utf8.size()));
 }
+// Several renderings of each size: the steady state of rendering again on
+// every keystroke, not only the first run's fresh pages.
 BENCHMARK(RenderAgainstMd4c)
     ->Name("MarkdownRenderPage_vs_md_html")
     ->Arg(1)
     ->Arg(10)
+    ->MinTime(2.0)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -120,6 +123,7 @@ void PlainTextAgainstMd4c(benchmark::State& state)
 BENCHMARK(PlainTextAgainstMd4c)
     ->Name("MarkdownToPlainText_vs_md_html")
     ->Arg(1)
+    ->Arg(10)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -180,7 +184,10 @@ void RenderFileLinkCandidates(benchmark::State& state)
     }
 }
 BENCHMARK(RenderFileLinkCandidates)->Name("FileLinks2nVsN/ours")->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(RenderFileLinkCandidates)->Name("FileLinks2nVsN/baseline")->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(RenderFileLinkCandidates)
+    ->Name("FileLinks2nVsN/baseline")
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
 
 // A pasted table whose cell holds a link and an image with `count` "&" and
 // "|" in their addresses and code with `count` "|".
@@ -194,8 +201,8 @@ void ConvertPaste(benchmark::State& state)
         code += "x|";
     }
     const std::string html = "<table><tr><th>h</th></tr><tr><td><a href=\"https://example.com/?" + query +
-                             "\">l</a> <img src=\"https://example.com/i.png?" + query + "\" alt=\"i\"> <code>" +
-                             code + "</code></td></tr></table>";
+                             "\">l</a> <img src=\"https://example.com/i.png?" + query +
+                             "\" alt=\"i\"> <code>" + code + "</code></td></tr></table>";
     for (auto _ : state)
     {
         const HtmlToMarkdown::Conversion c = HtmlToMarkdown::ConvertFragment(html, false);
@@ -219,5 +226,8 @@ void ReadEmptyLineRecord(benchmark::State& state)
         benchmark::DoNotOptimize(ReadReplacementRecord(database));
 }
 BENCHMARK(ReadEmptyLineRecord)->Name("RecordReading2nVsN/ours")->Arg(65536)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ReadEmptyLineRecord)->Name("RecordReading2nVsN/baseline")->Arg(32768)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReadEmptyLineRecord)
+    ->Name("RecordReading2nVsN/baseline")
+    ->Arg(32768)
+    ->Unit(benchmark::kMicrosecond);
 } // namespace

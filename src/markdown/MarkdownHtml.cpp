@@ -1288,6 +1288,15 @@ bool IsCutAddress(const RenderState& s, const MD_ATTRIBUTE& href)
     return false;
 }
 
+// Counts the open link spans; true for one inside another (md4c gives an
+// autolink inside a link's text), which is only text.
+bool IsNestedLink(RenderState& s, bool entering)
+{
+    if (entering)
+        return ++s.linkDepth > 1;
+    return s.linkDepth == 0 || --s.linkDepth > 0;
+}
+
 int Span(MD_SPANTYPE type, void* detail, void* user, bool entering)
 {
     RenderState& s = *static_cast<RenderState*>(user);
@@ -1342,11 +1351,8 @@ int Span(MD_SPANTYPE type, void* detail, void* user, bool entering)
     switch (type)
     {
     case MD_SPAN_A:
-    {
-        const bool nested = entering ? ++s.linkDepth > 1 : (s.linkDepth == 0 || --s.linkDepth > 0);
-        if (nested)
+        if (IsNestedLink(s, entering))
             return 0;
-    }
         if (s.conversionMode)
         {
             if (entering)
@@ -1534,7 +1540,7 @@ struct ScratchBuffer
     std::string text;
     void Release()
     {
-        if (text.capacity() > 32 * 1024 * 1024)
+        if (text.capacity() > 96 * 1024 * 1024)
             std::string().swap(text);
     }
 };
@@ -1588,7 +1594,9 @@ bool RenderPage(const wxString& markdown, const PageColours& colours, wxString& 
     s.codeColour = ColourHtml(colours.code);
     s.html.Storage().swap(output.text);
     s.html.clear();
-    s.html.reserve(utf8.size() * 2 + 256);
+    // A page is mostly under three times its text (lists are tables, code
+    // has its colour): one allocation, not copied to grow.
+    s.html.reserve(utf8.size() * 3 + 256);
     s.html.append("<html><body bgcolor=\"").append(ColourHtml(colours.background));
     s.html.append("\" text=\"").append(ColourHtml(colours.text));
     s.html.append("\" link=\"").append(ColourHtml(colours.link)).append("\">");

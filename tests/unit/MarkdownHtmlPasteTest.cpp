@@ -78,8 +78,8 @@ TEST(MarkdownHtmlPasteTest, ManyEscapesInOneCell)
     const std::string html = "<table><tr><th>h</th></tr><tr><td><a href=\"https://x.org/?" + query +
                              "\">l</a> <img alt=\"i\" src=\"https://x.org/i.png?" + query + "\"> <code>" +
                              code + "</code></td></tr></table>";
-    const std::string markdown = "| h |\n| --- |\n| [l](<https://x.org/?" + queryOut + ">) ![i](<https://x.org/i.png?" +
-                                 queryOut + ">) `" + codeOut + "` |";
+    const std::string markdown = "| h |\n| --- |\n| [l](<https://x.org/?" + queryOut +
+                                 ">) ![i](<https://x.org/i.png?" + queryOut + ">) `" + codeOut + "` |";
     EXPECT_TRUE(Convert(html).text.utf8_string() == markdown);
 }
 
