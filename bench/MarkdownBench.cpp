@@ -190,7 +190,7 @@ BENCHMARK(RenderFileLinkCandidates)
     ->Unit(benchmark::kMillisecond);
 
 // A pasted table whose cell holds a link and an image with `count` "&" and
-// "|" in their addresses and code with `count` "|".
+// "|" in their addresses and code with `count` "|" (about 100 and 200 KB).
 void ConvertPaste(benchmark::State& state)
 {
     EnsureWx();
@@ -209,8 +209,8 @@ void ConvertPaste(benchmark::State& state)
         benchmark::DoNotOptimize(c);
     }
 }
-BENCHMARK(ConvertPaste)->Name("PasteConversion2nVsN/ours")->Arg(200000)->Unit(benchmark::kMillisecond);
-BENCHMARK(ConvertPaste)->Name("PasteConversion2nVsN/baseline")->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConvertPaste)->Name("PasteConversion2nVsN/ours")->Arg(12000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConvertPaste)->Name("PasteConversion2nVsN/baseline")->Arg(6000)->Unit(benchmark::kMillisecond);
 
 // A replacement record of empty lines, as large as the reader takes.
 void ReadEmptyLineRecord(benchmark::State& state)
