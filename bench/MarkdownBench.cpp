@@ -1,10 +1,17 @@
-// Rendering a large note against md4c's own md_html on the same text, and a
-// paragraph of 16,000 bare addresses against one of 8,000.
+// Rendering a large note against md4c's own md_html on the same text, and
+// hostile inputs at twice the size against once: bare addresses, file-link
+// candidates, pasted HTML with many "&" and "|", a replacement record of
+// empty lines.
+#include "BenchSupport.h"
+#include "common/FileIdentity.h"
+#include "markdown/HtmlToMarkdown.h"
 #include "markdown/MarkdownHtml.h"
 #include "markdown/MarkdownUtf8.h"
+#include "store/DatabaseLeftovers.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <fstream>
 #include <md4c-html.h>
 #include <wx/colour.h>
 #include <wx/gdicmn.h>
@@ -82,10 +89,13 @@ void RenderAgainstMd4c(benchmark::State& state)
     state.counters["ratio_to_md_html_as_wxString"] = benchmark::Counter(widened > 0 ? ours / widened : 0);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * utf8.size()));
 }
+// Several renderings of each size: the steady state of rendering again on
+// every keystroke, not only the first run's fresh pages.
 BENCHMARK(RenderAgainstMd4c)
     ->Name("MarkdownRenderPage_vs_md_html")
     ->Arg(1)
     ->Arg(10)
+    ->MinTime(2.0)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -113,6 +123,7 @@ void PlainTextAgainstMd4c(benchmark::State& state)
 BENCHMARK(PlainTextAgainstMd4c)
     ->Name("MarkdownToPlainText_vs_md_html")
     ->Arg(1)
+    ->Arg(10)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -152,4 +163,71 @@ void BM_BareAddresses8000(benchmark::State& state)
 // Linear work: twice the addresses take about twice as long.
 BENCHMARK(BM_BareAddresses16000)->Name("BareAddresses16000vs8000/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareAddresses8000)->Name("BareAddresses16000vs8000/baseline")->Unit(benchmark::kMillisecond);
+
+// "(C:" repeated: every colon is a file-link candidate.
+void RenderFileLinkCandidates(benchmark::State& state)
+{
+    EnsureWx();
+    std::string text;
+    for (int64_t i = 0; i < state.range(0); ++i)
+        text += "(C:\\";
+    const wxString note = wxString::FromUTF8(text.data(), text.size());
+    const MarkdownHtml::PageColours colours{*wxWHITE, *wxBLACK, wxColour(0x17, 0x48, 0x89),
+                                            wxColour(0x80, 0, 0)};
+    const MarkdownHtml::RenderOptions options;
+    for (auto _ : state)
+    {
+        wxString html;
+        if (!MarkdownHtml::RenderPage(note, colours, html, nullptr, nullptr, &options))
+            state.SkipWithError("render failed");
+        benchmark::DoNotOptimize(html);
+    }
+}
+BENCHMARK(RenderFileLinkCandidates)->Name("FileLinks2nVsN/ours")->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(RenderFileLinkCandidates)
+    ->Name("FileLinks2nVsN/baseline")
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+
+// A pasted table whose cell holds a link and an image with `count` "&" and
+// "|" in their addresses and code with `count` "|" (about 100 and 200 KB).
+void ConvertPaste(benchmark::State& state)
+{
+    EnsureWx();
+    std::string query, code;
+    for (int64_t i = 0; i < state.range(0); ++i)
+    {
+        query += "a=1&amp;b|";
+        code += "x|";
+    }
+    const std::string html = "<table><tr><th>h</th></tr><tr><td><a href=\"https://example.com/?" + query +
+                             "\">l</a> <img src=\"https://example.com/i.png?" + query +
+                             "\" alt=\"i\"> <code>" + code + "</code></td></tr></table>";
+    for (auto _ : state)
+    {
+        const HtmlToMarkdown::Conversion c = HtmlToMarkdown::ConvertFragment(html, false);
+        benchmark::DoNotOptimize(c);
+    }
+}
+BENCHMARK(ConvertPaste)->Name("PasteConversion2nVsN/ours")->Arg(12000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConvertPaste)->Name("PasteConversion2nVsN/baseline")->Arg(6000)->Unit(benchmark::kMillisecond);
+
+// A replacement record of empty lines, as large as the reader takes.
+void ReadEmptyLineRecord(benchmark::State& state)
+{
+    EnsureWx();
+    const wxString database =
+        BenchSupport::TempFolder() + "/record-" + std::to_string(state.range(0)) + ".sqlite";
+    {
+        std::ofstream out(ToFsPath(ReplacementRecordPath(database)), std::ios::binary);
+        out << std::string(static_cast<size_t>(state.range(0)), '\n');
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadReplacementRecord(database));
+}
+BENCHMARK(ReadEmptyLineRecord)->Name("RecordReading2nVsN/ours")->Arg(65536)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReadEmptyLineRecord)
+    ->Name("RecordReading2nVsN/baseline")
+    ->Arg(32768)
+    ->Unit(benchmark::kMicrosecond);
 } // namespace

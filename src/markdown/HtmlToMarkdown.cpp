@@ -222,10 +222,22 @@ size_t LongestBacktickRun(const std::wstring& text)
     return longest;
 }
 
+// One pass that builds the result, so many matches stay linear.
 void ReplaceAll(std::wstring& text, const std::wstring& from, const std::wstring& to)
 {
-    for (size_t p = text.find(from); p != std::wstring::npos; p = text.find(from, p + to.size()))
-        text.replace(p, from.size(), to);
+    size_t p = text.find(from);
+    if (p == std::wstring::npos || from.empty())
+        return;
+    std::wstring out;
+    out.reserve(text.size() + text.size() / 8);
+    size_t done = 0;
+    for (; p != std::wstring::npos; p = text.find(from, done))
+    {
+        out.append(text, done, p - done).append(to);
+        done = p + from.size();
+    }
+    out.append(text, done, std::wstring::npos);
+    text.swap(out);
 }
 
 std::wstring PrefixLines(const std::wstring& text, const std::wstring& first, const std::wstring& line,

@@ -1,6 +1,5 @@
 #include "markdown/MarkdownHtml.h"
 
-#include "markdown/MarkdownAutolinks.h"
 #include "markdown/MarkdownHtmlBuffer.h"
 #include "markdown/MarkdownImages.h"
 #include "markdown/MarkdownRenderPass.h"
@@ -39,15 +38,6 @@ struct ListLevel
     bool flat = false; // beyond the nesting limits: no HTML of its own
 };
 
-// Pending text copied unchanged from one stretch of the source.
-struct PlainRun
-{
-    size_t pending = 0;
-    size_t source = 0;
-    size_t size = 0;
-    bool startsLine = false;
-};
-
 // An image span whose source offsets are being worked out (collector mode).
 struct PendingImage
 {
@@ -81,7 +71,8 @@ struct RenderState
     bool inCodeBlock = false;
     int imageDepth = 0;
     std::string altText;
-    bool inLink = false;
+    // Open link spans; an autolink inside a link's text is only text.
+    int linkDepth = 0;
     bool linkOpen = false;
     const char* source = nullptr;
     size_t sourceSize = 0;
@@ -107,11 +98,8 @@ struct RenderState
     // Collector mode: source position reached so far, and open image spans.
     size_t cursor = 0;
     std::vector<PendingImage> images;
-    std::vector<PlainRun> plainRuns;
     // The last text event was a NUL character.
     bool afterNullChar = false;
-    // No text came since the last block or line break.
-    bool lineStart = true;
     // The first quote at or after nextQuoteFrom in pendingText (file-link scan).
     size_t nextQuoteFrom = std::string::npos;
     size_t nextQuote = std::string::npos;
@@ -406,9 +394,21 @@ bool FindFileLink(RenderState& s, std::string_view t, size_t begin, size_t end, 
         }
         else
         {
+            if (cand + 4 != e && t[e + 1] != '/' && t[e + 1] != '\\')
+                continue;
+            // A path has no colon past its drive, so the scan stops at the
+            // next colon (after the drive of a file URL) and the work of all
+            // candidates stays linear.
             candEnd = e + 1;
-            while (candEnd < end && !EndsFileLink(t[candEnd]))
-                ++candEnd;
+            bool colon = false;
+            for (int colons = cand + 4 == e ? 2 : 1; candEnd < end && !EndsFileLink(t[candEnd]); ++candEnd)
+                if (t[candEnd] == ':' && --colons == 0)
+                {
+                    colon = true;
+                    break;
+                }
+            if (colon)
+                continue;
             while (candEnd > e + 1 &&
                    (t[candEnd - 1] == ',' || t[candEnd - 1] == ';' || t[candEnd - 1] == '!'))
                 --candEnd;
@@ -492,8 +492,6 @@ void ScanFileLinks(RenderState& s, size_t begin, size_t end)
         EmitPending(s, pos, end);
 }
 
-bool IsLinkKept(std::string_view href);
-
 // Note links and file links in [begin, end) of the pending text.
 void ScanTextLinks(RenderState& s, size_t begin, size_t end)
 {
@@ -518,15 +516,6 @@ void ScanTextLinks(RenderState& s, size_t begin, size_t end)
     ScanFileLinks(s, pos, end);
 }
 
-void EmitBareAddress(RenderState& s, size_t begin, size_t end)
-{
-    const std::string_view address = s.pendingText.substr(begin, end - begin);
-    if (IsLinkKept(address))
-        EmitAnchored(s, address, address);
-    else
-        EmitText(s, address);
-}
-
 void WritePendingText(RenderState& s)
 {
     // Without HTML, links change the text only by the backslashes they keep.
@@ -543,30 +532,11 @@ void WritePendingText(RenderState& s)
         EmitPending(s, 0, s.pendingText.size());
         pos = s.pendingText.size();
     }
-    else if (s.pendingText.find("://") != std::string::npos)
-        for (const PlainRun& r : s.plainRuns)
-        {
-            BareAddressRun run;
-            run.text = std::string_view(s.source, s.sourceSize);
-            run.begin = r.source;
-            run.end = r.source + r.size;
-            run.beginStartsLine = r.startsLine;
-            size_t from = run.begin, lb, le;
-            while (FindBareAddress(run, from, lb, le))
-            {
-                const size_t pb = r.pending + (lb - r.source);
-                ScanTextLinks(s, pos, pb);
-                EmitBareAddress(s, pb, pb + (le - lb));
-                pos = pb + (le - lb);
-                from = le;
-            }
-        }
     if (pos < s.pendingText.size())
         ScanTextLinks(s, pos, s.pendingText.size());
     s.pendingText = std::string_view();
     s.pendingCopy.clear();
     s.restoredBackslashes.clear();
-    s.plainRuns.clear();
     s.pendingTextEnd = 0;
     s.nextQuoteFrom = std::string::npos;
     s.nextQuote = std::string::npos;
@@ -590,7 +560,6 @@ void AppendPendingText(RenderState& s, MD_TEXTTYPE type, const char* text, size_
     {
         const size_t off = static_cast<size_t>(text - s.source);
         s.pendingText = std::string_view(text, size);
-        s.plainRuns.push_back(PlainRun{0, off, size, s.lineStart});
         s.pendingTextEnd = off + size;
         return;
     }
@@ -612,18 +581,7 @@ void AppendPendingCopy(RenderState& s, MD_TEXTTYPE type, const char* text, size_
             s.pendingCopy.push_back('\\');
         }
     }
-    const size_t at = s.pendingCopy.size();
     DecodeText(type, std::string_view(text, size), s.pendingCopy);
-    if (inSource && type == MD_TEXT_NORMAL && s.pendingCopy.size() - at == size && size != 0)
-    {
-        const size_t off = static_cast<size_t>(text - s.source);
-        auto& runs = s.plainRuns;
-        if (!runs.empty() && runs.back().pending + runs.back().size == at &&
-            runs.back().source + runs.back().size == off)
-            runs.back().size += size;
-        else
-            runs.push_back(PlainRun{at, off, size, s.lineStart});
-    }
     s.pendingTextEnd = inSource ? static_cast<size_t>(text - s.source) + size : 0;
 }
 
@@ -1010,7 +968,6 @@ int Block(MD_BLOCKTYPE type, void* detail, void* user, bool entering)
     if (s.collector)
         return 0;
     FlushPendingText(s);
-    s.lineStart = true;
     const bool afterMarker = type == MD_BLOCK_P && entering && s.markerJustWritten;
     s.markerJustWritten = false;
     if (s.conversionMode)
@@ -1308,6 +1265,38 @@ bool IsLinkKept(std::string_view href)
     return maybeFile && !FileUrlToPathUtf8(href).empty();
 }
 
+bool EndsAddressRun(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// A bare address that md4c ended where the written address goes on (at
+// "x;y", "(b))+ok", "?y=1!z"): only punctuation may follow it before the
+// next space. The scan ends at the first other character, so the scans of
+// all addresses together stay linear.
+bool IsCutAddress(const RenderState& s, const MD_ATTRIBUTE& href)
+{
+    if (href.size == 0 || !InSource(s, href.text, href.size))
+        return false;
+    const size_t begin = static_cast<size_t>(href.text - s.source);
+    size_t at = begin + href.size;
+    if (begin > 0 && s.source[begin - 1] == '<' && at < s.sourceSize && s.source[at] == '>')
+        return false;
+    for (; at < s.sourceSize && !EndsAddressRun(s.source[at]); ++at)
+        if (s.source[at] == '\0' || !std::strchr("?!.,:;*_~)]|\"'", s.source[at]))
+            return true;
+    return false;
+}
+
+// Counts the open link spans; true for one inside another (md4c gives an
+// autolink inside a link's text), which is only text.
+bool IsNestedLink(RenderState& s, bool entering)
+{
+    if (entering)
+        return ++s.linkDepth > 1;
+    return s.linkDepth == 0 || --s.linkDepth > 0;
+}
+
 int Span(MD_SPANTYPE type, void* detail, void* user, bool entering)
 {
     RenderState& s = *static_cast<RenderState*>(user);
@@ -1336,7 +1325,6 @@ int Span(MD_SPANTYPE type, void* detail, void* user, bool entering)
         return 0;
     }
     FlushPendingText(s);
-    s.lineStart = false;
     if (type == MD_SPAN_IMG)
     {
         if (entering)
@@ -1363,7 +1351,8 @@ int Span(MD_SPANTYPE type, void* detail, void* user, bool entering)
     switch (type)
     {
     case MD_SPAN_A:
-        s.inLink = entering;
+        if (IsNestedLink(s, entering))
+            return 0;
         if (s.conversionMode)
         {
             if (entering)
@@ -1386,8 +1375,9 @@ int Span(MD_SPANTYPE type, void* detail, void* user, bool entering)
         {
             if (entering)
             {
-                const std::string href = DecodeAttribute(static_cast<MD_SPAN_A_DETAIL*>(detail)->href);
-                s.linkOpen = IsLinkKept(href);
+                const auto* d = static_cast<MD_SPAN_A_DETAIL*>(detail);
+                const std::string href = DecodeAttribute(d->href);
+                s.linkOpen = IsLinkKept(href) && !(d->is_autolink && IsCutAddress(s, d->href));
                 if (s.linkOpen)
                 {
                     s.html += "<a href=\"";
@@ -1453,21 +1443,18 @@ int Text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* user)
     }
     if (s.imageDepth != 0)
     {
-        s.lineStart = false;
         if (type == MD_TEXT_BR || type == MD_TEXT_SOFTBR)
             s.altText.push_back(' ');
         else
             DecodeText(type, std::string_view(text, size), s.altText);
         return 0;
     }
-    if (!s.inLink && (type == MD_TEXT_NORMAL || (type == MD_TEXT_ENTITY && !s.conversionMode)))
+    if (s.linkDepth == 0 && (type == MD_TEXT_NORMAL || (type == MD_TEXT_ENTITY && !s.conversionMode)))
     {
         AppendPendingText(s, type, text, size);
-        s.lineStart = false;
         return 0;
     }
     FlushPendingText(s);
-    s.lineStart = type == MD_TEXT_BR || type == MD_TEXT_SOFTBR;
     switch (type)
     {
     case MD_TEXT_BR:
@@ -1553,7 +1540,7 @@ struct ScratchBuffer
     std::string text;
     void Release()
     {
-        if (text.capacity() > 32 * 1024 * 1024)
+        if (text.capacity() > 96 * 1024 * 1024)
             std::string().swap(text);
     }
 };
@@ -1607,7 +1594,9 @@ bool RenderPage(const wxString& markdown, const PageColours& colours, wxString& 
     s.codeColour = ColourHtml(colours.code);
     s.html.Storage().swap(output.text);
     s.html.clear();
-    s.html.reserve(utf8.size() * 2 + 256);
+    // A page is mostly under three times its text (lists are tables, code
+    // has its colour): one allocation, not copied to grow.
+    s.html.reserve(utf8.size() * 3 + 256);
     s.html.append("<html><body bgcolor=\"").append(ColourHtml(colours.background));
     s.html.append("\" text=\"").append(ColourHtml(colours.text));
     s.html.append("\" link=\"").append(ColourHtml(colours.link)).append("\">");

@@ -11,9 +11,8 @@
 
 namespace MarkdownHtml
 {
-// Tables, no raw HTML. Bare addresses are found by the renderer itself
-// (MarkdownAutolinks.h): md4c's permissive autolinks are quadratic.
-constexpr unsigned kRenderParserFlags = 0x160;
+// Tables, no raw HTML, bare http, https and ftp addresses as links.
+constexpr unsigned kRenderParserFlags = 0x164;
 
 struct ReferenceEditCollector
 {

@@ -1,6 +1,5 @@
 #include "markdown/MarkdownSpellMask.h"
 
-#include "markdown/MarkdownAutolinks.h"
 #include "markdown/Md4cParse.h"
 #include "text/NoteLinks.h"
 
@@ -12,10 +11,8 @@ namespace MarkdownHtml
 {
 namespace
 {
-// Tables, no raw HTML, permissive e-mail autolinks. Bare web addresses are
-// blanked by our own linear pass (md4c's permissive URL and "www." autolinks
-// are quadratic).
-constexpr unsigned kSpellMaskFlags = 0x168;
+// Tables, no raw HTML, bare web, "www." and e-mail addresses as autolinks.
+constexpr unsigned kSpellMaskFlags = 0x56C;
 
 struct SpellMaskState
 {
@@ -23,9 +20,6 @@ struct SpellMaskState
     size_t length = 0;
     std::string mask;
     bool inAutolink = false;
-    // A link span whose kind is decided by its first text.
-    bool linkPending = false;
-    std::string href;
     const std::atomic<bool>* cancel = nullptr;
 };
 
@@ -55,12 +49,7 @@ int SpellMaskEnterSpan(MD_SPANTYPE type, void* detail, void* user)
     if (Cancelled(s))
         return 1;
     if (type == MD_SPAN_A)
-    {
-        const auto* a = static_cast<MD_SPAN_A_DETAIL*>(detail);
-        s.inAutolink = false;
-        s.linkPending = true;
-        s.href.assign(a->href.text ? a->href.text : "", a->href.text ? a->href.size : 0);
-    }
+        s.inAutolink = static_cast<MD_SPAN_A_DETAIL*>(detail)->is_autolink != 0;
     return 0;
 }
 
@@ -68,29 +57,8 @@ int SpellMaskLeaveSpan(MD_SPANTYPE type, void*, void* user)
 {
     auto& s = *static_cast<SpellMaskState*>(user);
     if (type == MD_SPAN_A)
-    {
         s.inAutolink = false;
-        s.linkPending = false;
-    }
     return 0;
-}
-
-// md4c 0.4.8 does not flag autolinks: an autolink's text is its whole
-// address (with "mailto:" or "http://" put in front for bare e-mail and
-// "www." addresses) and is not followed by the "](" or "][" of a bracket link.
-bool IsAutolinkText(const SpellMaskState& s, size_t offset, size_t size)
-{
-    const std::string_view text(s.source + offset, size);
-    const std::string_view href(s.href);
-    const bool sameText =
-        href == text || (href.size() == text.size() + 7 && href.substr(7) == text &&
-                         (href.substr(0, 7) == "mailto:" || href.substr(0, 7) == "http://"));
-    if (!sameText)
-        return false;
-    const size_t end = offset + size;
-    if (end + 1 < s.length && s.source[end] == ']' && (s.source[end + 1] == '(' || s.source[end + 1] == '['))
-        return false;
-    return true;
 }
 
 int SpellMaskText(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* user)
@@ -100,11 +68,6 @@ int SpellMaskText(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* use
         return 1;
     size_t offset = 0;
     const bool inSource = InSource(s, text, size, offset);
-    if (s.linkPending)
-    {
-        s.linkPending = false;
-        s.inAutolink = inSource && IsAutolinkText(s, offset, size);
-    }
     if (type != MD_TEXT_NORMAL || s.inAutolink || !inSource)
         return 0;
     std::memcpy(&s.mask[offset], text, size);
@@ -116,25 +79,6 @@ bool IsLinkSpace(char c)
     return c == ' ';
 }
 
-// Blanks the bare web addresses left in the mask; false when cancelled.
-bool BlankBareAddresses(SpellMaskState& s)
-{
-    BareAddressRun run;
-    run.text = s.mask;
-    run.end = s.mask.size();
-    run.beginStartsLine = true;
-    run.www = true;
-    size_t from = 0, begin, end;
-    while (FindBareAddress(run, from, begin, end))
-    {
-        if (Cancelled(s))
-            return false;
-        std::fill(s.mask.begin() + static_cast<std::ptrdiff_t>(begin),
-                  s.mask.begin() + static_cast<std::ptrdiff_t>(end), ' ');
-        from = end;
-    }
-    return true;
-}
 } // namespace
 
 std::string MakeSpellCheckMask(std::string_view source, const std::atomic<bool>* cancel)
@@ -151,8 +95,7 @@ std::string MakeSpellCheckMask(std::string_view source, const std::atomic<bool>*
             s.mask[i] = '\n';
     if (Md4c::Parse(source, kSpellMaskFlags,
                     {SpellMaskBlock, SpellMaskBlock, SpellMaskEnterSpan, SpellMaskLeaveSpan, SpellMaskText},
-                    &s) != 0 ||
-        !BlankBareAddresses(s))
+                    &s) != 0)
         return std::string();
     if (s.mask.size() <= 2)
         return s.mask;

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <string>
+#include <vector>
 #include <unistd.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -232,7 +233,17 @@ std::optional<ReplacementRecord> ReadReplacementRecord(const wxString& databaseP
     std::string content;
     if (!ReadSmallFile(ReplacementRecordPath(databasePath), content))
         return std::nullopt;
-    const wxArrayString lines = wxSplit(wxString::FromUTF8(content.data(), content.size()), '\n', '\0');
+    // The record's eight lines; whatever follows them is not looked at.
+    const wxString text = wxString::FromUTF8(content.data(), content.size());
+    std::vector<wxString> lines;
+    for (size_t from = 0; lines.size() < 8 && from <= text.length();)
+    {
+        size_t end = text.find('\n', from);
+        if (end == wxString::npos)
+            end = text.length();
+        lines.push_back(text.substr(from, end - from));
+        from = end + 1;
+    }
     if (lines.size() < 8 || lines[0] != kRecordHeading)
         return std::nullopt;
     ReplacementRecord record;

@@ -654,6 +654,7 @@ TEST(DatabaseLeftovers, AnUnreadableRecordIsReportedAndNeverOverwritten)
     };
     const Case cases[] = {
         {"garbage", [&] { ASSERT_TRUE(TestSupport::WriteBinary(record, "garbage")); }},
+        {"empty lines", [&] { ASSERT_TRUE(TestSupport::WriteBinary(record, std::string(65536, '\n'))); }},
         {"a folder", [&] { ASSERT_TRUE(wxRemoveFile(record) && wxFileName::Mkdir(record)); }},
     };
     for (const Case& c : cases)
@@ -674,6 +675,29 @@ TEST(DatabaseLeftovers, AnUnreadableRecordIsReportedAndNeverOverwritten)
         EXPECT_TRUE(store.IsOpen());
         EXPECT_TRUE(wxFileName::Exists(record));
     }
+}
+
+TEST(DatabaseLeftovers, ARecordIsReadFromItsFirstEightLines)
+{
+    TempDir dir(true);
+    const wxString path = TestSupport::CopyFixture("store-plain.db", dir.Path());
+    wxString copy;
+    const ReplacementRecord written = MakeRecord(path, ReplacementRecord::State::RollingBack, copy);
+    const std::string bytes = TestSupport::ReadBinary(ReplacementRecordPath(path));
+    for (const std::string& tail : {std::string(), std::string(60000, '\n'), std::string("more\nlines")})
+    {
+        ASSERT_TRUE(TestSupport::WriteBinary(ReplacementRecordPath(path), bytes + tail));
+        const std::optional<ReplacementRecord> read = ReadReplacementRecord(path);
+        ASSERT_TRUE(read.has_value()) << tail.size();
+        EXPECT_EQ(read->state, written.state);
+        EXPECT_EQ(read->copyName, written.copyName);
+        EXPECT_EQ(read->copy.fileIndex, written.copy.fileIndex);
+        EXPECT_EQ(read->told, written.told);
+    }
+    // Seven lines are not a record.
+    const std::string seven = bytes.substr(0, bytes.rfind('\n', bytes.size() - 2) + 1);
+    ASSERT_TRUE(TestSupport::WriteBinary(ReplacementRecordPath(path), seven));
+    EXPECT_FALSE(ReadReplacementRecord(path).has_value());
 }
 
 TEST(DatabaseLeftovers, TheLockKeepsOutAnInstanceWithAnotherRuntimeFolder)

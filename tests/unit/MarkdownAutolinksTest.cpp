@@ -80,9 +80,7 @@ TEST(MarkdownAutolinksTest, BareAddressesBecomeLinks)
          "(http://www.google.com/search?q=Markup+(business)",
          "(http://www.google.com/search?q=Markup+(business)"},
         {"http://www.google.com/search?q=(business))+ok",
-         "<p><a "
-         "href=\"http://www.google.com/search?q=(business))+ok\">http://www.google.com/"
-         "search?q=(business))+ok</a></p>",
+         "<p>http://www.google.com/search?q=(business))+ok</p>",
          "http://www.google.com/search?q=(business))+ok", "http://www.google.com/search?q=(business))+ok"},
         {"http://www.google.com/search?q=commonmark&hl=en",
          "<p><a "
@@ -91,12 +89,9 @@ TEST(MarkdownAutolinksTest, BareAddressesBecomeLinks)
          "http://www.google.com/search?q=commonmark&hl=en",
          "http://www.google.com/search?q=commonmark&hl=en"},
         {"http://www.google.com/search?q=commonmark&hl;",
-         "<p><a "
-         "href=\"http://www.google.com/search?q=commonmark\">http://www.google.com/search?q=commonmark</"
-         "a>&amp;hl;</p>",
+         "<p>http://www.google.com/search?q=commonmark&amp;hl;</p>",
          "http://www.google.com/search?q=commonmark&hl;", "http://www.google.com/search?q=commonmark&hl;"},
-        {"http://www.commonmark.org/he<lp",
-         "<p><a href=\"http://www.commonmark.org/he\">http://www.commonmark.org/he</a>&lt;lp</p>",
+        {"http://www.commonmark.org/he<lp", "<p>http://www.commonmark.org/he&lt;lp</p>",
          "http://www.commonmark.org/he<lp", "http://www.commonmark.org/he<lp"},
         {"http://commonmark.org", "<p><a href=\"http://commonmark.org\">http://commonmark.org</a></p>",
          "http://commonmark.org", "http://commonmark.org"},
@@ -130,23 +125,20 @@ TEST(MarkdownAutolinksTest, BareAddressesBecomeLinks)
          "<p><i><a href=\"http://a.com\">http://a.com</a></i> and <b><a "
          "href=\"http://b.com\">http://b.com</a></b></p>",
          "http://a.com and http://b.com", "http://a.com and http://b.com"},
-        {"_http://a.com_", "<p><i>http://a.com</i></p>", "http://a.com", "http://a.com"},
+        {"_http://a.com_", "<p><i><a href=\"http://a.com\">http://a.com</a></i></p>", "http://a.com",
+         "http://a.com"},
         {"~http://a.com~ [http://a.com/x]",
-         "<p>~<a href=\"http://a.com\">http://a.com</a>~ [<a "
-         "href=\"http://a.com/x]\">http://a.com/x]</a></p>",
+         "<p>~http://a.com~ [<a href=\"http://a.com/x\">http://a.com/x</a>]</p>",
          "~http://a.com~ [http://a.com/x]", "~http://a.com~ [http://a.com/x]"},
         {"(http://a.com/x). (http://a.com/x.)",
          "<p>(<a href=\"http://a.com/x\">http://a.com/x</a>). (<a "
          "href=\"http://a.com/x\">http://a.com/x</a>.)</p>",
          "(http://a.com/x). (http://a.com/x.)", "(http://a.com/x). (http://a.com/x.)"},
         {"`x`http://a.com and x\\*http://b.com",
-         "<p><tt><font color=\"#800000\">x</font></tt>http://a.com and x*<a "
-         "href=\"http://b.com\">http://b.com</a></p>",
+         "<p><tt><font color=\"#800000\">x</font></tt>http://a.com and x*http://b.com</p>",
          "xhttp://a.com and x*http://b.com", "xhttp://a.com and x*http://b.com"},
         {"&amp;http://a.com", "<p>&amp;http://a.com</p>", "&http://a.com", "&http://a.com"},
-        {"http://a.com/x&amp;y and http://b.com/x\\_y",
-         "<p><a href=\"http://a.com/x\">http://a.com/x</a>&amp;y and <a "
-         "href=\"http://b.com/x\">http://b.com/x</a>_y</p>",
+        {"http://a.com/x&amp;y and http://b.com/x\\_y", "<p>http://a.com/x&amp;y and http://b.com/x_y</p>",
          "http://a.com/x&y and http://b.com/x_y", "http://a.com/x&y and http://b.com/x_y"},
         {"> http://a.com\n>http://b.com",
          "<blockquote><p><a href=\"http://a.com\">http://a.com</a> <a "
@@ -170,22 +162,20 @@ TEST(MarkdownAutolinksTest, BareAddressesBecomeLinks)
         {"HTTP://A.COM Http://a.com xhttps://a.com", "<p>HTTP://A.COM Http://a.com xhttps://a.com</p>",
          "HTTP://A.COM Http://a.com xhttps://a.com", "HTTP://A.COM Http://a.com xhttps://a.com"},
         {"http://a http://a. http://x... http://a.b.",
-         "<p>http://a http://a. <a href=\"http://x\">http://x</a>... <a "
-         "href=\"http://a.b\">http://a.b</a>.</p>",
+         "<p>http://a http://a. http://x... <a href=\"http://a.b\">http://a.b</a>.</p>",
          "http://a http://a. http://x... http://a.b.", "http://a http://a. http://x... http://a.b."},
         {"http://a.com/x?!. http://a.com/x;. http://a.com/x\\",
          "<p><a href=\"http://a.com/x\">http://a.com/x</a>?!. <a "
-         "href=\"http://a.com/x;\">http://a.com/x;</a>. http://a.com/x\\</p>",
+         "href=\"http://a.com/x\">http://a.com/x</a>;. http://a.com/x\\</p>",
          "http://a.com/x?!. http://a.com/x;. http://a.com/x\\",
          "http://a.com/x?!. http://a.com/x;. http://a.com/x\\"},
         {"http://a_b.c.d http://a.b_c.d http://a.com_x http://a_.b.",
-         "<p><a href=\"http://a_b.c.d\">http://a_b.c.d</a> http://a.b_c.d http://a.com_x <a "
-         "href=\"http://a_.b\">http://a_.b</a>.</p>",
+         "<p><a href=\"http://a_b.c.d\">http://a_b.c.d</a> <a href=\"http://a.b_c.d\">http://a.b_c.d</a> <a "
+         "href=\"http://a.com_x\">http://a.com_x</a> http://a_.b.</p>",
          "http://a_b.c.d http://a.b_c.d http://a.com_x http://a_.b.",
          "http://a_b.c.d http://a.b_c.d http://a.com_x http://a_.b."},
         {"http://a.com/\xC3\xA9 https://a.c\xC3\xB6m http://\xC3\xA9.com",
-         "<p><a href=\"http://a.com/\xC3\xA9\">http://a.com/\xC3\xA9</a> <a "
-         "href=\"https://a.c\xC3\xB6m\">https://a.c\xC3\xB6m</a> http://\xC3\xA9.com</p>",
+         "<p>http://a.com/\xC3\xA9 https://a.c\xC3\xB6m http://\xC3\xA9.com</p>",
          "http://a.com/\xC3\xA9 https://a.c\xC3\xB6m http://\xC3\xA9.com",
          "http://a.com/\xC3\xA9 https://a.c\xC3\xB6m http://\xC3\xA9.com"},
         {"see qm://Note/x http://a.com C:\\x.txt",
@@ -197,9 +187,7 @@ TEST(MarkdownAutolinksTest, BareAddressesBecomeLinks)
          "a (http://b.com) http://c.com"},
         {"![i](http://a.com/i.png)", "<p>[i]</p>", "[i]", "[i] (http://a.com/i.png)"},
         {"http://a.com/x<y http://a.com/\"x\" http://a.com:80/p#f",
-         "<p><a href=\"http://a.com/x\">http://a.com/x</a>&lt;y <a "
-         "href=\"http://a.com/&quot;x&quot;\">http://a.com/&quot;x&quot;</a> <a "
-         "href=\"http://a.com:80/p#f\">http://a.com:80/p#f</a></p>",
+         "<p>http://a.com/x&lt;y http://a.com/&quot;x&quot; http://a.com:80/p#f</p>",
          "http://a.com/x<y http://a.com/\"x\" http://a.com:80/p#f",
          "http://a.com/x<y http://a.com/\"x\" http://a.com:80/p#f"},
         {"# http://a.com\n\n|a|b|\n|---|---|\n| http://c.com | x |",
@@ -208,24 +196,33 @@ TEST(MarkdownAutolinksTest, BareAddressesBecomeLinks)
          "href=\"http://c.com\">http://c.com</a></td><td>x</td></tr></table>",
          "http://a.com\na\nb\nhttp://c.com\nx", "http://a.com\na\tb\nhttp://c.com\tx"},
         {"http://a.com/a_b_c http://a.com/_x",
-         "<p><a href=\"http://a.com/a_b_c\">http://a.com/a_b_c</a> <a "
-         "href=\"http://a.com/_x\">http://a.com/_x</a></p>",
+         "<p><a href=\"http://a.com/a_b_c\">http://a.com/a_b_c</a> http://a.com/_x</p>",
          "http://a.com/a_b_c http://a.com/_x", "http://a.com/a_b_c http://a.com/_x"},
     };
     for (const auto& c : cases)
         ExpectRendering(c);
 }
 
-// Where md4c's own bare-address scan broke the structure around an address:
-// emphasis after a link, an address that ran into emphasis or over a table
-// cell, an address inside a link's text.
+// The structure around an address: emphasis after a link, an address that
+// runs into emphasis or ends at a table cell, an address inside a link's
+// text; an address that md4c ends where the written address goes on is no
+// link.
 TEST(MarkdownAutolinksTest, AddressesKeepTheStructureAroundThem)
 {
     const AutolinkCase cases[] = {
         {"[l](http://z.org)*em* and **st**", "<p><a href=\"http://z.org\">l</a><i>em</i> and <b>st</b></p>",
          "lem and st", "l (http://z.org)em and st"},
-        {"http://a.com/x**st** word", "<p><a href=\"http://a.com/x\">http://a.com/x</a><b>st</b> word</p>",
-         "http://a.com/xst word", "http://a.com/xst word"},
+        {"http://a.com/x**st** word https://example.com/search?q=**bold**",
+         "<p>http://a.com/x<b>st</b> word https://example.com/search?q=<b>bold</b></p>",
+         "http://a.com/xst word https://example.com/search?q=bold",
+         "http://a.com/xst word https://example.com/search?q=bold"},
+        {"http://a.com/x;y http://a.com/x?y=1!z http://a.com/x,y (http://a.com/x)+y",
+         "<p>http://a.com/x;y http://a.com/x?y=1!z http://a.com/x,y (http://a.com/x)+y</p>",
+         "http://a.com/x;y http://a.com/x?y=1!z http://a.com/x,y (http://a.com/x)+y",
+         "http://a.com/x;y http://a.com/x?y=1!z http://a.com/x,y (http://a.com/x)+y"},
+        {"[x http://a.com](http://b.com) [http://a.com](http://b.com)",
+         "<p><a href=\"http://b.com\">x http://a.com</a> <a href=\"http://b.com\">http://a.com</a></p>",
+         "x http://a.com http://a.com", "x http://a.com (http://b.com) http://a.com (http://b.com)"},
         {"|a|\n|---|\n|http://a.com|",
          "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"4\"><tr><th>a</th></tr><tr><td>"
          "<a href=\"http://a.com\">http://a.com</a></td></tr></table>",

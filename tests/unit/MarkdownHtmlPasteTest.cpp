@@ -64,6 +64,25 @@ TEST(MarkdownHtmlPasteTest, ConvertsConstructs)
         EXPECT_EQ(Convert(c.html).text, wxString::FromUTF8(c.markdown)) << c.html;
 }
 
+// Addresses and code with a great many "&" and "|" in a table cell.
+TEST(MarkdownHtmlPasteTest, ManyEscapesInOneCell)
+{
+    std::string query, queryOut, code, codeOut;
+    for (int i = 0; i < 100000; ++i)
+    {
+        query += "a&amp;b|";
+        queryOut += "a&amp;b%7C";
+        code += "x|";
+        codeOut += "x\\|";
+    }
+    const std::string html = "<table><tr><th>h</th></tr><tr><td><a href=\"https://x.org/?" + query +
+                             "\">l</a> <img alt=\"i\" src=\"https://x.org/i.png?" + query + "\"> <code>" +
+                             code + "</code></td></tr></table>";
+    const std::string markdown = "| h |\n| --- |\n| [l](<https://x.org/?" + queryOut +
+                                 ">) ![i](<https://x.org/i.png?" + queryOut + ">) `" + codeOut + "` |";
+    EXPECT_TRUE(Convert(html).text.utf8_string() == markdown);
+}
+
 TEST(MarkdownHtmlPasteTest, BlockFlagsAndFormattingRequirement)
 {
     EXPECT_TRUE(Convert("<p>plain words</p><p>more</p>", true).text.empty());

@@ -91,6 +91,9 @@ TEST(MarkdownHtmlTest, RendersConstructsWithoutOptions)
          "<p>open <a href=\"C:\\dir\\my\\_file.txt\">C:\\dir\\my\\_file.txt</a> or "
          "<a href=\"file:///C:/a%20b.txt\">file:///C:/a%20b.txt</a></p>"},
         {"(C:\\x\\y.txt). a\\_b", "<p>(<a href=\"C:\\x\\y.txt\">C:\\x\\y.txt</a>). a_b</p>"},
+        {"C:\\a:b file:///C:/a:b file://localhost/C:/x (C:(C:\\y)",
+         "<p>C:\\a:b file:///C:/a:b <a href=\"file://localhost/C:/x\">file://localhost/C:/x</a> (C:(<a "
+         "href=\"C:\\y\">C:\\y</a>)</p>"},
         {"![alt *x*](quillmark-images/0123456789abcdef0123456789abcdef.png) ![](https://e.org/p.png)",
          "<p>[alt x] [Image]</p>"},
         {"a\"b<c>&d", "<p>a&quot;b&lt;c&gt;&amp;d</p>"},
@@ -322,6 +325,24 @@ TEST(MarkdownHtmlTest, HostileInputRendersQuickly)
     brackets += std::string(50000, ':');
     brackets += "\"C:" + std::string(20000, 'a');
     EXPECT_FALSE(Body(brackets).empty());
+    // Colons that each begin a file-link candidate, none of them a path:
+    // each candidate runs into the next colon.
+    for (const char* unit : {"(C:", "(C:\\\\", "(C:/", "[C:/", "(file:///C:/", "(C:/,,"})
+    {
+        std::string text;
+        for (int i = 0; i < 50000; ++i)
+            text += unit;
+        text += ":";
+        const wxString html = Body(Utf8(text.c_str()));
+        EXPECT_EQ(html.find("<a "), wxString::npos) << unit;
+        wxString shown = Utf8(text.c_str());
+        shown.Replace("\\\\", "\\");
+        EXPECT_EQ(ToPlainText(Utf8(text.c_str())), shown) << unit;
+    }
+    std::string paths;
+    for (int i = 0; i < 20000; ++i)
+        paths += "(C:\\x) ";
+    EXPECT_EQ(Body(Utf8(paths.c_str())).Freq('<'), 20000 * 2 + 2);
 }
 
 // The deepest nesting of quotes, lists and bullet lists in the HTML.

@@ -24,6 +24,7 @@ TEST(MarkdownSpellMaskTest, BlanksEverythingButProse)
         {"(www.x.org/a_b) *https://y.org/p*, ftp://z.org.",
          "(             )                  ,            ."},
         {"wordhttp://x.org awww.x.org", "wordhttp://x.org awww.x.org"},
+        {"www.. and www", "www.. and www"},
         {"a &amp; b", "a       b"},
         {"line\r\nnext", "line \nnext"},
         {"<b>bold</b> ~strike~", "<b>bold</b> ~strike~"},
