@@ -178,7 +178,10 @@ void CLocalizationHelper::SaveLanguage(int language)
     wxConfigBase* config = wxConfigBase::Get();
     if (!info || !config)
         return;
-    const wxString folder = FindLanguageFolder(info->CanonicalName);
+    wxString folder = FindLanguageFolder(info->CanonicalName);
+    // The built-in English needs no folder, but the choice must still replace another.
+    if (folder.empty() && language == wxLANGUAGE_ENGLISH)
+        folder = info->CanonicalName;
     if (folder.empty())
         return;
     config->Write(kLanguageKey, folder);

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <map>
 #include <memory>
+#include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
@@ -78,6 +80,73 @@ protected:
     int m_restarts = 0;
 };
 
+// The access key of a menu text: the character after its first single "&".
+wxString AccessKey(const wxString& label)
+{
+    const wxString text = label.BeforeFirst('\t');
+    for (size_t i = 0; i + 1 < text.length(); ++i)
+    {
+        if (text[i] != '&')
+            continue;
+        if (text[i + 1] == '&')
+        {
+            ++i;
+            continue;
+        }
+        return wxString(text[i + 1]).Lower();
+    }
+    return wxString();
+}
+
+// One menu's items: label, access key, and whether the program itself puts the
+// "&" before the title's translation (the key is then its first letter).
+struct MenuEntry
+{
+    wxString label;
+    wxString key;
+    bool fixed = false;
+};
+using MenuKeys = std::map<wxString, std::vector<MenuEntry>>; // by the menu's path
+
+bool IsFixedKey(const wxString& label)
+{
+    for (const char* title : {"Back up", "Synchronize", "Database", "Search all notes"})
+        if (label.BeforeFirst('\t') == "&" + wxGetTranslation(title))
+            return true;
+    return false;
+}
+
+void CollectMenuKeys(const wxMenu* menu, const wxString& path, MenuKeys& keys)
+{
+    std::vector<MenuEntry>& entries = keys[path];
+    int position = 0;
+    for (const wxMenuItem* item : menu->GetMenuItems())
+    {
+        ++position;
+        if (item->IsSeparator())
+            continue;
+        const wxString label = item->GetItemLabel();
+        entries.push_back({label, AccessKey(label), IsFixedKey(label)});
+        if (const wxMenu* sub = item->GetSubMenu())
+            CollectMenuKeys(sub, path + " > " + wxString::Format("%d", position), keys);
+    }
+}
+
+MenuKeys CollectMenuBarKeys(const wxMenuBar* bar)
+{
+    MenuKeys keys;
+    std::vector<MenuEntry>& titles = keys["bar"];
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+    {
+        const wxString label = bar->GetMenuLabel(i);
+        titles.push_back({label, AccessKey(label), IsFixedKey(label)});
+        // The Insert menu holds the user's own snippets.
+        if (bar->GetMenuLabelText(i) != wxGetTranslation("Insert"))
+            CollectMenuKeys(bar->GetMenu(i), wxString::Format("%zu", i + 1), keys);
+    }
+    return keys;
+}
+
 TEST_F(InterfaceLanguageTest, GermanChosenInTheSettingsShowsAfterTheRestart)
 {
     ASSERT_TRUE(wxFileExists(CLocalizationHelper::GetLanguagesFolder() + "de/messages.mo"))
@@ -132,7 +201,7 @@ TEST_F(InterfaceLanguageTest, GermanChosenInTheSettingsShowsAfterTheRestart)
     CreateFrame();
     ASSERT_TRUE(m_frame);
     EXPECT_EQ(MenuTitles(),
-              Strings({"&Datei", "&Datenbank", "&Bearbeiten", "&Notizen", "&Einfügen", "E&xtras", "&Hilfe"}));
+              Strings({"D&atei", "&Datenbank", "&Bearbeiten", "&Notizen", "&Einfügen", "E&xtras", "&Hilfe"}));
 
     // The framework's stock items come from its own catalogue (scripts/setup installs it).
     EXPECT_EQ(m_frame->GetMenuBar()->FindItem(wxID_CUT)->GetItemLabelText(), "Ausschneiden");
@@ -143,5 +212,77 @@ TEST_F(InterfaceLanguageTest, GermanChosenInTheSettingsShowsAfterTheRestart)
     Run(MainFrame::ID_DELETE_NOTE);
     ASSERT_EQ(m_questions.size(), 1u);
     EXPECT_EQ(m_questions[0].message, wxString::FromUTF8("„Einkauf“ mit 1 Unternotiz löschen?"));
+
+    // And back: the built-in English has no folder, and choosing it is stored
+    // all the same; the next start is English.
+    MainFrame::SetOptionsDialogHook(
+        [&](COptionsDlg& dialog)
+        {
+            FluentComboBox* language = dialog.GetGeneralPage()->GetLanguageChoice();
+            const int english = language->FindString("English");
+            if (english == wxNOT_FOUND)
+                return wxID_CANCEL;
+            language->SetSelection(english);
+            return dialog.ApplyPages() ? wxID_OK : wxID_CANCEL;
+        });
+    m_questions.clear();
+    m_answer = wxOK;
+    m_restarts = 0;
+    Run(wxID_PREFERENCES);
+    Pump(100);
+    EXPECT_EQ(CLocalizationHelper::GetSavedLanguage(), wxLANGUAGE_ENGLISH);
+    EXPECT_EQ(m_restarts, 1) << "a restart is asked";
+    m_frame->ExitApplication(true);
+    ASSERT_TRUE(WaitUntilGone());
+    StartLocalization();
+    CreateFrame();
+    ASSERT_TRUE(m_frame);
+    EXPECT_EQ(MenuTitles(), Strings({"&File", "&Database", "&Edit", "&Notes", "&Insert", "&Tools", "&Help"}));
 }
 } // namespace
+
+// In every menu of the window and in every catalogue, no two items share an
+// access key, but where the English texts themselves give two items one key,
+// or where both keys are fixed before a title's translation.
+TEST_F(InterfaceLanguageTest, NoTwoItemsOfOneMenuShareAnAccessKey)
+{
+    wxArrayString languages;
+    languages.push_back("en");
+    wxDir dir(CLocalizationHelper::GetLanguagesFolder());
+    ASSERT_TRUE(dir.IsOpened());
+    wxString name;
+    for (bool more = dir.GetFirst(&name, "*", wxDIR_DIRS); more; more = dir.GetNext(&name))
+        if (wxFileExists(CLocalizationHelper::GetLanguagesFolder() + name + "/messages.mo"))
+            languages.push_back(name);
+    ASSERT_GT(languages.size(), 1u) << "the build puts its catalogues beside the program";
+
+    MenuKeys english;
+    for (const wxString& language : languages)
+    {
+        m_config->Write("/Options/Localization/LanguageStr", language);
+        StartLocalization();
+        CreateFrame();
+        ASSERT_TRUE(m_frame);
+        const MenuKeys keys = CollectMenuBarKeys(m_frame->GetMenuBar());
+        if (language == "en")
+            english = keys;
+        ASSERT_EQ(keys.size(), english.size()) << language;
+        for (const auto& [path, entries] : keys)
+        {
+            const std::vector<MenuEntry>& inEnglish = english[path];
+            ASSERT_EQ(entries.size(), inEnglish.size()) << language << " " << path;
+            for (size_t a = 0; a < entries.size(); ++a)
+                for (size_t b = a + 1; b < entries.size(); ++b)
+                {
+                    if (entries[a].key.empty() || entries[a].key != entries[b].key)
+                        continue;
+                    const bool allowed = (entries[a].fixed && entries[b].fixed) ||
+                                         (!inEnglish[a].key.empty() && inEnglish[a].key == inEnglish[b].key);
+                    EXPECT_TRUE(allowed) << language << ", menu " << path << ": \"" << entries[a].label
+                                         << "\" and \"" << entries[b].label << "\"";
+                }
+        }
+        m_frame->ExitApplication(true);
+        ASSERT_TRUE(WaitUntilGone());
+    }
+}

@@ -157,3 +157,33 @@ TEST(PreviewInPartsInput, ClickAndKeyAreHandledWhileThePageBuilds)
     window->Destroy();
     PumpFor(50);
 }
+
+// Ctrl+End while the page builds shows the end of the whole note.
+TEST(PreviewInPartsInput, CtrlEndShowsTheEndOfTheWholePage)
+{
+    QM_RUN_UNDER_WINDOW_MANAGER();
+    TestSupport::ScopedMemoryConfig config;
+    auto* window = new FakeMainWindow(wxPoint(100, 100), wxSize(600, 500));
+    ASSERT_TRUE(PumpUntil([window] { return XTestInput::IsDesktopActive(window); }, 60000))
+        << "the window manager did not activate the window";
+    window->pane->SetNoteText("x", 0, true, true, -1, true);
+    MarkdownPreview* preview = window->pane->GetPreview();
+    ASSERT_NE(preview, nullptr);
+    preview->SetFocus();
+    ASSERT_TRUE(PumpUntil([preview] { return wxWindow::FindFocus() == preview; }, 60000));
+
+    window->pane->SetNoteText(LongMarkdownNote(kLongNote) + "\n\nLast words.", 0, true, true, -1, true);
+    ASSERT_TRUE(preview->IsBuilding());
+    XTestInput::Chord({XK_Control_L}, XK_End);
+    ASSERT_TRUE(PumpUntil([preview] { return !preview->IsBuilding(); }, 60000));
+    PumpFor(50);
+    EXPECT_TRUE(preview->ToText().EndsWith("Last words."));
+    // The view shows the page's last line.
+    int unitX = 0, unitY = 0, x = 0, y = 0;
+    preview->GetScrollPixelsPerUnit(&unitX, &unitY);
+    preview->GetViewStart(&x, &y);
+    EXPECT_GE(y * unitY + preview->GetClientSize().y, preview->GetVirtualSize().y - unitY);
+    EXPECT_GT(y, 0);
+    window->Destroy();
+    PumpFor(50);
+}
