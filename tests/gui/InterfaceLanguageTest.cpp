@@ -5,19 +5,25 @@
 #include "app/AppContext.h"
 #include "app/LocalizationHelper.h"
 #include "store/MyDataProvider.h"
+#include "text/ExTimeMacros.h"
 #include "ui/controls/FluentComboBox.h"
+#include "ui/dialogs/AboutDlg.h"
 #include "ui/mainframe/MainFrame.h"
 #include "ui/settings/OPGeneral.h"
 #include "ui/settings/OptionsDlg.h"
 #include "ui/tree/MyQMTreeCtrl.h"
 
+#include <clocale>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <initializer_list>
 #include <map>
 #include <memory>
 #include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/menu.h>
 
 namespace
@@ -79,6 +85,24 @@ protected:
     std::unique_ptr<CLocalizationHelper> m_localization;
     int m_restarts = 0;
 };
+
+// The text GTK shows on a button: its label widget's.
+void CollectLabels(GtkWidget* widget, wxString& text)
+{
+    if (GTK_IS_LABEL(widget))
+        text += wxString::FromUTF8(gtk_label_get_text(GTK_LABEL(widget)));
+    else if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(
+            GTK_CONTAINER(widget),
+            [](GtkWidget* child, gpointer data) { CollectLabels(child, *static_cast<wxString*>(data)); }, &text);
+}
+
+wxString ShownText(wxWindow* window)
+{
+    wxString text;
+    CollectLabels(window->GetHandle(), text);
+    return text;
+}
 
 // The access key of a menu text: the character after its first single "&".
 wxString AccessKey(const wxString& label)
@@ -285,4 +309,47 @@ TEST_F(InterfaceLanguageTest, NoTwoItemsOfOneMenuShareAnAccessKey)
         m_frame->ExitApplication(true);
         ASSERT_TRUE(WaitUntilGone());
     }
+}
+
+// German chosen on a system that has no German locale (as a fresh machine):
+// the toolkit's stock buttons and the dates are German all the same.
+TEST_F(InterfaceLanguageTest, GermanStockLabelsAndDatesWithoutTheSystemLocale)
+{
+    if (locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr))
+        freelocale(german); // the system has it: the same must hold there
+    m_config->Write("/Options/Localization/LanguageStr", "de");
+    StartLocalization();
+    ASSERT_TRUE(m_localization->GetLocale());
+
+    {
+        wxDialog dialog(nullptr, wxID_ANY, "Stock");
+        auto* cancel = new wxButton(&dialog, wxID_CANCEL);
+        auto* close = new wxButton(&dialog, wxID_CLOSE);
+        auto* back = new wxButton(&dialog, wxID_BACKWARD);
+        EXPECT_EQ(ShownText(cancel), "Abbrechen");
+        EXPECT_EQ(ShownText(close), wxString::FromUTF8("Schließen"));
+        EXPECT_EQ(ShownText(back), wxString::FromUTF8("Zurück"));
+    }
+    // GTK's own catalogue, as its dialogs use it.
+    EXPECT_STREQ(g_dgettext("gtk30", "_Cancel"), "_Abbrechen");
+
+    EXPECT_EQ(AboutDlg::ReleaseDateText(), "12. Dezember 2026");
+    std::tm sunday{};
+    sunday.tm_year = 2026 - 1900;
+    sunday.tm_mon = 11;
+    sunday.tm_mday = 27;
+    sunday.tm_wday = 0;
+    sunday.tm_hour = 7;
+    sunday.tm_min = 25;
+    sunday.tm_sec = 49;
+    EXPECT_EQ(FormatExTimeAt("#c", "", sunday), "So 27. Dez 2026 07:25:49");
+    EXPECT_EQ(FormatExTimeAt("#A, #B", "", sunday), "Sonntag, Dezember");
+    EXPECT_TRUE(GetNewNoteName().StartsWith("Neue Notiz ")) << GetNewNoteName();
+
+    // English again: the same calls give English.
+    m_config->Write("/Options/Localization/LanguageStr", "en");
+    StartLocalization();
+    EXPECT_EQ(AboutDlg::ReleaseDateText(), "December 12, 2026");
+    EXPECT_EQ(FormatExTimeAt("#c", "", sunday), "Sun Dec 27 07:25:49 2026");
+    EXPECT_STREQ(g_dgettext("gtk30", "_Cancel"), "_Cancel");
 }

@@ -2,6 +2,7 @@
 
 #include "text/NoteLinks.h"
 #include "ui/appearance/ThemedMenus.h"
+#include "ui/appearance/WindowHelpers.h"
 #include "ui/notepane/NoteLinkOpener.h"
 #include "ui/notepane/NotePane.h"
 #include "ui/notepane/PreviewHtmlParser.h"
@@ -615,9 +616,11 @@ void MarkdownPreview::OnCellClicked(wxHtmlCellEvent& event)
 void MarkdownPreview::OnContextMenu(wxContextMenuEvent& event)
 {
     wxMenu menu;
-    menu.Append(wxID_COPY);
+    // Stock labels without GTK's coloured stock pictures, as in the other menus.
+    AppendMenuItem(&menu, wxID_COPY, wxString(), wxString(), wxBitmapBundle(), wxBitmapBundle(), wxITEM_NORMAL);
     menu.Enable(wxID_COPY, !SelectionToText().empty());
-    menu.Append(wxID_SELECTALL);
+    AppendMenuItem(&menu, wxID_SELECTALL, wxString(), wxString(), wxBitmapBundle(), wxBitmapBundle(),
+                   wxITEM_NORMAL);
     menu.AppendSeparator();
     const wxWindowID saveId = NewControlId();
     menu.Append(saveId, _("Save external images in note"));
