@@ -153,7 +153,7 @@ wxString FormatInterfaceTime(const wxString& format, const wxDateTime& when)
 {
     if (!when.IsValid())
         return wxString();
-    const wxDateTime::Tm tm = when.GetTm(wxDateTime::Local);
+    wxDateTime::Tm tm = when.GetTm(wxDateTime::Local);
     std::tm t{};
     t.tm_year = tm.year - 1900;
     t.tm_mon = static_cast<int>(tm.mon);

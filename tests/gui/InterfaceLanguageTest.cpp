@@ -9,6 +9,7 @@
 #include "ui/controls/FluentComboBox.h"
 #include "ui/dialogs/AboutDlg.h"
 #include "ui/mainframe/MainFrame.h"
+#include "ui/notepane/NotePane.h"
 #include "ui/settings/OPGeneral.h"
 #include "ui/settings/OptionsDlg.h"
 #include "ui/tree/MyQMTreeCtrl.h"
@@ -165,7 +166,7 @@ MenuKeys CollectMenuBarKeys(const wxMenuBar* bar)
         const wxString label = bar->GetMenuLabel(i);
         titles.push_back({label, AccessKey(label), IsFixedKey(label)});
         // The Insert menu holds the user's own snippets.
-        if (bar->GetMenuLabelText(i) != wxGetTranslation("Insert"))
+        if (label != wxGetTranslation("&Insert"))
             CollectMenuKeys(bar->GetMenu(i), wxString::Format("%zu", i + 1), keys);
     }
     return keys;
@@ -287,7 +288,10 @@ TEST_F(InterfaceLanguageTest, NoTwoItemsOfOneMenuShareAnAccessKey)
         StartLocalization();
         CreateFrame();
         ASSERT_TRUE(m_frame);
-        const MenuKeys keys = CollectMenuBarKeys(m_frame->GetMenuBar());
+        MenuKeys keys = CollectMenuBarKeys(m_frame->GetMenuBar());
+        ASSERT_TRUE(m_frame->GetTreeContextMenu());
+        CollectMenuKeys(m_frame->GetTreeContextMenu(), "notes tree", keys);
+        CollectMenuKeys(m_frame->GetNotePane()->CreateEditorContextMenu().get(), "editor", keys);
         if (language == "en")
             english = keys;
         ASSERT_EQ(keys.size(), english.size()) << language;

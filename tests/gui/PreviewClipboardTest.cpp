@@ -165,7 +165,8 @@ TEST_F(PreviewClipboardTest, CopyReachesTheClipboardAndCtrlASelectsAll)
         SelectWithTheMouse(preview);
         const wxString selected = preview->GetSelectedText();
         ASSERT_FALSE(selected.empty()) << "the drag selected nothing, before " << way.name;
-        ASSERT_TRUE(wxString::FromUTF8(ReadClipboardFromAnotherClient("PRIMARY")).StartsWith("alpha"));
+        EXPECT_EQ(wxString::FromUTF8(ReadClipboardFromAnotherClient("PRIMARY")), selected)
+            << "the mouse selection is PRIMARY";
         way.copy();
         Pump(100);
         EXPECT_EQ(wxString::FromUTF8(ReadClipboardFromAnotherClient("CLIPBOARD")), selected) << way.name;

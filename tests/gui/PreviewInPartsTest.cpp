@@ -172,9 +172,22 @@ TEST(PreviewInPartsInput, CtrlEndShowsTheEndOfTheWholePage)
     preview->SetFocus();
     ASSERT_TRUE(PumpUntil([preview] { return wxWindow::FindFocus() == preview; }, 60000));
 
+    int keysWhileBuilding = 0, keys = 0;
+    preview->Bind(wxEVT_KEY_DOWN,
+                  [&](wxKeyEvent& event)
+                  {
+                      if (event.GetKeyCode() == WXK_END)
+                      {
+                          ++keys;
+                          keysWhileBuilding += preview->IsBuilding() ? 1 : 0;
+                      }
+                      event.Skip();
+                  });
     window->pane->SetNoteText(LongMarkdownNote(kLongNote) + "\n\nLast words.", 0, true, true, -1, true);
     ASSERT_TRUE(preview->IsBuilding());
     XTestInput::Chord({XK_Control_L}, XK_End);
+    ASSERT_TRUE(PumpUntil([&] { return keys > 0; }, 60000));
+    EXPECT_EQ(keysWhileBuilding, 1) << "the key came after the page was complete";
     ASSERT_TRUE(PumpUntil([preview] { return !preview->IsBuilding(); }, 60000));
     PumpFor(50);
     EXPECT_TRUE(preview->ToText().EndsWith("Last words."));

@@ -76,11 +76,22 @@ MarkdownPreview::MarkdownPreview(NotePane* parent)
     Bind(wxEVT_CONTEXT_MENU, &MarkdownPreview::OnContextMenu, this);
     Bind(wxEVT_IDLE, &MarkdownPreview::OnIdle, this);
     Bind(wxEVT_PAINT, &MarkdownPreview::OnPreviewPaint, this);
-    // The end of a page still being built is the end of the whole page.
+    // The end of a page still being built is the end of the whole page. The
+    // selection keys are the preview's own too, wherever it is shown.
     Bind(wxEVT_KEY_DOWN,
          [this](wxKeyEvent& event)
          {
              const int key = event.GetKeyCode();
+             if (event.GetModifiers() == wxMOD_CONTROL && key == 'A')
+             {
+                 SelectAll();
+                 return;
+             }
+             if (event.GetModifiers() == wxMOD_CONTROL && (key == 'C' || key == WXK_INSERT))
+             {
+                 CopySelectedText();
+                 return;
+             }
              if (m_build && (key == WXK_END || key == WXK_NUMPAD_END) && event.GetModifiers() == wxMOD_CONTROL)
              {
                  ScrollToEndOfPage();
@@ -96,8 +107,8 @@ MarkdownPreview::MarkdownPreview(NotePane* parent)
              else
                  event.Skip();
          });
-    for (const wxEventType type : {wxEVT_SCROLLWIN_THUMBRELEASE, wxEVT_SCROLLWIN_THUMBTRACK,
-                                   wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEDOWN})
+    for (const auto& type : {wxEVT_SCROLLWIN_THUMBRELEASE, wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_LINEDOWN,
+                             wxEVT_SCROLLWIN_PAGEDOWN})
         Bind(type,
              [this](wxScrollWinEvent& event)
              {

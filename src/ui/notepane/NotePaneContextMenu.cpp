@@ -22,10 +22,38 @@ bool OpenLinkInMainWindow(wxWindow* window, const wxString& link)
 
 namespace
 {
-// The stock label without GTK's coloured stock picture, as in the other menus.
+// The framework's labels, but from our catalogue so that its access keys stay
+// apart in every language, and without GTK's coloured stock pictures.
 void AppendStockItem(wxMenu* menu, int id)
 {
-    AppendMenuItem(menu, id, wxString(), wxString(), wxBitmapBundle(), wxBitmapBundle(), wxITEM_NORMAL);
+    wxString label;
+    switch (id)
+    {
+    case wxID_UNDO:
+        label = _("&Undo");
+        break;
+    case wxID_REDO:
+        label = _("&Redo");
+        break;
+    case wxID_CUT:
+        label = _("Cu&t");
+        break;
+    case wxID_COPY:
+        label = _("&Copy");
+        break;
+    case wxID_PASTE:
+        label = _("&Paste");
+        break;
+    case wxID_DELETE:
+        label = _("&Delete");
+        break;
+    case wxID_SELECTALL:
+        label = _("Select &All");
+        break;
+    default:
+        break;
+    }
+    AppendMenuItem(menu, id, label, wxString(), wxBitmapBundle(), wxBitmapBundle(), wxITEM_NORMAL);
 }
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "ui/appearance/ThemeColours.h"
 
 #include <algorithm>
+#include <wx/dcclient.h>
 #include <wx/control.h>
 #include <wx/dc.h>
 
