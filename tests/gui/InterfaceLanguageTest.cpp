@@ -95,7 +95,8 @@ void CollectLabels(GtkWidget* widget, wxString& text)
     else if (GTK_IS_CONTAINER(widget))
         gtk_container_forall(
             GTK_CONTAINER(widget),
-            [](GtkWidget* child, gpointer data) { CollectLabels(child, *static_cast<wxString*>(data)); }, &text);
+            [](GtkWidget* child, gpointer data) { CollectLabels(child, *static_cast<wxString*>(data)); },
+            &text);
 }
 
 wxString ShownText(wxWindow* window)

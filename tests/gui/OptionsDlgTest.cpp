@@ -916,4 +916,3 @@ TEST_F(OptionsDlgTest, ThePageTreeShowsEveryPageNameWhole)
         EXPECT_EQ(wxControl::Ellipsize(name, dc, wxELLIPSIZE_END, room, wxELLIPSIZE_FLAGS_NONE), name);
     }
 }
-

@@ -148,8 +148,9 @@ TEST_F(OptionsTreeTest, TheFocusedSelectionHasNoFocusBox)
     const wxRect row = Row(m_interface);
     const wxRect inner(m_tree->FromDIP(3) + 1, row.y, image.GetWidth() - m_tree->FromDIP(3) - 1, row.height);
     // The row's edges (top, bottom, right), where a box would lie.
-    for (const wxRect& edge : {wxRect(inner.x, inner.y, inner.width, 3), wxRect(inner.x, inner.GetBottom() - 2, inner.width, 3),
-                               wxRect(image.GetWidth() - 3, inner.y, 3, inner.height)})
+    for (const wxRect& edge :
+         {wxRect(inner.x, inner.y, inner.width, 3), wxRect(inner.x, inner.GetBottom() - 2, inner.width, 3),
+          wxRect(image.GetWidth() - 3, inner.y, 3, inner.height)})
         EXPECT_EQ(CountNear(image, edge, colours.NavigationSelection, 2), edge.width * edge.height)
             << edge.x << "," << edge.y << " " << edge.width << "x" << edge.height;
 }

@@ -157,4 +157,3 @@ TEST(PreviewInPartsInput, ClickAndKeyAreHandledWhileThePageBuilds)
     window->Destroy();
     PumpFor(50);
 }
-

@@ -64,7 +64,8 @@ wxString AboutDlg::ArchitectureName()
 wxString AboutDlg::ReleaseDateText()
 {
     // TRANSLATORS: the release date in the About box, as strftime writes it.
-    return FormatInterfaceTime(wxGETTEXT_IN_CONTEXT("strftime", "%B %d, %Y"), wxDateTime(12, wxDateTime::Dec, 2026));
+    return FormatInterfaceTime(wxGETTEXT_IN_CONTEXT("strftime", "%B %d, %Y"),
+                               wxDateTime(12, wxDateTime::Dec, 2026));
 }
 
 wxString AboutDlg::HomePageAddress()

@@ -92,7 +92,8 @@ MarkdownPreview::MarkdownPreview(NotePane* parent)
                  CopySelectedText();
                  return;
              }
-             if (m_build && (key == WXK_END || key == WXK_NUMPAD_END) && event.GetModifiers() == wxMOD_CONTROL)
+             if (m_build && (key == WXK_END || key == WXK_NUMPAD_END) &&
+                 event.GetModifiers() == wxMOD_CONTROL)
              {
                  ScrollToEndOfPage();
                  return;
@@ -107,8 +108,8 @@ MarkdownPreview::MarkdownPreview(NotePane* parent)
              else
                  event.Skip();
          });
-    for (const auto& type : {wxEVT_SCROLLWIN_THUMBRELEASE, wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_LINEDOWN,
-                             wxEVT_SCROLLWIN_PAGEDOWN})
+    for (const auto& type : {wxEVT_SCROLLWIN_THUMBRELEASE, wxEVT_SCROLLWIN_THUMBTRACK,
+                             wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEDOWN})
         Bind(type,
              [this](wxScrollWinEvent& event)
              {
@@ -628,7 +629,8 @@ void MarkdownPreview::OnContextMenu(wxContextMenuEvent& event)
 {
     wxMenu menu;
     // Stock labels without GTK's coloured stock pictures, as in the other menus.
-    AppendMenuItem(&menu, wxID_COPY, wxString(), wxString(), wxBitmapBundle(), wxBitmapBundle(), wxITEM_NORMAL);
+    AppendMenuItem(&menu, wxID_COPY, wxString(), wxString(), wxBitmapBundle(), wxBitmapBundle(),
+                   wxITEM_NORMAL);
     menu.Enable(wxID_COPY, !SelectionToText().empty());
     AppendMenuItem(&menu, wxID_SELECTALL, wxString(), wxString(), wxBitmapBundle(), wxBitmapBundle(),
                    wxITEM_NORMAL);
