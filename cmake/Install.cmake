@@ -15,8 +15,10 @@ if(QM_RELEASE_DATE STREQUAL "")
 endif()
 
 set(_generated "${CMAKE_BINARY_DIR}/generated")
+# The metainfo with its version; cmake/Translations.cmake merges the catalogues'
+# texts into it and into the desktop entry (generated/<id>.metainfo.xml, .desktop).
 configure_file(${CMAKE_SOURCE_DIR}/resources/linux/${QM_APP_ID}.metainfo.xml.in
-               ${_generated}/${QM_APP_ID}.metainfo.xml @ONLY)
+               ${_generated}/untranslated/${QM_APP_ID}.metainfo.xml @ONLY)
 qm_app_icon(quillmark_app_icon)
 
 # Licence texts of what the program carries: the icon set (embedded), and the
@@ -50,7 +52,7 @@ configure_file("${QM_MD4C_DIR}/copyright" "${_licences}/md4c-license.md" COPYONL
 
 # The system install.
 install(TARGETS quillmark RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
-install(FILES ${CMAKE_SOURCE_DIR}/resources/linux/${QM_APP_ID}.desktop
+install(FILES ${_generated}/${QM_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT program)
 install(FILES ${_generated}/${QM_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
         COMPONENT program)

@@ -15,6 +15,9 @@ set(QM_PO_DIR ${CMAKE_SOURCE_DIR}/po)
 set(QM_POT_FILE ${CMAKE_BINARY_DIR}/po/quillmark.pot)
 set(QM_LANGUAGES_DIR ${CMAKE_BINARY_DIR}/Languages)
 file(GLOB QM_PO_FILES CONFIGURE_DEPENDS ${QM_PO_DIR}/*.po)
+set(QM_DESKTOP_ENTRY resources/linux/org.quillmark.Quillmark.desktop)
+set(QM_METAINFO_TEMPLATE resources/linux/org.quillmark.Quillmark.metainfo.xml.in)
+set(QM_METAINFO_ITS ${QM_PO_DIR}/its/quillmark-metainfo.its)
 
 # Template: every string marked in the sources.
 file(GLOB_RECURSE QM_I18N_SOURCES CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}
@@ -30,7 +33,12 @@ add_custom_command(
           --keyword=wxGETTEXT_IN_CONTEXT:1c,2 --keyword=wxGETTEXT_IN_CONTEXT_PLURAL:1c,2,3
           --keyword=wxGetTranslation:1
           --output=${QM_POT_FILE} ${QM_I18N_SOURCES}
-  DEPENDS ${QM_I18N_SOURCES}
+  # The desktop entry's and the metainfo's texts, merged back at build time.
+  COMMAND ${QM_XGETTEXT} --join-existing --language=Desktop --sort-by-file --add-location=file
+          --output=${QM_POT_FILE} ${QM_DESKTOP_ENTRY}
+  COMMAND ${QM_XGETTEXT} --join-existing --its=${QM_METAINFO_ITS} --sort-by-file --add-location=file
+          --output=${QM_POT_FILE} ${QM_METAINFO_TEMPLATE}
+  DEPENDS ${QM_I18N_SOURCES} ${QM_DESKTOP_ENTRY} ${QM_METAINFO_TEMPLATE} ${QM_METAINFO_ITS}
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
   COMMENT "Extracting the translation template quillmark.pot"
   VERBATIM)
@@ -60,7 +68,36 @@ foreach(_po IN LISTS QM_PO_FILES)
                    -P ${CMAKE_SOURCE_DIR}/cmake/CheckTranslation.cmake)
   set_tests_properties(translations.${_lang} PROPERTIES LABELS "unit;translations")
 endforeach()
-add_custom_target(quillmark_translations ALL DEPENDS ${_mo_files} ${QM_POT_FILE})
+
+# The desktop entry and the metainfo with every catalogue's texts (msgfmt reads
+# the languages from LINGUAS beside the catalogues).
+set(_generated ${CMAKE_BINARY_DIR}/generated)
+set(_merge_dir ${CMAKE_BINARY_DIR}/po/merge)
+set(_linguas "")
+set(_copy_po "")
+foreach(_po IN LISTS QM_PO_FILES)
+  get_filename_component(_lang ${_po} NAME_WE)
+  string(APPEND _linguas "${_lang}\n")
+  list(APPEND _copy_po COMMAND ${CMAKE_COMMAND} -E copy ${_po} ${_merge_dir}/${_lang}.po)
+endforeach()
+file(WRITE ${_merge_dir}/LINGUAS "${_linguas}")
+set(_merged_files "")
+if(DEFINED QM_APP_ID)
+  add_custom_command(
+    OUTPUT ${_generated}/${QM_APP_ID}.desktop ${_generated}/${QM_APP_ID}.metainfo.xml
+    ${_copy_po}
+    COMMAND ${QM_MSGFMT} --desktop --template=${CMAKE_SOURCE_DIR}/${QM_DESKTOP_ENTRY} -d ${_merge_dir}
+            --output-file=${_generated}/${QM_APP_ID}.desktop
+    COMMAND ${CMAKE_COMMAND} -E env GETTEXTDATADIRS=${QM_PO_DIR} ${QM_MSGFMT} --xml --language=QuillmarkMetainfo
+            --template=${_generated}/untranslated/${QM_APP_ID}.metainfo.xml -d ${_merge_dir}
+            --output-file=${_generated}/${QM_APP_ID}.metainfo.xml
+    DEPENDS ${QM_PO_FILES} ${CMAKE_SOURCE_DIR}/${QM_DESKTOP_ENTRY} ${_generated}/untranslated/${QM_APP_ID}.metainfo.xml
+            ${QM_METAINFO_ITS} ${QM_PO_DIR}/its/quillmark-metainfo.loc
+    COMMENT "Merging the translations into the desktop entry and the metainfo"
+    VERBATIM)
+  set(_merged_files ${_generated}/${QM_APP_ID}.desktop ${_generated}/${QM_APP_ID}.metainfo.xml)
+endif()
+add_custom_target(quillmark_translations ALL DEPENDS ${_mo_files} ${QM_POT_FILE} ${_merged_files})
 
 # Refreshes po/*.po from the sources' current strings.
 add_custom_target(update-po ${_po_update_commands}

@@ -1,6 +1,8 @@
 #include "app/LocalizationHelper.h"
 
 #include <algorithm>
+#include <clocale>
+#include <cstdlib>
 #include <vector>
 #include <wx/config.h>
 #include <wx/dir.h>
@@ -47,6 +49,19 @@ bool ListLanguageFolders(wxArrayString& folders)
     return true;
 }
 
+// The toolkit's own texts (stock buttons, its dialogs) come from its gettext
+// catalogues, which follow the process locale. Where the system lacks the
+// chosen language's locale, LANGUAGE names it; gettext reads LANGUAGE only
+// outside the "C" locale, so messages then take C.UTF-8, which every system has.
+void FollowLanguageInGettext(const wxString& code)
+{
+    const char* messages = std::setlocale(LC_MESSAGES, nullptr);
+    const std::string current = messages ? messages : "C";
+    if (current == "C" || current == "POSIX")
+        std::setlocale(LC_MESSAGES, "C.UTF-8");
+    setenv("LANGUAGE", code.utf8_str().data(), 1);
+}
+
 wxString BeforeUnderscore(const wxString& name)
 {
     return name.BeforeFirst('_');
@@ -82,6 +97,14 @@ CLocalizationHelper::CLocalizationHelper(const wxString& systemLocaleName)
 CLocalizationHelper::~CLocalizationHelper()
 {
     delete m_locale;
+    if (m_savedGettext)
+    {
+        if (m_savedGettext->hadLanguage)
+            setenv("LANGUAGE", m_savedGettext->language.c_str(), 1);
+        else
+            unsetenv("LANGUAGE");
+        std::setlocale(LC_MESSAGES, m_savedGettext->messages.c_str());
+    }
 }
 
 bool CLocalizationHelper::Load(bool useSaved)
@@ -118,6 +141,17 @@ bool CLocalizationHelper::Load(bool useSaved)
             wxTranslations::Set(translations);
         }
         translations->SetLanguage(catalogLanguage);
+        if (!m_savedGettext)
+        {
+            SavedGettext saved;
+            const char* language = std::getenv("LANGUAGE");
+            saved.hadLanguage = language != nullptr;
+            saved.language = language ? language : "";
+            const char* messages = std::setlocale(LC_MESSAGES, nullptr);
+            saved.messages = messages ? messages : "C";
+            m_savedGettext = saved;
+        }
+        FollowLanguageInGettext(catalogLanguage);
         if (language != wxLANGUAGE_ENGLISH)
             libLoaded = translations->AddCatalog("lib");
         messagesLoaded = translations->AddCatalog("messages");
@@ -178,7 +212,10 @@ void CLocalizationHelper::SaveLanguage(int language)
     wxConfigBase* config = wxConfigBase::Get();
     if (!info || !config)
         return;
-    const wxString folder = FindLanguageFolder(info->CanonicalName);
+    wxString folder = FindLanguageFolder(info->CanonicalName);
+    // The built-in English needs no folder, but the choice must still replace another.
+    if (folder.empty() && language == wxLANGUAGE_ENGLISH)
+        folder = info->CanonicalName;
     if (folder.empty())
         return;
     config->Write(kLanguageKey, folder);

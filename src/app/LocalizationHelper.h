@@ -4,6 +4,8 @@
 // /Options/Localization/LanguageStr and takes effect at the next start.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <wx/dynarray.h>
 #include <wx/event.h>
 #include <wx/arrstr.h>
@@ -42,5 +44,13 @@ public:
     static wxString GetSystemUiLocaleName();
 
 private:
+    // LANGUAGE and the messages locale as they were, restored at the end.
+    struct SavedGettext
+    {
+        bool hadLanguage = false;
+        std::string language;
+        std::string messages;
+    };
     wxLocale* m_locale = nullptr;
+    std::optional<SavedGettext> m_savedGettext;
 };

@@ -1,5 +1,7 @@
 #include "text/ExTimeMacros.h"
 
+#include "text/InterfaceDates.h"
+
 #include <clocale>
 #include <string>
 #include <vector>
@@ -105,7 +107,11 @@ wxString FormatExTimeAt(const wxString& argument, const wxString& locale, const 
 
     wxString result;
     wxString glibc;
-    if (TranslateCrtTimeFormat(format, glibc) && !glibc.empty())
+    const bool valid = TranslateCrtTimeFormat(format, glibc) && !glibc.empty();
+    // Without a locale of its own the macro follows the interface language.
+    if (valid && locale.empty())
+        result = FormatInterfaceTime(glibc, when);
+    else if (valid)
     {
         LocaleSwitch localeSwitch(locale);
         const wxScopedCharBuffer fmt = glibc.utf8_str();

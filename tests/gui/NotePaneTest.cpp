@@ -5,6 +5,7 @@
 #include "markdown/MarkdownImages.h"
 #include "ui/notepane/MarkdownPreview.h"
 
+#include <gtk/gtk.h>
 #include <map>
 #include <sys/stat.h>
 
@@ -324,6 +325,20 @@ TEST_F(NotePaneTest, ContextMenuFollowsTheEditorState)
     EXPECT_FALSE(menu->IsEnabled(wxID_UNDO));
     EXPECT_FALSE(menu->IsEnabled(wxID_CUT));
     EXPECT_TRUE(menu->IsEnabled(wxID_COPY));
+
+    // Stock labels, but none of GTK's coloured stock pictures.
+    for (const int id : {wxID_UNDO, wxID_REDO, wxID_CUT, wxID_COPY, wxID_PASTE, wxID_DELETE, wxID_SELECTALL})
+    {
+        const wxMenuItem* item = menu->FindItem(id);
+        ASSERT_NE(item, nullptr) << id;
+        EXPECT_FALSE(item->GetItemLabelText().empty()) << id;
+        GtkWidget* widget = item->GetMenuItem();
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        EXPECT_TRUE(!GTK_IS_IMAGE_MENU_ITEM(widget) ||
+                    !gtk_image_menu_item_get_image(GTK_IMAGE_MENU_ITEM(widget)))
+            << item->GetItemLabelText();
+        G_GNUC_END_IGNORE_DEPRECATIONS
+    }
 }
 
 TEST_F(NotePaneTest, ColoursFollowTheBackground)

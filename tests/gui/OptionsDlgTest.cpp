@@ -32,6 +32,7 @@
 #include <gtk/gtk.h>
 #include <memory>
 #include <wx/app.h>
+#include <wx/dcclient.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/clrpicker.h>
@@ -892,3 +893,26 @@ TEST_F(OptionsDlgTest, FolderChoicesAndSwitchesEnableTheDependentFields)
     EXPECT_TRUE(backup->ValidatePeriodicity()) << "no period needed without automatic backups";
 }
 } // namespace
+
+// At 100 % the page tree shows every page name whole, a child page's too.
+TEST_F(OptionsDlgTest, ThePageTreeShowsEveryPageNameWhole)
+{
+    auto dialog = Open();
+    dialog->Show();
+    Pump();
+    OptionsTree* tree = dialog->GetTree();
+    const std::vector<wxTreeItemId> items = tree->GetShownItems();
+    ASSERT_EQ(items.size(), 9u) << "every page shown";
+    wxClientDC dc(tree);
+    dc.SetFont(tree->GetFont());
+    for (const wxTreeItemId& item : items)
+    {
+        wxRect label;
+        ASSERT_TRUE(tree->GetBoundingRect(item, label, true));
+        const wxString name = tree->GetItemText(item);
+        // PaintItem's margins: 4 DIP before the text, 6 DIP before the edge.
+        const int room = (tree->GetClientSize().x - 1) - tree->FromDIP(6) - (label.x + tree->FromDIP(4));
+        EXPECT_LE(dc.GetTextExtent(name).x, room) << name;
+        EXPECT_EQ(wxControl::Ellipsize(name, dc, wxELLIPSIZE_END, room, wxELLIPSIZE_FLAGS_NONE), name);
+    }
+}

@@ -2,6 +2,7 @@
 // the accent bar, page icons and chevrons, in light and dark themes, and its
 // row height rule.
 #include "appearance/InterfaceScale.h"
+#include "PrivateXServer.h"
 #include "gui/AppearanceTestSupport.h"
 #include "ui/appearance/ThemeColours.h"
 #include "ui/settings/OptionsTree.h"
@@ -130,6 +131,28 @@ TEST_F(OptionsTreeTest, RowsPaintTheThemeColoursTheAccentBarIconsAndChevrons)
         const wxRect label(other.x, other.y, other.width, other.height);
         EXPECT_GT(CountNear(image, label, colours.Text, 60), 0) << "no label";
     }
+}
+
+// With the focus in the tree the selected row keeps its plain fill: the accent
+// bar marks it, no dotted focus box.
+TEST_F(OptionsTreeTest, TheFocusedSelectionHasNoFocusBox)
+{
+    UpdateThemeColours();
+    m_tree->ApplyStyle();
+    m_tree->SelectItem(m_interface);
+    m_frame->Raise();
+    m_tree->SetFocus();
+    ASSERT_TRUE(PumpUntil([this] { return m_tree->HasFocus(); }, 60000)) << "the tree took no focus";
+    const wxImage image = m_tree->Paint();
+    const ThemeColours& colours = GetThemeColours();
+    const wxRect row = Row(m_interface);
+    const wxRect inner(m_tree->FromDIP(3) + 1, row.y, image.GetWidth() - m_tree->FromDIP(3) - 1, row.height);
+    // The row's edges (top, bottom, right), where a box would lie.
+    for (const wxRect& edge :
+         {wxRect(inner.x, inner.y, inner.width, 3), wxRect(inner.x, inner.GetBottom() - 2, inner.width, 3),
+          wxRect(image.GetWidth() - 3, inner.y, 3, inner.height)})
+        EXPECT_EQ(CountNear(image, edge, colours.NavigationSelection, 2), edge.width * edge.height)
+            << edge.x << "," << edge.y << " " << edge.width << "x" << edge.height;
 }
 
 TEST_F(OptionsTreeTest, RowsAreTallerOfTheFontRuleAndTheScaledMinimum)

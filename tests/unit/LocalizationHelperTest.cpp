@@ -152,6 +152,15 @@ TEST_F(LocalizationTest, SavingAndIndexing)
     EXPECT_EQ(Stored(), "de");
     CLocalizationHelper::SaveLanguage(wxLANGUAGE_JAPANESE); // no folder: unchanged
     EXPECT_EQ(Stored(), "de");
+    // The built-in English has no folder, and choosing it replaces German.
+    CLocalizationHelper::SaveLanguage(wxLANGUAGE_ENGLISH);
+    EXPECT_EQ(CLocalizationHelper::GetSavedLanguage(), wxLANGUAGE_ENGLISH);
+    EXPECT_FALSE(Stored().empty());
+    {
+        CLocalizationHelper next("de-DE"); // the next start keeps English
+        EXPECT_EQ(wxGetTranslation("Left %s"), "Left %s");
+        EXPECT_EQ(CLocalizationHelper::GetSavedLanguage(), wxLANGUAGE_ENGLISH);
+    }
     m_config->Write("/Options/Localization/LanguageStr", "gone");
     EXPECT_EQ(CLocalizationHelper::GetSavedLanguage(), wxLANGUAGE_ENGLISH);
 

@@ -5,6 +5,7 @@
 #include "app/WebLinks.h"
 #include "appearance/InterfaceScale.h"
 #include "store/MyDataProvider.h"
+#include "text/InterfaceDates.h"
 #include "ui/appearance/FluentIcons.h"
 #include "ui/appearance/InterfaceFont.h"
 #include "ui/appearance/ThemeColours.h"
@@ -62,7 +63,9 @@ wxString AboutDlg::ArchitectureName()
 
 wxString AboutDlg::ReleaseDateText()
 {
-    return wxDateTime(12, wxDateTime::Dec, 2026).Format("%B %d, %Y");
+    // TRANSLATORS: the release date in the About box, as strftime writes it.
+    return FormatInterfaceTime(wxGETTEXT_IN_CONTEXT("strftime", "%B %d, %Y"),
+                               wxDateTime(12, wxDateTime::Dec, 2026));
 }
 
 wxString AboutDlg::HomePageAddress()

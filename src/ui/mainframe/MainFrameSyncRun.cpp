@@ -9,6 +9,7 @@
 #include "sync/SyncPublish.h"
 #include "sync/SyncSameName.h"
 #include "sync/SyncWorkingFile.h"
+#include "text/InterfaceDates.h"
 #include "ui/dialogs/SyncChoiceDialog.h"
 
 #include <wx/app.h>
@@ -413,7 +414,7 @@ bool MainFrame::SyncRuntime::FirstUse(MainFrame& frame, const Context& context, 
         {
             const SyncManifest& manifest = set.manifests.at(device);
             rows.Add(wxString::Format(L"%s \u2014 %s [%s]", manifest.sender,
-                                      manifest.time.Format("%c", wxDateTime::Local), device.Left(6)));
+                                      FormatInterfaceTime("%c", manifest.time), device.Left(6)));
         }
         const int row = AskChoice(frame, rows, false, true);
         if (row < 0)

@@ -2,6 +2,7 @@
 
 #include "text/NoteLinks.h"
 #include "ui/appearance/ThemedMenus.h"
+#include "ui/appearance/WindowHelpers.h"
 #include "ui/notepane/NoteLinkOpener.h"
 #include "ui/notepane/NotePane.h"
 #include "ui/notepane/PreviewHtmlParser.h"
@@ -75,6 +76,71 @@ MarkdownPreview::MarkdownPreview(NotePane* parent)
     Bind(wxEVT_CONTEXT_MENU, &MarkdownPreview::OnContextMenu, this);
     Bind(wxEVT_IDLE, &MarkdownPreview::OnIdle, this);
     Bind(wxEVT_PAINT, &MarkdownPreview::OnPreviewPaint, this);
+    // The end of a page still being built is the end of the whole page. The
+    // selection keys are the preview's own too, wherever it is shown.
+    Bind(wxEVT_KEY_DOWN,
+         [this](wxKeyEvent& event)
+         {
+             const int key = event.GetKeyCode();
+             if (event.GetModifiers() == wxMOD_CONTROL && key == 'A')
+             {
+                 SelectAll();
+                 return;
+             }
+             if (event.GetModifiers() == wxMOD_CONTROL && (key == 'C' || key == WXK_INSERT))
+             {
+                 CopySelectedText();
+                 return;
+             }
+             if (m_build && (key == WXK_END || key == WXK_NUMPAD_END) &&
+                 event.GetModifiers() == wxMOD_CONTROL)
+             {
+                 ScrollToEndOfPage();
+                 return;
+             }
+             event.Skip();
+         });
+    Bind(wxEVT_SCROLLWIN_BOTTOM,
+         [this](wxScrollWinEvent& event)
+         {
+             if (m_build && event.GetOrientation() == wxVERTICAL)
+                 ScrollToEndOfPage();
+             else
+                 event.Skip();
+         });
+    for (const auto& type : {wxEVT_SCROLLWIN_THUMBRELEASE, wxEVT_SCROLLWIN_THUMBTRACK,
+                             wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEDOWN})
+        Bind(type,
+             [this](wxScrollWinEvent& event)
+             {
+                 event.Skip();
+                 if (m_build && event.GetOrientation() == wxVERTICAL)
+                     CallAfter(
+                         [this]
+                         {
+                             if (m_build && AtEndOfView())
+                                 ScrollToEndOfPage();
+                         });
+             });
+}
+
+bool MarkdownPreview::AtEndOfView() const
+{
+    int unitX = 0, unitY = 0;
+    GetScrollPixelsPerUnit(&unitX, &unitY);
+    return ViewTop() + GetClientSize().y >= GetVirtualSize().y - std::max(1, unitY);
+}
+
+void MarkdownPreview::ScrollToEndOfPage()
+{
+    CompleteBuild();
+    int unitX = 0, unitY = 0;
+    GetScrollPixelsPerUnit(&unitX, &unitY);
+    if (unitY <= 0)
+        return;
+    int x = 0, y = 0;
+    GetViewStart(&x, &y);
+    Scroll(x, (GetVirtualSize().y - GetClientSize().y + unitY - 1) / unitY);
 }
 
 MarkdownPreview::~MarkdownPreview()
@@ -441,7 +507,11 @@ wxString MarkdownPreview::GetSelectedText() const
 void MarkdownPreview::CopySelectedText()
 {
     const wxString text = SelectionToText();
-    if (text.empty() || !wxTheClipboard->Open())
+    if (text.empty())
+        return;
+    // The window's mouse selection leaves the clipboard on PRIMARY.
+    wxTheClipboard->UsePrimarySelection(false);
+    if (!wxTheClipboard->Open())
         return;
     wxTheClipboard->SetData(new wxTextDataObject(text));
     wxTheClipboard->Close();
@@ -558,9 +628,12 @@ void MarkdownPreview::OnCellClicked(wxHtmlCellEvent& event)
 void MarkdownPreview::OnContextMenu(wxContextMenuEvent& event)
 {
     wxMenu menu;
-    menu.Append(wxID_COPY);
+    // Stock labels without GTK's coloured stock pictures, as in the other menus.
+    AppendMenuItem(&menu, wxID_COPY, wxString(), wxString(), wxBitmapBundle(), wxBitmapBundle(),
+                   wxITEM_NORMAL);
     menu.Enable(wxID_COPY, !SelectionToText().empty());
-    menu.Append(wxID_SELECTALL);
+    AppendMenuItem(&menu, wxID_SELECTALL, wxString(), wxString(), wxBitmapBundle(), wxBitmapBundle(),
+                   wxITEM_NORMAL);
     menu.AppendSeparator();
     const wxWindowID saveId = NewControlId();
     menu.Append(saveId, _("Save external images in note"));

@@ -72,6 +72,9 @@ private:
     int ViewTop() const;
     bool DeleteOldPages();
     void OnIdle(wxIdleEvent& event);
+    bool AtEndOfView() const;
+    // Completes a page still being built and shows its end.
+    void ScrollToEndOfPage();
     void OnPreviewPaint(wxPaintEvent& event);
     void ApplyBorders();
     void OnCellClicked(wxHtmlCellEvent& event);

@@ -1,5 +1,6 @@
 // The editor's context menu and Ctrl+click on links in the note's source.
 #include "ui/appearance/ThemedMenus.h"
+#include "ui/appearance/WindowHelpers.h"
 #include "ui/notepane/NotePane.h"
 
 #include <wx/menu.h>
@@ -19,26 +20,63 @@ bool OpenLinkInMainWindow(wxWindow* window, const wxString& link)
     return true;
 }
 
+namespace
+{
+// The framework's labels, but from our catalogue so that its access keys stay
+// apart in every language, and without GTK's coloured stock pictures.
+void AppendStockItem(wxMenu* menu, int id)
+{
+    wxString label;
+    switch (id)
+    {
+    case wxID_UNDO:
+        label = _("&Undo");
+        break;
+    case wxID_REDO:
+        label = _("&Redo");
+        break;
+    case wxID_CUT:
+        label = _("Cu&t");
+        break;
+    case wxID_COPY:
+        label = _("&Copy");
+        break;
+    case wxID_PASTE:
+        label = _("&Paste");
+        break;
+    case wxID_DELETE:
+        label = _("&Delete");
+        break;
+    case wxID_SELECTALL:
+        label = _("Select &All");
+        break;
+    default:
+        break;
+    }
+    AppendMenuItem(menu, id, label, wxString(), wxBitmapBundle(), wxBitmapBundle(), wxITEM_NORMAL);
+}
+} // namespace
+
 std::unique_ptr<wxMenu> NotePane::CreateEditorContextMenu(int position)
 {
     auto menu = std::make_unique<wxMenu>();
     AddSpellingSuggestions(menu.get(), position < 0 ? m_editor->GetCurrentPos() : position);
     const bool writable = !m_editor->GetReadOnly();
-    menu->Append(wxID_UNDO);
+    AppendStockItem(menu.get(), wxID_UNDO);
     menu->Enable(wxID_UNDO, writable && m_editor->CanUndo());
-    menu->Append(wxID_REDO);
+    AppendStockItem(menu.get(), wxID_REDO);
     menu->Enable(wxID_REDO, writable && m_editor->CanRedo());
     menu->AppendSeparator();
-    menu->Append(wxID_CUT);
+    AppendStockItem(menu.get(), wxID_CUT);
     menu->Enable(wxID_CUT, CanCut());
-    menu->Append(wxID_COPY);
+    AppendStockItem(menu.get(), wxID_COPY);
     menu->Enable(wxID_COPY, CanCopy());
-    menu->Append(wxID_PASTE);
+    AppendStockItem(menu.get(), wxID_PASTE);
     menu->Enable(wxID_PASTE, CanPaste());
-    menu->Append(wxID_DELETE);
+    AppendStockItem(menu.get(), wxID_DELETE);
     menu->Enable(wxID_DELETE, CanCut());
     menu->AppendSeparator();
-    menu->Append(wxID_SELECTALL);
+    AppendStockItem(menu.get(), wxID_SELECTALL);
     menu->Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { m_editor->Undo(); }, wxID_UNDO);
     menu->Bind(

@@ -177,6 +177,9 @@ void COptionsDlg::CreatePagesAndFillTree()
          {_("General"), _("Hotkey"), _("Interface"), _("Markdown preview"), _("Database"), _("Backup"),
           _("Synchronize"), _("Application filter"), _("Advanced")})
         width = std::max(width, m_tree->GetTextExtent(label).x + SettingsUi::FromScaledDIP(this, 88));
+    // Every page name whole, as the rows lie (a child page is indented further).
+    m_tree->SetSize(wxSize(width, m_tree->GetSize().y));
+    width = std::max(width, m_tree->GetFittingWidth());
     m_tree->SetMinSize(wxSize(width, m_tree->GetRowHeight() * static_cast<int>(m_tree->GetCount() - 1)));
 }
 

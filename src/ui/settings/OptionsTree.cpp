@@ -7,6 +7,7 @@
 #include "ui/appearance/ThemeColours.h"
 
 #include <algorithm>
+#include <wx/dcclient.h>
 #include <wx/control.h>
 #include <wx/dc.h>
 
@@ -79,6 +80,27 @@ int OptionsTree::ComputeRowHeight() const
     return std::max(FromDIP(14) + GetCharHeight(), FromDIP(ScaleLength(42, GetInterfaceFontScale())));
 }
 
+int OptionsTree::GetFittingWidth()
+{
+    UpdateLayout();
+    wxClientDC dc(this);
+    dc.SetFont(GetFont());
+    const double scale = GetInterfaceFontScale();
+    int width = 0;
+    for (const wxTreeItemId& item : GetShownItems())
+    {
+        wxRect label;
+        if (!GetBoundingRect(item, label, true))
+            continue;
+        // As PaintItem places the text: after the label's start, before the right margin.
+        int x = 0, y = 0;
+        CalcUnscrolledPosition(label.x, label.y, &x, &y);
+        const int right = x + FromDIP(ScaleLength(4, scale)) + dc.GetTextExtent(GetItemText(item)).x;
+        width = std::max(width, right + 1 + FromDIP(6) + 1);
+    }
+    return width + (GetSize().x - GetClientSize().x);
+}
+
 bool OptionsTree::PaintItem(wxDC& dc, const wxTreeItemId& item)
 {
     wxRect label;
@@ -140,12 +162,7 @@ bool OptionsTree::PaintItem(wxDC& dc, const wxTreeItemId& item)
         dc.DrawText(shown, left, row.y + (row.height - extent.y) / 2);
     }
 
-    if (selected && HasFocus())
-    {
-        dc.SetBrush(*wxTRANSPARENT_BRUSH);
-        dc.SetPen(wxPen(text, 1, wxPENSTYLE_DOT));
-        dc.DrawRectangle(wxRect(wxPoint(1, row.y + 1), wxPoint(cw - 2, row.GetBottom() - 1)));
-    }
+    // The accent bar marks the selected page; no focus box around it.
     dc.DestroyClippingRegion();
     return true;
 }
