@@ -166,6 +166,20 @@ void WindowManagerHelper::Observe(bool sized)
     if (maximised || m_window->IsFullScreen())
         return;
     const bool placedByCompositor = DesktopSession::IsWaylandDisplay();
+    // A window manager still busy with the mapping may overrule the first
+    // request (openbox pulls a program's window whole onto the screen): ask
+    // again a few times until it holds.
+    if (m_seenNormal && m_placing && !placedByCompositor)
+    {
+        wxRect now;
+        if (WindowPlacement::GetFrameRect(m_window, now) && now != m_target && m_placingRetries < 3)
+        {
+            ++m_placingRetries;
+            WindowPlacement::RequestRect(m_window, m_target);
+            return;
+        }
+        m_placing = now != m_target;
+    }
     if (!m_seenNormal)
     {
         m_seenNormal = true;
@@ -188,6 +202,7 @@ void WindowManagerHelper::Observe(bool sized)
                 wxRect now;
                 if (!WindowPlacement::GetFrameRect(m_window, now) || now != m_target)
                 {
+                    m_placing = true;
                     WindowPlacement::RequestRect(m_window, m_target);
                     return;
                 }

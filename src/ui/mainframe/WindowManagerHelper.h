@@ -56,6 +56,8 @@ private:
     wxRect m_target;
     bool m_seen = false;
     bool m_seenNormal = false;
+    bool m_placing = false;
+    int m_placingRetries = 0;
     unsigned long m_mapHandler = 0;
     unsigned long m_stateHandler = 0;
 
