@@ -65,10 +65,10 @@ protected:
         server.Serve("/q.bin.sig", signature);
     }
 
-    // Fires the poll timer until the condition holds (at most 20 s).
+    // Fires the poll timer until the condition holds (at most a minute).
     template <typename Condition> bool PollUntil(AppUpdater& updater, Condition condition)
     {
-        for (int i = 0; i < 400 && !condition(); ++i)
+        for (int i = 0; i < 1200 && !condition(); ++i)
         {
             wxMilliSleep(50);
             updater.GetPollTimer().Notify();
@@ -248,8 +248,7 @@ TEST_F(AppUpdaterTest, ClickedNotificationOpensTheDialogAndSurvivesItsEnd)
                     if (window->IsShown() && !window->IsBeingDeleted() && !dynamic_cast<wxDialog*>(window))
                         popup = window;
                 return popup != nullptr;
-            },
-            5000))
+            }))
             << "no notification on the screen";
 
         int dialogs = 0;
@@ -269,7 +268,7 @@ TEST_F(AppUpdaterTest, ClickedNotificationOpensTheDialogAndSurvivesItsEnd)
         wxUIActionSimulator pointer;
         pointer.MouseMove(area.GetLeft() + area.GetWidth() / 2, area.GetTop() + area.GetHeight() / 2);
         pointer.MouseClick();
-        ASSERT_TRUE(PumpUntil([&] { return dialogs == 1 && !updater.IsDialogOpen(); }, 20000))
+        ASSERT_TRUE(PumpUntil([&] { return dialogs == 1 && !updater.IsDialogOpen(); }))
             << "the click opened no update dialog";
         PumpFor(300); // whatever the notification does after its click runs now
         EXPECT_FALSE(updater.HasPendingUpdate());

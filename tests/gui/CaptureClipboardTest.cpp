@@ -152,14 +152,14 @@ TEST_F(CaptureClipboardTest, ABusyClipboardIsTriedFiveTimesThenGivenUp)
     m_clipboard.scripted = {2, 2, 2};
     Copy(*dialog, "late");
     EXPECT_TRUE(dialog->IsRetryPending());
-    EXPECT_TRUE(PumpUntil([&] { return dialog->GetCaptureCount() == 1; }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return dialog->GetCaptureCount() == 1; }));
     EXPECT_EQ(m_clipboard.reads, 4);
     EXPECT_TRUE(m_note.Contains("late"));
 
     // Always busy: five attempts, then the content counts as handled.
     m_clipboard.reads = 0;
     Copy(*dialog, "never", CCaptureClipboardDlg::ReadBusy);
-    EXPECT_TRUE(PumpUntil([&] { return !dialog->IsRetryPending(); }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return !dialog->IsRetryPending(); }));
     PumpFor(150);
     EXPECT_EQ(m_clipboard.reads, 5);
     dialog->NotifyClipboardChanged();
@@ -174,7 +174,7 @@ TEST_F(CaptureClipboardTest, AChangeDuringTheReadIsReadAgain)
     m_clipboard.duringRead = [this] { m_clipboard.Copy("newer"); };
     Copy(*dialog, "older");
     EXPECT_EQ(dialog->GetCaptureCount(), 0) << "a content that changed under the read is captured";
-    EXPECT_TRUE(PumpUntil([&] { return dialog->GetCaptureCount() == 1; }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return dialog->GetCaptureCount() == 1; }));
     EXPECT_FALSE(m_note.Contains("older"));
     EXPECT_TRUE(m_note.Contains("newer"));
 }
@@ -210,15 +210,15 @@ TEST(CaptureClipboardX11, RealClipboardChangesAreCapturedAndSecretsSkipped)
         dialog.GetSeparatorField()->SetValue("|");
 
         owner.Copy("first copy \xc3\xa4\xe2\x82\xac", false);
-        EXPECT_TRUE(PumpUntil([&] { return dialog.GetCaptureCount() == 1; }, 3000));
+        EXPECT_TRUE(PumpUntil([&] { return dialog.GetCaptureCount() == 1; }));
         owner.Copy("hunter2", true);
         PumpFor(400);
         EXPECT_EQ(dialog.GetCaptureCount(), 1) << "a password manager's secret was captured";
         owner.Copy("second copy", false);
-        EXPECT_TRUE(PumpUntil([&] { return dialog.GetCaptureCount() == 2; }, 3000));
+        EXPECT_TRUE(PumpUntil([&] { return dialog.GetCaptureCount() == 2; }));
         // A large copy arrives in chunks.
         owner.Copy(large, false);
-        EXPECT_TRUE(PumpUntil([&] { return dialog.GetCaptureCount() == 3; }, 5000));
+        EXPECT_TRUE(PumpUntil([&] { return dialog.GetCaptureCount() == 3; }));
     }
     CCaptureClipboardDlg::SetDisplayForTesting(nullptr);
     EXPECT_EQ(note, wxString::FromUTF8("|first copy \xc3\xa4\xe2\x82\xac|second copy|" + large + "|"));

@@ -31,7 +31,7 @@ protected:
         dialog.CallAfter(
             [&dialog, &guard, key]
             {
-                if (!PumpUntil([&dialog] { return XTestInput::IsDesktopActive(&dialog); }, 5000))
+                if (!PumpUntil([&dialog] { return XTestInput::IsDesktopActive(&dialog); }))
                 {
                     dialog.EndModal(wxID_NONE);
                     return;
@@ -76,10 +76,10 @@ TEST_F(DialogKeysTest, EscapeClosesThePrintPreview)
     ASSERT_TRUE(printing.PreviewText("<html><body>Some text</body></html>"));
     wxPreviewFrame* frame = FindPreviewFrame();
     ASSERT_TRUE(frame);
-    ASSERT_TRUE(PumpUntil([frame] { return XTestInput::IsDesktopActive(frame); }, 5000))
+    ASSERT_TRUE(PumpUntil([frame] { return XTestInput::IsDesktopActive(frame); }))
         << "the window manager did not activate the preview";
     XTestInput::Chord({}, XK_Escape);
-    EXPECT_TRUE(PumpUntil([] { return !FindPreviewFrame(); }, 3000)) << "Escape left the preview open";
+    EXPECT_TRUE(PumpUntil([] { return !FindPreviewFrame(); })) << "Escape left the preview open";
     if (wxPreviewFrame* open = FindPreviewFrame())
         open->Destroy();
     Pump(50);

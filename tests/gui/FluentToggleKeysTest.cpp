@@ -24,7 +24,7 @@ TEST(FluentToggleKeys, AltAndTheUnderlinedLetterFlipTheSwitch)
     int events = 0;
     dialog->Bind(wxEVT_CHECKBOX, [&](wxCommandEvent&) { ++events; });
     dialog->Show();
-    ASSERT_TRUE(PumpUntil([dialog] { return XTestInput::IsDesktopActive(dialog); }, 5000))
+    ASSERT_TRUE(PumpUntil([dialog] { return XTestInput::IsDesktopActive(dialog); }))
         << "the window manager did not activate the dialog";
     run->SetFocus();
     PumpFor(50);
@@ -45,7 +45,7 @@ TEST(FluentToggleKeys, AltAndTheUnderlinedLetterFlipTheSwitch)
     {
         XTestInput::Chord({XK_Alt_L}, c.key);
         ++expectedEvents;
-        PumpUntil([&] { return events == expectedEvents; }, 2000);
+        PumpUntil([&] { return events == expectedEvents; });
         EXPECT_EQ(tray->GetValue(), c.tray) << static_cast<char>(c.key);
         EXPECT_EQ(minimize->GetValue(), c.minimize) << static_cast<char>(c.key);
         EXPECT_EQ(run->GetValue(), c.run) << static_cast<char>(c.key);
@@ -59,7 +59,7 @@ TEST(FluentToggleKeys, AltAndTheUnderlinedLetterFlipTheSwitch)
     PumpFor(100);
     EXPECT_FALSE(tray->GetValue());
     XTestInput::Chord({XK_Alt_L}, XK_k);
-    PumpUntil([&] { return tray->GetValue(); }, 2000);
+    PumpUntil([&] { return tray->GetValue(); });
     EXPECT_TRUE(tray->GetValue());
     dialog->Destroy();
     PumpFor(50);

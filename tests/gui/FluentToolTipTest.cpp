@@ -78,7 +78,7 @@ protected:
         {
             HideFluentToolTip();
             HoldPointerAndFocus(away);
-            PumpUntil([&] { return wxGetMousePosition() == away && m_frame->IsActive(); }, 2000);
+            PumpUntil([&] { return wxGetMousePosition() == away && m_frame->IsActive(); });
             Pump(100);
             wxStopWatch watch;
             HoldPointerAndFocus(target);

@@ -40,7 +40,7 @@ protected:
     {
         m_frame->Move(100, 80);
         m_frame->ShowMainWindow();
-        return PumpUntil([this] { return XTestInput::IsDesktopActive(m_frame); }, 5000);
+        return PumpUntil([this] { return XTestInput::IsDesktopActive(m_frame); });
     }
 
     // The scale chosen on the Interface page of the settings and confirmed.
@@ -166,7 +166,7 @@ TEST_F(InterfaceScaleDesktopTest, TheRenameDialogShowsItsWholeLabelAtTheLargestS
                   });
         poll.Start(50);
         XTestInput::Chord({}, XK_F2);
-        PumpUntil([&] { return seen.seen && !m_frame->IsModalDialogOpen(); }, 10000);
+        PumpUntil([&] { return seen.seen && !m_frame->IsModalDialogOpen(); });
         poll.Stop();
         return seen;
     };
@@ -225,8 +225,7 @@ TEST_F(InterfaceScaleDesktopTest, MenusOpenWholeAfterALiveScaleChange)
             SCOPED_TRACE(bar->GetMenuLabelText(i).utf8_string());
             GtkWidget* widget = menu->m_menu;
             XTestInput::Chord({XK_Alt_L}, keys[i]);
-            ASSERT_TRUE(PumpUntil([widget] { return gtk_widget_get_mapped(widget); }, 5000))
-                << "did not open";
+            ASSERT_TRUE(PumpUntil([widget] { return gtk_widget_get_mapped(widget); })) << "did not open";
             PumpFor(200);
             GtkWidget* popup = gtk_widget_get_toplevel(widget);
             // A popup below the menu's natural size scrolls and cuts its shortcuts off.
@@ -236,8 +235,7 @@ TEST_F(InterfaceScaleDesktopTest, MenusOpenWholeAfterALiveScaleChange)
             EXPECT_GE(gtk_widget_get_allocated_height(popup), natural.height) << when << ": scroll arrows";
             EXPECT_GE(gtk_widget_get_allocated_width(popup), natural.width) << when << ": cut off";
             XTestInput::Chord({}, XK_Escape);
-            ASSERT_TRUE(PumpUntil([widget] { return !gtk_widget_get_mapped(widget); }, 5000))
-                << "did not close";
+            ASSERT_TRUE(PumpUntil([widget] { return !gtk_widget_get_mapped(widget); })) << "did not close";
             PumpFor(100);
         }
     };
@@ -245,7 +243,7 @@ TEST_F(InterfaceScaleDesktopTest, MenusOpenWholeAfterALiveScaleChange)
     openEach("before the change", before);
     ChooseScaleInTheSettings(1.5);
     ASSERT_NEAR(ReadInterfaceFontScale(*m_config), 1.5, 1e-9);
-    ASSERT_TRUE(PumpUntil([this] { return XTestInput::IsDesktopActive(m_frame); }, 5000));
+    ASSERT_TRUE(PumpUntil([this] { return XTestInput::IsDesktopActive(m_frame); }));
     openEach("after the change", after);
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i)

@@ -203,7 +203,7 @@ TEST_F(MainFrameAcceleratorsTest, RealKeysInTheEditorRunTheirCommands)
     CreateMarkdownFrame();
     m_frame->Move(50, 50);
     m_frame->ShowMainWindow();
-    ASSERT_TRUE(PumpUntil([this] { return XTestInput::IsDesktopActive(m_frame); }, 5000))
+    ASSERT_TRUE(PumpUntil([this] { return XTestInput::IsDesktopActive(m_frame); }))
         << "the window manager did not activate the window";
     wxStyledTextCtrl* editor = m_frame->GetNotePane()->GetEditor();
     RecordCommands();
@@ -229,7 +229,7 @@ TEST_F(MainFrameAcceleratorsTest, RealKeysInTheEditorRunTheirCommands)
         for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m)
             XTestInput::Key(*m, false);
         const std::vector<int> expected = enabled ? std::vector<int>{id} : std::vector<int>{};
-        PumpUntil([&] { return m_commands == expected; }, 1000);
+        PumpUntil([&] { return m_commands == expected; });
         PumpFor(20);
         EXPECT_EQ(m_commands, expected) << a.keys;
         EXPECT_EQ(editor->GetText(), "alpha beta") << a.keys;

@@ -508,7 +508,7 @@ public:
     // The recorded arguments once the opener has run, "|" between them.
     wxString Arguments() const
     {
-        for (int i = 0; i < 100 && !wxFileName::FileExists(m_record); ++i)
+        for (int i = 0; i < 3000 && !wxFileName::FileExists(m_record); ++i)
             wxMilliSleep(20);
         wxMilliSleep(50);
         wxString text;

@@ -296,8 +296,7 @@ TEST_F(MainFrameOptionsTest, TurningOnAutomaticSyncInTheDialogStartsACheck)
         {
             wxTheApp->ProcessIdle();
             return scans > atStart && !m_frame->IsSyncScanRunning();
-        },
-        5000))
+        }))
         << "the new folder was not checked";
 }
 } // namespace

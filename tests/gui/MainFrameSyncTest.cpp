@@ -89,8 +89,7 @@ protected:
             {
                 wxTheApp->ProcessIdle();
                 return !m_frame->IsSyncScanRunning();
-            },
-            5000));
+            }));
     }
 
     // Reads of the folder wait on their worker until the returned promise is set.
@@ -503,7 +502,7 @@ TEST_P(SyncHandOverTest, ReleasedScanResultIsUsedOnlyForTheSameFolder)
     if (folderChanged)
         UseSyncFolder(m_shared.File("elsewhere"));
     gate->set_value();
-    EXPECT_TRUE(PumpUntil([this] { return !m_frame->IsSyncScanRunning(); }, 5000));
+    EXPECT_TRUE(PumpUntil([this] { return !m_frame->IsSyncScanRunning(); }));
     EXPECT_EQ(Holds(NotesHere(), "from B"), !folderChanged);
     EXPECT_EQ(m_frame->GetSyncStatus(), 0);
 }
@@ -651,8 +650,7 @@ TEST_P(SyncOnShowTest, ComingBackChecksTheFolderWhenTheSettingSaysSo)
         {
             wxTheApp->ProcessIdle();
             return !m_frame->IsSyncScanRunning();
-        },
-        5000));
+        }));
     Pump(50);
     EXPECT_EQ(Holds(NotesHere(), "from B"), c.checkOnOpen);
 }

@@ -368,8 +368,7 @@ TEST_F(MainFrameTest, ABusyDatabaseIsRetriedOnceAndTheTextSurvives)
         {
             wxTheApp->ProcessIdle();
             return !m_frame->GetNotePane()->IsModified();
-        },
-        4000));
+        }));
     EXPECT_FALSE(m_frame->IsSaveRetryPending());
     wxString text;
     ASSERT_EQ(StoredText(note, text), 1);
@@ -440,8 +439,7 @@ TEST_F(MainFrameTest, AKeyboardMoveLoadsAfterAPauseAClickAtOnce)
         {
             wxTheApp->ProcessIdle();
             return !m_frame->IsNoteLoadPending();
-        },
-        1000));
+        }));
     EXPECT_EQ(m_frame->GetCurrentNoteId(), second);
     EXPECT_EQ(m_frame->GetNotePane()->GetValue(), "second text");
     EXPECT_TRUE(m_frame->GetNotePane()->CanEdit());

@@ -103,8 +103,7 @@ protected:
             {
                 wxTheApp->ProcessIdle();
                 return !m_frame;
-            },
-            3000);
+            });
     }
 
     void TypeIntoNote(const wxString& text)

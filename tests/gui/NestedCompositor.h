@@ -44,7 +44,7 @@ public:
     // KWin on the private bus only: runs a KWin script and returns the lines
     // it printed with print() that begin with marker (KWin's "js: " removed).
     std::vector<std::string> RunKWinScript(const std::string& source, const std::string& marker,
-                                           int timeoutMs = 10000) const;
+                                           int timeoutMs = 60000) const;
     struct KWinWindow
     {
         std::string resourceClass; // the app id of a Wayland window

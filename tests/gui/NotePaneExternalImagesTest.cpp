@@ -53,7 +53,7 @@ TEST_F(NotePaneExternalImagesTest, DownloadsAreShownOrRefusedInThePreview)
                       0, true, true, -1, true);
     ASSERT_TRUE(pane->IsPreviewMode());
     EXPECT_NE(PreviewText().Find(_("(Loading image...)")), wxNOT_FOUND);
-    ASSERT_TRUE(PumpUntil([&] { return !Loading({pic, large, page}); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return !Loading({pic, large, page}); }));
     PumpFor(150); // the pump's render after collecting
 
     const MarkdownImageMap downloaded = pane->GetDownloadedExternalImages();
@@ -79,7 +79,7 @@ TEST_F(NotePaneExternalImagesTest, DownloadsAreShownOrRefusedInThePreview)
     const wxString slow = server.Url("/slow.png");
     pane->SetNoteText(Image("/slow.png"), 0, true, true, -1, true);
     EXPECT_TRUE(pane->GetDownloadedExternalImages().empty()); // loading a note drops the old downloads
-    ASSERT_TRUE(PumpUntil([&] { return !Loading({slow}); }, 2500));
+    ASSERT_TRUE(PumpUntil([&] { return !Loading({slow}); }));
     EXPECT_EQ(pane->GetExternalImageStatus(slow), _("(Could not load external image)"));
     EXPECT_TRUE(MarkdownImages::WaitForExternalImageThreads(std::chrono::seconds(5)));
 }
@@ -98,7 +98,7 @@ TEST_F(NotePaneExternalImagesTest, NothingIsFetchedWhenTheOptionIsOff)
     // Switching it on takes effect with the reload.
     SetMode(1);
     pane->ReloadExternalImages();
-    EXPECT_TRUE(PumpUntil([&] { return !pane->GetDownloadedExternalImages().empty(); }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return !pane->GetDownloadedExternalImages().empty(); }));
 }
 
 TEST_F(NotePaneExternalImagesTest, SavingIntoTheNoteStoresTheImagesAndRewritesTheReferences)
@@ -110,7 +110,7 @@ TEST_F(NotePaneExternalImagesTest, SavingIntoTheNoteStoresTheImagesAndRewritesTh
                           Image("/pic.png", "again") + " end";
     pane->SetNoteText(text, 0, true, true, -1, true);
     MarkdownPreview* preview = pane->GetPreview();
-    ASSERT_TRUE(PumpUntil([&] { return pane->CanSaveExternalImages(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return pane->CanSaveExternalImages(); }));
     PumpFor(150);
 
     pane->SaveExternalImagesIntoNote(false); // the preview's "Save external images in note"
@@ -153,7 +153,7 @@ TEST_F(NotePaneExternalImagesTest, AutomaticSavingKeepsTheCaretAndRespectsAnUndo
     const wxString image = Image("/pic.png");
     pane->WriteText(image + " tail");
     pane->SetEditorSelection(static_cast<long>(image.length()) + 2, static_cast<long>(image.length()) + 2);
-    ASSERT_TRUE(PumpUntil([&] { return !pane->GetPendingImages().empty(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return !pane->GetPendingImages().empty(); }));
     const wxString saved = pane->GetValue();
     EXPECT_EQ(saved.Find(pic), wxNOT_FOUND);
     long from = 0, to = 0;

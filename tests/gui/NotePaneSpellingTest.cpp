@@ -13,7 +13,7 @@ class NotePaneSpellingTest : public NotePaneFixture
 protected:
     NotePaneSpellingTest() : NotePaneFixture(wxPoint(10, 395), wxSize(380, 110)) {}
 
-    bool WaitForMarks(int milliseconds = 5000)
+    bool WaitForMarks(int milliseconds = 60000)
     {
         return PumpUntil([&] { return !pane->IsSpellCheckRunning() && !pane->GetSpellingMarks().empty(); },
                          milliseconds);
@@ -138,10 +138,10 @@ TEST_F(NotePaneSpellingTest, AKeystrokeCancelsTheRunningCheck)
     MarkdownSpelling::GetSuggestions(L"wrd", kEnglishGerman);
     pane->SetSpellingLanguages(kEnglishGerman);
     pane->SetNoteText(text, 0, false, true, -1, false);
-    ASSERT_TRUE(PumpUntil([&] { return pane->IsSpellCheckRunning(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return pane->IsSpellCheckRunning(); }));
     const std::shared_ptr<MarkdownSpelling::BackgroundCheck> first = pane->GetSpellCheck();
     ASSERT_TRUE(first);
-    ASSERT_TRUE(PumpUntil([&] { return first->ChunksBegun() > 0; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return first->ChunksBegun() > 0; }));
     ASSERT_FALSE(first->IsReady());
 
     pane->GetEditor()->DocumentStart();

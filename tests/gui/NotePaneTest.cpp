@@ -399,7 +399,7 @@ TEST_F(NotePaneTest, CtrlClickHandsLinksToTheMainWindow)
     EXPECT_TRUE(window->opened.empty());
     pressAndRelease(8, true, false);
     EXPECT_TRUE(window->opened.empty());
-    EXPECT_TRUE(PumpUntil([&] { return !window->opened.empty(); }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return !window->opened.empty(); }));
     EXPECT_EQ(window->opened, std::vector<wxString>{"https://example.com/x"});
 
     // Loading another note drops a link still waiting.

@@ -247,7 +247,7 @@ protected:
     {
         AddStandardNotes();
         MakeTree(wxPoint(100, 100), wxSize(300, 320));
-        ASSERT_TRUE(PumpUntil([this] { return m_frame->IsShownOnScreen(); }, 5000))
+        ASSERT_TRUE(PumpUntil([this] { return m_frame->IsShownOnScreen(); }))
             << "the window manager did not map the tree's window";
         PumpFor(200);
     }
@@ -272,7 +272,7 @@ protected:
         if (modifier)
             steps.push_back(G::Key(modifier, false));
         G gesture(std::move(steps));
-        EXPECT_TRUE(PumpUntil([&] { return gesture.Done(); }, 10000));
+        EXPECT_TRUE(PumpUntil([&] { return gesture.Done(); }));
         PumpFor(200);
     }
 };

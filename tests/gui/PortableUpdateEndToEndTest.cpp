@@ -143,10 +143,11 @@ protected:
         std::string dialog;
         for (int attempt = 0; attempt < 5 && dialog.empty(); ++attempt)
         {
-            const std::string mainWindow = WaitForWindow(kMainTitle, 10000);
+            const std::string mainWindow = WaitForWindow(kMainTitle, 60000);
             if (mainWindow.empty())
                 return std::string();
             Keys(mainWindow, {"alt+h", "u"});
+            // A retry, not a bound: the keys may reach a window still starting up.
             dialog = WaitForWindow(kUpdatesTitle, 3000);
         }
         return dialog;
@@ -254,7 +255,7 @@ TEST_F(PortableUpdateEndToEndTest, PortableCopyIsReplacedByTheReleaseAndKeepsThe
                                                                        waitpid(*pid, nullptr, 0);
                                                                    }
                                                                });
-    ASSERT_FALSE(WaitForWindow(kMainTitle, 20000).empty()) << "the previous version shows no window";
+    ASSERT_FALSE(WaitForWindow(kMainTitle, 60000).empty()) << "the previous version shows no window";
 
     // A package whose signature is not the publisher's is refused in the dialog.
     std::string dialog = OpenUpdateDialog();
@@ -267,7 +268,7 @@ TEST_F(PortableUpdateEndToEndTest, PortableCopyIsReplacedByTheReleaseAndKeepsThe
                 return true;
         return false;
     };
-    const auto until = Clock::now() + std::chrono::seconds(30);
+    const auto until = Clock::now() + std::chrono::seconds(60);
     while (!fetched() && Clock::now() < until && Wait(previous, 0) == -1)
     {
         Keys(dialog, {"alt+u"});
@@ -283,7 +284,7 @@ TEST_F(PortableUpdateEndToEndTest, PortableCopyIsReplacedByTheReleaseAndKeepsThe
     }
     EXPECT_FALSE(Windows(kUpdatesTitle).empty()) << "the dialog closed after the refusal";
     Keys(dialog, {"Escape"});
-    const auto closed = Clock::now() + std::chrono::seconds(10);
+    const auto closed = Clock::now() + std::chrono::seconds(60);
     while (!Windows(kUpdatesTitle).empty() && Clock::now() < closed)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(FilesStartingWith(updates, "qmu").empty()) << "the refused package was left behind";
@@ -304,7 +305,7 @@ TEST_F(PortableUpdateEndToEndTest, PortableCopyIsReplacedByTheReleaseAndKeepsThe
     ASSERT_EQ(previousExit, 0) << "the previous version did not end for the update";
 
     // The release runs from the same file name, with the user's files.
-    const std::string window = WaitForWindow(kMainTitle, 30000);
+    const std::string window = WaitForWindow(kMainTitle, 60000);
     ASSERT_FALSE(window.empty()) << "the updated program shows no window";
     EXPECT_EQ(TestSupport::ReadBinary(wxString::FromUTF8(program)),
               TestSupport::ReadBinary(wxString::FromUTF8(releasedProgram)));
@@ -335,7 +336,7 @@ TEST_F(PortableUpdateEndToEndTest, PortableCopyIsReplacedByTheReleaseAndKeepsThe
                                           HandOverProtocol::FormatRequest(HandOverRequest::ExitWithoutAsking),
                                           reply, 5000, HandOverProtocol::kMaxLine) &&
                 HandOverProtocol::ParseReply(reply) == HandOverReply::Done);
-    const auto gone = Clock::now() + std::chrono::seconds(15);
+    const auto gone = Clock::now() + std::chrono::seconds(60);
     while (kill(updated, 0) == 0 && Clock::now() < gone)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (kill(updated, 0) == 0)

@@ -119,7 +119,7 @@ TEST(PreviewInPartsInput, ClickAndKeyAreHandledWhileThePageBuilds)
     QM_RUN_UNDER_WINDOW_MANAGER();
     TestSupport::ScopedMemoryConfig config;
     auto* window = new FakeMainWindow(wxPoint(100, 100), wxSize(600, 500));
-    ASSERT_TRUE(PumpUntil([window] { return XTestInput::IsDesktopActive(window); }, 5000))
+    ASSERT_TRUE(PumpUntil([window] { return XTestInput::IsDesktopActive(window); }))
         << "the window manager did not activate the window";
     window->pane->SetNoteText("x", 0, true, true, -1, true);
     MarkdownPreview* preview = window->pane->GetPreview();

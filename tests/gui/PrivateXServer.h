@@ -77,8 +77,10 @@ private:
 };
 
 // Runs the GUI thread's main loop and wx's queued events until done() holds
-// or the time is up; returns done().
-inline bool PumpUntil(const std::function<bool()>& done, int milliseconds = 2000)
+// or the time is up; returns done(). Like TestSupport::WaitFor, the bound by
+// default is a minute, what only a broken program reaches; a shorter one is
+// for a wait on something that must not happen.
+inline bool PumpUntil(const std::function<bool()>& done, int milliseconds = 60000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (!done())

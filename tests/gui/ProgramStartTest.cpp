@@ -162,7 +162,7 @@ protected:
         return TestSupport::WindowIdLines(out);
     }
 
-    bool WaitForWindows(size_t count, bool onlyVisible, int timeoutMs = 20000)
+    bool WaitForWindows(size_t count, bool onlyVisible, int timeoutMs = 60000)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (std::chrono::steady_clock::now() < end)
@@ -248,14 +248,14 @@ TEST_F(ProgramStartTest, FirstStartCreatesItsFilesAndASecondStartHandsOver)
     auto first = Start({QM_PROGRAM});
     ASSERT_TRUE(WaitForWindows(1, true)) << "the main window is not shown";
     // The first start opens the Quick Start; Esc skips it.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (FindWindows(true, "Quillmark Quick Start").empty() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const std::vector<std::string> wizard = FindWindows(true, "Quillmark Quick Start");
     ASSERT_EQ(wizard.size(), 1u) << "the first start shows no Quick Start";
     TestSupport::RunCommand({"env", "DISPLAY=" + std::string(m_x.Name()), "xdotool", "windowfocus", "--sync",
                              wizard[0], "key", "Escape"});
-    const auto closed = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto closed = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!FindWindows(true, "Quillmark Quick Start").empty() && std::chrono::steady_clock::now() < closed)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_TRUE(FindWindows(true, "Quillmark Quick Start").empty()) << "Esc did not skip the Quick Start";
@@ -287,7 +287,7 @@ TEST_F(ProgramStartTest, FirstStartCreatesItsFilesAndASecondStartHandsOver)
 
     // The same database: the running instance is asked and the new one ends.
     auto second = Start({QM_PROGRAM});
-    EXPECT_EQ(second->Wait(15000), 0);
+    EXPECT_EQ(second->Wait(60000), 0);
     EXPECT_EQ(FindWindows(false).size(), 1u);
 
     // Another database runs beside it.
@@ -297,10 +297,10 @@ TEST_F(ProgramStartTest, FirstStartCreatesItsFilesAndASecondStartHandsOver)
 
     // The end of the session: everything is saved and the program ends.
     ASSERT_EQ(kill(first->Pid(), SIGTERM), 0);
-    EXPECT_EQ(first->Wait(15000), 0);
+    EXPECT_EQ(first->Wait(60000), 0);
     EXPECT_TRUE(RequestExit(wxString::FromUTF8(Folder("home")) + "/Quillmark/notes2.db",
                             wxString::FromUTF8(Folder("home")) + "/Quillmark/"));
-    EXPECT_EQ(third->Wait(15000), 0);
+    EXPECT_EQ(third->Wait(60000), 0);
     EXPECT_TRUE(wxFileExists(data + "perspective.layout"));
 }
 
@@ -313,7 +313,7 @@ TEST_F(ProgramStartTest, DamagedConfigurationIsReplacedByItsGuardCopy)
     auto program = Start({QM_PROGRAM});
     ASSERT_TRUE(WaitForWindows(1, true));
     ASSERT_TRUE(RequestExit(data + "notes2.db", data));
-    EXPECT_EQ(program->Wait(15000), 0);
+    EXPECT_EQ(program->Wait(60000), 0);
     wxFileConfig config("Quillmark", "Quillmark", data + "quillmark3.cfg", wxEmptyString,
                         wxCONFIG_USE_LOCAL_FILE);
     EXPECT_EQ(config.Read("/Options/SearchString", wxString()), "kept");
@@ -375,7 +375,7 @@ TEST_F(ProgramStartTest, PortableModeKeepsEverythingInTheProgramFolderAndRepairs
         EXPECT_TRUE(wxFileExists(programFolder + "quillmark3.cfg.bak"));
         EXPECT_FALSE(wxDirExists(DataFolder())) << "portable mode used the XDG data folder";
         ASSERT_TRUE(RequestExit(programFolder + c.databaseFile, programFolder));
-        EXPECT_EQ(program->Wait(15000), 0);
+        EXPECT_EQ(program->Wait(60000), 0);
         wxFileConfig config("Quillmark", "Quillmark", programFolder + "quillmark3.cfg", wxEmptyString,
                             wxCONFIG_USE_LOCAL_FILE);
         const wxString stored = config.Read("/Options/PortableDBPath", wxString());
@@ -392,14 +392,14 @@ TEST_F(ProgramStartTest, RestartBringsTheWindowBack)
         data, std::string(kNoHotKey) +
                   "MinimizeOnRun=1\n[Stat]\nRuns=5\n[updates]\nWhatsNewVersion=" + kQuillmarkVersion + "\n");
     auto program = Start({QM_PROGRAM}, {{"QUILLMARK_TEST_RESTART", "1"}});
-    EXPECT_EQ(program->Wait(15000), 0) << "the first process did not end for the restart";
+    EXPECT_EQ(program->Wait(60000), 0) << "the first process did not end for the restart";
     ASSERT_TRUE(WaitForWindows(1, true)) << "the restarted program shows no window";
     wxFileConfig config("Quillmark", "Quillmark", data + "quillmark3.cfg", wxEmptyString,
                         wxCONFIG_USE_LOCAL_FILE);
     EXPECT_EQ(config.ReadLong("/Stat/Runs", 0), 7);
     EXPECT_TRUE(RequestExit(data + "notes2.db", data));
     // The restarted process is not our child: wait for its window to go.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!FindWindows(false).empty() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(FindWindows(false).empty());
@@ -412,15 +412,16 @@ TEST_F(ProgramStartTest, UpdateHelperShowsItsFailureInAMessageBoxWithTheLogPath)
     auto helper = Start({QM_PROGRAM, AppUpdate::kPortableUpdateSwitch, "-Archive", archive, "-TargetFolder",
                          folder.Path().utf8_string(), "-ExecutableName", "quillmark", "-SourceProcessId", "0",
                          "-Architecture", "x64", "-FailureTitle", "Quillmark updates"});
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (FindWindows(true, "Quillmark updates").empty() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const std::vector<std::string> box = FindWindows(true, "Quillmark updates");
     ASSERT_EQ(box.size(), 1u) << "the helper shows no failure box";
+    // Short on purpose: the helper must not end while its box is open.
     EXPECT_EQ(helper->Wait(300), -1) << "the helper ended before the box was closed";
     TestSupport::RunCommand({"env", "DISPLAY=" + std::string(m_x.Name()), "xdotool", "windowfocus", "--sync",
                              box[0], "key", "Return"});
-    EXPECT_EQ(helper->Wait(15000), 1);
+    EXPECT_EQ(helper->Wait(60000), 1);
     const std::string log = TestSupport::ReadBinary(wxString::FromUTF8(archive + ".log"));
     EXPECT_NE(log.find("FAILED: Missing source instance."), std::string::npos) << log;
 }

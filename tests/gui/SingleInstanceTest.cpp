@@ -67,7 +67,7 @@ public:
     // The exit status: 0 handed over, 1 ran on its own, 3 no answer.
     int Wait()
     {
-        PumpUntil([this] { return Poll(); }, 15000);
+        PumpUntil([this] { return Poll(); });
         return m_done ? m_status : -2;
     }
     void Kill()
@@ -124,7 +124,7 @@ protected:
                 ok = UnixSocketClient::Request(path, line, reply, 3000, 64);
                 done = true;
             });
-        PumpUntil([&] { return done.load(); }, 5000);
+        PumpUntil([&] { return done.load(); });
         client.join();
         return ok;
     }
@@ -188,7 +188,7 @@ TEST_F(SingleInstanceTest, LockAndSocketOfAKilledInstanceAreTakenOver)
 {
     Probe holder(m_data.Path(), m_db, true);
     const std::string socket = ToFsPath(m_instance->GetSocketPath(m_db));
-    ASSERT_TRUE(PumpUntil([&] { return wxFileName::Exists(socket); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return wxFileName::Exists(socket); }));
     EXPECT_EQ(Probe(m_data.Path(), m_db).Wait(), 3); // it holds the lock but never answers
     holder.Kill();
     ASSERT_TRUE(wxFileName::Exists(socket)); // left behind
@@ -288,6 +288,6 @@ TEST_F(SingleInstanceTest, ServerRefusesOtherUsersAndAnythingButTheProtocol)
     EXPECT_TRUE(Request(HandOverProtocol::FormatRequest(HandOverRequest::ExitWithoutAsking), reply));
     EXPECT_EQ(reply, "UNSUPPORTED");
     EXPECT_EQ(m_requests.size(), 2u);
-    EXPECT_TRUE(PumpUntil([&] { return server->OpenConnections() == 0; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return server->OpenConnections() == 0; }));
     close(idle);
 }

@@ -48,7 +48,7 @@ template <class T> void WhenModal(std::function<void(T*)> steps)
                 [timer, steps, tries](wxTimerEvent&)
                 {
                     T* dialog = FindModal<T>();
-                    if (!dialog && ++*tries < 250)
+                    if (!dialog && ++*tries < 3000) // a minute
                         return;
                     timer->Stop();
                     wxTheApp->CallAfter([timer] { delete timer; });

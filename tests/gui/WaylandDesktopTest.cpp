@@ -205,6 +205,7 @@ TEST_F(WaylandDesktopTest, StartsTakesTypedTextAndSavesNativelyWithoutSavingAPla
             [&]
             {
                 compositor.Control().Key("shift");
+                // A retry with the next Shift, not a bound.
                 return WaitFor([&] { return Logged("program", "wl_keyboard@", ".key("); }, 1000);
             }))
             << "no key reaches the window";

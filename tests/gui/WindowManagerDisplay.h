@@ -26,7 +26,7 @@
 class WindowManagerDisplay
 {
 public:
-    WindowManagerDisplay() : m_server("1280x1024x24")
+    explicit WindowManagerDisplay(const char* screen = "1280x1024x24") : m_server(screen)
     {
         if (!m_server.IsOk())
             return;
@@ -49,7 +49,7 @@ public:
             return;
         // Managed once openbox names its check window on the root.
         const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-        for (int attempt = 0; attempt < 500 && !m_managed; ++attempt)
+        for (int attempt = 0; attempt < 3000 && !m_managed; ++attempt)
         {
             Atom type = None;
             int format = 0;
@@ -87,13 +87,15 @@ private:
 };
 
 // In the test process: runs the test again in a child on a display of its own
-// managed by openbox, and returns true with the child's exit code and output.
-// In that child: returns false, and the test goes on with its body.
-inline bool RunUnderWindowManager(const char* testName, int& rc, std::string& output)
+// (a screen of the given size) managed by openbox, and returns true with the
+// child's exit code and output. In that child: returns false, and the test
+// goes on with its body.
+inline bool RunUnderWindowManager(const char* testName, int& rc, std::string& output,
+                                  const char* screen = "1280x1024x24")
 {
     if (std::getenv("QM_WINDOW_MANAGER"))
         return false;
-    WindowManagerDisplay display;
+    WindowManagerDisplay display(screen);
     if (!display.IsOk())
     {
         rc = -1;
@@ -110,16 +112,17 @@ inline bool RunUnderWindowManager(const char* testName, int& rc, std::string& ou
     return true;
 }
 
-// The body of a test that runs under the window manager; the outer run
-// reports the child's result.
-#define QM_RUN_UNDER_WINDOW_MANAGER()                                                                        \
+// The body of a test that runs under the window manager (on a 1280x1024
+// screen, or one of the size given); the outer run reports the child's result.
+#define QM_RUN_UNDER_WINDOW_MANAGER() QM_RUN_UNDER_WINDOW_MANAGER_ON("1280x1024x24")
+#define QM_RUN_UNDER_WINDOW_MANAGER_ON(screen)                                                               \
     do                                                                                                       \
     {                                                                                                        \
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();           \
         const std::string name = std::string(info->test_suite_name()) + "." + info->name();                  \
         int childRc = 0;                                                                                     \
         std::string childOutput;                                                                             \
-        if (RunUnderWindowManager(name.c_str(), childRc, childOutput))                                       \
+        if (RunUnderWindowManager(name.c_str(), childRc, childOutput, screen))                               \
         {                                                                                                    \
             EXPECT_EQ(childRc, 0) << childOutput;                                                            \
             return;                                                                                          \

@@ -3,6 +3,7 @@
 #include "ui/appearance/InterfaceFont.h"
 #include "ui/appearance/ThemeColours.h"
 #include "ui/controls/FluentTextCtrl.h"
+#include "ui/platform/WindowPlacement.h"
 
 #include <algorithm>
 #include <wx/dialog.h>
@@ -97,6 +98,7 @@ void FitDialog(wxDialog* dialog, wxScrolledWindow* content, const wxRect& givenA
     position.x = std::max(area.x, std::min(position.x, area.x + area.width - size.x));
     position.y = std::max(area.y, std::min(position.y, area.y + area.height - size.y));
     dialog->Move(position);
+    WindowPlacement::CentreOnParentWhenMapped(dialog, area);
 }
 
 void OnContentChildFocus(wxChildFocusEvent& event)

@@ -1,5 +1,7 @@
 #include "ui/dialogs/EditorShortcutsDlg.h"
 
+#include "ui/platform/WindowPlacement.h"
+
 #include <algorithm>
 #include <memory>
 #include <wx/button.h>
@@ -163,6 +165,7 @@ wxDialog* CreateEditorShortcutsDialog(wxWindow* parent)
     dialog->Layout();
     dialog->SetMinSize(dialog->FromDIP(wxSize(480, 320)));
     dialog->CentreOnParent();
+    WindowPlacement::CentreOnParentWhenMapped(dialog);
     dialog->Show();
     return dialog;
 }

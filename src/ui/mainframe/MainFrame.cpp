@@ -192,6 +192,7 @@ bool MainFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title, c
     RestartSyncTimers();
     m_updater = new AppUpdater(this);
     LoadLayout();
+    m_windowHelper->HoldPlace();
     if (m_windowHelper->IsMaximised())
         Maximize();
 

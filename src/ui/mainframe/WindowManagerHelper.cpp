@@ -2,6 +2,7 @@
 
 #include "app/WindowGeometry.h"
 #include "ui/platform/DesktopSession.h"
+#include "ui/platform/WindowPlacement.h"
 
 #include <gtk/gtk.h>
 #include <vector>
@@ -10,7 +11,7 @@
 #include <wx/toplevel.h>
 
 wxBEGIN_EVENT_TABLE(WindowManagerHelper, wxEvtHandler) EVT_SIZE(WindowManagerHelper::OnSize)
-    EVT_MOVE(WindowManagerHelper::OnMove) EVT_SHOW(WindowManagerHelper::OnShow) wxEND_EVENT_TABLE()
+    EVT_MOVE(WindowManagerHelper::OnMove) wxEND_EVENT_TABLE()
 
         namespace
 {
@@ -107,25 +108,36 @@ void WindowManagerHelper::Attach()
         return;
     m_window->PushEventHandler(this);
     m_attached = true;
-    // The window manager has placed the window when it maps it.
+    // The window manager has placed the window when it maps it, and when it
+    // brings it back from the taskbar.
     if (GtkWidget* widget = m_window->GetHandle())
-        m_mapHandler =
-            g_signal_connect(widget, "map-event",
-                             G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer helper)
+    {
+        const auto observe = G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer helper)
                                         {
                                             static_cast<WindowManagerHelper*>(helper)->Observe(true);
                                             return FALSE;
-                                        }),
-                             this);
+                                        });
+        m_mapHandler = g_signal_connect(widget, "map-event", observe, this);
+        m_stateHandler = g_signal_connect_after(widget, "window-state-event", observe, this);
+    }
+}
+
+void WindowManagerHelper::HoldPlace()
+{
+    if (!m_seenNormal && m_window && !m_window->IsIconized())
+        m_target = m_window->GetRect();
 }
 
 void WindowManagerHelper::Detach()
 {
     if (!m_attached)
         return;
-    if (m_mapHandler != 0 && m_window->GetHandle())
-        g_signal_handler_disconnect(m_window->GetHandle(), m_mapHandler);
-    m_mapHandler = 0;
+    for (unsigned long* handler : {&m_mapHandler, &m_stateHandler})
+    {
+        if (*handler != 0 && m_window->GetHandle())
+            g_signal_handler_disconnect(m_window->GetHandle(), *handler);
+        *handler = 0;
+    }
     m_window->RemoveEventHandler(this);
     m_attached = false;
 }
@@ -154,17 +166,47 @@ void WindowManagerHelper::Observe(bool sized)
     if (maximised || m_window->IsFullScreen())
         return;
     const bool placedByCompositor = DesktopSession::IsWaylandDisplay();
+    // A window manager still busy with the mapping may overrule the first
+    // request (openbox pulls a program's window whole onto the screen): ask
+    // again a few times until it holds.
+    if (m_seenNormal && m_placing && !placedByCompositor)
+    {
+        wxRect now;
+        if (WindowPlacement::GetFrameRect(m_window, now) && now != m_target && m_placingRetries < 3)
+        {
+            ++m_placingRetries;
+            WindowPlacement::RequestRect(m_window, m_target);
+            return;
+        }
+        m_placing = now != m_target;
+    }
     if (!m_seenNormal)
     {
         m_seenNormal = true;
-        const bool differs =
-            placedByCompositor ? m_window->GetSize() != m_target.GetSize() : m_window->GetRect() != m_target;
-        if (m_target.width > 0 && m_target.height > 0 && differs)
+        if (m_target.width > 0 && m_target.height > 0)
         {
-            wxWindow* window = m_window;
-            const wxRect target = m_target;
-            m_window->CallAfter([window, target] { window->SetSize(target); });
-            return;
+            if (placedByCompositor)
+            {
+                if (m_window->GetSize() != m_target.GetSize())
+                {
+                    wxWindow* window = m_window;
+                    const wxSize size = m_target.GetSize();
+                    m_window->CallAfter([window, size] { window->SetSize(size); });
+                    return;
+                }
+            }
+            else
+            {
+                // What the server has, not wx's record: that may still hold
+                // the request, or a size from the minimised start.
+                wxRect now;
+                if (!WindowPlacement::GetFrameRect(m_window, now) || now != m_target)
+                {
+                    m_placing = true;
+                    WindowPlacement::RequestRect(m_window, m_target);
+                    return;
+                }
+            }
         }
     }
     const wxRect rect = m_window->GetRect();
@@ -183,14 +225,6 @@ void WindowManagerHelper::Observe(bool sized)
 void WindowManagerHelper::OnSize(wxSizeEvent& event)
 {
     Observe(true);
-    event.Skip();
-}
-
-void WindowManagerHelper::OnShow(wxShowEvent& event)
-{
-    // Where the window asks to be when it first shows in the normal state.
-    if (event.IsShown() && !m_seenNormal && !m_window->IsMaximized() && !m_window->IsIconized())
-        m_target = m_window->GetRect();
     event.Skip();
 }
 

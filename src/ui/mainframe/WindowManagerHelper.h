@@ -31,14 +31,17 @@ public:
     void Attach();
     void Detach();
 
+    // The window's rectangle now (before it shows, as the program made it)
+    // is where it goes the first time it shows in the normal state.
+    void HoldPlace();
+
     void OnSize(wxSizeEvent& event);
     void OnMove(wxMoveEvent& event);
-    void OnShow(wxShowEvent& event);
 
 private:
     // Follows the window while it is on the screen; the first time it shows
-    // in the normal state it gets the rectangle it asked for (the loaded one
-    // unless moved since), which a window manager may have ignored when it
+    // in the normal state it gets the rectangle it asked for (the loaded one,
+    // or the one held), which a window manager may have ignored when it
     // placed the window.
     void Observe(bool sized);
 
@@ -53,7 +56,10 @@ private:
     wxRect m_target;
     bool m_seen = false;
     bool m_seenNormal = false;
+    bool m_placing = false;
+    int m_placingRetries = 0;
     unsigned long m_mapHandler = 0;
+    unsigned long m_stateHandler = 0;
 
     wxDECLARE_EVENT_TABLE();
 };

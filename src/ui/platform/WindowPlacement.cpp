@@ -1,0 +1,141 @@
+#include "ui/platform/WindowPlacement.h"
+
+#include <algorithm>
+#include <gtk/gtk.h>
+#include <memory>
+#include <wx/app.h>
+#include <wx/display.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
+#include <wx/weakref.h>
+
+namespace WindowPlacement
+{
+namespace
+{
+GdkWindow* MappedGdkWindow(const wxTopLevelWindow* window)
+{
+    GtkWidget* widget = window ? window->GetHandle() : nullptr;
+    GdkWindow* gdk = widget ? gtk_widget_get_window(widget) : nullptr;
+    return gdk && gdk_window_is_visible(gdk) ? gdk : nullptr;
+}
+// GTK too sends a place only when it differs from the last it asked for,
+// which the window manager may have overruled: the request goes to the
+// server itself, with wx's record brought along.
+void MoveFrame(wxTopLevelWindow* window, const wxPoint& place)
+{
+    window->Move(place);
+    if (GdkWindow* gdk = MappedGdkWindow(window))
+        gdk_window_move(gdk, place.x, place.y);
+}
+} // namespace
+
+bool GetFrameRect(const wxTopLevelWindow* window, wxRect& rect)
+{
+    GdkWindow* gdk = MappedGdkWindow(window);
+    if (!gdk)
+        return false;
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(gdk, &frame);
+    rect = wxRect(frame.x, frame.y, frame.width, frame.height);
+    return frame.width > 0 && frame.height > 0;
+}
+
+void RequestRect(wxTopLevelWindow* window, const wxRect& rect)
+{
+    wxRect now;
+    if (!window || !GetFrameRect(window, now))
+        return;
+    // Once the window manager is done with the mapping. wx asks GTK for a
+    // size only when its record differs, and the record may be what was
+    // asked before the window manager had its say.
+    wxWeakRef<wxTopLevelWindow> weak(window);
+    const bool resize = now.GetSize() != rect.GetSize();
+    window->CallAfter(
+        [weak, rect, resize]
+        {
+            if (!weak)
+                return;
+            MoveFrame(weak.get(), rect.GetPosition());
+            if (!resize)
+                return;
+            if (weak->GetSize() == rect.GetSize())
+                weak->SetSize(rect.width + 1, rect.height + 1);
+            weak->SetSize(rect.width, rect.height);
+        });
+}
+
+void WhenFirstMapped(wxTopLevelWindow* window, std::function<void()> placed)
+{
+    if (!window)
+        return;
+    // Looked for from the showing on: the toolkit's map event does not reach
+    // a handler connected after wx's own.
+    auto call = std::make_shared<std::function<void()>>(std::move(placed));
+    wxWeakRef<wxTopLevelWindow> weak(window);
+    window->Bind(wxEVT_SHOW,
+                 [weak, call](wxShowEvent& event)
+                 {
+                     event.Skip();
+                     if (!event.IsShown() || !*call)
+                         return;
+                     auto* timer = new wxTimer;
+                     auto tries = std::make_shared<int>(0);
+                     timer->Bind(wxEVT_TIMER,
+                                 [weak, call, timer, tries](wxTimerEvent&)
+                                 {
+                                     wxTopLevelWindow* shown = weak.get();
+                                     wxRect rect;
+                                     if (shown && !GetFrameRect(shown, rect) && ++*tries < 500)
+                                         return;
+                                     timer->Stop();
+                                     wxTheApp->CallAfter([timer] { delete timer; });
+                                     std::function<void()> run = std::move(*call);
+                                     *call = nullptr;
+                                     if (shown && run)
+                                         run();
+                                 });
+                     timer->Start(10);
+                 });
+}
+
+void CentreOnParentWhenMapped(wxTopLevelWindow* dialog, const wxRect& givenArea)
+{
+    wxWeakRef<wxTopLevelWindow> weak(dialog);
+    WhenFirstMapped(
+        dialog,
+        [weak, givenArea]
+        {
+            wxTopLevelWindow* window = weak.get();
+            if (!window)
+                return;
+            wxRect rect;
+            if (!GetFrameRect(window, rect))
+                return;
+            auto* parent = dynamic_cast<wxTopLevelWindow*>(window->GetParent());
+            if (parent && parent->IsShown() && !parent->IsIconized())
+            {
+                // wx's record of the parent is where it goes; right
+                // after its first showing that may not be known yet.
+                wxRect parentRect = parent->GetRect();
+                const wxSize least(std::max(parent->GetMinSize().x, 100),
+                                   std::max(parent->GetMinSize().y, 100));
+                if (parentRect.width < least.x || parentRect.height < least.y)
+                    GetFrameRect(parent, parentRect);
+                if (parentRect.width > 0 && parentRect.height > 0)
+                    rect = rect.CentreIn(parentRect);
+            }
+            wxRect area = givenArea;
+            if (area.width <= 0 || area.height <= 0)
+            {
+                const int index =
+                    wxDisplay::GetFromPoint(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+                area =
+                    wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned int>(index)).GetClientArea();
+            }
+            rect.x = std::max(area.x, std::min(rect.x, area.GetRight() + 1 - rect.width));
+            rect.y = std::max(area.y, std::min(rect.y, area.GetBottom() + 1 - rect.height));
+            MoveFrame(window, rect.GetPosition());
+        });
+}
+} // namespace WindowPlacement
