@@ -177,6 +177,9 @@ TEST_F(MainFrameAcceleratorsTest, EveryAcceleratorRunsItsCommandWhereverTheFocus
         ASSERT_TRUE(target) << place.name;
         for (const Accelerator& a : kAccelerators)
         {
+            // In a text field Ctrl+Shift+U is GTK's Unicode entry (KeyboardFocusTest).
+            if (a.id == MainFrame::ID_UPPERCASE && target == searchText)
+                continue;
             const std::string what = std::string(a.keys) + " in the " + place.name;
             GtkKeyInput::Focus(target);
             Pump(20);

@@ -1,6 +1,7 @@
 // The main window's menus, context menu, accelerators and key routing, the
 // note toolbar, the theme applied to every part of the window, and the
 // application's event filter (Ctrl + wheel zoom, new top-level windows).
+#include "app/RecentDatabases.h"
 #include "appearance/InterfaceScale.h"
 #include "gui/AppearanceTestSupport.h"
 #include "gui/GtkKeyInput.h"
@@ -256,6 +257,30 @@ TEST_F(MainFrameCommandsTest, MenuBarHoldsTheCommandTable)
                              {F::ID_LOAD_FOLDER, "Load folder...", "", N},
                              {wxID_SAVE, "&Save to file...", "Ctrl+S", N}}));
     EXPECT_TRUE(bar->IsChecked(F::ID_WORD_WRAP));
+}
+
+// "Switch database" lists the recent databases below a separator, and has
+// no separator without them.
+TEST_F(MainFrameCommandsTest, TheSwitchDatabaseMenuEndsWithoutALoneSeparator)
+{
+    const wxString other = m_dir.File("other.db");
+    for (const wxString& stored : {wxString(), other + RecentDatabases::kSeparator})
+    {
+        SCOPED_TRACE(stored.utf8_string());
+        m_config->Write(RecentDatabases::kConfigKey, stored);
+        CreateFrame();
+        wxMenuItem* choose = m_frame->GetMenuBar()->FindItem(MainFrame::ID_CHOOSE_DATABASE);
+        ASSERT_TRUE(choose);
+        std::vector<std::string> lines;
+        for (const wxMenuItem* item : choose->GetMenu()->GetMenuItems())
+            lines.push_back(item->IsSeparator() ? "-" : item->GetItemLabelText().utf8_string());
+        const std::vector<std::string> expected =
+            stored.empty() ? std::vector<std::string>{"Switch database..."}
+                           : std::vector<std::string>{"Switch database...", "-", other.utf8_string()};
+        EXPECT_EQ(lines, expected);
+        m_frame->ExitApplication(true);
+        ASSERT_TRUE(WaitUntilGone());
+    }
 }
 
 TEST_F(MainFrameCommandsTest, MenuItemsCarryTheirIcons)

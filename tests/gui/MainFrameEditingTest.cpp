@@ -1,6 +1,7 @@
 // The main window's search panel and tree filter, the find dialog's search
 // and replace, the Insert menu, and links and web searches.
 #include "MainFrameTestSupport.h"
+#include "WindowManagerDisplay.h"
 
 #include "markdown/MarkdownHtml.h"
 #include "markdown/MarkdownImageDecoding.h"
@@ -17,6 +18,7 @@
 #include <wx/checkbox.h>
 #include <wx/fdrepdlg.h>
 #include <wx/ffile.h>
+#include <wx/progdlg.h>
 #include <wx/filefn.h>
 #include <wx/menu.h>
 #include <wx/stc/stc.h>
@@ -421,6 +423,66 @@ TEST_F(MainFrameEditingTest, LongSearchesReportProgressAndCanBeCancelled)
     EXPECT_FALSE(Box(MainFrame::ID_FILTER_TREE)->GetValue()) << "the box stays checked after a cancel";
     EXPECT_EQ(Names(false).size(), all);
     MainFrame::SetSearchProgressHook(nullptr);
+}
+
+// Sees whether a progress dialog showed.
+class ProgressDialogSeen : public wxEventFilter
+{
+public:
+    ProgressDialogSeen() { wxEvtHandler::AddFilter(this); }
+    ~ProgressDialogSeen() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        if (dynamic_cast<wxGenericProgressDialog*>(event.GetEventObject()))
+            seen = true;
+        return Event_Skip;
+    }
+    bool seen = false;
+};
+
+// After the progress dialog of a search the search box has the keyboard
+// focus again: Enter searches on and the next typed letters land there.
+TEST_F(MainFrameEditingTest, TheSearchBoxKeepsTheFocusAcrossTheProgressDialog)
+{
+    QM_RUN_UNDER_WINDOW_MANAGER();
+    std::vector<std::string> names;
+    for (int i = 0; i < 600; ++i)
+        names.push_back("Note " + std::to_string(i));
+    std::vector<NoteSpec> notes;
+    for (const std::string& name : names)
+        notes.push_back({name.c_str(), "nothing to see", 1});
+    notes.push_back({"Last", "the numbat lives here", 1});
+    notes.push_back({"After", "numbat again", 1});
+    CreateFrameWithNotes(notes);
+    Select("Note 0");
+    m_frame->GetPaneManager().GetPane("SearchPanel").Show();
+    m_frame->GetPaneManager().Update();
+    m_frame->Move(50, 50);
+    m_frame->ShowMainWindow();
+    ASSERT_TRUE(Eventually([this] { return XTestInput::IsDesktopActive(m_frame); }))
+        << "the window manager did not activate the window";
+    wxTextCtrl* box = m_frame->GetSearchField()->GetTextCtrl();
+    box->SetFocus();
+    ASSERT_TRUE(Eventually([box] { return wxWindow::FindFocus() == box; }));
+    box->ChangeValue("numbat");
+    box->SetInsertionPointEnd();
+    MainFrame::SetSearchProgressAtOnce(true);
+    {
+        ProgressDialogSeen progress;
+        XTestInput::Chord({}, XK_Return);
+        EXPECT_TRUE(Eventually([this] { return Tree()->GetItemText(Tree()->GetSelection()) == "Last"; }))
+            << "Enter did not search";
+        EXPECT_TRUE(progress.seen) << "no progress dialog";
+    }
+    MainFrame::SetSearchProgressAtOnce(false);
+    // The notes read, Enter goes on to the next match without the dialog.
+    XTestInput::Chord({}, XK_Return);
+    EXPECT_TRUE(Eventually([this] { return Tree()->GetItemText(Tree()->GetSelection()) == "After"; }))
+        << "Enter after the dialog did nothing";
+    XTestInput::Type("s");
+    EXPECT_TRUE(Eventually([box] { return box->GetValue() == "numbats"; }))
+        << "the typed letter went elsewhere";
+    EXPECT_EQ(wxWindow::FindFocus(), box);
 }
 
 TEST_F(MainFrameEditingTest, FindInTheNoteGoesBothWaysAndWrapsOnce)

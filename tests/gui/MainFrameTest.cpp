@@ -20,6 +20,7 @@
 #include <wx/ffile.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/textctrl.h>
 #include <wx/menu.h>
 #include <wx/weakref.h>
@@ -373,6 +374,66 @@ TEST_F(MainFrameTest, ABusyDatabaseIsRetriedOnceAndTheTextSurvives)
     wxString text;
     ASSERT_EQ(StoredText(note, text), 1);
     EXPECT_EQ(text, "typed while another program holds the file");
+}
+
+// Logged errors wait for the next idle turn, as wx's log window does.
+class HeldLog : public wxLog
+{
+public:
+    explicit HeldLog(std::vector<wxString>& told) : m_told(told) {}
+    void Flush() override
+    {
+        for (const wxString& message : m_held)
+            m_told.push_back("error: " + message);
+        m_held.clear();
+    }
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo&) override
+    {
+        if (level <= wxLOG_Error)
+            m_held.push_back(message);
+    }
+
+private:
+    std::vector<wxString>& m_told;
+    std::vector<wxString> m_held;
+};
+
+// A save that fails at exit tells its error first and asks about the exit
+// after it, never both at once.
+TEST_F(MainFrameTest, AFailedSaveAtExitTellsTheErrorBeforeTheExitQuestion)
+{
+    const int second = AddNotes({"Second"})[0];
+    ASSERT_GT(second, 0);
+    m_config->Write("/Options/ConfirmationExit", false);
+    CreateFrame();
+    TypeIntoNote("ours");
+    {
+        MyDataProvider other;
+        ASSERT_EQ(other.OpenDatabase(GetAppContext().databasePath, wxEmptyString, false, true),
+                  OpenConnectionOk);
+        ASSERT_TRUE(other.SaveNote(second, "theirs", 0, wxDateTime::Now(), std::nullopt));
+    }
+    std::vector<wxString> told;
+    HeldLog log(told);
+    wxLog* previous = wxLog::SetActiveTarget(&log);
+    MainFrame::SetMessageBoxHook(
+        [&told](const wxString& message, const wxString&, long)
+        {
+            told.push_back("question: " + message);
+            return wxNO;
+        });
+    EXPECT_FALSE(m_frame->ExitApplication(false)) << "the window closed in spite of No";
+    log.Flush();
+    wxLog::SetActiveTarget(previous);
+    MainFrame::SetMessageBoxHook([](const wxString&, const wxString&, long) { return wxOK; });
+    const std::vector<wxString> expected = {
+        "error: The database file changed on disk.",
+        "question: Could not save the notes. Exit and discard unsaved changes?"};
+    EXPECT_EQ(told, expected);
+    EXPECT_EQ(m_frame->GetNotePane()->GetValue(), "ours");
+    m_frame->GetNotePane()->SetSavePoint(); // the teardown exits without the question
 }
 
 TEST_F(MainFrameTest, AFileRewrittenByAnotherProgramIsDetectedAndNothingIsLost)

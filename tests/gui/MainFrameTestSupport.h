@@ -9,6 +9,7 @@
 #include "ui/mainframe/MainFrame.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <optional>
 #include <vector>
 #include <wx/app.h>
@@ -94,6 +95,18 @@ protected:
                 return false;
             },
             ms);
+    }
+
+    // Pumps, idle turns included, until done() holds; a minute at most.
+    static bool Eventually(const std::function<bool()>& done)
+    {
+        return PumpUntil(
+            [&done]
+            {
+                wxTheApp->ProcessIdle();
+                return done();
+            },
+            60000);
     }
 
     bool WaitUntilGone()

@@ -4,6 +4,7 @@
 #include "ui/appearance/ThemeColours.h"
 #include "ui/controls/FluentFieldPainting.h"
 #include "ui/platform/GtkAccessibility.h"
+#include "ui/platform/GtkMnemonic.h"
 
 #include <algorithm>
 #include <wx/dcbuffer.h>
@@ -43,6 +44,15 @@ FluentComboBox::FluentComboBox(wxWindow* parent, wxWindowID id, const wxArrayStr
              HookPopup();
              m_typed.clear();
              Refresh(false);
+             event.Skip();
+         });
+    // GTK gives the key to the focused control before the access keys, and
+    // the list would take Alt with a letter as a typed letter.
+    Bind(wxEVT_KEY_DOWN,
+         [this](wxKeyEvent& event)
+         {
+             if (!IsPopupShown() && GtkMnemonic::Activate(this, event))
+                 return;
              event.Skip();
          });
     Bind(wxEVT_COMBOBOX_CLOSEUP, refresh);

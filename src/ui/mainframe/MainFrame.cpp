@@ -22,10 +22,12 @@
 #include "ui/mainframe/StatusNotifierTray.h"
 #include "ui/mainframe/TrayIcon.h"
 #include "ui/mainframe/WindowManagerHelper.h"
+#include "ui/platform/FocusRecovery.h"
 #include "ui/platform/ModalLoops.h"
 #include "ui/update/AppUpdater.h"
 
 #include <algorithm>
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/config.h>
 #include <wx/dcbuffer.h>
@@ -161,6 +163,7 @@ wxEND_EVENT_TABLE()
       m_options(std::make_unique<OptionState>()), m_search(std::make_unique<SearchState>())
 {
     m_modalLoops = std::make_unique<ModalLoops>();
+    m_focusRecovery = std::make_unique<FocusRecovery>();
     m_backupTimer = new wxTimer(this, ID_BACKUP_TIMER);
     m_autoSaveTimer = new wxTimer(this, ID_AUTOSAVE_TIMER);
     m_selection->loadTimer.SetOwner(this, ID_NOTE_LOAD_TIMER);
@@ -417,6 +420,13 @@ void MainFrame::CreateMenus()
     // has no event for an accelerator about to run, so they are not in the
     // table: the frame's key hook decides and sends the command (OnCharHook).
     Bind(wxEVT_CHAR_HOOK, &MainFrame::OnCharHook, this);
+    // The key that closes a menu is the menu's alone.
+    Bind(wxEVT_MENU_CLOSE,
+         [this](wxMenuEvent& event)
+         {
+             m_menuClosedAt = static_cast<long>(gtk_get_current_event_time());
+             event.Skip();
+         });
     Bind(wxEVT_UPDATE_UI, &MainFrame::OnUpdateMoveLines, this, ID_MOVE_LINES_UP, ID_MOVE_LINES_DOWN);
     Bind(wxEVT_MENU, &MainFrame::OnMoveLinesClick, this, ID_MOVE_LINES_UP, ID_MOVE_LINES_DOWN);
     Bind(wxEVT_MENU, &MainFrame::OnMoveItemClick, this, ID_MOVE_ITEM_UP, ID_MOVE_ITEM_DOWN);

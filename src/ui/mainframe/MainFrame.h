@@ -30,6 +30,7 @@ class PasswordDlg;
 class SingleInstance;
 struct FileIdentity;
 class CTrayIcon;
+class FocusRecovery;
 class ModalLoops;
 class StatusNotifierTray;
 class MyDataProvider;
@@ -345,6 +346,7 @@ private:
     bool m_busyCommand = false;
     bool m_busyExitForUpdate = false;
     bool m_busyExiting = false;
+    long m_menuClosedAt = 0; // the event time of the last menu's close
     bool m_busyReloading = false;
     bool m_busyDatabaseFile = false;
 
@@ -372,6 +374,7 @@ public:
 private:
     bool m_modalDialogOpen = false;
     std::unique_ptr<ModalLoops> m_modalLoops;
+    std::unique_ptr<FocusRecovery> m_focusRecovery;
 
     // Menus, accelerators, toolbar, search panel, appearance, options and keys
     // (MainFrameCommands.cpp).
@@ -428,6 +431,8 @@ public:
 private:
     void CreateTreeContextMenu();
     void OnCharHook(wxKeyEvent& event);
+    // Whether the key press is a menu's: one is open, or the press closed it.
+    bool IsMenuKey(const wxKeyEvent& event) const;
     // Runs the menu command whose accelerator the key is; true when the key
     // was one (also of a disabled command, which then does nothing).
     bool RunMenuAccelerator(const wxKeyEvent& event);
@@ -602,6 +607,8 @@ public:
     // with it): notes read, notes in all; false cancels.
     using SearchProgressHook = std::function<bool(size_t done, size_t total)>;
     static void SetSearchProgressHook(SearchProgressHook hook);
+    // The progress dialog of a search shows at the first step (tests).
+    static void SetSearchProgressAtOnce(bool atOnce);
     // The web-search address from the settings (/Options/SearchString).
     void SetSearchString(const wxString& address);
 

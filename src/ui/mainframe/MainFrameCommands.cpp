@@ -14,11 +14,13 @@
 #include "ui/controls/NoteToolbarArt.h"
 #include "ui/platform/GtkMenuAccelerators.h"
 
+#include <gtk/gtk.h>
 #include <iterator>
 #include <memory>
 #include <wx/aui/auibar.h>
 #include <wx/config.h>
 #include <wx/menu.h>
+#include <wx/textctrl.h>
 #include <wx/stc/stc.h>
 
 namespace
@@ -311,6 +313,11 @@ bool MainFrame::IsFromNotesTree(const wxObject* object) const
 void MainFrame::OnCharHook(wxKeyEvent& event)
 {
     const int key = event.GetKeyCode();
+    if (IsMenuKey(event))
+    {
+        event.Skip();
+        return;
+    }
     if ((key == WXK_TAB || key == WXK_NUMPAD_TAB) &&
         (event.GetModifiers() == wxMOD_CONTROL || event.GetModifiers() == (wxMOD_CONTROL | wxMOD_SHIFT)))
     {
@@ -331,9 +338,25 @@ void MainFrame::OnCharHook(wxKeyEvent& event)
             return;
         }
     }
+    // Ctrl+Shift+U starts GTK's Unicode entry in a text field.
+    if (key == 'U' && event.GetModifiers() == (wxMOD_CONTROL | wxMOD_SHIFT) &&
+        dynamic_cast<wxTextCtrl*>(event.GetEventObject()))
+    {
+        event.Skip();
+        return;
+    }
     if (RunMenuAccelerator(event))
         return;
     event.Skip();
+}
+
+bool MainFrame::IsMenuKey(const wxKeyEvent& event) const
+{
+    // A menu still open holds the grab; one closed by this key press names
+    // the press's time.
+    GtkWidget* grab = gtk_grab_get_current();
+    return (grab && GTK_IS_MENU_SHELL(grab)) ||
+           (m_menuClosedAt != 0 && event.GetTimestamp() == m_menuClosedAt);
 }
 
 bool MainFrame::RunMenuAccelerator(const wxKeyEvent& event)

@@ -38,9 +38,10 @@ void MainFrame::FillSwitchDatabaseMenu(wxMenu* menu)
         menu->Destroy(menu->FindItemByPosition(0));
     AppendMenuItem(menu, ID_CHOOSE_DATABASE, _("S&witch database") + "...", wxEmptyString,
                    ToolbarIcons::MenuBitmap("switch_database", m_options->toolbarSetting), wxBitmapBundle());
-    menu->AppendSeparator();
     const std::vector<wxString> recent =
         RecentDatabases::Split(wxConfigBase::Get()->Read(RecentDatabases::kConfigKey, wxString()));
+    if (!recent.empty())
+        menu->AppendSeparator();
     const bool portable = GetAppContext().portable;
     for (size_t i = 0; i < recent.size() && i < RecentDatabases::kMaxEntries; ++i)
     {

@@ -144,7 +144,8 @@ void MainFrame::OnKeyDown(wxKeyEvent& event)
 
     if (Is(event, wxMOD_NONE, {WXK_ESCAPE}))
     {
-        MinimizeToTray();
+        if (!IsMenuKey(event))
+            MinimizeToTray();
         return;
     }
     if (Is(event, wxMOD_NONE, {WXK_F11}))

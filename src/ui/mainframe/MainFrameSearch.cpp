@@ -32,6 +32,12 @@ MainFrame::SearchProgressHook& ProgressHook()
     return hook;
 }
 
+bool& ProgressAtOnce()
+{
+    static bool atOnce = false;
+    return atOnce;
+}
+
 // A read of every note that takes longer than a moment shows its progress;
 // the dialog's Cancel button and Esc stop the read.
 class LongSearchProgress
@@ -72,7 +78,7 @@ private:
         const long now = m_watch.Time();
         if (!m_dialog)
         {
-            if (now < kDelayMs)
+            if (now < kDelayMs && !ProgressAtOnce())
                 return true;
             m_wasModal = m_modalFlag;
             m_modalFlag = true;
@@ -101,6 +107,11 @@ private:
 void MainFrame::SetSearchProgressHook(SearchProgressHook hook)
 {
     ProgressHook() = std::move(hook);
+}
+
+void MainFrame::SetSearchProgressAtOnce(bool atOnce)
+{
+    ProgressAtOnce() = atOnce;
 }
 
 void MainFrame::CreateSearchPanel()

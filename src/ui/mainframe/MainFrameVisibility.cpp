@@ -21,6 +21,7 @@
 #include <wx/app.h>
 #include <wx/config.h>
 #include <wx/dialog.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/weakref.h>
 
@@ -81,6 +82,8 @@ int MainFrame::ChooseFromTrayMenu(wxMenu& menu)
 int MainFrame::AskUser(const wxString& message, const wxString& caption, long style, const wxString& yesLabel,
                        const wxString& noLabel)
 {
+    // Errors logged before the question are told first, never over it.
+    wxLog::FlushActive();
     if (MessageHook())
         return MessageHook()(message, caption, style);
     wxMessageDialog dialog(IsShown() ? this : nullptr, message, caption, style);

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 #include <wx/control.h>
+#include <wx/event.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
@@ -35,6 +36,19 @@ void GtkMnemonic::Remove()
         g_object_remove_weak_pointer(G_OBJECT(m_toplevel), reinterpret_cast<gpointer*>(&m_toplevel));
     m_toplevel = nullptr;
     m_keyval = 0;
+}
+
+bool GtkMnemonic::Activate(wxWindow* window, const wxKeyEvent& event)
+{
+    wxWindow* top = window ? wxGetTopLevelParent(window) : nullptr;
+    if (!top || !top->GetHandle() || !GTK_IS_WINDOW(top->GetHandle()))
+        return false;
+    GtkWindow* gtkTop = GTK_WINDOW(top->GetHandle());
+    const GdkModifierType modifier = gtk_window_get_mnemonic_modifier(gtkTop);
+    const guint state = event.GetRawKeyFlags() & gtk_accelerator_get_default_mod_mask();
+    if (modifier == 0 || state != static_cast<guint>(modifier))
+        return false;
+    return gtk_window_mnemonic_activate(gtkTop, gdk_keyval_to_lower(event.GetRawKeyCode()), modifier);
 }
 
 void GtkMnemonic::SetFromLabel(const wxString& label)

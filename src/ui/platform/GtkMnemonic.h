@@ -6,6 +6,7 @@
 #include <functional>
 #include <wx/string.h>
 
+class wxKeyEvent;
 class wxWindow;
 typedef struct _GtkWindow GtkWindow;
 
@@ -17,6 +18,11 @@ public:
     ~GtkMnemonic();
     GtkMnemonic(const GtkMnemonic&) = delete;
     GtkMnemonic& operator=(const GtkMnemonic&) = delete;
+
+    // Runs the access key the key press names in the window's top-level
+    // window, as GTK does when the focused control leaves the key; false
+    // when it names none.
+    static bool Activate(wxWindow* window, const wxKeyEvent& event);
 
     // The key of a label with "&" before its letter; none without one.
     void SetFromLabel(const wxString& label);

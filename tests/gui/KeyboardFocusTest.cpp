@@ -1,0 +1,241 @@
+// The keyboard focus and keys as a keyboard user meets them, on a desktop with
+// a window manager and real key input: Esc that closes a menu, the focus after
+// a step that disables or hides the focused control, access keys beside a
+// choice, GTK's Unicode entry in a text field.
+#include "gui/MainFrameTestSupport.h"
+#include "gui/WindowManagerDisplay.h"
+#include "ui/controls/FluentComboBox.h"
+#include "ui/controls/FluentSearchBox.h"
+#include "ui/controls/FluentToggle.h"
+#include "ui/notepane/NotePane.h"
+#include "ui/wizards/ExportDatabaseWizard.h"
+#include "ui/wizards/QuickStartWizard.h"
+
+#include <functional>
+#include <wx/button.h>
+#include <wx/menu.h>
+#include <wx/stc/stc.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+
+namespace
+{
+class KeyboardFocusTest : public MainFrameTest
+{
+protected:
+    void ShowActiveFrame()
+    {
+        CreateFrame();
+        ASSERT_TRUE(m_frame);
+        m_frame->Move(50, 50);
+        m_frame->ShowMainWindow();
+        ASSERT_TRUE(Eventually([this] { return XTestInput::IsDesktopActive(m_frame); }))
+            << "the window manager did not activate the window";
+    }
+
+    static bool FocusOn(wxWindow* window)
+    {
+        window->SetFocus();
+        return Eventually([window] { return wxWindow::FindFocus() == window; });
+    }
+
+    // Shows the dialog modally and runs steps once the desktop made it the
+    // active window. A dialog still open a minute later ends with wxID_ABORT,
+    // one never activated with wxID_NONE.
+    static int RunModal(wxDialog& dialog, const std::function<void()>& steps)
+    {
+        dialog.Move(150, 120);
+        wxTimer guard;
+        guard.Bind(wxEVT_TIMER,
+                   [&dialog](wxTimerEvent&)
+                   {
+                       if (dialog.IsModal())
+                           dialog.EndModal(wxID_ABORT);
+                   });
+        dialog.CallAfter(
+            [&dialog, &guard, &steps]
+            {
+                if (!Eventually([&dialog] { return XTestInput::IsDesktopActive(&dialog); }))
+                {
+                    dialog.EndModal(wxID_NONE);
+                    return;
+                }
+                guard.StartOnce(60000);
+                steps();
+            });
+        return dialog.ShowModal();
+    }
+};
+
+// Esc closes an open menu of the menu bar and nothing else, opened from the
+// keyboard (F10) or with the mouse.
+TEST_F(KeyboardFocusTest, EscThatClosesAMenuLeavesTheWindowOnScreen)
+{
+    QM_RUN_UNDER_WINDOW_MANAGER();
+    ShowActiveFrame();
+    wxStyledTextCtrl* editor = m_frame->GetNotePane()->GetEditor();
+    editor->ClearAll();
+    int open = 0;
+    int closed = 0;
+    m_frame->Bind(wxEVT_MENU_OPEN,
+                  [&open](wxMenuEvent& event)
+                  {
+                      ++open;
+                      event.Skip();
+                  });
+    m_frame->Bind(wxEVT_MENU_CLOSE,
+                  [&closed](wxMenuEvent& event)
+                  {
+                      ++closed;
+                      event.Skip();
+                  });
+    const wxPoint title = m_frame->GetMenuBar()->GetScreenPosition() + m_frame->FromDIP(wxPoint(12, 8));
+    const struct
+    {
+        const char* how;
+        std::function<void()> openMenu;
+    } ways[] = {
+        {"F10", [] { XTestInput::Chord({}, XK_F10); }},
+        {"a click",
+         [title]
+         {
+             XTestInput::MovePointer(title.x, title.y);
+             XTestInput::Button(1, true);
+             XTestInput::Button(1, false);
+         }},
+    };
+    std::string typed;
+    for (const auto& way : ways)
+    {
+        ASSERT_TRUE(FocusOn(editor)) << way.how;
+        open = closed = 0;
+        way.openMenu();
+        ASSERT_TRUE(Eventually([&open] { return open > 0; })) << "no menu opened with " << way.how;
+        XTestInput::Chord({}, XK_Escape);
+        ASSERT_TRUE(Eventually([&closed] { return closed > 0; })) << "Esc left the menu open: " << way.how;
+        // A letter typed after it arrives after the Esc was handled.
+        typed += "z";
+        XTestInput::Type("z");
+        EXPECT_TRUE(Eventually([&] { return editor->GetText() == typed; })) << way.how;
+        EXPECT_TRUE(XTestInput::IsOnScreen(m_frame)) << "Esc on the menu opened with " << way.how;
+        EXPECT_FALSE(m_frame->IsIconized()) << way.how;
+    }
+    // Without a menu Esc is the window's own key again.
+    ASSERT_TRUE(FocusOn(editor));
+    XTestInput::Chord({}, XK_Escape);
+    EXPECT_TRUE(Eventually([this] { return !XTestInput::IsOnScreen(m_frame); })) << "Esc did not minimise";
+}
+
+// GTK's Unicode entry (Ctrl+Shift+U, hex digits, space) works in the search
+// box; the note is left alone.
+TEST_F(KeyboardFocusTest, CtrlShiftUInTheSearchBoxEntersACharacter)
+{
+    QM_RUN_UNDER_WINDOW_MANAGER();
+    ShowActiveFrame();
+    wxStyledTextCtrl* editor = m_frame->GetNotePane()->GetEditor();
+    TypeIntoNote("keep me");
+    m_frame->GetPaneManager().GetPane("SearchPanel").Show();
+    m_frame->GetPaneManager().Update();
+    wxTextCtrl* box = m_frame->GetSearchField()->GetTextCtrl();
+    ASSERT_TRUE(FocusOn(box));
+    box->ChangeValue("caf");
+    box->SetInsertionPointEnd();
+    XTestInput::Chord({XK_Control_L, XK_Shift_L}, XK_u);
+    XTestInput::Type("e9");
+    XTestInput::Chord({}, XK_space);
+    EXPECT_TRUE(Eventually([box] { return box->GetValue() == wxString::FromUTF8("caf\xc3\xa9"); }))
+        << box->GetValue().utf8_string();
+    EXPECT_EQ(editor->GetText(), "keep me");
+}
+
+// After an export the focused Export button was disabled for a moment: the
+// focus comes back and Esc closes the wizard.
+TEST_F(KeyboardFocusTest, EscClosesTheExportWizardAfterAnExportFromTheKeyboard)
+{
+    QM_RUN_UNDER_WINDOW_MANAGER();
+    CreateFrame();
+    ExportDatabaseWizard wizard;
+    ASSERT_TRUE(wizard.Create(m_frame, wxID_ANY));
+    wizard.GetFolderEditor()->ChangeValue(m_dir.Path());
+    wizard.GetNameEditor()->ChangeValue("exported");
+    auto* start = dynamic_cast<wxButton*>(wxWindow::FindWindowByName("ExportStart", &wizard));
+    ASSERT_TRUE(start);
+    bool focused = false;
+    bool exported = false;
+    const int code = RunModal(wizard,
+                              [&]
+                              {
+                                  focused = FocusOn(start);
+                                  XTestInput::Chord({}, XK_Return);
+                                  exported =
+                                      Eventually([&] { return wizard.HasExported() && !wizard.IsBusy(); });
+                                  XTestInput::Chord({}, XK_Escape);
+                              });
+    EXPECT_TRUE(focused);
+    EXPECT_TRUE(exported) << "Enter on Export did not export";
+    EXPECT_EQ(code, wxID_OK) << "Esc did not close the wizard after the export";
+}
+
+class QuickStartKeysTest : public KeyboardFocusTest
+{
+protected:
+    void SetUp() override
+    {
+        KeyboardFocusTest::SetUp();
+        GetAppContext().requestRestart = [](bool) { return false; };
+    }
+};
+
+// Enter on the first step's choice presses Next; the page it left had the
+// focus, and Esc still skips the wizard.
+TEST_F(QuickStartKeysTest, EscSkipsTheQuickStartAfterNextWasPressedWithEnter)
+{
+    QM_RUN_UNDER_WINDOW_MANAGER();
+    CreateFrame();
+    QuickStartWizard::Environment environment = QuickStartWizard::Environment::Current();
+    environment.appearance = 0;
+    QuickStartWizard wizard(m_frame, environment);
+    auto* language = dynamic_cast<FluentComboBox*>(wxWindow::FindWindowByName("QuickStartLanguage", &wizard));
+    ASSERT_TRUE(language);
+    bool nextStep = false;
+    const int code = RunModal(wizard,
+                              [&]
+                              {
+                                  if (!FocusOn(language))
+                                      return;
+                                  XTestInput::Chord({}, XK_Return);
+                                  nextStep = Eventually([&] { return wizard.GetStep() == 1; });
+                                  XTestInput::Chord({}, XK_Escape);
+                              });
+    EXPECT_TRUE(nextStep) << "Enter did not press Next";
+    EXPECT_EQ(code, wxID_CANCEL) << "Esc did nothing on the second step";
+}
+
+// The access key of a switch works while the choice has the focus.
+TEST_F(QuickStartKeysTest, TheAccessKeyOfASwitchWorksWhileTheChoiceHasTheFocus)
+{
+    QM_RUN_UNDER_WINDOW_MANAGER();
+    CreateFrame();
+    QuickStartWizard::Environment environment = QuickStartWizard::Environment::Current();
+    environment.appearance = 0;
+    QuickStartWizard wizard(m_frame, environment);
+    auto* language = dynamic_cast<FluentComboBox*>(wxWindow::FindWindowByName("QuickStartLanguage", &wizard));
+    auto* tray = dynamic_cast<FluentToggle*>(wxWindow::FindWindowByName("QuickStartShowTrayIcon", &wizard));
+    ASSERT_TRUE(language && tray);
+    const bool before = tray->GetValue();
+    const int selection = language->GetSelection();
+    bool focused = false;
+    bool toggled = false;
+    RunModal(wizard,
+             [&]
+             {
+                 focused = FocusOn(language);
+                 XTestInput::Chord({XK_Alt_L}, XK_d); // "&Display icon in the system tray"
+                 toggled = Eventually([&] { return tray->GetValue() != before; });
+                 wizard.EndModal(wxID_CANCEL);
+             });
+    EXPECT_TRUE(focused);
+    EXPECT_TRUE(toggled) << "Alt+D did not reach the switch";
+    EXPECT_EQ(language->GetSelection(), selection) << "the choice took the key";
+}
+} // namespace
