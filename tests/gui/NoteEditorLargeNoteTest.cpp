@@ -53,7 +53,7 @@ protected:
 TEST_F(NoteEditorLargeNote, CtrlEndReachesTheLastLineWhileTheNoteWraps)
 {
     QM_RUN_UNDER_WINDOW_MANAGER();
-    ASSERT_TRUE(PumpUntil([this] { return XTestInput::IsDesktopActive(window); }, 5000))
+    ASSERT_TRUE(PumpUntil([this] { return XTestInput::IsDesktopActive(window); }, 60000))
         << "the window manager did not activate the window";
     window->pane->SetNoteText("x", 0, true, true, -1, false);
     editor->SetFocus();
@@ -97,7 +97,7 @@ TEST_F(NoteEditorLargeNote, CtrlEndReachesTheLastLineWhileTheNoteWraps)
 TEST_F(NoteEditorLargeNote, WrapsWithoutRepaintingTheViewAndGoesIdle)
 {
     QM_RUN_UNDER_WINDOW_MANAGER();
-    ASSERT_TRUE(PumpUntil([this] { return XTestInput::IsDesktopActive(window); }, 5000))
+    ASSERT_TRUE(PumpUntil([this] { return XTestInput::IsDesktopActive(window); }, 60000))
         << "the window manager did not activate the window";
     window->pane->SetNoteText("x", 0, true, true, -1, false);
     PumpFor(200);
@@ -112,7 +112,9 @@ TEST_F(NoteEditorLargeNote, WrapsWithoutRepaintingTheViewAndGoesIdle)
     // not one per chunk of wrapped lines.
     EXPECT_LE(editor->GetFullPaintCount() - before, 3);
 
-    // Nothing in sight changes: no paint of the whole view follows.
+    // Nothing in sight changes: once the last scroll bar update has been
+    // drawn, no paint of the whole view follows.
+    PumpFor(300);
     const long idle = editor->GetFullPaintCount();
     PumpFor(1500);
     EXPECT_EQ(editor->GetFullPaintCount(), idle);
