@@ -18,7 +18,7 @@ public:
     GtkPrintDialogDriver(const GtkPrintDialogDriver&) = delete;
     GtkPrintDialogDriver& operator=(const GtkPrintDialogDriver&) = delete;
 
-    // The next dialog prints into this file (it must not exist yet).
+    // The dialogs print into this file (it must not exist when one opens).
     void PrintInto(const std::string& path) { m_output = path; }
     // Dialogs answered with Print so far.
     int Answered() const { return m_answered; }

@@ -7,6 +7,7 @@
 #include "ui/printing/MarkdownPrintout.h"
 #include "ui/printing/NotePrinting.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <wx/cmndata.h>
 #include <wx/dcmemory.h>
@@ -274,9 +275,7 @@ int PagesOfOpenPreview()
     return -1;
 }
 
-// Disabled: every job still opens with "Pages: 1" and the second dialog is not
-// closed by its OK response yet.
-TEST_F(PrintCommandsTest, DISABLED_EveryJobOffersAllPagesAndPrintsThePagesOfThePreview)
+TEST_F(PrintCommandsTest, EveryJobOffersAllPagesAndPrintsThePagesOfThePreview)
 {
     wxString plain, markdown;
     for (int i = 0; i < 400; ++i)
@@ -291,6 +290,10 @@ TEST_F(PrintCommandsTest, DISABLED_EveryJobOffersAllPagesAndPrintsThePagesOfTheP
     m_config->Write("/Options/LastSelectedNote", plainId);
     CreateFrame();
     GtkPrintDialogDriver driver;
+    // Every job prints into one file, removed after each: the dialog keeps
+    // the file of the last job and would ask to replace it.
+    const std::string pdf = ToFsPath(m_dir.File("job.pdf"));
+    driver.PrintInto(pdf);
     int job = 0;
     for (const int id : {plainId, markdownId})
     {
@@ -306,8 +309,6 @@ TEST_F(PrintCommandsTest, DISABLED_EveryJobOffersAllPagesAndPrintsThePagesOfTheP
         for (int repeat = 0; repeat < 2; ++repeat)
         {
             ++job;
-            const std::string pdf = ToFsPath(m_dir.File(wxString::Format("job%d.pdf", job)));
-            driver.PrintInto(pdf);
             wxCommandEvent print(wxEVT_MENU, wxID_PRINT);
             m_frame->ProcessWindowEvent(print);
             ASSERT_EQ(driver.Answered(), job) << "no print dialog";
@@ -323,6 +324,7 @@ TEST_F(PrintCommandsTest, DISABLED_EveryJobOffersAllPagesAndPrintsThePagesOfTheP
                 },
                 60000);
             EXPECT_EQ(pages, previewPages) << "job " << job << " of note " << id;
+            ASSERT_EQ(std::remove(pdf.c_str()), 0) << "job " << job << " printed no file";
         }
     }
 }
