@@ -275,10 +275,12 @@ int PagesOfOpenPreview()
     return -1;
 }
 
+// The first preview of a run paginates as the printer will, and so do the
+// previews after a job; long notes, where a small difference adds up.
 TEST_F(PrintCommandsTest, EveryJobOffersAllPagesAndPrintsThePagesOfThePreview)
 {
     wxString plain, markdown;
-    for (int i = 0; i < 400; ++i)
+    for (int i = 0; i < 2000; ++i)
     {
         plain += wxString::Format("Line %d of a long note\n", i);
         markdown += wxString::Format("Line %d with [a link](https://example.invalid/%d) in it\n\n", i, i);
@@ -287,7 +289,7 @@ TEST_F(PrintCommandsTest, EveryJobOffersAllPagesAndPrintsThePagesOfThePreview)
     const int markdownId = AddNote("Markdown", markdown, 2);
     ASSERT_GT(plainId, 0);
     ASSERT_GT(markdownId, 0);
-    m_config->Write("/Options/LastSelectedNote", plainId);
+    m_config->Write("/Options/LastSelectedNote", markdownId);
     CreateFrame();
     GtkPrintDialogDriver driver;
     // Every job prints into one file, removed after each: the dialog keeps
@@ -295,7 +297,7 @@ TEST_F(PrintCommandsTest, EveryJobOffersAllPagesAndPrintsThePagesOfThePreview)
     const std::string pdf = ToFsPath(m_dir.File("job.pdf"));
     driver.PrintInto(pdf);
     int job = 0;
-    for (const int id : {plainId, markdownId})
+    for (const int id : {markdownId, plainId})
     {
         if (m_frame->GetCurrentNoteId() != id)
             m_frame->GetNotesTree()->SelectItem(m_frame->GetNotesTree()->FindItemByID(id));

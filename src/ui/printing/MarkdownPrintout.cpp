@@ -35,6 +35,7 @@ public:
     void OnPreparePrinting() override
     {
         m_prepared = false;
+        MatchThePrinter();
         int pageWidthMm = 0, pageHeightMm = 0, pageWidthPx = 0, pageHeightPx = 0;
         int printerX = 0, printerY = 0, screenX = 0, screenY = 0;
         GetPageSizeMM(&pageWidthMm, &pageHeightMm);
@@ -80,7 +81,7 @@ public:
             return;
         }
         SetHtmlText(html, wxEmptyString, true);
-        wxHtmlPrintout::OnPreparePrinting();
+        NotePrintout::OnPreparePrinting();
         m_prepared = HasPage(1);
     }
 

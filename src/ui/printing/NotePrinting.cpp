@@ -25,7 +25,12 @@ NotePrinting::PrintoutHook& Hook()
 }
 } // namespace
 
-NotePrinting::NotePrinting(const wxString& name, wxWindow* parent) : wxHtmlEasyPrinting(name, parent) {}
+NotePrinting::NotePrinting(const wxString& name, wxWindow* parent) : wxHtmlEasyPrinting(name, parent)
+{
+    // GTK's print dialog answers 300 dots per inch unless the printer has its
+    // own: the first preview paginates at the same resolution.
+    GetPrintData()->SetQuality(300);
+}
 
 void NotePrinting::SetPrintoutHook(PrintoutHook hook)
 {
