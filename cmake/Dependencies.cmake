@@ -86,6 +86,7 @@ find_package(OpenSSL REQUIRED)
 if(QM_BUILD_GUI)
   pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xi xtst xfixes)
   pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+  pkg_check_modules(GTK3_UNIX_PRINT REQUIRED IMPORTED_TARGET gtk+-unix-print-3.0)
 endif()
 
 find_package(GTest REQUIRED)

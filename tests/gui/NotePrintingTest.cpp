@@ -1,15 +1,18 @@
 // Printing notes: Markdown printouts with their images, plain-text pages, the
 // main window's print and preview commands, printed into PDF files.
+#include "GtkPrintDialogDriver.h"
 #include "MainFrameTestSupport.h"
 #include "PdfPrintout.h"
 #include "markdown/MarkdownImages.h"
 #include "ui/printing/MarkdownPrintout.h"
 #include "ui/printing/NotePrinting.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <wx/cmndata.h>
 #include <wx/dcmemory.h>
 #include <wx/print.h>
+#include <wx/prntbase.h>
 
 namespace
 {
@@ -240,4 +243,90 @@ TEST_F(PrintCommandsTest, APreviewOfAMarkdownNoteRendersItsPagesWithAnUnsavedIma
     const std::string text = RunCommand(wxID_PRINT);
     EXPECT_NE(text.find("Title"), std::string::npos) << text;
     EXPECT_NE(text.find("Markdown text."), std::string::npos) << text;
+}
+
+// The preview window the preview command opened: its page count once it
+// has shown more than one page, or after a minute; the window is closed. -1
+// without one.
+int PagesOfOpenPreview()
+{
+    for (auto node = wxTopLevelWindows.GetLast(); node; node = node->GetPrevious())
+    {
+        auto* frame = dynamic_cast<wxPreviewFrame*>(node->GetData());
+        if (!frame || frame->IsBeingDeleted())
+            continue;
+        wxPrintPreviewBase* preview = nullptr;
+        for (wxWindow* child : frame->GetChildren())
+            if (auto* bar = dynamic_cast<wxPreviewControlBar*>(child))
+                preview = bar->GetPrintPreview();
+        int pages = -1;
+        if (preview)
+            PumpUntil(
+                [&]
+                {
+                    wxTheApp->ProcessIdle();
+                    pages = preview->GetMaxPage();
+                    return pages > 1;
+                },
+                60000);
+        frame->Close(true);
+        return pages;
+    }
+    return -1;
+}
+
+// The first preview of a run paginates as the printer will, and so do the
+// previews after a job; long notes, where a small difference adds up.
+TEST_F(PrintCommandsTest, EveryJobOffersAllPagesAndPrintsThePagesOfThePreview)
+{
+    wxString plain, markdown;
+    for (int i = 0; i < 2000; ++i)
+    {
+        plain += wxString::Format("Line %d of a long note\n", i);
+        markdown += wxString::Format("Line %d with [a link](https://example.invalid/%d) in it\n\n", i, i);
+    }
+    const int plainId = AddNote("Plain", plain, 1);
+    const int markdownId = AddNote("Markdown", markdown, 2);
+    ASSERT_GT(plainId, 0);
+    ASSERT_GT(markdownId, 0);
+    m_config->Write("/Options/LastSelectedNote", markdownId);
+    CreateFrame();
+    GtkPrintDialogDriver driver;
+    // Every job prints into one file, removed after each: the dialog keeps
+    // the file of the last job and would ask to replace it.
+    const std::string pdf = ToFsPath(m_dir.File("job.pdf"));
+    driver.PrintInto(pdf);
+    int job = 0;
+    for (const int id : {markdownId, plainId})
+    {
+        if (m_frame->GetCurrentNoteId() != id)
+            m_frame->GetNotesTree()->SelectItem(m_frame->GetNotesTree()->FindItemByID(id));
+        Pump(100);
+        ASSERT_EQ(m_frame->GetCurrentNoteId(), id);
+        wxCommandEvent preview(wxEVT_MENU, wxID_PREVIEW);
+        m_frame->ProcessWindowEvent(preview);
+        const int previewPages = PagesOfOpenPreview();
+        ASSERT_GE(previewPages, 2) << "no preview of note " << id;
+        // Two jobs in a row: the second one starts as the first did.
+        for (int repeat = 0; repeat < 2; ++repeat)
+        {
+            ++job;
+            wxCommandEvent print(wxEVT_MENU, wxID_PRINT);
+            m_frame->ProcessWindowEvent(print);
+            ASSERT_EQ(driver.Answered(), job) << "no print dialog";
+            EXPECT_EQ(driver.OfferedPages(), GTK_PRINT_PAGES_ALL)
+                << "job " << job << " offered the pages " << driver.OfferedRanges();
+            int pages = -1;
+            PumpUntil(
+                [&]
+                {
+                    wxTheApp->ProcessIdle();
+                    pages = PdfPageCount(pdf);
+                    return pages > 0;
+                },
+                60000);
+            EXPECT_EQ(pages, previewPages) << "job " << job << " of note " << id;
+            ASSERT_EQ(std::remove(pdf.c_str()), 0) << "job " << job << " printed no file";
+        }
+    }
 }

@@ -45,12 +45,7 @@ void MainFrame::PrintCurrentNote(bool preview)
             pane->GetDownloadedExternalImages(), font, preview);
         return;
     }
-    m_notePrinting->SetStandardFonts(font.GetPointSize(), font.GetFaceName(), wxEmptyString);
-    const wxString page = PlainTextToHtml(text);
-    if (preview)
-        m_notePrinting->PreviewText(page, wxEmptyString);
-    else
-        m_notePrinting->PrintText(page, wxEmptyString);
+    m_notePrinting->PrintPlainText(text, font, preview);
 }
 
 void MainFrame::OnPrintClick(wxCommandEvent&)

@@ -2,6 +2,7 @@
 
 #include "markdown/MarkdownHtml.h"
 #include "markdown/MarkdownRenderResources.h"
+#include "ui/printing/NotePrintout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,13 +16,13 @@ namespace MarkdownHtml
 {
 namespace
 {
-class Printout : public wxHtmlPrintout
+class Printout : public NotePrintout
 {
 public:
     Printout(const wxString& title, const wxString& markdown,
              std::shared_ptr<MarkdownImages::RenderResources> resources, const wxPageSetupDialogData& setup,
              const wxFont& font)
-        : wxHtmlPrintout(title), m_markdown(markdown), m_resources(std::move(resources)), m_font(font)
+        : NotePrintout(title), m_markdown(markdown), m_resources(std::move(resources)), m_font(font)
     {
         const wxPoint topLeft = setup.GetMarginTopLeft();
         const wxPoint bottomRight = setup.GetMarginBottomRight();
@@ -34,6 +35,7 @@ public:
     void OnPreparePrinting() override
     {
         m_prepared = false;
+        MatchThePrinter();
         int pageWidthMm = 0, pageHeightMm = 0, pageWidthPx = 0, pageHeightPx = 0;
         int printerX = 0, printerY = 0, screenX = 0, screenY = 0;
         GetPageSizeMM(&pageWidthMm, &pageHeightMm);
@@ -79,7 +81,7 @@ public:
             return;
         }
         SetHtmlText(html, wxEmptyString, true);
-        wxHtmlPrintout::OnPreparePrinting();
+        NotePrintout::OnPreparePrinting();
         m_prepared = HasPage(1);
     }
 
@@ -90,7 +92,7 @@ public:
             *minPage = *maxPage = *selPageFrom = *selPageTo = 0;
             return;
         }
-        wxHtmlPrintout::GetPageInfo(minPage, maxPage, selPageFrom, selPageTo);
+        NotePrintout::GetPageInfo(minPage, maxPage, selPageFrom, selPageTo);
     }
 
 private:

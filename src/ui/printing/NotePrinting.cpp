@@ -4,12 +4,17 @@
 #include "markdown/MarkdownRenderResources.h"
 #include "markdown/MarkdownSource.h"
 #include "ui/printing/MarkdownPrintout.h"
+#include "ui/printing/NotePrintout.h"
 
 #include <set>
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/prntbase.h>
 #include <wx/toplevel.h>
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#include <wx/gtk/print.h>
+#endif
 
 namespace
 {
@@ -20,7 +25,12 @@ NotePrinting::PrintoutHook& Hook()
 }
 } // namespace
 
-NotePrinting::NotePrinting(const wxString& name, wxWindow* parent) : wxHtmlEasyPrinting(name, parent) {}
+NotePrinting::NotePrinting(const wxString& name, wxWindow* parent) : wxHtmlEasyPrinting(name, parent)
+{
+    // GTK's print dialog answers 300 dots per inch unless the printer has its
+    // own: the first preview paginates at the same resolution.
+    GetPrintData()->SetQuality(300);
+}
 
 void NotePrinting::SetPrintoutHook(PrintoutHook hook)
 {
@@ -78,6 +88,24 @@ bool NotePrinting::PrintMarkdown(const wxString& markdown, const ImageProvider& 
     return DoPreview(first.release(), second.release());
 }
 
+bool NotePrinting::PrintPlainText(const wxString& text, const wxFont& font, bool preview)
+{
+    const wxString page = PlainTextToHtml(text);
+    auto make = [&]
+    {
+        auto printout = std::make_unique<NotePrintout>(GetName());
+        printout->SetStandardFonts(font.GetPointSize(), font.GetFaceName(), wxEmptyString);
+        printout->SetMargins(*GetPageSetupData());
+        printout->SetHtmlText(page, wxEmptyString, false);
+        return printout;
+    };
+    std::unique_ptr<NotePrintout> first = make();
+    if (!preview)
+        return DoPrint(first.get());
+    std::unique_ptr<NotePrintout> second = make();
+    return DoPreview(first.release(), second.release());
+}
+
 bool NotePrinting::DoPreview(wxHtmlPrintout* printout1, wxHtmlPrintout* printout2)
 {
     if (!Hook())
@@ -105,6 +133,17 @@ bool NotePrinting::DoPreview(wxHtmlPrintout* printout1, wxHtmlPrintout* printout
 
 bool NotePrinting::DoPrint(wxHtmlPrintout* printout)
 {
+#ifdef __WXGTK__
+    // GTK keeps the page ranges of an earlier job in the settings even when
+    // the user then chose all pages, and the printer counts the pages to
+    // print from them: each job starts with all pages and no ranges.
+    if (auto* native = dynamic_cast<wxGtkPrintNativeData*>(GetPrintData()->GetNativeData()))
+        if (GtkPrintSettings* settings = native->GetPrintConfig())
+        {
+            gtk_print_settings_set_print_pages(settings, GTK_PRINT_PAGES_ALL);
+            gtk_print_settings_unset(settings, GTK_PRINT_SETTINGS_PAGE_RANGES);
+        }
+#endif
     if (!Hook())
         return wxHtmlEasyPrinting::DoPrint(printout);
     Hook()(printout, nullptr);

@@ -19,6 +19,8 @@ public:
     // webImages: downloaded web images by URL.
     bool PrintMarkdown(const wxString& markdown, const ImageProvider& images,
                        const MarkdownImageMap& webImages, const wxFont& font, bool preview);
+    // A plain-text note in the given font.
+    bool PrintPlainText(const wxString& text, const wxFont& font, bool preview);
     // The printout of a Markdown note with its images registered; null when
     // the text cannot be checked for images (logged).
     std::unique_ptr<wxHtmlPrintout> MakeMarkdownPrintout(const wxString& markdown,

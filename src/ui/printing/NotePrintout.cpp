@@ -1,0 +1,56 @@
+#include "ui/printing/NotePrintout.h"
+
+#include <wx/dc.h>
+#include <wx/graphics.h>
+#include <wx/math.h>
+#ifdef __WXGTK__
+#include <cairo.h>
+#endif
+
+void NotePrintout::GetPageInfo(int* minPage, int* maxPage, int* selPageFrom, int* selPageTo)
+{
+    // Before pagination the base reports pages 1 to -1, which the print
+    // dialog takes for the range "1-1".
+    if (!HasPage(1))
+    {
+        *minPage = *maxPage = *selPageFrom = *selPageTo = 0;
+        return;
+    }
+    wxHtmlPrintout::GetPageInfo(minPage, maxPage, selPageFrom, selPageTo);
+}
+
+void NotePrintout::OnPreparePrinting()
+{
+    MatchThePrinter();
+    wxHtmlPrintout::OnPreparePrinting();
+}
+
+bool NotePrintout::OnPrintPage(int page)
+{
+    MatchThePrinter();
+    return wxHtmlPrintout::OnPrintPage(page);
+}
+
+void NotePrintout::MatchThePrinter()
+{
+    // The preview takes the page's pixels from a paper table rounded
+    // differently from the printer's: both from the millimetres.
+    int widthMm = 0, heightMm = 0, ppiX = 0, ppiY = 0;
+    GetPageSizeMM(&widthMm, &heightMm);
+    GetPPIPrinter(&ppiX, &ppiY);
+    if (widthMm > 0 && heightMm > 0 && ppiX > 0 && ppiY > 0)
+        SetPageSizePixels(wxRound(widthMm * ppiX / 25.4), wxRound(heightMm * ppiY / 25.4));
+#ifdef __WXGTK__
+    wxDC* dc = GetDC();
+    wxGraphicsContext* context = dc ? dc->GetGraphicsContext() : nullptr;
+    auto* cairo = context ? static_cast<cairo_t*>(context->GetNativeContext()) : nullptr;
+    if (!cairo)
+        return;
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_get_font_options(cairo, options);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_set_font_options(cairo, options);
+    cairo_font_options_destroy(options);
+#endif
+}

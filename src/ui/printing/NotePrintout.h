@@ -1,0 +1,22 @@
+// The base of every note printout: reports no pages until it has paginated,
+// so that the print dialog offers all pages and the printer prints as many
+// pages as the pagination found; the preview measures pages and text as the
+// printer does, so that both paginate alike.
+#pragma once
+
+#include <wx/html/htmprint.h>
+
+class NotePrintout : public wxHtmlPrintout
+{
+public:
+    explicit NotePrintout(const wxString& title) : wxHtmlPrintout(title) {}
+
+    void GetPageInfo(int* minPage, int* maxPage, int* selPageFrom, int* selPageTo) override;
+    void OnPreparePrinting() override;
+    bool OnPrintPage(int page) override;
+
+protected:
+    // Gives the preview the printer's page size in pixels and its unrounded
+    // text metrics (the preview's screen context rounds them to pixels).
+    void MatchThePrinter();
+};
