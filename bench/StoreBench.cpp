@@ -271,36 +271,42 @@ void BM_SaveNoteIn200MBVsBareUpdate(benchmark::State& state)
     if (store.OpenDatabase(BenchFiles::Get().BigFile(), wxString(), false, false) != OpenConnectionOk)
         return state.SkipWithError("open failed");
     SqlCipherDatabase& db = *store.GetConnection();
-    wxSQLite3Statement bare =
-        db.PrepareStatement("UPDATE notes3 SET note=?1, pos=?2, modified=?3 WHERE id=?4");
     const wxString text(wxUniChar('y'), 1000);
     double storeTotal = 0;
-    double bareTotal = 0;
-    int i = 0;
+    int rounds = 0;
     for (auto _ : state)
     {
         // Each side shrinks a 100 KB note of its own that nobody wrote
         // before (the first note of a new file was removed: ids from 2).
-        const int bareId = 2 + 2 * i;
-        const int storeId = bareId + 1;
-        if (storeId > 2001)
+        const int storeId = 2 + 2 * rounds;
+        if (storeId + 1 > 2001)
             return state.SkipWithError("more rounds than notes");
-        ++i;
-        Clock::time_point start = Clock::now();
-        bare.Bind(1, text);
-        bare.Bind(2, i);
-        bare.Bind(3, "2024-01-01 00:00:00");
-        bare.Bind(4, bareId);
-        bare.ExecuteUpdate();
-        bare.Reset();
-        bareTotal += Seconds(start);
-
-        start = Clock::now();
-        if (store.TrySaveNote(storeId, text, i, wxDateTime::Now(), std::nullopt, false) != SaveNoteOk)
+        ++rounds;
+        const Clock::time_point start = Clock::now();
+        if (store.TrySaveNote(storeId, text, rounds, wxDateTime::Now(), std::nullopt, false) != SaveNoteOk)
             return state.SkipWithError("save failed");
         const double took = Seconds(start);
         storeTotal += took;
         state.SetIterationTime(took);
+    }
+    // The bare updates come after the store's: a write the store did not make
+    // is a change on disk to it, and it refuses to write on.
+    wxSQLite3Statement bare =
+        db.PrepareStatement("UPDATE notes3 SET note=?1, pos=?2, modified=?3 WHERE id=?4");
+    double bareTotal = 0;
+    for (int i = 1; i <= rounds; ++i)
+    {
+        const Clock::time_point start = Clock::now();
+        db.ExecuteUpdate("begin immediate transaction");
+        bare.Bind(1, text);
+        bare.Bind(2, i);
+        bare.Bind(3, "2024-01-01 00:00:00");
+        bare.Bind(4, 1 + 2 * i);
+        if (bare.ExecuteUpdate() != 1)
+            return state.SkipWithError("no note updated");
+        bare.Reset();
+        db.ExecuteUpdate("commit transaction");
+        bareTotal += Seconds(start);
     }
     ReportRatio(state, storeTotal, bareTotal);
 }

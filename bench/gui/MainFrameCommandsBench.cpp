@@ -76,14 +76,17 @@ void SaveBaseline(benchmark::State& state)
     SqlCipherDatabase& db = *store->GetConnection();
     const wxString text(wxUniChar('b'), 1024);
     const int id = run.frame->GetCurrentNoteId();
+    int round = 0;
     for (auto _ : state)
     {
         db.ExecuteUpdate("begin immediate transaction");
         wxSQLite3Statement st =
             db.PrepareStatement("UPDATE notes3 SET note=?1, pos=?2, modified=?3 WHERE id=?4");
-        st.Bind(1, text);
-        st.Bind(2, 1);
-        st.Bind(3, "2024-01-01 00:00:00");
+        // A new text each round, as the program writes: SQLite leaves a page
+        // that an update would not change unwritten, and the commit syncs nothing.
+        st.Bind(1, text + wxString::Format("%d", ++round));
+        st.Bind(2, round);
+        st.Bind(3, wxString::Format("2024-01-01 00:00:%02d", round % 60));
         st.Bind(4, id);
         if (st.ExecuteUpdate() != 1)
             return state.SkipWithError("no note updated");
