@@ -441,20 +441,22 @@ void MyTreeBase::OnPaint(wxPaintEvent&)
     ForEachShownItem(
         [&](const wxTreeItemId& item, const wxTreeItemId& nextSibling)
         {
-            wxRect text;
-            if (!GetBoundingRect(item, text, true))
+            // The whole line's rectangle: the text's asks for the item's image
+            // size, and every row above the window is asked.
+            wxRect line;
+            if (!GetBoundingRect(item, line, false))
                 return ShownWalk::Next;
-            if (text.y >= clientHeight)
+            if (line.y >= clientHeight)
                 return ShownWalk::Stop;
-            if (text.GetBottom() < 0)
+            if (line.GetBottom() < 0)
             {
                 // A branch that ends above the window paints nothing.
                 wxRect next;
-                if (nextSibling.IsOk() && GetBoundingRect(nextSibling, next, true) && next.y <= 0)
+                if (nextSibling.IsOk() && GetBoundingRect(nextSibling, next, false) && next.y <= 0)
                     return ShownWalk::SkipChildren;
                 return ShownWalk::Next;
             }
-            if (update.IsEmpty() || (text.GetBottom() >= update.y && text.y <= update.GetBottom()))
+            if (update.IsEmpty() || (line.GetBottom() >= update.y && line.y <= update.GetBottom()))
                 PaintItem(dc, item);
             return ShownWalk::Next;
         });
