@@ -58,6 +58,8 @@ void SaveDatabase(benchmark::State& state)
     {
         // A new text each round: the same text would leave the pane unmodified.
         pane->GetEditor()->SetText(text + wxString::Format("%d", ++round));
+        // The edit's own repaint is not part of the save.
+        PumpOnce();
         const size_t commits = store->GetCommitCounter();
         const Clock::time_point start = Clock::now();
         Command(frame, MainFrame::ID_SAVE_DATABASE);
