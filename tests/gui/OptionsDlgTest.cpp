@@ -836,7 +836,9 @@ TEST_F(OptionsDlgTest, FolderChoicesAndSwitchesEnableTheDependentFields)
     ASSERT_TRUE(heading);
     EXPECT_EQ(heading->GetLabel(), "Path to synchronization folder");
     // A disabled interval row also looks disabled: its label and its number
-    // in the secondary text colour (the theme's colours are not greyed by GTK).
+    // faded towards the card, well below the contrast of readable text (the
+    // theme's colours are not greyed by GTK; the secondary text of a
+    // description is as dark as readable text).
     const ThemeColours& colours = GetThemeColours();
     ASSERT_NE(colours.Text, colours.SecondaryText);
     auto looksEnabled = [&](wxTextCtrl* field)
@@ -846,7 +848,21 @@ TEST_F(OptionsDlgTest, FolderChoicesAndSwitchesEnableTheDependentFields)
         for (wxWindow* child : row->GetChildren())
             if (!label)
                 label = dynamic_cast<wxStaticText*>(child);
-        const bool labelEnabled = label && label->GetForegroundColour() == colours.Text;
+        if (!label)
+        {
+            ADD_FAILURE() << "no label beside " << field->GetName();
+            return false;
+        }
+        const wxColour card = row->GetBackgroundColour();
+        EXPECT_GE(ContrastRatio(colours.Text, card), 4.5);
+        for (const wxColour& shown : {label->GetForegroundColour(), field->GetForegroundColour()})
+        {
+            if (shown != colours.Text)
+            {
+                EXPECT_LT(ContrastRatio(shown, card), 3.5) << field->GetName() << " looks enabled";
+            }
+        }
+        const bool labelEnabled = label->GetForegroundColour() == colours.Text;
         const bool textEnabled = field->GetForegroundColour() == colours.Text;
         EXPECT_EQ(labelEnabled, textEnabled) << field->GetName();
         EXPECT_EQ(textEnabled, field->GetParent()->IsEnabled()) << field->GetName();

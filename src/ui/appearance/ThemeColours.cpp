@@ -95,6 +95,11 @@ wxColour MixColours(const wxColour& a, const wxColour& b, int percent)
     return wxColour(mix(a.Red(), b.Red()), mix(a.Green(), b.Green()), mix(a.Blue(), b.Blue()), 255);
 }
 
+wxColour DisabledTextColour(const ThemeColours& colours)
+{
+    return MixColours(colours.Text, colours.SurfaceBackground, 62);
+}
+
 double RelativeLuminance(const wxColour& colour)
 {
     return 0.2126 * LinearChannel(colour.Red()) + 0.7152 * LinearChannel(colour.Green()) +

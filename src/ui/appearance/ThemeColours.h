@@ -58,6 +58,9 @@ bool AccentHasContrast(const ThemeColours& colours, const wxColour& candidate);
 double RelativeLuminance(const wxColour& colour);
 // Per channel (p * b + (100 - p) * a) / 100, alpha 255.
 wxColour MixColours(const wxColour& a, const wxColour& b, int percent);
+// Text of a disabled control: faded well towards the surface, where the
+// secondary text of a description stays readable.
+wxColour DisabledTextColour(const ThemeColours& colours);
 double ContrastRatio(const wxColour& a, const wxColour& b);
 // Black or white, whichever reads better on the set's accent (a tie gives black).
 wxColour GetContrastingTextColour(const ThemeColours& colours);

@@ -237,7 +237,7 @@ void FluentComboBox::OnDrawItem(wxDC& dc, const wxRect& rect, int item, int flag
     if ((flags & wxODCB_PAINTING_CONTROL) || item < 0 || static_cast<unsigned int>(item) >= GetCount())
         return;
     dc.SetFont(GetFont());
-    dc.SetTextForeground(IsEnabled() ? GetForegroundColour() : GetThemeColours().SecondaryText);
+    dc.SetTextForeground(IsEnabled() ? GetForegroundColour() : DisabledTextColour(GetThemeColours()));
     const int p = FromDIP(10);
     const wxString text = wxControl::Ellipsize(GetString(item), dc, wxELLIPSIZE_END,
                                                std::max(0, rect.width - 2 * p), wxELLIPSIZE_FLAGS_DEFAULT);
@@ -259,7 +259,7 @@ void FluentComboBox::OnPaint(wxPaintEvent&)
         return;
 
     dc.SetFont(GetFont());
-    dc.SetTextForeground(enabled ? GetForegroundColour() : colours.SecondaryText);
+    dc.SetTextForeground(enabled ? GetForegroundColour() : DisabledTextColour(colours));
     const int p = FromDIP(10);
     const int c = FromDIP(36);
     const wxString value = wxControl::Ellipsize(GetValue(), dc, wxELLIPSIZE_END, std::max(0, size.x - c - p),

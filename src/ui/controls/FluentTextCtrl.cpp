@@ -102,7 +102,7 @@ void FluentTextCtrl::ApplyStyle(const wxFont& font, const wxColour& background, 
     m_editor->SetFont(font);
     m_editor->SetBackgroundColour(background);
     m_textColour = foreground;
-    m_editor->SetForegroundColour(IsEnabled() ? foreground : GetThemeColours().SecondaryText);
+    m_editor->SetForegroundColour(IsEnabled() ? foreground : DisabledTextColour(GetThemeColours()));
     for (ButtonSlot* slot : {&m_leading, &m_trailing})
     {
         slot->button->SetFont(font);
@@ -241,7 +241,7 @@ void FluentTextCtrl::DoEnable(bool enable)
 {
     wxPanel::DoEnable(enable);
     if (m_editor)
-        m_editor->SetForegroundColour(enable ? m_textColour : GetThemeColours().SecondaryText);
+        m_editor->SetForegroundColour(enable ? m_textColour : DisabledTextColour(GetThemeColours()));
     Refresh(false);
 }
 

@@ -168,7 +168,7 @@ void EnableRow(wxWindow* rowPanel, bool enable)
         if (label && !labelDone)
         {
             const ThemeColours& colours = GetThemeColours();
-            label->SetForegroundColour(enable ? colours.Text : colours.SecondaryText);
+            label->SetForegroundColour(enable ? colours.Text : DisabledTextColour(colours));
             label->Refresh();
             labelDone = true;
         }
