@@ -157,3 +157,51 @@ TEST(PreviewInPartsInput, ClickAndKeyAreHandledWhileThePageBuilds)
     window->Destroy();
     PumpFor(50);
 }
+
+// Ctrl+End pressed while a long note's page is still being built goes to the
+// end of the whole page, not to the end of the part built so far.
+TEST(PreviewInPartsInput, CtrlEndWhileThePageBuildsShowsItsEnd)
+{
+    QM_RUN_UNDER_WINDOW_MANAGER();
+    TestSupport::ScopedMemoryConfig config;
+    auto* window = new FakeMainWindow(wxPoint(100, 100), wxSize(600, 500));
+    ASSERT_TRUE(PumpUntil([window] { return XTestInput::IsDesktopActive(window); }))
+        << "the window manager did not activate the window";
+    window->pane->SetNoteText("x", 0, true, true, -1, true);
+    MarkdownPreview* preview = window->pane->GetPreview();
+    ASSERT_NE(preview, nullptr);
+    preview->SetFocus();
+    PumpFor(50);
+    // Seen first by the window, whatever the preview does with the key.
+    int keys = 0, keysWhileBuilding = 0;
+    window->Bind(wxEVT_CHAR_HOOK,
+                 [&](wxKeyEvent& event)
+                 {
+                     if (event.GetKeyCode() == WXK_END)
+                     {
+                         ++keys;
+                         keysWhileBuilding += preview->IsBuilding() ? 1 : 0;
+                     }
+                     event.Skip();
+                 });
+
+    window->pane->SetNoteText(LongMarkdownNote(4 << 20) + "\n\nLast words.", 0, true, true, -1, true);
+    ASSERT_TRUE(preview->IsBuilding());
+    ASSERT_GT(preview->GetClientSize().y, 0);
+    XTestInput::Chord({XK_Control_L}, XK_End);
+    ASSERT_TRUE(PumpUntil([&] { return keys > 0; }, 600000)) << "the key did not arrive";
+    ASSERT_EQ(keysWhileBuilding, 1) << "the page was complete before the key";
+    ASSERT_TRUE(BuildToTheEnd(preview));
+    PumpFor(50);
+    EXPECT_TRUE(preview->ToText().EndsWith("Last words."));
+    int unitX = 0, unitY = 0, x = 0, y = 0;
+    preview->GetScrollPixelsPerUnit(&unitX, &unitY);
+    preview->GetViewStart(&x, &y);
+    ASSERT_GT(unitY, 0);
+    const int pageHeight = preview->GetVirtualSize().y;
+    const int viewBottom = y * unitY + preview->GetClientSize().y;
+    EXPECT_GT(pageHeight, 20 * preview->GetClientSize().y) << "the page is not long";
+    EXPECT_GE(viewBottom, pageHeight - unitY) << "the view ends at " << viewBottom << " of " << pageHeight;
+    window->Destroy();
+    PumpFor(50);
+}
