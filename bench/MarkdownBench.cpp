@@ -60,10 +60,11 @@ void RenderAgainstMd4c(benchmark::State& state)
                                             wxColour(0x80, 0, 0)};
     const MarkdownHtml::RenderOptions options;
     double ours = 0, baseline = 0, widened = 0;
+    // The preview renders into the storage of the page before, as here.
+    wxString html;
     for (auto _ : state)
     {
         auto t0 = std::chrono::steady_clock::now();
-        wxString html;
         MarkdownHtml::RenderPage(note, colours, html, nullptr, nullptr, &options);
         benchmark::DoNotOptimize(html);
         auto t1 = std::chrono::steady_clock::now();

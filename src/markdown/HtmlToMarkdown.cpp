@@ -84,14 +84,19 @@ size_t FindTagEnd(std::string_view t, size_t i)
 
 std::wstring ToWide(std::string_view utf8)
 {
-    return MarkdownUtf8::ToWx(utf8).ToStdWstring();
+    std::wstring out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();)
+        out += static_cast<unsigned char>(utf8[i]) < 0x80 ? static_cast<wchar_t>(utf8[i++])
+                                                          : static_cast<wchar_t>(MarkdownUtf8::Next(utf8, i));
+    return out;
 }
 
 std::wstring DecodeEntities(std::string_view bytes)
 {
     std::string out;
     size_t run = 0;
-    for (size_t i = 0; i < bytes.size(); ++i)
+    for (size_t i = bytes.find('&'); i < bytes.size(); ++i)
     {
         if (bytes[i] != '&')
             continue;
@@ -107,6 +112,8 @@ std::wstring DecodeEntities(std::string_view bytes)
         run = j + 1;
         i = j;
     }
+    if (run == 0)
+        return ToWide(bytes);
     out.append(bytes.data() + run, bytes.size() - run);
     return ToWide(out);
 }
@@ -228,8 +235,11 @@ void ReplaceAll(std::wstring& text, const std::wstring& from, const std::wstring
     size_t p = text.find(from);
     if (p == std::wstring::npos || from.empty())
         return;
+    size_t count = 0;
+    for (size_t q = p; q != std::wstring::npos; q = text.find(from, q + from.size()))
+        ++count;
     std::wstring out;
-    out.reserve(text.size() + text.size() / 8);
+    out.reserve(text.size() + count * to.size());
     size_t done = 0;
     for (; p != std::wstring::npos; p = text.find(from, done))
     {
@@ -448,16 +458,15 @@ wxString FileUrlOf(const wxString& path)
 // The Markdown link target of an href, or empty when it is not kept.
 std::wstring LinkTarget(const std::wstring& href, bool inTableCell)
 {
-    const wxString h(Trim(href));
-    wxString target;
+    std::wstring t = Trim(href);
+    const wxString h(t);
     const wxString path = MarkdownHtml::FileUrlToPath(h);
     if (!path.empty())
-        target = FileUrlOf(path);
-    else if (GetNoteLinkPrefixLength(h) != 0 || MarkdownHtml::IsWebUrl(h))
-        target = h;
-    if (target.empty() || target.find('<') != wxString::npos || target.find('>') != wxString::npos)
+        t = FileUrlOf(path).ToStdWstring();
+    else if (GetNoteLinkPrefixLength(h) == 0 && !MarkdownHtml::IsWebUrl(h))
         return std::wstring();
-    std::wstring t = target.ToStdWstring();
+    if (t.empty() || t.find(L'<') != std::wstring::npos || t.find(L'>') != std::wstring::npos)
+        return std::wstring();
     ReplaceAll(t, L"&", L"&amp;");
     if (inTableCell)
         ReplaceAll(t, L"|", L"%7C");
@@ -680,9 +689,9 @@ void ConvertTable(const HtmlNode& table, MarkdownWriter& w)
     std::vector<const HtmlNode*> rows;
     CollectTableRows(table, rows);
     bool simple = true;
-    size_t columns = 0;
-    bool haveHeader = false;
-    std::wstring pipe, fallback;
+    bool headerHasTh = false;
+    // The cells of the rows that have any; only one of the two forms is built.
+    std::vector<std::vector<std::wstring>> cellRows;
     for (const HtmlNode* row : rows)
     {
         std::vector<std::wstring> cells;
@@ -700,42 +709,59 @@ void ConvertTable(const HtmlNode& table, MarkdownWriter& w)
         }
         if (cells.empty())
             continue;
-        std::wstring pipeRow = L"|";
-        std::wstring fallbackRow;
-        for (size_t i = 0; i < cells.size(); ++i)
-        {
-            pipeRow += L" " + cells[i] + L" |";
-            fallbackRow += (i ? L" \\| " : L"") + cells[i];
-        }
-        if (!fallback.empty())
-            fallback += L"  \n";
-        fallback += fallbackRow;
-        if (!haveHeader)
-        {
-            haveHeader = true;
-            columns = cells.size();
-            std::wstring separator = L"\n|";
-            for (size_t i = 0; i < columns; ++i)
-                separator += L" --- |";
-            if (hasTh)
-                pipe = pipeRow + separator;
-            else
-            {
-                pipe = L"|";
-                for (size_t i = 0; i < columns; ++i)
-                    pipe += L"   |";
-                pipe += separator + L"\n" + pipeRow;
-            }
-            continue;
-        }
-        if (cells.size() != columns)
+        if (cellRows.empty())
+            headerHasTh = hasTh;
+        else if (cells.size() != cellRows.front().size())
             simple = false;
-        pipe += L"\n" + pipeRow;
+        cellRows.push_back(std::move(cells));
     }
-    if (simple && !pipe.empty())
-        w.AppendBlock(pipe);
-    else if (!simple && !fallback.empty())
-        w.AppendBlock(fallback);
+    if (cellRows.empty())
+        return;
+    std::wstring out;
+    if (simple)
+    {
+        const size_t columns = cellRows.front().size();
+        auto appendRow = [&out](const std::vector<std::wstring>& cells)
+        {
+            out += L'|';
+            for (const std::wstring& cell : cells)
+                out.append(L" ").append(cell).append(L" |");
+        };
+        auto appendSeparator = [&out, columns]
+        {
+            out += L"\n|";
+            for (size_t i = 0; i < columns; ++i)
+                out += L" --- |";
+        };
+        if (headerHasTh)
+        {
+            appendRow(cellRows.front());
+            appendSeparator();
+        }
+        else
+        {
+            out += L'|';
+            for (size_t i = 0; i < columns; ++i)
+                out += L"   |";
+            appendSeparator();
+            out += L'\n';
+            appendRow(cellRows.front());
+        }
+        for (size_t r = 1; r < cellRows.size(); ++r)
+        {
+            out += L'\n';
+            appendRow(cellRows[r]);
+        }
+    }
+    else
+        for (size_t r = 0; r < cellRows.size(); ++r)
+        {
+            if (r)
+                out += L"  \n";
+            for (size_t i = 0; i < cellRows[r].size(); ++i)
+                out.append(i ? L" \\| " : L"").append(cellRows[r][i]);
+        }
+    w.AppendBlock(out);
 }
 } // namespace
 

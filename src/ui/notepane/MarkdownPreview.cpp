@@ -210,9 +210,15 @@ bool MarkdownPreview::Render(const wxString& text, const MarkdownHtml::PageColou
     context.maxImageHeight = 1200;
     context.charWidth = charWidth;
     context.externalImageStatus = std::move(externalImageStatus);
+    // A long page is written into the storage of the one before it: fresh
+    // pages of that size cost more than rendering into them.
     wxString html;
+    html.swap(m_spareSource);
     if (!MarkdownHtml::RenderPage(text, colours, html, highlight, &context, &options))
+    {
+        m_spareSource.swap(html);
         return false;
+    }
     return ShowPage(html);
 }
 
@@ -230,8 +236,20 @@ void MarkdownPreview::SetPageCells(const wxString& source, bool longPage)
     RetireLongPage();
     m_longPage = longPage;
     if (!longPage)
+    {
         wxString().swap(m_longSource);
+        wxString().swap(m_spareSource);
+    }
     wxHtmlWindow::SetPage(source);
+}
+
+void MarkdownPreview::KeepSpare(wxString& page)
+{
+    if (page.capacity() > m_spareSource.capacity())
+    {
+        page.clear();
+        m_spareSource.swap(page);
+    }
 }
 
 void MarkdownPreview::RetireLongPage()
@@ -348,6 +366,7 @@ void MarkdownPreview::BuildStep(bool all)
     }
     const std::unique_ptr<PageBuild> done = std::move(m_build);
     m_longSource.swap(done->html);
+    KeepSpare(done->html);
     wxPoint view;
     GetViewStart(&view.x, &view.y);
     parser->FinishParts();
@@ -435,6 +454,7 @@ void MarkdownPreview::StopBuilding()
     if (!m_build)
         return;
     m_longSource.swap(m_build->html);
+    KeepSpare(m_build->html);
     m_build.reset();
     static_cast<PreviewHtmlParser*>(m_Parser)->AbortParts();
 }

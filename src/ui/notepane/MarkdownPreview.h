@@ -68,6 +68,8 @@ private:
     bool ScrollToMatchNow();
     void SetPageCells(const wxString& source, bool longPage);
     void RetireLongPage();
+    // Keeps the storage of a long page let go for the next rendering.
+    void KeepSpare(wxString& page);
     // The first shown pixel row of the page.
     int ViewTop() const;
     bool DeleteOldPages();
@@ -86,6 +88,7 @@ private:
     // for the framework's own parse of the page again (a font change).
     bool m_longPage = false;
     wxString m_longSource;
+    wxString m_spareSource;
     std::vector<wxHtmlContainerCell*> m_oldPages;
     std::optional<MarkdownHtml::RenderOptions> m_renderOptionsOverride;
     std::function<bool()> m_canSaveExternalImages;
