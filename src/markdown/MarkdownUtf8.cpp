@@ -1,5 +1,7 @@
 #include "markdown/MarkdownUtf8.h"
 
+#include "common/Utf8.h"
+
 #include <cstdint>
 #include <cstring>
 #if defined(__SSE2__)
@@ -15,29 +17,7 @@ size_t Encode(char* out, char32_t c)
 {
     if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
         c = 0xFFFD;
-    if (c < 0x80)
-    {
-        out[0] = static_cast<char>(c);
-        return 1;
-    }
-    if (c < 0x800)
-    {
-        out[0] = static_cast<char>(0xC0 | (c >> 6));
-        out[1] = static_cast<char>(0x80 | (c & 0x3F));
-        return 2;
-    }
-    if (c < 0x10000)
-    {
-        out[0] = static_cast<char>(0xE0 | (c >> 12));
-        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (c & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<char>(0xF0 | (c >> 18));
-    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out[3] = static_cast<char>(0x80 | (c & 0x3F));
-    return 4;
+    return EncodeUtf8(out, c);
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "text/FoldedUtf8Search.h"
 
+#include "common/Utf8.h"
+
 #include <cstring>
 #include <cwctype>
 
@@ -44,33 +46,6 @@ size_t DecodeMultiByte(const unsigned char* p, size_t left, char32_t& out)
     if (out < min || out > 0x10FFFF || (out >= 0xD800 && out <= 0xDFFF))
         return 0;
     return length;
-}
-
-size_t EncodeUtf8(char* to, char32_t c)
-{
-    if (c < 0x80)
-    {
-        to[0] = static_cast<char>(c);
-        return 1;
-    }
-    if (c < 0x800)
-    {
-        to[0] = static_cast<char>(0xC0 | (c >> 6));
-        to[1] = static_cast<char>(0x80 | (c & 0x3F));
-        return 2;
-    }
-    if (c < 0x10000)
-    {
-        to[0] = static_cast<char>(0xE0 | (c >> 12));
-        to[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        to[2] = static_cast<char>(0x80 | (c & 0x3F));
-        return 3;
-    }
-    to[0] = static_cast<char>(0xF0 | (c >> 18));
-    to[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    to[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    to[3] = static_cast<char>(0x80 | (c & 0x3F));
-    return 4;
 }
 
 bool Holds(const char* hay, size_t hayLength, const std::string& needle)
