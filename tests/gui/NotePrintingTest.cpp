@@ -6,6 +6,8 @@
 #include "markdown/MarkdownImages.h"
 #include "ui/printing/MarkdownPrintout.h"
 #include "ui/printing/NotePrinting.h"
+#include "ui/printing/NotePrintout.h"
+#include "ui/printing/PrintSteps.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <wx/dcmemory.h>
 #include <wx/print.h>
 #include <wx/prntbase.h>
+#include <wx/progdlg.h>
 
 namespace
 {
@@ -68,6 +71,55 @@ TEST(NotePrinting, PlainTextPagesShowTheTextLiterallyWithItsLineBreaks)
         EXPECT_EQ(PlainTextToHtml(wxString::FromUTF8(c.text)),
                   "<html><head><title></title></head><body>" + wxString::FromUTF8(c.body) + "</body></html>")
             << c.text;
+}
+
+// A long note paginates in steps behind a progress dialog into the pages of
+// the pagination in one go; Cancel in the dialog leaves no pages.
+TEST(NotePrinting, ALongNotePaginatesInStepsWithProgressAndCancel)
+{
+    TempDir dir;
+    wxString text;
+    for (int i = 0; i < 30000; ++i)
+        text += wxString::Format("Line %d of a long note that needs many pages\n", i);
+
+    NotePrintout whole("Whole");
+    whole.SetStandardFonts(NoteFont().GetPointSize(), NoteFont().GetFaceName(), wxEmptyString);
+    whole.SetHtmlText(PlainTextToHtml(text), wxEmptyString, false);
+    const int wholePages = PdfPrintout::Print(whole, dir.File("whole.pdf"));
+    ASSERT_GT(wholePages, 10);
+
+    for (const bool cancel : {false, true})
+    {
+        int updates = 0;
+        PrintSteps::SetDialogHook(
+            [&](wxProgressDialog& dialog)
+            {
+                ++updates;
+                // The dialog's Cancel button, as a click delivers it.
+                if (cancel && updates == 3)
+                    if (wxWindow* button = dialog.FindWindow(wxID_CANCEL))
+                    {
+                        wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+                        click.SetEventObject(button);
+                        button->ProcessWindowEvent(click);
+                    }
+            });
+        int pages = -1;
+        NotePrinting::SetPrintoutHook([&](wxHtmlPrintout* first, wxHtmlPrintout*)
+                                      { pages = PdfPrintout::Print(*first, dir.File("stepped.pdf")); });
+        NotePrinting printing("Note", nullptr);
+        printing.PrintPlainText(text, NoteFont(), false);
+        NotePrinting::SetPrintoutHook(nullptr);
+        PrintSteps::SetDialogHook(nullptr);
+        EXPECT_GT(updates, 2) << "no progress dialog";
+        if (cancel)
+        {
+            EXPECT_LT(pages, 1) << "a cancelled job printed pages";
+            EXPECT_EQ(updates, 3) << "the steps went on after Cancel";
+        }
+        else
+            EXPECT_EQ(pages, wholePages);
+    }
 }
 
 TEST(NotePrinting, AMarkdownPrintoutPrintsItsTextAndStoredImagesIntoAPdf)
