@@ -382,3 +382,69 @@ TEST_F(PrintCommandsTest, EveryJobOffersAllPagesAndPrintsThePagesOfThePreview)
         }
     }
 }
+
+// A live preview window of the preview command.
+wxPreviewFrame* OpenPreview()
+{
+    for (auto node = wxTopLevelWindows.GetLast(); node; node = node->GetPrevious())
+        if (auto* frame = dynamic_cast<wxPreviewFrame*>(node->GetData()); frame && !frame->IsBeingDeleted())
+            return frame;
+    return nullptr;
+}
+
+// The preview of a long note paginates behind a progress dialog; Cancel in
+// it ends without a preview window and leaves the main window usable.
+TEST_F(PrintCommandsTest, ALongNotePreviewShowsProgressAndCancelEndsWithoutAPreview)
+{
+    wxString plain;
+    for (int i = 0; i < 30000; ++i)
+        plain += wxString::Format("Line %d of a long note that needs many pages\n", i);
+    const int id = AddNote("Long", plain, 1);
+    ASSERT_GT(id, 0);
+    m_config->Write("/Options/LastSelectedNote", id);
+    CreateFrame();
+    ASSERT_EQ(m_frame->GetCurrentNoteId(), id);
+
+    for (const bool cancel : {false, true})
+    {
+        int updates = 0;
+        PrintSteps::SetDialogHook(
+            [&](wxProgressDialog& dialog)
+            {
+                ++updates;
+                if (cancel && updates == 2)
+                    if (wxWindow* button = dialog.FindWindow(wxID_CANCEL))
+                    {
+                        wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+                        click.SetEventObject(button);
+                        button->ProcessWindowEvent(click);
+                    }
+            });
+        wxCommandEvent preview(wxEVT_MENU, wxID_PREVIEW);
+        m_frame->ProcessWindowEvent(preview);
+        if (!cancel)
+        {
+            EXPECT_GT(PagesOfOpenPreview(), 10);
+            EXPECT_GT(updates, 2) << "no progress dialog";
+        }
+        else
+        {
+            const bool gone = PumpUntil(
+                [&]
+                {
+                    wxTheApp->ProcessIdle();
+                    return updates >= 2 && !OpenPreview();
+                },
+                60000);
+            EXPECT_TRUE(gone) << "a preview window is open after Cancel";
+            EXPECT_EQ(updates, 2) << "the steps went on after Cancel";
+            EXPECT_TRUE(m_frame->IsEnabled());
+            for (wxWindow* window : wxTopLevelWindows)
+                EXPECT_FALSE(dynamic_cast<wxProgressDialog*>(window) && window->IsShown())
+                    << "the progress dialog is still shown";
+            if (wxPreviewFrame* frame = OpenPreview())
+                frame->Close(true);
+        }
+        PrintSteps::SetDialogHook(nullptr);
+    }
+}
