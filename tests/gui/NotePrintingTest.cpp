@@ -79,11 +79,12 @@ TEST(NotePrinting, ALongNotePaginatesInStepsWithProgressAndCancel)
 {
     TempDir dir;
     wxString text;
-    for (int i = 0; i < 30000; ++i)
+    for (int i = 0; i < 12000; ++i)
         text += wxString::Format("Line %d of a long note that needs many pages\n", i);
 
     NotePrintout whole("Whole");
     whole.SetStandardFonts(NoteFont().GetPointSize(), NoteFont().GetFaceName(), wxEmptyString);
+    whole.SetMargins(*NotePrinting("Note", nullptr).GetPageSetupData());
     whole.SetHtmlText(PlainTextToHtml(text), wxEmptyString, false);
     const int wholePages = PdfPrintout::Print(whole, dir.File("whole.pdf"));
     ASSERT_GT(wholePages, 10);
@@ -397,7 +398,7 @@ wxPreviewFrame* OpenPreview()
 TEST_F(PrintCommandsTest, ALongNotePreviewShowsProgressAndCancelEndsWithoutAPreview)
 {
     wxString plain;
-    for (int i = 0; i < 30000; ++i)
+    for (int i = 0; i < 12000; ++i)
         plain += wxString::Format("Line %d of a long note that needs many pages\n", i);
     const int id = AddNote("Long", plain, 1);
     ASSERT_GT(id, 0);

@@ -37,14 +37,14 @@ void NotePrintout::Paginate()
     if (!session.Cancelled())
         return;
     m_cancelled = true;
-    // The preview window closes once the paint that paginated is over.
+    // The preview window (which disabled the others) closes once the paint that paginated is over.
     wxPrintPreviewBase* preview = IsPreview() ? GetPreview() : nullptr;
     if (auto* frame = preview ? dynamic_cast<wxFrame*>(preview->GetFrame()) : nullptr)
         frame->CallAfter(
             [frame = wxWeakRef<wxFrame>(frame)]
             {
                 if (frame)
-                    frame->Destroy();
+                    frame->Close(true);
             });
 }
 

@@ -14,7 +14,7 @@ namespace
 {
 constexpr size_t PartLength = 16 * 1024;
 // Texts with this many marks show the dialog from the first step.
-constexpr int LargeMarks = 32;
+constexpr int LargeMarks = 24;
 constexpr long SlowMs = 300;
 
 Session*& Current()
