@@ -6,6 +6,8 @@
 #include "markdown/MarkdownImages.h"
 #include "ui/printing/MarkdownPrintout.h"
 #include "ui/printing/NotePrinting.h"
+#include "ui/printing/NotePrintout.h"
+#include "ui/printing/PrintSteps.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <wx/dcmemory.h>
 #include <wx/print.h>
 #include <wx/prntbase.h>
+#include <wx/progdlg.h>
 
 namespace
 {
@@ -68,6 +71,56 @@ TEST(NotePrinting, PlainTextPagesShowTheTextLiterallyWithItsLineBreaks)
         EXPECT_EQ(PlainTextToHtml(wxString::FromUTF8(c.text)),
                   "<html><head><title></title></head><body>" + wxString::FromUTF8(c.body) + "</body></html>")
             << c.text;
+}
+
+// A long note paginates in steps behind a progress dialog into the pages of
+// the pagination in one go; Cancel in the dialog leaves no pages.
+TEST(NotePrinting, ALongNotePaginatesInStepsWithProgressAndCancel)
+{
+    TempDir dir;
+    wxString text;
+    for (int i = 0; i < 12000; ++i)
+        text += wxString::Format("Line %d of a long note that needs many pages\n", i);
+
+    NotePrintout whole("Whole");
+    whole.SetStandardFonts(NoteFont().GetPointSize(), NoteFont().GetFaceName(), wxEmptyString);
+    whole.SetMargins(*NotePrinting("Note", nullptr).GetPageSetupData());
+    whole.SetHtmlText(PlainTextToHtml(text), wxEmptyString, false);
+    const int wholePages = PdfPrintout::Print(whole, dir.File("whole.pdf"));
+    ASSERT_GT(wholePages, 10);
+
+    for (const bool cancel : {false, true})
+    {
+        int updates = 0;
+        PrintSteps::SetDialogHook(
+            [&](wxProgressDialog& dialog)
+            {
+                ++updates;
+                // The dialog's Cancel button, as a click delivers it.
+                if (cancel && updates == 3)
+                    if (wxWindow* button = dialog.FindWindow(wxID_CANCEL))
+                    {
+                        wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+                        click.SetEventObject(button);
+                        button->ProcessWindowEvent(click);
+                    }
+            });
+        int pages = -1;
+        NotePrinting::SetPrintoutHook([&](wxHtmlPrintout* first, wxHtmlPrintout*)
+                                      { pages = PdfPrintout::Print(*first, dir.File("stepped.pdf")); });
+        NotePrinting printing("Note", nullptr);
+        printing.PrintPlainText(text, NoteFont(), false);
+        NotePrinting::SetPrintoutHook(nullptr);
+        PrintSteps::SetDialogHook(nullptr);
+        EXPECT_GT(updates, 2) << "no progress dialog";
+        if (cancel)
+        {
+            EXPECT_LT(pages, 1) << "a cancelled job printed pages";
+            EXPECT_EQ(updates, 3) << "the steps went on after Cancel";
+        }
+        else
+            EXPECT_EQ(pages, wholePages);
+    }
 }
 
 TEST(NotePrinting, AMarkdownPrintoutPrintsItsTextAndStoredImagesIntoAPdf)
@@ -328,5 +381,71 @@ TEST_F(PrintCommandsTest, EveryJobOffersAllPagesAndPrintsThePagesOfThePreview)
             EXPECT_EQ(pages, previewPages) << "job " << job << " of note " << id;
             ASSERT_EQ(std::remove(pdf.c_str()), 0) << "job " << job << " printed no file";
         }
+    }
+}
+
+// A live preview window of the preview command.
+wxPreviewFrame* OpenPreview()
+{
+    for (auto node = wxTopLevelWindows.GetLast(); node; node = node->GetPrevious())
+        if (auto* frame = dynamic_cast<wxPreviewFrame*>(node->GetData()); frame && !frame->IsBeingDeleted())
+            return frame;
+    return nullptr;
+}
+
+// The preview of a long note paginates behind a progress dialog; Cancel in
+// it ends without a preview window and leaves the main window usable.
+TEST_F(PrintCommandsTest, ALongNotePreviewShowsProgressAndCancelEndsWithoutAPreview)
+{
+    wxString plain;
+    for (int i = 0; i < 12000; ++i)
+        plain += wxString::Format("Line %d of a long note that needs many pages\n", i);
+    const int id = AddNote("Long", plain, 1);
+    ASSERT_GT(id, 0);
+    m_config->Write("/Options/LastSelectedNote", id);
+    CreateFrame();
+    ASSERT_EQ(m_frame->GetCurrentNoteId(), id);
+
+    for (const bool cancel : {false, true})
+    {
+        int updates = 0;
+        PrintSteps::SetDialogHook(
+            [&](wxProgressDialog& dialog)
+            {
+                ++updates;
+                if (cancel && updates == 2)
+                    if (wxWindow* button = dialog.FindWindow(wxID_CANCEL))
+                    {
+                        wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+                        click.SetEventObject(button);
+                        button->ProcessWindowEvent(click);
+                    }
+            });
+        wxCommandEvent preview(wxEVT_MENU, wxID_PREVIEW);
+        m_frame->ProcessWindowEvent(preview);
+        if (!cancel)
+        {
+            EXPECT_GT(PagesOfOpenPreview(), 10);
+            EXPECT_GT(updates, 2) << "no progress dialog";
+        }
+        else
+        {
+            const bool gone = PumpUntil(
+                [&]
+                {
+                    wxTheApp->ProcessIdle();
+                    return updates >= 2 && !OpenPreview();
+                },
+                60000);
+            EXPECT_TRUE(gone) << "a preview window is open after Cancel";
+            EXPECT_EQ(updates, 2) << "the steps went on after Cancel";
+            EXPECT_TRUE(m_frame->IsEnabled());
+            for (wxWindow* window : wxTopLevelWindows)
+                EXPECT_FALSE(dynamic_cast<wxProgressDialog*>(window) && window->IsShown())
+                    << "the progress dialog is still shown";
+            if (wxPreviewFrame* frame = OpenPreview())
+                frame->Close(true);
+        }
+        PrintSteps::SetDialogHook(nullptr);
     }
 }

@@ -80,7 +80,7 @@ public:
             wxLogError(_("Could not prepare Markdown for printing."));
             return;
         }
-        SetHtmlText(html, wxEmptyString, true);
+        SetSteppedHtml(html);
         NotePrintout::OnPreparePrinting();
         m_prepared = HasPage(1);
     }

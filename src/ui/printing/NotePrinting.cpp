@@ -96,7 +96,7 @@ bool NotePrinting::PrintPlainText(const wxString& text, const wxFont& font, bool
         auto printout = std::make_unique<NotePrintout>(GetName());
         printout->SetStandardFonts(font.GetPointSize(), font.GetFaceName(), wxEmptyString);
         printout->SetMargins(*GetPageSetupData());
-        printout->SetHtmlText(page, wxEmptyString, false);
+        printout->SetSteppedHtml(page);
         return printout;
     };
     std::unique_ptr<NotePrintout> first = make();
@@ -110,7 +110,11 @@ bool NotePrinting::DoPreview(wxHtmlPrintout* printout1, wxHtmlPrintout* printout
 {
     if (!Hook())
     {
+        auto* stepped = dynamic_cast<NotePrintout*>(printout1);
         if (!wxHtmlEasyPrinting::DoPreview(printout1, printout2))
+            return false;
+        // Cancelled while paginating: the window closes by itself.
+        if (stepped && stepped->Cancelled())
             return false;
         // The new preview window comes to the front with the focus inside,
         // so that its keys (Escape closes it) work without a click.

@@ -1,6 +1,10 @@
 #include "ui/printing/NotePrintout.h"
 
+#include "ui/printing/PrintSteps.h"
+
 #include <wx/dc.h>
+#include <wx/frame.h>
+#include <wx/weakref.h>
 #include <wx/graphics.h>
 #include <wx/math.h>
 #ifdef __WXGTK__
@@ -11,7 +15,7 @@ void NotePrintout::GetPageInfo(int* minPage, int* maxPage, int* selPageFrom, int
 {
     // Before pagination the base reports pages 1 to -1, which the print
     // dialog takes for the range "1-1".
-    if (!HasPage(1))
+    if (m_cancelled || !HasPage(1))
     {
         *minPage = *maxPage = *selPageFrom = *selPageTo = 0;
         return;
@@ -22,7 +26,36 @@ void NotePrintout::GetPageInfo(int* minPage, int* maxPage, int* selPageFrom, int
 void NotePrintout::OnPreparePrinting()
 {
     MatchThePrinter();
+    Paginate();
+}
+
+void NotePrintout::Paginate()
+{
+    m_cancelled = false;
+    PrintSteps::Session session(m_marks);
     wxHtmlPrintout::OnPreparePrinting();
+    if (!session.Cancelled())
+        return;
+    m_cancelled = true;
+    // The preview window (which disabled the others) closes once the paint that paginated is over.
+    wxPrintPreviewBase* preview = IsPreview() ? GetPreview() : nullptr;
+    if (auto* frame = preview ? dynamic_cast<wxFrame*>(preview->GetFrame()) : nullptr)
+        frame->CallAfter(
+            [frame = wxWeakRef<wxFrame>(frame)]
+            {
+                if (frame)
+                    frame->Close(true);
+            });
+}
+
+bool NotePrintout::HasPage(int page)
+{
+    return !m_cancelled && wxHtmlPrintout::HasPage(page);
+}
+
+void NotePrintout::SetSteppedHtml(const wxString& html)
+{
+    SetHtmlText(PrintSteps::Mark(html, m_marks), wxEmptyString, true);
 }
 
 bool NotePrintout::OnPrintPage(int page)

@@ -14,9 +14,21 @@ public:
     void GetPageInfo(int* minPage, int* maxPage, int* selPageFrom, int* selPageTo) override;
     void OnPreparePrinting() override;
     bool OnPrintPage(int page) override;
+    bool HasPage(int page) override;
+
+    // The page to print, parsed in steps with progress and Cancel.
+    void SetSteppedHtml(const wxString& html);
+    // Cancel was pressed while paginating: no pages, and a preview closes.
+    bool Cancelled() const { return m_cancelled; }
 
 protected:
     // Gives the preview the printer's page size in pixels and its unrounded
     // text metrics (the preview's screen context rounds them to pixels).
     void MatchThePrinter();
+    // wxHtmlPrintout's pagination, in steps.
+    void Paginate();
+
+private:
+    int m_marks = 0;
+    bool m_cancelled = false;
 };
