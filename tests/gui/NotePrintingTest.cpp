@@ -449,3 +449,46 @@ TEST_F(PrintCommandsTest, ALongNotePreviewShowsProgressAndCancelEndsWithoutAPrev
         PrintSteps::SetDialogHook(nullptr);
     }
 }
+
+// Cancel while a real print job paginates ends the job: no pages, no file,
+// and no complaint of the printing framework about a job without pages.
+TEST_F(PrintCommandsTest, CancelWhileAPrintJobPaginatesEndsTheJob)
+{
+    wxString plain;
+    for (int i = 0; i < 12000; ++i)
+        plain += wxString::Format("Line %d of a long note that needs many pages\n", i);
+    const int id = AddNote("Long", plain, 1);
+    ASSERT_GT(id, 0);
+    m_config->Write("/Options/LastSelectedNote", id);
+    CreateFrame();
+    ASSERT_EQ(m_frame->GetCurrentNoteId(), id);
+
+    static int asserts = 0;
+    asserts = 0;
+    const wxAssertHandler_t previous = wxSetAssertHandler(
+        [](const wxString&, int, const wxString&, const wxString&, const wxString&) { ++asserts; });
+    GtkPrintDialogDriver driver;
+    const std::string pdf = ToFsPath(m_dir.File("cancelled.pdf"));
+    driver.PrintInto(pdf);
+    int updates = 0;
+    PrintSteps::SetDialogHook(
+        [&](wxProgressDialog& dialog)
+        {
+            if (++updates == 2)
+                if (wxWindow* button = dialog.FindWindow(wxID_CANCEL))
+                {
+                    wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+                    click.SetEventObject(button);
+                    button->ProcessWindowEvent(click);
+                }
+        });
+    wxCommandEvent print(wxEVT_MENU, wxID_PRINT);
+    m_frame->ProcessWindowEvent(print);
+    PrintSteps::SetDialogHook(nullptr);
+    wxSetAssertHandler(previous);
+    ASSERT_EQ(driver.Answered(), 1) << "no print dialog";
+    EXPECT_EQ(updates, 2) << "the steps went on after Cancel";
+    EXPECT_EQ(asserts, 0) << "the printing framework was handed a job without pages";
+    EXPECT_LT(PdfPageCount(pdf), 1) << "a cancelled job printed pages";
+    EXPECT_TRUE(m_frame->IsEnabled());
+}

@@ -78,6 +78,7 @@ public:
         if (!MarkdownHtml::RenderPage(m_markdown, colours, html, nullptr, &context, nullptr))
         {
             wxLogError(_("Could not prepare Markdown for printing."));
+            StopJob();
             return;
         }
         SetSteppedHtml(html);
@@ -87,7 +88,7 @@ public:
 
     void GetPageInfo(int* minPage, int* maxPage, int* selPageFrom, int* selPageTo) override
     {
-        if (!m_prepared)
+        if (!m_prepared && !JobStopped())
         {
             *minPage = *maxPage = *selPageFrom = *selPageTo = 0;
             return;

@@ -142,11 +142,21 @@ bool NotePrinting::DoPrint(wxHtmlPrintout* printout)
     // the user then chose all pages, and the printer counts the pages to
     // print from them: each job starts with all pages and no ranges.
     if (auto* native = dynamic_cast<wxGtkPrintNativeData*>(GetPrintData()->GetNativeData()))
+    {
         if (GtkPrintSettings* settings = native->GetPrintConfig())
         {
             gtk_print_settings_set_print_pages(settings, GTK_PRINT_PAGES_ALL);
             gtk_print_settings_unset(settings, GTK_PRINT_SETTINGS_PAGE_RANGES);
         }
+        // The printer shares this native data: the running job is its job.
+        if (auto* note = dynamic_cast<NotePrintout*>(printout))
+            note->SetJobStop(
+                [native]
+                {
+                    if (GtkPrintOperation* job = native->GetPrintJob())
+                        gtk_print_operation_cancel(job);
+                });
+    }
 #endif
     if (!Hook())
         return wxHtmlEasyPrinting::DoPrint(printout);

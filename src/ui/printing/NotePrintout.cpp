@@ -15,6 +15,12 @@ void NotePrintout::GetPageInfo(int* minPage, int* maxPage, int* selPageFrom, int
 {
     // Before pagination the base reports pages 1 to -1, which the print
     // dialog takes for the range "1-1".
+    // A stopped job is told of one page, which it never draws.
+    if (m_jobStopped)
+    {
+        *minPage = *maxPage = *selPageFrom = *selPageTo = 1;
+        return;
+    }
     if (m_cancelled || !HasPage(1))
     {
         *minPage = *maxPage = *selPageFrom = *selPageTo = 0;
@@ -37,6 +43,7 @@ void NotePrintout::Paginate()
     if (!session.Cancelled())
         return;
     m_cancelled = true;
+    StopJob();
     // The preview window (which disabled the others) closes once the paint that paginated is over.
     wxPrintPreviewBase* preview = IsPreview() ? GetPreview() : nullptr;
     if (auto* frame = preview ? dynamic_cast<wxFrame*>(preview->GetFrame()) : nullptr)
@@ -46,6 +53,14 @@ void NotePrintout::Paginate()
                 if (frame)
                     frame->Close(true);
             });
+}
+
+void NotePrintout::StopJob()
+{
+    if (IsPreview() || !m_jobStop || m_jobStopped)
+        return;
+    m_jobStop();
+    m_jobStopped = true;
 }
 
 bool NotePrintout::HasPage(int page)
