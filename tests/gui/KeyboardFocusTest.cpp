@@ -89,7 +89,6 @@ TEST_F(KeyboardFocusTest, EscThatClosesAMenuLeavesTheWindowOnScreen)
                       ++closed;
                       event.Skip();
                   });
-    const wxPoint title = m_frame->GetMenuBar()->GetScreenPosition() + m_frame->FromDIP(wxPoint(12, 8));
     const struct
     {
         const char* how;
@@ -97,8 +96,11 @@ TEST_F(KeyboardFocusTest, EscThatClosesAMenuLeavesTheWindowOnScreen)
     } ways[] = {
         {"F10", [] { XTestInput::Chord({}, XK_F10); }},
         {"a click",
-         [title]
+         [this]
          {
+             // Where the menu bar is now: the window manager may have moved the window since it showed.
+             const wxPoint title =
+                 m_frame->GetMenuBar()->GetScreenPosition() + m_frame->FromDIP(wxPoint(12, 8));
              XTestInput::MovePointer(title.x, title.y);
              XTestInput::Button(1, true);
              XTestInput::Button(1, false);
