@@ -87,59 +87,14 @@ void FromWx(const wxString& text, std::string& out)
 
 char32_t Next(std::string_view text, size_t& i)
 {
-    const unsigned char b0 = static_cast<unsigned char>(text[i]);
-    if (b0 < 0x80)
-    {
-        ++i;
-        return b0;
-    }
-    int extra;
     char32_t c;
-    char32_t min;
-    if (b0 >= 0xC2 && b0 <= 0xDF)
-    {
-        extra = 1;
-        c = b0 & 0x1F;
-        min = 0x80;
-    }
-    else if (b0 >= 0xE0 && b0 <= 0xEF)
-    {
-        extra = 2;
-        c = b0 & 0x0F;
-        min = 0x800;
-    }
-    else if (b0 >= 0xF0 && b0 <= 0xF4)
-    {
-        extra = 3;
-        c = b0 & 0x07;
-        min = 0x10000;
-    }
-    else
+    const size_t n = DecodeUtf8(reinterpret_cast<const unsigned char*>(text.data() + i), text.size() - i, c);
+    if (n == 0)
     {
         ++i;
         return 0xFFFD;
     }
-    if (text.size() - i <= static_cast<size_t>(extra))
-    {
-        ++i;
-        return 0xFFFD;
-    }
-    for (int k = 1; k <= extra; ++k)
-    {
-        const unsigned char b = static_cast<unsigned char>(text[i + k]);
-        if ((b & 0xC0) != 0x80)
-        {
-            ++i;
-            return 0xFFFD;
-        }
-        c = (c << 6) | (b & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-    {
-        ++i;
-        return 0xFFFD;
-    }
-    i += extra + 1;
+    i += n;
     return c;
 }
 

@@ -7,45 +7,44 @@
 
 namespace
 {
-// One character of strict UTF-8 at p (lead byte >= 0x80); its length, or 0
-// when the bytes are no valid character (overlong, surrogate, beyond
-// U+10FFFF or cut off).
-size_t DecodeMultiByte(const unsigned char* p, size_t left, char32_t& out)
+// Calls each(c, n) for every character c (n bytes long) of the bytes; false
+// when they are no valid UTF-8 or each refuses a character.
+template <typename Each> bool EachCharacter(const unsigned char* p, size_t length, Each&& each)
 {
-    const unsigned char lead = p[0];
-    size_t length = 0;
-    char32_t min = 0;
-    if (lead >= 0xC2 && lead <= 0xDF)
+    for (size_t i = 0; i < length;)
     {
-        length = 2;
-        out = lead & 0x1F;
-        min = 0x80;
+        char32_t c = p[i];
+        size_t n = 1;
+        if (c >= 0x80 && (n = DecodeUtf8(p + i, length - i, c)) == 0)
+            return false;
+        if (!each(c, n))
+            return false;
+        i += n;
     }
-    else if (lead >= 0xE0 && lead <= 0xEF)
+    return true;
+}
+
+// Appends the lower case of c (n bytes long) at out; false where the string
+// test must decide.
+bool AppendFolded(const std::array<short, 128>& ascii, char32_t c, size_t n, char*& out)
+{
+    if (c < 0x80)
     {
-        length = 3;
-        out = lead & 0x0F;
-        min = 0x800;
+        const short lower = ascii[c];
+        if (lower < 0)
+            return false;
+        *out++ = static_cast<char>(lower);
+        return true;
     }
-    else if (lead >= 0xF0 && lead <= 0xF4)
-    {
-        length = 4;
-        out = lead & 0x07;
-        min = 0x10000;
-    }
-    else
-        return 0;
-    if (left < length)
-        return 0;
-    for (size_t i = 1; i < length; ++i)
-    {
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-        out = (out << 6) | (p[i] & 0x3F);
-    }
-    if (out < min || out > 0x10FFFF || (out >= 0xD800 && out <= 0xDFFF))
-        return 0;
-    return length;
+    const wint_t lower = std::towlower(static_cast<wint_t>(c));
+    if (lower == 0 || lower > 0x10FFFF || (lower >= 0xD800 && lower <= 0xDFFF))
+        return false;
+    const size_t written = EncodeUtf8(out, static_cast<char32_t>(lower));
+    // A lower case longer than its capital by more than half: the string test.
+    if (written > n + (n + 1) / 2)
+        return false;
+    out += written;
+    return true;
 }
 
 bool Holds(const char* hay, size_t hayLength, const std::string& needle)
@@ -70,21 +69,8 @@ std::optional<bool> FoldedUtf8Search::Contains(const char* bytes, size_t length)
     if (m_matchCase)
     {
         // Only checked: the bytes are the text.
-        for (size_t i = 0; i < length;)
-        {
-            if (p[i] < 0x80)
-            {
-                if (p[i] == 0)
-                    return std::nullopt;
-                ++i;
-                continue;
-            }
-            char32_t c = 0;
-            const size_t n = DecodeMultiByte(p + i, length - i, c);
-            if (n == 0)
-                return std::nullopt;
-            i += n;
-        }
+        if (!EachCharacter(p, length, [](char32_t c, size_t) { return c != 0; }))
+            return std::nullopt;
         return Holds(bytes, length, m_needle);
     }
     // Lower-casing makes a character at most half as long again (two bytes
@@ -93,30 +79,9 @@ std::optional<bool> FoldedUtf8Search::Contains(const char* bytes, size_t length)
     if (m_folded.size() < room)
         m_folded.resize(room);
     char* out = m_folded.data();
-    for (size_t i = 0; i < length;)
-    {
-        if (p[i] < 0x80)
-        {
-            const short lower = m_ascii[p[i]];
-            if (lower < 0)
-                return std::nullopt;
-            *out++ = static_cast<char>(lower);
-            ++i;
-            continue;
-        }
-        char32_t c = 0;
-        const size_t n = DecodeMultiByte(p + i, length - i, c);
-        if (n == 0)
-            return std::nullopt;
-        const wint_t lower = std::towlower(static_cast<wint_t>(c));
-        if (lower == 0 || lower > 0x10FFFF || (lower >= 0xD800 && lower <= 0xDFFF))
-            return std::nullopt;
-        const size_t written = EncodeUtf8(out, static_cast<char32_t>(lower));
-        // A lower case longer than its capital by more than half: the string test.
-        if (written > n + (n + 1) / 2)
-            return std::nullopt;
-        out += written;
-        i += n;
-    }
+    const bool folded =
+        EachCharacter(p, length, [&](char32_t c, size_t n) { return AppendFolded(m_ascii, c, n, out); });
+    if (!folded)
+        return std::nullopt;
     return Holds(m_folded.data(), static_cast<size_t>(out - m_folded.data()), m_needle);
 }
