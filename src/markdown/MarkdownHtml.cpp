@@ -59,6 +59,7 @@ struct RenderState
     std::set<wxString>* imageIdSink = nullptr;
     std::set<wxString>* externalUrlSink = nullptr;
     ReferenceEditCollector* referenceEditSink = nullptr;
+    unsigned parserFlags = kRenderParserFlags;
     bool conversionMode = false;
     bool tracking = false;
     bool collector = false;
@@ -1495,8 +1496,7 @@ bool RunPass(RenderState& s, const std::string& utf8)
     s.sourceSize = utf8.size();
     if (s.tracking)
         s.plainText.reserve(utf8.size());
-    const int rc =
-        Md4c::Parse(utf8, kRenderParserFlags, {EnterBlock, LeaveBlock, EnterSpan, LeaveSpan, Text}, &s);
+    const int rc = Md4c::Parse(utf8, s.parserFlags, {EnterBlock, LeaveBlock, EnterSpan, LeaveSpan, Text}, &s);
     if (rc != 0)
         return false;
     FlushPendingText(s);
@@ -1611,6 +1611,19 @@ bool RenderPage(const wxString& markdown, const PageColours& colours, wxString& 
     output.Release();
     source.Release();
     return ok;
+}
+
+bool RenderBodyUtf8(const std::string& utf8, unsigned parserFlags, const PageColours& colours,
+                    std::string& html)
+{
+    RenderState s;
+    s.colours = &colours;
+    s.parserFlags = parserFlags;
+    s.codeColour = ColourHtml(colours.code);
+    if (!RunPass(s, utf8))
+        return false;
+    html.assign(s.html.view());
+    return true;
 }
 
 wxString ToPlainText(const wxString& markdown)

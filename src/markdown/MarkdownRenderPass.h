@@ -1,4 +1,5 @@
-// The renderer's md4c pass in collector mode, shared with the source helpers.
+// The renderer's md4c pass in collector mode, shared with the source helpers,
+// and its body HTML under other parser flags.
 #pragma once
 
 #include "markdown/MarkdownSource.h"
@@ -21,6 +22,13 @@ struct ReferenceEditCollector
     std::vector<ImageReferenceEdit> edits;
     const std::map<wxString, wxString>* sourceToId = nullptr;
 };
+
+struct PageColours;
+
+// The body HTML that RenderPage writes for UTF-8 text (without highlight,
+// context and layout settings) with other md4c parser flags.
+bool RenderBodyUtf8(const std::string& utf8, unsigned parserFlags, const PageColours& colours,
+                    std::string& html);
 
 // Runs the pass over UTF-8 text with only image spans looked at; false when
 // parsing fails.
