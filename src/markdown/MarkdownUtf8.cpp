@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -107,51 +108,52 @@ wxString ToWx(std::string_view text)
 
 void ToWx(std::string_view text, wxString& out)
 {
-    out.clear();
-    out.reserve(text.size());
-    wchar_t chunk[4096];
-    const size_t capacity = sizeof chunk / sizeof chunk[0];
-    size_t n = 0;
-    size_t i = 0;
+    // The wxString holds a std::wstring: the characters are written into it
+    // directly. It never gets more characters than the text has bytes, and
+    // keeps its length of the last time, so only what lies beyond that is
+    // cleared before it is written.
+    static_assert(sizeof(wchar_t) == 4 && std::is_same_v<decltype(out.ToStdWstring()), const std::wstring&>);
+    std::wstring& wide = const_cast<std::wstring&>(out.ToStdWstring());
+    if (wide.size() < text.size())
+        wide.resize(text.size());
+    wchar_t* const begin = wide.data();
+    wchar_t* to = begin;
     const char* p = text.data();
-    while (i < text.size())
+    const size_t size = text.size();
+    size_t i = 0;
+    while (i < size)
     {
-        if (n + 16 > capacity)
-        {
-            out.append(chunk, n);
-            n = 0;
-        }
 #if defined(__SSE2__)
         // 16 ASCII bytes at a time, widened with zeros.
-        if (i + 16 <= text.size())
+        while (i + 16 <= size)
         {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            if (_mm_movemask_epi8(bytes) == 0)
-            {
-                const __m128i zero = _mm_setzero_si128();
-                const __m128i lo = _mm_unpacklo_epi8(bytes, zero), hi = _mm_unpackhi_epi8(bytes, zero);
-                auto* to = reinterpret_cast<__m128i*>(chunk + n);
-                _mm_storeu_si128(to, _mm_unpacklo_epi16(lo, zero));
-                _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(lo, zero));
-                _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(hi, zero));
-                _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(hi, zero));
-                n += 16;
-                i += 16;
-                continue;
-            }
+            if (_mm_movemask_epi8(bytes) != 0)
+                break;
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i lo = _mm_unpacklo_epi8(bytes, zero), hi = _mm_unpackhi_epi8(bytes, zero);
+            auto* w = reinterpret_cast<__m128i*>(to);
+            _mm_storeu_si128(w, _mm_unpacklo_epi16(lo, zero));
+            _mm_storeu_si128(w + 1, _mm_unpackhi_epi16(lo, zero));
+            _mm_storeu_si128(w + 2, _mm_unpacklo_epi16(hi, zero));
+            _mm_storeu_si128(w + 3, _mm_unpackhi_epi16(hi, zero));
+            to += 16;
+            i += 16;
         }
+        if (i >= size)
+            break;
 #endif
         uint64_t word;
-        if (i + 8 <= text.size() && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0))
+        if (i + 8 <= size && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0))
         {
             for (int k = 0; k < 8; ++k)
-                chunk[n++] = static_cast<wchar_t>(p[i + k]);
+                *to++ = static_cast<wchar_t>(p[i + k]);
             i += 8;
             continue;
         }
-        chunk[n++] = static_cast<unsigned char>(p[i]) < 0x80 ? static_cast<wchar_t>(p[i++])
-                                                             : static_cast<wchar_t>(Next(text, i));
+        *to++ = static_cast<unsigned char>(p[i]) < 0x80 ? static_cast<wchar_t>(p[i++])
+                                                        : static_cast<wchar_t>(Next(text, i));
     }
-    out.append(chunk, n);
+    wide.resize(static_cast<size_t>(to - begin));
 }
 } // namespace MarkdownUtf8
