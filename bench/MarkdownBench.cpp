@@ -1,5 +1,5 @@
 // Rendering a large note against md4c's own md_html on the same text, and
-// hostile inputs at twice the size against once: bare addresses, file-link
+// hostile inputs at twice the size against once (one table of them): bare addresses, file-link
 // candidates, pasted HTML with many "&" and "|", a replacement record of
 // empty lines.
 #include "BenchSupport.h"
@@ -129,18 +129,13 @@ BENCHMARK(PlainTextAgainstMd4c)
     ->Unit(benchmark::kMillisecond);
 
 // One paragraph of bare addresses, each followed by a word.
-wxString BareAddresses(int count)
-{
-    std::string text;
-    for (int i = 0; i < count; ++i)
-        text += "https://example.com/page/" + std::to_string(i) + " and ";
-    return wxString::FromUTF8(text.data(), text.size());
-}
-
-void RenderBareAddresses(benchmark::State& state, int count)
+void RenderBareAddresses(benchmark::State& state, int64_t count)
 {
     EnsureWx();
-    const wxString note = BareAddresses(count);
+    std::string text;
+    for (int64_t i = 0; i < count; ++i)
+        text += "https://example.com/page/" + std::to_string(i) + " and ";
+    const wxString note = wxString::FromUTF8(text.data(), text.size());
     const MarkdownHtml::PageColours colours{*wxWHITE, *wxBLACK, wxColour(0x17, 0x48, 0x89),
                                             wxColour(0x80, 0, 0)};
     const MarkdownHtml::RenderOptions options;
@@ -153,24 +148,12 @@ void RenderBareAddresses(benchmark::State& state, int count)
     }
 }
 
-void BM_BareAddresses16000(benchmark::State& state)
-{
-    RenderBareAddresses(state, 16000);
-}
-void BM_BareAddresses8000(benchmark::State& state)
-{
-    RenderBareAddresses(state, 8000);
-}
-// Linear work: twice the addresses take about twice as long.
-BENCHMARK(BM_BareAddresses16000)->Name("BareAddresses16000vs8000/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareAddresses8000)->Name("BareAddresses16000vs8000/baseline")->Unit(benchmark::kMillisecond);
-
 // "(C:" repeated: every colon is a file-link candidate.
-void RenderFileLinkCandidates(benchmark::State& state)
+void RenderFileLinkCandidates(benchmark::State& state, int64_t count)
 {
     EnsureWx();
     std::string text;
-    for (int64_t i = 0; i < state.range(0); ++i)
+    for (int64_t i = 0; i < count; ++i)
         text += "(C:\\";
     const wxString note = wxString::FromUTF8(text.data(), text.size());
     const MarkdownHtml::PageColours colours{*wxWHITE, *wxBLACK, wxColour(0x17, 0x48, 0x89),
@@ -184,19 +167,14 @@ void RenderFileLinkCandidates(benchmark::State& state)
         benchmark::DoNotOptimize(html);
     }
 }
-BENCHMARK(RenderFileLinkCandidates)->Name("FileLinks2nVsN/ours")->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(RenderFileLinkCandidates)
-    ->Name("FileLinks2nVsN/baseline")
-    ->Arg(50000)
-    ->Unit(benchmark::kMillisecond);
 
 // A pasted table whose cell holds a link and an image with `count` "&" and
 // "|" in their addresses and code with `count` "|" (about 100 and 200 KB).
-void ConvertPaste(benchmark::State& state)
+void ConvertPaste(benchmark::State& state, int64_t count)
 {
     EnsureWx();
     std::string query, code;
-    for (int64_t i = 0; i < state.range(0); ++i)
+    for (int64_t i = 0; i < count; ++i)
     {
         query += "a=1&amp;b|";
         code += "x|";
@@ -210,25 +188,54 @@ void ConvertPaste(benchmark::State& state)
         benchmark::DoNotOptimize(c);
     }
 }
-BENCHMARK(ConvertPaste)->Name("PasteConversion2nVsN/ours")->Arg(12000)->Unit(benchmark::kMillisecond);
-BENCHMARK(ConvertPaste)->Name("PasteConversion2nVsN/baseline")->Arg(6000)->Unit(benchmark::kMillisecond);
 
-// A replacement record of empty lines, as large as the reader takes.
-void ReadEmptyLineRecord(benchmark::State& state)
+// A replacement record of `bytes` empty lines, as large as the reader takes.
+void ReadEmptyLineRecord(benchmark::State& state, int64_t bytes)
 {
     EnsureWx();
-    const wxString database =
-        BenchSupport::TempFolder() + "/record-" + std::to_string(state.range(0)) + ".sqlite";
+    const wxString database = BenchSupport::TempFolder() + "/record-" + std::to_string(bytes) + ".sqlite";
     {
         std::ofstream out(ToFsPath(ReplacementRecordPath(database)), std::ios::binary);
-        out << std::string(static_cast<size_t>(state.range(0)), '\n');
+        out << std::string(static_cast<size_t>(bytes), '\n');
     }
     for (auto _ : state)
         benchmark::DoNotOptimize(ReadReplacementRecord(database));
 }
-BENCHMARK(ReadEmptyLineRecord)->Name("RecordReading2nVsN/ours")->Arg(65536)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ReadEmptyLineRecord)
-    ->Name("RecordReading2nVsN/baseline")
-    ->Arg(32768)
-    ->Unit(benchmark::kMicrosecond);
+
+// Linear work: "<group>/ours" at twice the size of "<group>/baseline" takes
+// about twice as long.
+struct LinearCase
+{
+    const char* group;
+    void (*run)(benchmark::State&, int64_t);
+    int64_t size; // of the baseline
+    bool sizeInName;
+    benchmark::TimeUnit unit;
+};
+
+const LinearCase kLinearCases[] = {
+    {"BareAddresses16000vs8000", RenderBareAddresses, 8000, false, benchmark::kMillisecond},
+    {"FileLinks2nVsN", RenderFileLinkCandidates, 50000, true, benchmark::kMillisecond},
+    {"PasteConversion2nVsN", ConvertPaste, 6000, true, benchmark::kMillisecond},
+    {"RecordReading2nVsN", ReadEmptyLineRecord, 32768, true, benchmark::kMicrosecond},
+};
+
+[[maybe_unused]] const bool kLinearCasesRegistered = []
+{
+    for (const LinearCase& c : kLinearCases)
+        for (const auto& [role, size] : {std::pair{"/ours", 2 * c.size}, std::pair{"/baseline", c.size}})
+        {
+            const std::string name = std::string(c.group) + role;
+            auto run = c.run;
+            benchmark::internal::Benchmark* b =
+                c.sizeInName
+                    ? benchmark::RegisterBenchmark(name.c_str(), [run](benchmark::State& state)
+                                                   { run(state, state.range(0)); })
+                          ->Arg(size)
+                    : benchmark::RegisterBenchmark(name.c_str(), [run, size = size](benchmark::State& state)
+                                                   { run(state, size); });
+            b->Unit(c.unit);
+        }
+    return true;
+}();
 } // namespace
