@@ -80,7 +80,7 @@ add_library(qm_md4c INTERFACE)
 target_include_directories(qm_md4c SYSTEM BEFORE INTERFACE "${QM_MD4C_DIR}/include")
 target_link_libraries(qm_md4c INTERFACE "${QM_MD4C_DIR}/lib/libmd4c-html.a" "${QM_MD4C_DIR}/lib/libmd4c.a")
 # The CommonMark examples from md4c's source, for the tests (which fail without them).
-set(QM_COMMONMARK_EXAMPLES "${QM_MD4C_DIR}/share/spec.txt")
+set(QM_COMMONMARK_EXAMPLES "${QM_MD4C_DIR}/share/commonmark-examples.txt")
 pkg_check_modules(HUNSPELL IMPORTED_TARGET hunspell)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 find_package(OpenSSL REQUIRED)
