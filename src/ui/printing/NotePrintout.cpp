@@ -1,6 +1,7 @@
 #include "ui/printing/NotePrintout.h"
 
 #include "ui/printing/PrintSteps.h"
+#include "ui/printing/UnderlinedTextDC.h"
 
 #include <wx/dc.h>
 #include <wx/frame.h>
@@ -76,7 +77,15 @@ void NotePrintout::SetSteppedHtml(const wxString& html)
 bool NotePrintout::OnPrintPage(int page)
 {
     MatchThePrinter();
-    return wxHtmlPrintout::OnPrintPage(page);
+    wxDC* printer = GetDC();
+    // The job's DC draws underlines out of proportion.
+    std::unique_ptr<wxDC> pageDC = printer ? UnderlinedTextDC::For(*printer) : nullptr;
+    if (!pageDC)
+        return wxHtmlPrintout::OnPrintPage(page);
+    SetDC(pageDC.get());
+    const bool printed = wxHtmlPrintout::OnPrintPage(page);
+    SetDC(printer);
+    return printed;
 }
 
 void NotePrintout::MatchThePrinter()
