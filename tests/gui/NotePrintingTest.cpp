@@ -10,6 +10,7 @@
 #include "ui/printing/PrintSteps.h"
 
 #include <cstdio>
+#include <map>
 #include <gtest/gtest.h>
 #include <wx/cmndata.h>
 #include <wx/dcmemory.h>
@@ -491,4 +492,128 @@ TEST_F(PrintCommandsTest, CancelWhileAPrintJobPaginatesEndsTheJob)
     EXPECT_EQ(asserts, 0) << "the printing framework was handed a job without pages";
     EXPECT_LT(PdfPageCount(pdf), 1) << "a cancelled job printed pages";
     EXPECT_TRUE(m_frame->IsEnabled());
+}
+
+
+namespace
+{
+// The link colour of printouts, in a page image: blue, at least half covered.
+bool LinkInk(const wxImage& image, int x, int y)
+{
+    return image.GetBlue(x, y) > image.GetRed(x, y) + 40 && image.GetGreen(x, y) < 164;
+}
+
+bool BlackInk(const wxImage& image, int x, int y)
+{
+    return image.GetGreen(x, y) < 128 && !LinkInk(image, x, y);
+}
+
+template <typename Ink>
+bool RowHas(const wxImage& image, int y, Ink ink, int minRun = 1)
+{
+    int run = 0;
+    for (int x = 0; x < image.GetWidth(); ++x)
+        if ((run = ink(image, x, y) ? run + 1 : 0) >= minRun)
+            return true;
+    return false;
+}
+
+// The first link underline of a printed page, found as rows of one long
+// blue run, and the black words of its line, which have no descenders.
+struct Underline
+{
+    int top = -1;
+    int thickness = 0;
+    int baseline = -1; // the first row below the words' ink
+    int textTop = -1;
+    int stem = 0; // the commonest width of the words' strokes
+    int nextLineTop = -1;
+};
+
+Underline FindUnderline(const wxImage& image)
+{
+    Underline u;
+    const int height = image.GetHeight();
+    for (int y = 0; y < height && u.top < 0; ++y)
+        if (RowHas(image, y, LinkInk, 60))
+            u.top = y;
+    if (u.top < 0)
+        return u;
+    while (u.top + u.thickness < height && RowHas(image, u.top + u.thickness, LinkInk, 60))
+        ++u.thickness;
+    const int below = u.top + u.thickness;
+    for (int y = below - 1; y > u.top - 100 && y >= 0 && u.baseline < 0; --y)
+        if (RowHas(image, y, BlackInk))
+            u.baseline = y + 1;
+    if (u.baseline < 0)
+        return u;
+    u.textTop = u.baseline - 1;
+    while (u.textTop > 0 && RowHas(image, u.textTop - 1, BlackInk))
+        --u.textTop;
+    std::map<int, int> widths;
+    for (int y = u.textTop; y < u.baseline; ++y)
+        for (int x = 0, run = 0; x <= image.GetWidth(); ++x)
+            if (x < image.GetWidth() && BlackInk(image, x, y))
+                ++run;
+            else if (run > 0)
+            {
+                ++widths[run];
+                run = 0;
+            }
+    for (const auto& [width, count] : widths)
+        if (width < 12 && (u.stem == 0 || count > widths[u.stem]))
+            u.stem = width;
+    for (int y = below; y < height && u.nextLineTop < 0; ++y)
+        if (RowHas(image, y, BlackInk))
+            u.nextLineTop = y;
+    return u;
+}
+} // namespace
+
+// Printed links are underlined as on the screen: a bar thinner than the
+// letters' strokes just below the words, clear of the next line.
+TEST_F(PrintCommandsTest, PrintedLinksHaveTheUnderlineOfTheirFont)
+{
+    wxString markdown;
+    for (int i = 0; i < 6; ++i)
+        markdown += "Line with [a link](https://example.invalid/) in it  \n";
+    const int id = AddNote("Links", markdown, 2);
+    ASSERT_GT(id, 0);
+    m_config->Write("/Options/LastSelectedNote", id);
+    CreateFrame();
+    ASSERT_EQ(m_frame->GetCurrentNoteId(), id);
+    GtkPrintDialogDriver driver;
+    const std::string pdf = ToFsPath(m_dir.File("links.pdf"));
+    driver.PrintInto(pdf);
+    wxCommandEvent print(wxEVT_MENU, wxID_PRINT);
+    m_frame->ProcessWindowEvent(print);
+    ASSERT_EQ(driver.Answered(), 1) << "no print dialog";
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            wxTheApp->ProcessIdle();
+            return PdfPageCount(pdf) > 0;
+        },
+        60000))
+        << "nothing printed";
+    ASSERT_EQ(TestSupport::RunCommand({"pdftoppm", "-png", "-r", "300", "-f", "1", "-l", "1", "-singlefile", pdf,
+                                       ToFsPath(m_dir.File("links"))}),
+              0);
+    const wxImage page(m_dir.File("links.png"), wxBITMAP_TYPE_PNG);
+    ASSERT_TRUE(page.IsOk());
+
+    const Underline u = FindUnderline(page);
+    ASSERT_GE(u.top, 0) << "no underline";
+    ASSERT_GE(u.baseline, 0) << "no words over the underline";
+    ASSERT_GT(u.stem, 0);
+    const std::string measured = "bar " + std::to_string(u.top) + "+" + std::to_string(u.thickness) +
+                                 ", baseline " + std::to_string(u.baseline) + ", text top " +
+                                 std::to_string(u.textTop) + ", stem " + std::to_string(u.stem) +
+                                 ", next line " + std::to_string(u.nextLineTop);
+    EXPECT_LE(u.thickness * 2, u.stem * 3) << "too thick: " << measured;
+    // The bar's centre lies below the baseline by a small part of the letters' height.
+    const double centre = u.top + u.thickness / 2.0;
+    EXPECT_GE(centre, u.baseline) << measured;
+    EXPECT_LE(centre - u.baseline, (u.baseline - u.textTop) / 8.0) << "too low: " << measured;
+    EXPECT_GT(u.nextLineTop, u.top + u.thickness) << "over the next line: " << measured;
 }
