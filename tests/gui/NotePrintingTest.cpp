@@ -494,7 +494,6 @@ TEST_F(PrintCommandsTest, CancelWhileAPrintJobPaginatesEndsTheJob)
     EXPECT_TRUE(m_frame->IsEnabled());
 }
 
-
 namespace
 {
 // The link colour of printouts, in a page image: blue, at least half covered.
@@ -508,8 +507,7 @@ bool BlackInk(const wxImage& image, int x, int y)
     return image.GetGreen(x, y) < 128 && !LinkInk(image, x, y);
 }
 
-template <typename Ink>
-bool RowHas(const wxImage& image, int y, Ink ink, int minRun = 1)
+template <typename Ink> bool RowHas(const wxImage& image, int y, Ink ink, int minRun = 1)
 {
     int run = 0;
     for (int x = 0; x < image.GetWidth(); ++x)
@@ -568,6 +566,21 @@ Underline FindUnderline(const wxImage& image)
             u.nextLineTop = y;
     return u;
 }
+
+// The bar is thinner than one and a half strokes of the letters, its centre
+// just below the baseline, clear of the next line.
+void ExpectTheFontsUnderline(const Underline& u)
+{
+    const std::string measured = "bar " + std::to_string(u.top) + "+" + std::to_string(u.thickness) +
+                                 ", baseline " + std::to_string(u.baseline) + ", text top " +
+                                 std::to_string(u.textTop) + ", stem " + std::to_string(u.stem) +
+                                 ", next line " + std::to_string(u.nextLineTop);
+    EXPECT_LE(u.thickness * 2, u.stem * 3) << "too thick: " << measured;
+    const double centre = u.top + u.thickness / 2.0;
+    EXPECT_GE(centre, u.baseline) << measured;
+    EXPECT_LE(centre - u.baseline, (u.baseline - u.textTop) / 8.0) << "too low: " << measured;
+    EXPECT_GT(u.nextLineTop, u.top + u.thickness) << "over the next line: " << measured;
+}
 } // namespace
 
 // Printed links are underlined as on the screen: a bar thinner than the
@@ -596,8 +609,8 @@ TEST_F(PrintCommandsTest, PrintedLinksHaveTheUnderlineOfTheirFont)
         },
         60000))
         << "nothing printed";
-    ASSERT_EQ(TestSupport::RunCommand({"pdftoppm", "-png", "-r", "300", "-f", "1", "-l", "1", "-singlefile", pdf,
-                                       ToFsPath(m_dir.File("links"))}),
+    ASSERT_EQ(TestSupport::RunCommand({"pdftoppm", "-png", "-r", "300", "-f", "1", "-l", "1", "-singlefile",
+                                       pdf, ToFsPath(m_dir.File("links"))}),
               0);
     const wxImage page(m_dir.File("links.png"), wxBITMAP_TYPE_PNG);
     ASSERT_TRUE(page.IsOk());
@@ -606,14 +619,5 @@ TEST_F(PrintCommandsTest, PrintedLinksHaveTheUnderlineOfTheirFont)
     ASSERT_GE(u.top, 0) << "no underline";
     ASSERT_GE(u.baseline, 0) << "no words over the underline";
     ASSERT_GT(u.stem, 0);
-    const std::string measured = "bar " + std::to_string(u.top) + "+" + std::to_string(u.thickness) +
-                                 ", baseline " + std::to_string(u.baseline) + ", text top " +
-                                 std::to_string(u.textTop) + ", stem " + std::to_string(u.stem) +
-                                 ", next line " + std::to_string(u.nextLineTop);
-    EXPECT_LE(u.thickness * 2, u.stem * 3) << "too thick: " << measured;
-    // The bar's centre lies below the baseline by a small part of the letters' height.
-    const double centre = u.top + u.thickness / 2.0;
-    EXPECT_GE(centre, u.baseline) << measured;
-    EXPECT_LE(centre - u.baseline, (u.baseline - u.textTop) / 8.0) << "too low: " << measured;
-    EXPECT_GT(u.nextLineTop, u.top + u.thickness) << "over the next line: " << measured;
+    ExpectTheFontsUnderline(u);
 }

@@ -1,7 +1,7 @@
-// A DC on the page of a running GTK print job that draws as the job's own DC
-// does, except underlines: Pango sizes and places those by the page's scale
-// (a 300 dpi page gets bars four times too thick and too low), this DC draws
-// them from the font's own underline metrics.
+// A DC on a page of a running GTK print job or of a preview that draws as the
+// page's own DC does, except underlines: Pango sizes and places those by the
+// page's scale (a 300 dpi page gets bars four times too thick and too low, a
+// small preview page more so), this DC draws them from the font's metrics.
 #pragma once
 
 #include <memory>
@@ -9,6 +9,7 @@
 
 namespace UnderlinedTextDC
 {
-// A DC for the page of printerDC; null when printerDC is not a GTK printer's.
-std::unique_ptr<wxDC> For(wxDC& printerDC);
+// A DC for the page of dc; null when dc is neither a GTK printer's nor one
+// drawing through cairo.
+std::unique_ptr<wxDC> For(wxDC& dc);
 } // namespace UnderlinedTextDC
