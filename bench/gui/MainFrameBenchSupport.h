@@ -13,6 +13,7 @@
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
 #include <wx/sstream.h>
+#include <wx/time.h>
 
 namespace
 {
@@ -59,6 +60,12 @@ public:
         m_config->Write("/Options/MinimizeOnRun", true);
         m_config->Write("/Options/ShowIconInSystray", false);
         m_config->Write("/Options/ConfirmExit", false);
+        // The day's backup and the backup folder's check are done: the timer
+        // that starts with the window would otherwise copy the whole file in
+        // the middle of a measurement.
+        const long now = wxGetUTCTime();
+        m_config->Write("/Options/Backup/LastBackup", now);
+        m_config->Write("/Options/Backup/LastCheckSize", now);
         MainFrame::SetMessageBoxHook([](const wxString&, const wxString&, long) { return wxOK; });
     }
     ~ProgramState()
