@@ -1,8 +1,10 @@
-// The notes tree's look: the row height rule and the colours of selection,
-// hover and drop highlight, read back from the screen.
+// The notes tree's look: the row height rule, the colours of selection,
+// hover and drop highlight and the fitted labels, read back from the screen.
 #include "appearance/InterfaceScale.h"
 #include "gui/NotesTreeTestSupport.h"
 #include "ui/appearance/ThemeColours.h"
+
+#include <algorithm>
 
 using namespace AppearanceTest;
 using namespace NotesTreeTest;
@@ -183,5 +185,50 @@ TEST_F(NotesTreeLook, SelectionHoverAndDropPaintTheThemeColours)
     m_tree->active = false;
     image = Capture();
     ExpectRow(image, "A", MixColours(dark, *wxWHITE, 8));
+}
+
+// A row's label is fitted to its width and font as a freshly made tree fits
+// it, whatever width and font the tree had before.
+TEST_F(NotesTreeLook, LabelsFitTheRowAsInAFreshTreeAfterWidthAndFontChanges)
+{
+    m_store.Add(0, "Clementine orchard budget for the spring");
+    auto same = [](const wxImage& a, const wxImage& b)
+    {
+        return a.IsOk() && b.IsOk() && a.GetSize() == b.GetSize() &&
+               std::equal(a.GetData(), a.GetData() + 3 * a.GetWidth() * a.GetHeight(), b.GetData());
+    };
+    // The references, each from the first paint of a tree of its own.
+    auto fresh = [this](double fontScale)
+    {
+        MakeTree(wxPoint(4, 402), wxSize(120, 114));
+        if (fontScale != 1)
+            m_tree->SetFont(m_tree->GetFont().Scaled(static_cast<float>(fontScale)));
+        Pump(300);
+        const wxImage image = Capture();
+        m_frame->Destroy();
+        m_frame = nullptr;
+        Pump(50);
+        return image;
+    };
+    const wxImage narrow = fresh(1);
+    const wxImage narrowLarger = fresh(1.6);
+
+    MakeVisibleTree();
+    const wxImage wide = Capture();
+    ASSERT_TRUE(wide.IsOk() && narrow.IsOk() && narrowLarger.IsOk());
+    ASSERT_NE(wide.GetWidth(), narrow.GetWidth());
+    ASSERT_FALSE(same(narrow, narrowLarger));
+
+    m_frame->SetSize(wxSize(120, 114));
+    Pump(300);
+    EXPECT_TRUE(same(Capture(), narrow)) << "narrowed";
+    const wxFont font = m_tree->GetFont();
+    m_tree->SetFont(font.Scaled(1.6f));
+    Pump(100);
+    EXPECT_TRUE(same(Capture(), narrowLarger)) << "with a larger font";
+    m_tree->SetFont(font);
+    m_frame->SetSize(wxSize(190, 114));
+    Pump(300);
+    EXPECT_TRUE(same(Capture(), wide)) << "widened with the font back";
 }
 } // namespace

@@ -212,6 +212,7 @@ void MyTreeBase::ApplySystemStyle()
 bool MyTreeBase::SetFont(const wxFont& font)
 {
     const bool changed = wxTreeCtrl::SetFont(font);
+    ForgetLabels();
     if (changed)
         UpdateRowHeight();
     return changed;
@@ -278,6 +279,7 @@ void MyTreeBase::UpdateHotItem(const wxPoint& clientPoint)
 
 void MyTreeBase::OnDpiChanged(wxDPIChangedEvent& event)
 {
+    ForgetLabels();
     RebuildImageList();
     UpdateRowHeight();
     event.Skip();
@@ -285,6 +287,7 @@ void MyTreeBase::OnDpiChanged(wxDPIChangedEvent& event)
 
 void MyTreeBase::OnSysColourChanged(wxSysColourChangedEvent& event)
 {
+    ForgetLabels();
     ApplySystemStyle();
     RebuildImageList();
     Refresh(false);
@@ -436,6 +439,10 @@ void MyTreeBase::OnPaint(wxPaintEvent&)
 
     dc.SetBackground(wxBrush(GetBackgroundColour()));
     dc.Clear();
+    m_paintDc = &dc;
+    m_paintGc = gcdc ? gcdc->GetGraphicsContext() : nullptr;
+    m_paintFont = wxFont();
+    m_paintColour = wxColour();
     const wxRect update = GetUpdateRegion().GetBox();
     const int clientHeight = GetClientSize().y;
     ForEachShownItem(
@@ -460,6 +467,61 @@ void MyTreeBase::OnPaint(wxPaintEvent&)
                 PaintItem(dc, item);
             return ShownWalk::Next;
         });
+    m_paintDc = nullptr;
+    m_paintGc = nullptr;
+}
+
+void MyTreeBase::SetRowText(wxDC& dc, const wxFont& font, const wxColour& colour)
+{
+    if (&dc != m_paintDc)
+    {
+        dc.SetFont(font);
+        dc.SetTextForeground(colour);
+        return;
+    }
+    if (!m_paintFont.IsOk() || !(font == m_paintFont))
+    {
+        dc.SetFont(font);
+        m_paintFont = font;
+        m_paintFontKey = font.GetNativeFontInfoDesc();
+    }
+    if (!m_paintColour.IsOk() || colour != m_paintColour)
+    {
+        dc.SetTextForeground(colour);
+        m_paintColour = colour;
+    }
+}
+
+MyTreeBase::FittedLabel MyTreeBase::FitLabel(wxDC& dc, const wxString& text, int width)
+{
+    auto fit = [&dc, &text, width](FittedLabel& label)
+    {
+        label.text = wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, width, wxELLIPSIZE_FLAGS_NONE);
+        label.height = dc.GetTextExtent(label.text).y;
+    };
+    if (&dc != m_paintDc)
+    {
+        FittedLabel label;
+        fit(label);
+        return label;
+    }
+    // The paint's DC is of one kind per window; the font and width decide the rest.
+    wxString key = m_paintFontKey;
+    key << '\n' << width << '\n' << text;
+    auto found = m_fittedLabels.find(key);
+    if (found != m_fittedLabels.end())
+        return found->second;
+    if (m_fittedLabels.size() >= 20000)
+        m_fittedLabels.clear();
+    FittedLabel& label = m_fittedLabels[key];
+    fit(label);
+    return label;
+}
+
+void MyTreeBase::ForgetLabels()
+{
+    m_fittedLabels.clear();
+    m_paintFont = wxFont();
 }
 
 bool MyTreeBase::PaintItem(wxDC& dc, const wxTreeItemId& item)
@@ -580,17 +642,19 @@ bool MyTreeBase::PaintItem(wxDC& dc, const wxTreeItemId& item)
         font = GetFont();
     if (IsBold(item))
         font.MakeBold();
-    dc.SetFont(font);
-    dc.SetTextForeground(textColour);
+    SetRowText(dc, font, textColour);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     const int left = text.x + (m_showIcons ? FromDIP(2) : 0);
     const int right = row.GetRight() - FromDIP(4) - 1;
     if (right > left)
     {
-        const wxString label = wxControl::Ellipsize(GetItemText(item), dc, wxELLIPSIZE_END, right - left,
-                                                    wxELLIPSIZE_FLAGS_NONE);
-        const wxSize extent = dc.GetTextExtent(label);
-        dc.DrawText(label, left, row.y + (row.height - extent.y) / 2);
+        const FittedLabel label = FitLabel(dc, GetItemText(item), right - left);
+        const int y = row.y + (row.height - label.height) / 2;
+        // The DC's own drawing measures the text again for its bounding box.
+        if (m_paintGc && &dc == m_paintDc)
+            m_paintGc->DrawText(label.text, left, y);
+        else
+            dc.DrawText(label.text, left, y);
     }
     dc.DestroyClippingRegion();
     return true;

@@ -7,12 +7,16 @@
 
 #include <functional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 #include <wx/colour.h>
+#include <wx/font.h>
 #include <wx/gdicmn.h>
+#include <wx/hashmap.h>
 #include <wx/treectrl.h>
 
 class wxDC;
+class wxGraphicsContext;
 
 // GTK has no high-contrast switch of its own: always false here.
 bool IsHighContrast();
@@ -103,9 +107,28 @@ private:
     int ExpanderColumn(const wxTreeItemId& item) const;
     void ApplyRowHeight();
     void RefreshRect(const wxRect& rect);
+    // Gives the paint's DC the row's font and text colour where they differ
+    // from the row before: each change rebuilds the DC's font.
+    void SetRowText(wxDC& dc, const wxFont& font, const wxColour& colour);
+    // The label as it fits in the width, and its height, measured once per
+    // font, width and text.
+    struct FittedLabel
+    {
+        wxString text;
+        int height = 0;
+    };
+    FittedLabel FitLabel(wxDC& dc, const wxString& text, int width);
+    void ForgetLabels();
 
     int m_rowHeightPx = 0;
     std::set<void*> m_dropHighlighted;
+    // The DC being painted in OnPaint, with the text state given to it.
+    const wxDC* m_paintDc = nullptr;
+    wxGraphicsContext* m_paintGc = nullptr;
+    wxFont m_paintFont;
+    wxString m_paintFontKey;
+    wxColour m_paintColour;
+    std::unordered_map<wxString, FittedLabel, wxStringHash, wxStringEqual> m_fittedLabels;
 
     wxDECLARE_ABSTRACT_CLASS(MyTreeBase);
 };
