@@ -3,6 +3,7 @@
 #include "GtkPrintDialogDriver.h"
 #include "MainFrameTestSupport.h"
 #include "PdfPrintout.h"
+#include "markdown/MarkdownHtml.h"
 #include "markdown/MarkdownImages.h"
 #include "ui/printing/MarkdownPrintout.h"
 #include "ui/printing/NotePrinting.h"
@@ -17,6 +18,8 @@
 #include <wx/print.h>
 #include <wx/prntbase.h>
 #include <wx/progdlg.h>
+// Xlib's macros last.
+#include "WindowManagerDisplay.h"
 
 namespace
 {
@@ -53,6 +56,75 @@ wxImage DrawPage(wxPrintout& printout, const TempDir& dir)
         return wxImage();
     return wxImage(dir.File("page.png"), wxBITMAP_TYPE_PNG);
 }
+
+// Watches for the print progress dialog from a GLib timeout, which runs in
+// the dialog's own updates; once its progress has reached fromPermille,
+// presses its Cancel when asked to: with the pointer through XTest, or as
+// the button's click event.
+class ProgressDialogWatch
+{
+public:
+    enum class Press
+    {
+        Never,
+        Click,
+        Pointer
+    };
+    explicit ProgressDialogWatch(Press press = Press::Never, int fromPermille = 0)
+        : m_press(press), m_from(fromPermille)
+    {
+        m_source = g_timeout_add(2, &ProgressDialogWatch::Tick, this);
+    }
+    ~ProgressDialogWatch() { g_source_remove(m_source); }
+    ProgressDialogWatch(const ProgressDialogWatch&) = delete;
+    ProgressDialogWatch& operator=(const ProgressDialogWatch&) = delete;
+
+    bool Seen() const { return m_seen; }
+    bool Pressed() const { return m_pressed; }
+
+private:
+    static gboolean Tick(gpointer data)
+    {
+        static_cast<ProgressDialogWatch*>(data)->Step();
+        return G_SOURCE_CONTINUE;
+    }
+
+    void Step()
+    {
+        for (wxWindow* window : wxTopLevelWindows)
+        {
+            auto* dialog = dynamic_cast<wxProgressDialog*>(window);
+            if (!dialog || !dialog->IsShown())
+                continue;
+            m_seen = true;
+            wxWindow* button = dialog->FindWindow(wxID_CANCEL);
+            if (m_press == Press::Never || m_pressed || !button || dialog->GetValue() < m_from)
+                return;
+            if (m_press == Press::Click)
+            {
+                wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+                click.SetEventObject(button);
+                button->ProcessWindowEvent(click);
+                m_pressed = true;
+                return;
+            }
+            if (!XTestInput::IsOnScreen(dialog) || !button->IsShownOnScreen())
+                return;
+            const wxRect rect = button->GetScreenRect();
+            XTestInput::MovePointer(rect.x + rect.width / 2, rect.y + rect.height / 2);
+            XTestInput::Button(1, true);
+            XTestInput::Button(1, false);
+            m_pressed = true;
+            return;
+        }
+    }
+
+    Press m_press;
+    int m_from;
+    guint m_source = 0;
+    bool m_seen = false;
+    bool m_pressed = false;
+};
 } // namespace
 
 TEST(NotePrinting, PlainTextPagesShowTheTextLiterallyWithItsLineBreaks)
@@ -74,53 +146,76 @@ TEST(NotePrinting, PlainTextPagesShowTheTextLiterallyWithItsLineBreaks)
             << c.text;
 }
 
-// A long note paginates in steps behind a progress dialog into the pages of
-// the pagination in one go; Cancel in the dialog leaves no pages.
-TEST(NotePrinting, ALongNotePaginatesInStepsWithProgressAndCancel)
+// The framework's printout of a page, measured as ours are.
+class FrameworkPrintout : public wxHtmlPrintout
+{
+public:
+    FrameworkPrintout() : wxHtmlPrintout("Framework") {}
+    void OnPreparePrinting() override
+    {
+        NotePrintout::MatchThePrinter(*this);
+        wxHtmlPrintout::OnPreparePrinting();
+    }
+    bool OnPrintPage(int page) override
+    {
+        NotePrintout::MatchThePrinter(*this);
+        return wxHtmlPrintout::OnPrintPage(page);
+    }
+};
+
+// Long pages, plain and Markdown, parsed, laid out and paginated in steps
+// behind a progress dialog: the pages and their text are the framework's own
+// pagination of the page; Cancel in the dialog after parsing leaves no pages.
+TEST(NotePrinting, ALongPagePaginatesInStepsAsTheFrameworkWouldWithProgressAndCancel)
 {
     TempDir dir;
-    wxString text;
-    for (int i = 0; i < 12000; ++i)
+    wxString text, markdown;
+    for (int i = 0; i < 8000; ++i)
         text += wxString::Format("Line %d of a long note that needs many pages\n", i);
+    for (int i = 0; i < 1200; ++i)
+        markdown += wxString::Format(
+            "## Part %d\n\nSome *text* with `code` and a [link](https://example.invalid/%d) that wraps "
+            "over more than one line of the page, as paragraphs do when they go on.\n\n- one\n- two\n  - "
+            "nested %d\n\n| a | b |\n|---|---|\n| cell %d | cell |\n\n```\ncode line %d\nmore\n```\n\n",
+            i, i, i, i, i);
+    wxString markdownPage;
+    const MarkdownHtml::PageColours colours{*wxWHITE, *wxBLACK, *wxBLUE, *wxBLACK};
+    ASSERT_TRUE(MarkdownHtml::RenderPage(markdown, colours, markdownPage));
+    NotePrinting printing("Note", nullptr);
+    const wxPageSetupDialogData& setup = *printing.GetPageSetupData();
 
-    NotePrintout whole("Whole");
-    whole.SetStandardFonts(NoteFont().GetPointSize(), NoteFont().GetFaceName(), wxEmptyString);
-    whole.SetMargins(*NotePrinting("Note", nullptr).GetPageSetupData());
-    whole.SetHtmlText(PlainTextToHtml(text), wxEmptyString, false);
-    const int wholePages = PdfPrintout::Print(whole, dir.File("whole.pdf"));
-    ASSERT_GT(wholePages, 10);
-
-    for (const bool cancel : {false, true})
+    for (const wxString& page : {PlainTextToHtml(text), markdownPage})
     {
-        int updates = 0;
-        PrintSteps::SetDialogHook(
-            [&](wxProgressDialog& dialog)
-            {
-                ++updates;
-                // The dialog's Cancel button, as a click delivers it.
-                if (cancel && updates == 3)
-                    if (wxWindow* button = dialog.FindWindow(wxID_CANCEL))
-                    {
-                        wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
-                        click.SetEventObject(button);
-                        button->ProcessWindowEvent(click);
-                    }
-            });
-        int pages = -1;
-        NotePrinting::SetPrintoutHook([&](wxHtmlPrintout* first, wxHtmlPrintout*)
-                                      { pages = PdfPrintout::Print(*first, dir.File("stepped.pdf")); });
-        NotePrinting printing("Note", nullptr);
-        printing.PrintPlainText(text, NoteFont(), false);
-        NotePrinting::SetPrintoutHook(nullptr);
-        PrintSteps::SetDialogHook(nullptr);
-        EXPECT_GT(updates, 2) << "no progress dialog";
-        if (cancel)
+        FrameworkPrintout whole;
+        whole.SetStandardFonts(NoteFont().GetPointSize(), NoteFont().GetFaceName(), "Monospace");
+        whole.SetMargins(setup);
+        whole.SetHtmlText(page, wxEmptyString, true);
+        const int wholePages = PdfPrintout::Print(whole, dir.File("whole.pdf"));
+        ASSERT_GT(wholePages, 10);
+        const std::string wholeText = PdfPrintout::Text(dir.File("whole.pdf"));
+
+        for (const bool cancel : {false, true})
         {
-            EXPECT_LT(pages, 1) << "a cancelled job printed pages";
-            EXPECT_EQ(updates, 3) << "the steps went on after Cancel";
+            NotePrintout stepped("Stepped");
+            stepped.SetStandardFonts(NoteFont().GetPointSize(), NoteFont().GetFaceName(), "Monospace");
+            stepped.SetMargins(setup);
+            stepped.SetSteppedHtml(page);
+            ProgressDialogWatch watch(cancel ? ProgressDialogWatch::Press::Click : ProgressDialogWatch::Press::Never,
+                                      PrintSteps::ParsePermille);
+            const int pages = PdfPrintout::Print(stepped, dir.File("stepped.pdf"));
+            EXPECT_TRUE(watch.Seen()) << "no progress dialog";
+            if (cancel)
+            {
+                EXPECT_TRUE(watch.Pressed()) << "no Cancel after parsing";
+                EXPECT_TRUE(stepped.Cancelled());
+                EXPECT_LT(pages, 1) << "a cancelled job printed pages";
+            }
+            else
+            {
+                EXPECT_EQ(pages, wholePages);
+                EXPECT_EQ(PdfPrintout::Text(dir.File("stepped.pdf")), wholeText) << "pages differ";
+            }
         }
-        else
-            EXPECT_EQ(pages, wholePages);
     }
 }
 
@@ -394,60 +489,50 @@ wxPreviewFrame* OpenPreview()
     return nullptr;
 }
 
-// The preview of a long note paginates behind a progress dialog; Cancel in
-// it ends without a preview window and leaves the main window usable.
+// The preview of a long note is prepared behind a progress dialog; Cancel in
+// it, pressed with the pointer while the page is laid out and paginated, ends
+// without a preview window and leaves the main window usable.
 TEST_F(PrintCommandsTest, ALongNotePreviewShowsProgressAndCancelEndsWithoutAPreview)
 {
+    QM_RUN_UNDER_WINDOW_MANAGER();
     wxString plain;
-    for (int i = 0; i < 12000; ++i)
+    for (int i = 0; i < 60000; ++i)
         plain += wxString::Format("Line %d of a long note that needs many pages\n", i);
     const int id = AddNote("Long", plain, 1);
     ASSERT_GT(id, 0);
     m_config->Write("/Options/LastSelectedNote", id);
     CreateFrame();
     ASSERT_EQ(m_frame->GetCurrentNoteId(), id);
+    m_frame->Show();
+    ASSERT_TRUE(PumpUntil([this] { return XTestInput::IsOnScreen(m_frame); }));
 
     for (const bool cancel : {false, true})
     {
-        int updates = 0;
-        PrintSteps::SetDialogHook(
-            [&](wxProgressDialog& dialog)
-            {
-                ++updates;
-                if (cancel && updates == 2)
-                    if (wxWindow* button = dialog.FindWindow(wxID_CANCEL))
-                    {
-                        wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
-                        click.SetEventObject(button);
-                        button->ProcessWindowEvent(click);
-                    }
-            });
+        ProgressDialogWatch watch(cancel ? ProgressDialogWatch::Press::Pointer : ProgressDialogWatch::Press::Never,
+                                  PrintSteps::ParsePermille);
         wxCommandEvent preview(wxEVT_MENU, wxID_PREVIEW);
         m_frame->ProcessWindowEvent(preview);
         if (!cancel)
         {
             EXPECT_GT(PagesOfOpenPreview(), 10);
-            EXPECT_GT(updates, 2) << "no progress dialog";
+            EXPECT_TRUE(watch.Seen()) << "no progress dialog";
+            continue;
         }
-        else
-        {
-            const bool gone = PumpUntil(
-                [&]
-                {
-                    wxTheApp->ProcessIdle();
-                    return updates >= 2 && !OpenPreview();
-                },
-                60000);
-            EXPECT_TRUE(gone) << "a preview window is open after Cancel";
-            EXPECT_EQ(updates, 2) << "the steps went on after Cancel";
-            EXPECT_TRUE(m_frame->IsEnabled());
-            for (wxWindow* window : wxTopLevelWindows)
-                EXPECT_FALSE(dynamic_cast<wxProgressDialog*>(window) && window->IsShown())
-                    << "the progress dialog is still shown";
-            if (wxPreviewFrame* frame = OpenPreview())
-                frame->Close(true);
-        }
-        PrintSteps::SetDialogHook(nullptr);
+        const bool gone = PumpUntil(
+            [&]
+            {
+                wxTheApp->ProcessIdle();
+                return watch.Pressed() && !OpenPreview();
+            },
+            60000);
+        EXPECT_TRUE(watch.Pressed()) << "Cancel was not pressed while laying out";
+        EXPECT_TRUE(gone) << "a preview window is open after Cancel";
+        EXPECT_TRUE(m_frame->IsEnabled());
+        for (wxWindow* window : wxTopLevelWindows)
+            EXPECT_FALSE(dynamic_cast<wxProgressDialog*>(window) && window->IsShown())
+                << "the progress dialog is still shown";
+        if (wxPreviewFrame* frame = OpenPreview())
+            frame->Close(true);
     }
 }
 
@@ -471,24 +556,12 @@ TEST_F(PrintCommandsTest, CancelWhileAPrintJobPaginatesEndsTheJob)
     GtkPrintDialogDriver driver;
     const std::string pdf = ToFsPath(m_dir.File("cancelled.pdf"));
     driver.PrintInto(pdf);
-    int updates = 0;
-    PrintSteps::SetDialogHook(
-        [&](wxProgressDialog& dialog)
-        {
-            if (++updates == 2)
-                if (wxWindow* button = dialog.FindWindow(wxID_CANCEL))
-                {
-                    wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
-                    click.SetEventObject(button);
-                    button->ProcessWindowEvent(click);
-                }
-        });
+    ProgressDialogWatch watch(ProgressDialogWatch::Press::Click, PrintSteps::ParsePermille);
     wxCommandEvent print(wxEVT_MENU, wxID_PRINT);
     m_frame->ProcessWindowEvent(print);
-    PrintSteps::SetDialogHook(nullptr);
     wxSetAssertHandler(previous);
     ASSERT_EQ(driver.Answered(), 1) << "no print dialog";
-    EXPECT_EQ(updates, 2) << "the steps went on after Cancel";
+    EXPECT_TRUE(watch.Pressed()) << "Cancel was not pressed while laying out";
     EXPECT_EQ(asserts, 0) << "the printing framework was handed a job without pages";
     EXPECT_LT(PdfPageCount(pdf), 1) << "a cancelled job printed pages";
     EXPECT_TRUE(m_frame->IsEnabled());

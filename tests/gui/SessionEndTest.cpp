@@ -40,6 +40,8 @@ struct DialogCase
     std::vector<KeyStep> steps;
     // The window that must be open when the signal comes (a regular expression).
     const char* title;
+    // The database starts with a note of a few megabytes, selected.
+    bool longNote = false;
 };
 
 struct SessionEndCase
@@ -160,6 +162,23 @@ protected:
         return texts;
     }
 
+    // A plain note of about 3 MB, the one shown at start.
+    void AddLongNote()
+    {
+        wxString text;
+        for (int i = 0; i < 70000; ++i)
+            text += wxString::Format("Line %d of a long note that needs many pages\n", i);
+        MyDataProvider store;
+        ASSERT_EQ(store.OpenDatabase(DataFolder() + "notes2.db", wxEmptyString, true, true), OpenConnectionOk);
+        const int id = store.AddNote(0, -1, "Long", text, 1, {});
+        ASSERT_GT(id, 0);
+        std::string config = TestSupport::ReadBinary(DataFolder() + "quillmark3.cfg");
+        const size_t options = config.find("[Options]\n");
+        ASSERT_NE(options, std::string::npos);
+        config.insert(options + 10, "LastSelectedNote=" + std::to_string(id) + "\n");
+        ASSERT_TRUE(TestSupport::WriteBinary(DataFolder() + "quillmark3.cfg", config));
+    }
+
     WindowManagerDisplay m_display;
     TempDir m_root;
     std::map<std::string, std::string> m_env;
@@ -169,6 +188,10 @@ protected:
 TEST_P(SessionEndTest, OpenDialogIsCancelledTheTextSavedAndTheProgramEnds)
 {
     const SessionEndCase& c = GetParam();
+    if (c.dialog.longNote)
+    {
+        ASSERT_NO_FATAL_FAILURE(AddLongNote());
+    }
     m_pid = TestSupport::StartProgram({QM_PROGRAM}, m_env);
     ASSERT_GT(m_pid, 0);
     const std::string main = WaitForWindow(kMainTitle);
@@ -214,6 +237,8 @@ const DialogCase kDialogs[] = {
     // "Check and delete unused images...": no image in the file, a question.
     {"CheckImagesBox", {{nullptr, {"alt+d", "Up", "Up", "Return"}}}, "^Check images$"},
     {"FileChooser", {{nullptr, {"ctrl+o"}}}, "^Open file$"},
+    // File, Print, Print preview: the progress dialog while the preview is prepared.
+    {"PrintProgress", {{nullptr, {"alt+f", "Right", "Down", "Return"}}}, "^Print$", true},
 };
 
 std::vector<SessionEndCase> AllCases()

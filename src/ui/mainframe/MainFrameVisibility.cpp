@@ -16,6 +16,7 @@
 #include "ui/platform/ModalLoops.h"
 #include "ui/platform/WindowActivation.h"
 #include "ui/platform/X11ActiveWindow.h"
+#include "ui/printing/PrintSteps.h"
 #include "ui/update/AppUpdater.h"
 
 #include <wx/app.h>
@@ -247,6 +248,8 @@ void MainFrame::ExitAfterModalLoops()
 {
     if (IsBeingDeleted())
         return;
+    // A printout being prepared stops as its Cancel would.
+    PrintSteps::CancelRunning();
     m_modalLoops->EndAll([this] { return !m_busyExiting && !m_busyReloading && !m_busyDatabaseFile; },
                          [this] { return ExitApplication(true); });
 }

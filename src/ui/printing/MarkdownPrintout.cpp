@@ -4,7 +4,12 @@
 #include "markdown/MarkdownRenderResources.h"
 #include "ui/printing/NotePrintout.h"
 
+#include "ui/printing/PrintSteps.h"
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <wx/cmndata.h>
 #include <wx/dc.h>
@@ -16,6 +21,16 @@ namespace MarkdownHtml
 {
 namespace
 {
+// The page's HTML, made on a thread of its own from a copy of the note.
+struct Conversion
+{
+    wxString markdown;
+    RenderContext context;
+    wxString html;
+    bool ok = false;
+    std::atomic<bool> done{false};
+};
+
 class Printout : public NotePrintout
 {
 public:
@@ -35,7 +50,7 @@ public:
     void OnPreparePrinting() override
     {
         m_prepared = false;
-        MatchThePrinter();
+        MatchThePrinter(*this);
         int pageWidthMm = 0, pageHeightMm = 0, pageWidthPx = 0, pageHeightPx = 0;
         int printerX = 0, printerY = 0, screenX = 0, screenY = 0;
         GetPageSizeMM(&pageWidthMm, &pageHeightMm);
@@ -73,16 +88,44 @@ public:
             std::max(1, static_cast<int>(((pageHeightMm - (m_marginSums[1] + 12)) *
                                           static_cast<double>(pageHeightPx) / pageHeightMm) /
                                          scale));
-        const PageColours colours{*wxWHITE, *wxBLACK, wxColour("#174889"), *wxBLACK};
-        wxString html;
-        if (!MarkdownHtml::RenderPage(m_markdown, colours, html, nullptr, &context, nullptr))
+        // The conversion runs on a thread of its own while the dialog answers input.
+        PrintSteps::Session session(static_cast<int>(m_markdown.length() / (16 * 1024)));
+        auto job = std::make_shared<Conversion>();
+        job->markdown = wxString(m_markdown.wc_str(), m_markdown.length());
+        job->context = context;
+        std::thread worker(
+            [job]
+            {
+                const PageColours colours{wxColour(255, 255, 255), wxColour(0, 0, 0), wxColour(0x17, 0x48, 0x89),
+                                          wxColour(0, 0, 0)};
+                job->ok = MarkdownHtml::RenderPage(job->markdown, colours, job->html, nullptr, &job->context);
+                job->done = true;
+            });
+        while (!job->done)
+        {
+            session.Update(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(job->done ? 0 : 10));
+        }
+        worker.join();
+        if (session.Cancelled())
+        {
+            EndCancelled();
+            return;
+        }
+        if (!job->ok)
         {
             wxLogError(_("Could not prepare Markdown for printing."));
             StopJob();
             return;
         }
-        SetSteppedHtml(html);
-        NotePrintout::OnPreparePrinting();
+        SetSteppedHtml(job->html);
+        job.reset();
+        session.SetMarks(Marks());
+        if (!Paginate(session))
+        {
+            EndCancelled();
+            return;
+        }
         m_prepared = HasPage(1);
     }
 

@@ -1,42 +1,81 @@
 // The base of every note printout: reports no pages until it has paginated,
 // so that the print dialog offers all pages and the printer prints as many
 // pages as the pagination found; the preview measures pages and text as the
-// printer does, so that both paginate alike.
+// printer does, so that both paginate alike. Parsing, layout and pagination
+// run in steps behind a progress dialog with Cancel; they give the cells and
+// page breaks of wxHtmlPrintout's own pagination.
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <vector>
+#include <wx/filesys.h>
 #include <wx/html/htmprint.h>
+#include <wx/html/winpars.h>
+
+class wxPageSetupDialogData;
+
+namespace PrintSteps
+{
+class Session;
+}
 
 class NotePrintout : public wxHtmlPrintout
 {
 public:
-    explicit NotePrintout(const wxString& title) : wxHtmlPrintout(title) {}
+    explicit NotePrintout(const wxString& title);
+    ~NotePrintout() override;
 
     void GetPageInfo(int* minPage, int* maxPage, int* selPageFrom, int* selPageTo) override;
     void OnPreparePrinting() override;
     bool OnPrintPage(int page) override;
     bool HasPage(int page) override;
 
-    // The page to print, parsed in steps with progress and Cancel.
+    // These replace wxHtmlPrintout's: the printout lays out its own cells.
+    void SetMargins(const wxPageSetupDialogData& setup);
+    void SetStandardFonts(int size, const wxString& normalFace = wxEmptyString,
+                          const wxString& fixedFace = wxEmptyString);
+    // The page to print.
     void SetSteppedHtml(const wxString& html);
-    // Cancel was pressed while paginating: no pages, and a preview closes.
+
+    // Cancel was pressed while preparing: no pages, and a preview closes.
     bool Cancelled() const { return m_cancelled; }
     // How a print job that ends up with no pages is stopped: the printer
     // takes a job without pages for an error of the program.
     void SetJobStop(std::function<void()> stop) { m_jobStop = std::move(stop); }
 
-protected:
-    // Gives the preview the printer's page size in pixels and its unrounded
+    // Gives a preview the printer's page size in pixels and its unrounded
     // text metrics (the preview's screen context rounds them to pixels).
-    void MatchThePrinter();
-    // wxHtmlPrintout's pagination, in steps.
-    void Paginate();
+    static void MatchThePrinter(wxPrintout& printout);
+
+protected:
+    // Parses, lays out and paginates the page in steps of session; false when
+    // cancelled (the printout then has no pages, and a preview closes).
+    bool Paginate(PrintSteps::Session& session);
     // Ends a print job that has no pages to print (no-op for a preview).
     void StopJob();
     bool JobStopped() const { return m_jobStopped; }
+    // The step marks of the page.
+    int Marks() const { return m_marks; }
+    // The end of preparing when it was cancelled.
+    void EndCancelled();
 
 private:
+    bool LayOut(PrintSteps::Session& session, int width);
+    bool FindPageBreaks(PrintSteps::Session& session, int pageHeight);
+    // Draws the page on the DC it has now.
+    bool PrintPage(int page);
+
+    wxString m_document;
     int m_marks = 0;
+    float m_margins[4] = {25.2f, 25.2f, 25.2f, 25.2f}; // top, bottom, left, right
+    int m_fontSize = 12;
+    wxString m_normalFace, m_fixedFace;
+    wxFileSystem m_fs;
+    std::unique_ptr<wxHtmlWinParser> m_parser;
+    std::unique_ptr<wxHtmlContainerCell> m_cells;
+    wxHtmlDCRenderer m_renderer;
+    std::vector<int> m_breaks;
     bool m_cancelled = false;
     bool m_jobStopped = false;
     std::function<void()> m_jobStop;

@@ -2,6 +2,7 @@
 
 #include "ui/notepane/PreviewPageCutter.h"
 
+#include <algorithm>
 #include <wx/app.h>
 #include <wx/html/m_templ.h>
 #include <wx/intl.h>
@@ -16,6 +17,8 @@ constexpr size_t PartLength = 16 * 1024;
 // Texts with this many marks show the dialog from the first step.
 constexpr int LargeMarks = 24;
 constexpr long SlowMs = 300;
+// The longest a step of the layout or pagination runs between updates.
+constexpr long StepMs = 25;
 
 Session*& Current()
 {
@@ -23,11 +26,6 @@ Session*& Current()
     return session;
 }
 
-std::function<void(wxProgressDialog&)>& DialogHook()
-{
-    static std::function<void(wxProgressDialog&)> hook;
-    return hook;
-}
 } // namespace
 
 wxString Mark(const wxString& html, int& marks)
@@ -54,7 +52,8 @@ wxString Mark(const wxString& html, int& marks)
     return marked;
 }
 
-Session::Session(int marks) : m_marks(marks), m_start(wxGetLocalTimeMillis().ToLong())
+Session::Session(int marks)
+    : m_marks(marks), m_start(wxGetLocalTimeMillis().ToLong()), m_last(m_start)
 {
     if (!Current())
         Current() = this;
@@ -66,31 +65,38 @@ Session::~Session()
         Current() = nullptr;
 }
 
-bool Session::Step()
+bool Session::Due() const
+{
+    return wxGetLocalTimeMillis().ToLong() - m_last >= StepMs;
+}
+
+bool Session::Update(int permille)
 {
     if (m_cancelled)
         return false;
-    ++m_done;
-    if (!m_dialog && (m_marks >= LargeMarks || wxGetLocalTimeMillis().ToLong() - m_start >= SlowMs))
-        m_dialog = std::make_unique<wxProgressDialog>(_("Print"), _("Preparing the pages..."), m_marks + 1,
+    const long now = wxGetLocalTimeMillis().ToLong();
+    m_last = now;
+    if (!m_dialog && (m_marks >= LargeMarks || now - m_start >= SlowMs))
+        m_dialog = std::make_unique<wxProgressDialog>(_("Print"), _("Preparing the pages..."), 1000,
                                                       wxTheApp ? wxTheApp->GetTopWindow() : nullptr,
                                                       wxPD_CAN_ABORT | wxPD_APP_MODAL);
-    if (!m_dialog)
-        return true;
-    if (!m_dialog->Update(std::min(m_done, m_marks)))
+    if (m_dialog && !m_dialog->Update(std::clamp(permille, 0, 999)))
         m_cancelled = true;
-    else if (DialogHook())
-    {
-        DialogHook()(*m_dialog);
-        if (m_dialog->WasCancelled())
-            m_cancelled = true;
-    }
+    // Input handled in the update may have ended the session.
+    m_last = wxGetLocalTimeMillis().ToLong();
     return !m_cancelled;
 }
 
-void SetDialogHook(std::function<void(wxProgressDialog&)> hook)
+bool Session::Step()
 {
-    DialogHook() = std::move(hook);
+    ++m_done;
+    return Update(static_cast<int>(static_cast<long long>(ParsePermille) * m_done / (m_marks + 1)));
+}
+
+void CancelRunning()
+{
+    if (Session* session = Current())
+        session->Cancel();
 }
 
 namespace

@@ -1,9 +1,8 @@
-// Pagination of a long printout in steps: step marks in the printout's HTML
-// let the parser report its progress; between steps a progress dialog with
-// Cancel answers input.
+// Preparing a long printout in steps: step marks in the printout's HTML let
+// the parser report its progress, and the layout and pagination report
+// theirs; between steps a progress dialog with Cancel answers input.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <wx/string.h>
 
@@ -15,11 +14,12 @@ namespace PrintSteps
 // marks counts them. The marks create no cells.
 wxString Mark(const wxString& html, int& marks);
 
-// Reports the steps of the parse it spans; shows the progress dialog when the
-// text is large or the steps take long, and stops the parse on Cancel.
+// Shows the progress dialog when the text is large or the steps take long,
+// and tells of Cancel.
 class Session
 {
 public:
+    // marks: the step marks of the page to parse.
     explicit Session(int marks);
     ~Session();
     Session(const Session&) = delete;
@@ -27,17 +27,29 @@ public:
 
     bool Cancelled() const { return m_cancelled; }
 
-    // Gives the parser leave to go on.
+    // Whether a step has run long enough to let the dialog answer input.
+    bool Due() const;
+    // Progress in thousandths; false once cancelled.
+    bool Update(int permille);
+    // The parser passed a step mark; false once cancelled.
     bool Step();
+    // The step marks of the page to parse, once it is known.
+    void SetMarks(int marks) { m_marks = marks; }
+    // Stops the session as Cancel does.
+    void Cancel() { m_cancelled = true; }
 
 private:
     int m_marks;
     int m_done = 0;
     long m_start;
+    long m_last;
     bool m_cancelled = false;
     std::unique_ptr<wxProgressDialog> m_dialog;
 };
 
-// Called with the progress dialog after each of its updates (tests).
-void SetDialogHook(std::function<void(wxProgressDialog&)> hook);
+// The thousandths of the progress that parsing takes.
+constexpr int ParsePermille = 700;
+
+// Cancels the session running now, if any (the program is ending).
+void CancelRunning();
 } // namespace PrintSteps
