@@ -10,6 +10,7 @@
 #include "ui/printing/NotePrintout.h"
 #include "ui/printing/PrintSteps.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <gtest/gtest.h>
@@ -146,6 +147,28 @@ TEST(NotePrinting, PlainTextPagesShowTheTextLiterallyWithItsLineBreaks)
             << c.text;
 }
 
+// A page of a paginated printout drawn alone on a context of its own, as the
+// preview draws the page it shows.
+wxImage PageAlone(wxPrintout& printout, int page)
+{
+    wxBitmap bitmap(620, 877);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        printout.SetDC(&dc);
+        printout.OnPrintPage(page);
+        printout.SetDC(nullptr);
+    }
+    return bitmap.ConvertToImage();
+}
+
+bool SameImage(const wxImage& a, const wxImage& b)
+{
+    return a.IsOk() && b.IsOk() && a.GetSize() == b.GetSize() &&
+           std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
+}
+
 // The framework's printout of a page, measured as ours are.
 class FrameworkPrintout : public wxHtmlPrintout
 {
@@ -179,7 +202,7 @@ TEST(NotePrinting, ALongPagePaginatesInStepsAsTheFrameworkWouldWithProgressAndCa
             "nested %d\n\n| a | b |\n|---|---|\n| cell %d | cell |\n\n```\ncode line %d\nmore\n```\n\n",
             i, i, i, i, i);
     wxString markdownPage;
-    const MarkdownHtml::PageColours colours{*wxWHITE, *wxBLACK, *wxBLUE, *wxBLACK};
+    const MarkdownHtml::PageColours colours{*wxWHITE, wxColour(90, 20, 120), *wxBLUE, *wxRED};
     ASSERT_TRUE(MarkdownHtml::RenderPage(markdown, colours, markdownPage));
     NotePrinting printing("Note", nullptr);
     const wxPageSetupDialogData& setup = *printing.GetPageSetupData();
@@ -214,6 +237,8 @@ TEST(NotePrinting, ALongPagePaginatesInStepsAsTheFrameworkWouldWithProgressAndCa
             {
                 EXPECT_EQ(pages, wholePages);
                 EXPECT_EQ(PdfPrintout::Text(dir.File("stepped.pdf")), wholeText) << "pages differ";
+                // A page far down, drawn with the font and colours set above it.
+                EXPECT_TRUE(SameImage(PageAlone(stepped, 9), PageAlone(whole, 9))) << "page 9 looks different";
             }
         }
     }

@@ -94,7 +94,7 @@ void PreviewHtmlParser::ParsePart(const wxString& part, wxDC& dc)
         SetDC(m_cacheDC.get(), GetPixelScale(), 1.0);
     }
     else
-        SetDC(&dc, GetPixelScale(), 1.0);
+        SetDC(&dc, GetPixelScale(), m_partsFontScale);
     CreateCurrentFont();
     SetSource(part);
     DoParsing();

@@ -40,6 +40,8 @@ public:
     void FinishParts();
     // Drops the open page; its cells stay with their owner.
     void AbortParts();
+    // The font scale of the parts' context without the cache (1 by default).
+    void SetPartsFontScale(double scale) { m_partsFontScale = scale; }
 
 private:
     enum class Parts
@@ -56,4 +58,5 @@ private:
     bool m_cacheOn = true;
     std::size_t m_lastRealMeasures = 0;
     Parts m_parts = Parts::None;
+    double m_partsFontScale = 1.0;
 };

@@ -89,7 +89,7 @@ public:
                                           static_cast<double>(pageHeightPx) / pageHeightMm) /
                                          scale));
         // The conversion runs on a thread of its own while the dialog answers input.
-        PrintSteps::Session session(static_cast<int>(m_markdown.length() / (16 * 1024)));
+        PrintSteps::Session session(m_markdown.length());
         auto job = std::make_shared<Conversion>();
         job->markdown = wxString(m_markdown.wc_str(), m_markdown.length());
         job->context = context;
@@ -120,7 +120,7 @@ public:
         }
         SetSteppedHtml(job->html);
         job.reset();
-        session.SetMarks(Marks());
+        session.SetLength(Document().length());
         if (!Paginate(session))
         {
             EndCancelled();

@@ -1,5 +1,7 @@
 #include "ui/printing/NotePrintout.h"
 
+#include "ui/notepane/PreviewHtmlParser.h"
+#include "ui/notepane/PreviewPageCutter.h"
 #include "ui/printing/PrintSteps.h"
 #include "ui/printing/UnderlinedTextDC.h"
 
@@ -9,6 +11,7 @@
 #include <wx/dc.h>
 #include <wx/frame.h>
 #include <wx/graphics.h>
+#include <wx/dcmemory.h>
 #include <wx/html/htmlcell.h>
 #include <wx/math.h>
 #include <wx/weakref.h>
@@ -21,32 +24,67 @@ namespace
 // Pixels of the layout per CSS pixel at 96 dots per inch, as the framework's
 // printouts scale them.
 constexpr double ScreenDpi = 96.0;
+// Parts of about this many characters of HTML are parsed at a time.
+constexpr size_t PartLength = 16 * 1024;
 // The thousandths of the progress after the layout.
 constexpr int LaidOutPermille = 850;
 
-// Where a block and everything inside it lie, relative to the block's top.
-struct Extent
+// What each colour cell changes when drawn, found by drawing it once
+// unseen into a state of colours no page has.
+class ColourProbe
 {
-    int top = 0;
-    int bottom = 0;
+public:
+    ColourProbe() : m_bitmap(1, 1), m_dc(m_bitmap) { m_info.SetStyle(&m_style); }
+
+    // Bits: 1 text colour, 2 solid background, 4 transparent background.
+    int Effects(wxHtmlCell& cell)
+    {
+        const wxColour unused(1, 2, 3, 4);
+        wxHtmlRenderingState& state = m_info.GetState();
+        state.SetFgColour(unused);
+        state.SetBgColour(unused);
+        state.SetBgMode(wxBRUSHSTYLE_INVALID);
+        cell.DrawInvisible(m_dc, 0, 0, m_info);
+        int effects = state.GetFgColour() != unused ? 1 : 0;
+        if (state.GetBgMode() == wxBRUSHSTYLE_SOLID)
+            effects |= 2;
+        else if (state.GetBgMode() == wxBRUSHSTYLE_TRANSPARENT)
+            effects |= 4;
+        return effects;
+    }
+
+private:
+    wxBitmap m_bitmap;
+    wxMemoryDC m_dc;
+    wxDefaultHtmlRenderingStyle m_style;
+    wxHtmlRenderingInfo m_info;
 };
 
-void Widen(const wxHtmlCell* cell, int y, Extent& extent)
+// Walks a block's cells in drawing order: where they lie relative to the
+// block's top, and the last cells that set the font and colours.
+void Walk(wxHtmlCell* cell, int y, NotePrintout::Block& block, NotePrintout::Formatting& formatting,
+          ColourProbe& probe)
 {
-    for (const wxHtmlCell* c = cell->GetFirstChild(); c; c = c->GetNext())
+    for (wxHtmlCell* c = cell->GetFirstChild(); c; c = c->GetNext())
     {
         const int top = y + c->GetPosY();
-        extent.top = std::min(extent.top, top);
-        extent.bottom = std::max(extent.bottom, top + c->GetHeight());
-        Widen(c, top, extent);
+        block.top = std::min(block.top, top);
+        block.bottom = std::max(block.bottom, top + c->GetHeight());
+        if (c->IsFormattingCell())
+        {
+            if (dynamic_cast<wxHtmlFontCell*>(c))
+                formatting.font = c;
+            else if (dynamic_cast<wxHtmlColourCell*>(c))
+            {
+                const int effects = probe.Effects(*c);
+                for (int bit = 0; bit < 3; ++bit)
+                    if (effects & (1 << bit))
+                        formatting.colours[bit] = {c, formatting.order};
+            }
+            ++formatting.order;
+        }
+        Walk(c, top, block, formatting, probe);
     }
-}
-
-Extent ExtentOf(const wxHtmlCell* block)
-{
-    Extent extent{0, block->GetHeight()};
-    Widen(block, 0, extent);
-    return extent;
 }
 } // namespace
 
@@ -94,7 +132,7 @@ void NotePrintout::GetPageInfo(int* minPage, int* maxPage, int* selPageFrom, int
 void NotePrintout::OnPreparePrinting()
 {
     MatchThePrinter(*this);
-    PrintSteps::Session session(m_marks);
+    PrintSteps::Session session(m_document.length());
     if (!Paginate(session))
         EndCancelled();
 }
@@ -104,6 +142,7 @@ bool NotePrintout::Paginate(PrintSteps::Session& session)
     m_cancelled = false;
     m_breaks.clear();
     m_renderer.SetDC(nullptr);
+    m_blocks.clear();
     m_cells.reset();
 
     int pageWidth = 0, pageHeight = 0, widthMm = 0, heightMm = 0, dcWidth = 0, dcHeight = 0;
@@ -127,13 +166,7 @@ bool NotePrintout::Paginate(PrintSteps::Session& session)
     const double pixelScale = printerY / ScreenDpi;
     const double fontScale = static_cast<double>(printerY) / screenY;
 
-    m_parser = std::make_unique<wxHtmlWinParser>();
-    m_parser->SetFS(&m_fs);
-    m_parser->SetDC(dc, pixelScale, fontScale);
-    m_parser->SetStandardFonts(m_fontSize, m_normalFace, m_fixedFace);
-    m_cells.reset(static_cast<wxHtmlContainerCell*>(m_parser->Parse(m_document)));
-    m_parser.reset();
-    if (session.Cancelled() || !session.Update(PrintSteps::ParsePermille))
+    if (!Parse(session, *dc, pixelScale, fontScale))
         return false;
     if (!m_cells)
         return true;
@@ -142,11 +175,48 @@ bool NotePrintout::Paginate(PrintSteps::Session& session)
         return false;
     m_renderer.SetDC(dc, pixelScale, fontScale);
     m_renderer.SetSize(width, height);
+    m_width = width;
     m_renderer.SetHtmlCell(*m_cells);
-    const bool ok = FindPageBreaks(session, height);
-    if (getenv("QM_DEBUG_PRINT")) { int n = 0; for (wxHtmlCell* c = m_cells->GetFirstChild(); c; c = c->GetNext()) ++n;
-        fprintf(stderr, "w %d h %d total %d blocks %d breaks %zu first child h %d\n", width, height, m_cells->GetHeight(), n, m_breaks.size(), m_cells->GetFirstChild() ? m_cells->GetFirstChild()->GetHeight() : -1); }
-    return ok;
+    return FindPageBreaks(session, height);
+}
+
+bool NotePrintout::Parse(PrintSteps::Session& session, wxDC& dc, double pixelScale, double fontScale)
+{
+    // The page's head leaves the page open; each part after it adds its cells
+    // with the state the whole page would have there.
+    PreviewHtmlParser parser(nullptr);
+    parser.SetExtentCache(false);
+    parser.SetPartsFontScale(fontScale);
+    parser.SetFS(&m_fs);
+    parser.SetDC(&dc, pixelScale, fontScale);
+    parser.SetStandardFonts(m_fontSize, m_normalFace, m_fixedFace);
+    PreviewPageCutter cutter(m_document);
+    size_t from = cutter.Next(PartLength);
+    if (cutter.AtEnd())
+    {
+        m_cells.reset(static_cast<wxHtmlContainerCell*>(parser.Parse(m_document)));
+        return session.Update(PrintSteps::ParsePermille);
+    }
+    parser.BeginParts();
+    m_cells.reset(static_cast<wxHtmlContainerCell*>(parser.Parse(m_document.Left(from))));
+    if (!parser.InParts())
+        return session.Update(PrintSteps::ParsePermille);
+    const size_t length = std::max<size_t>(1, m_document.length());
+    while (!cutter.AtEnd())
+    {
+        const size_t to = cutter.Next(PartLength);
+        parser.ParsePart(m_document.Mid(from, to - from), dc);
+        from = to;
+        if (session.Due() &&
+            !session.Update(static_cast<int>(static_cast<double>(PrintSteps::ParsePermille) * from / length)))
+        {
+            parser.AbortParts();
+            m_cells.reset();
+            return false;
+        }
+    }
+    parser.FinishParts();
+    return session.Update(PrintSteps::ParsePermille);
 }
 
 bool NotePrintout::LayOut(PrintSteps::Session& session, int width)
@@ -174,22 +244,24 @@ bool NotePrintout::FindPageBreaks(PrintSteps::Session& session, int pageHeight)
     // wxHtmlDCRenderer::FindNextPageBreak() asks every cell of the page for
     // each break; a block that lies wholly above or below the break leaves it
     // where it is, so only the blocks around it are asked, in the same order.
-    std::vector<const wxHtmlCell*> blocks;
-    std::vector<Extent> extents;
-    for (const wxHtmlCell* c = m_cells->GetFirstChild(); c; c = c->GetNext())
+    ColourProbe probe;
+    Formatting formatting;
+    for (wxHtmlCell* c = m_cells->GetFirstChild(); c; c = c->GetNext())
     {
-        Extent extent = ExtentOf(c);
-        extent.top += c->GetPosY();
-        extent.bottom += c->GetPosY();
-        blocks.push_back(c);
-        extents.push_back(extent);
+        Block block;
+        block.cell = c;
+        block.before = formatting;
+        block.bottom = c->GetHeight();
+        Walk(c, 0, block, formatting, probe);
+        block.top += c->GetPosY();
+        block.bottom += c->GetPosY();
+        block.highestBottom = std::max(block.bottom, m_blocks.empty() ? INT_MIN : m_blocks.back().highestBottom);
+        m_blocks.push_back(block);
         if (session.Due() && !session.Update(LaidOutPermille))
             return false;
     }
-    // The lowest top of the blocks from each one on.
-    std::vector<int> lowestTop(blocks.size() + 1, INT_MAX);
-    for (size_t i = blocks.size(); i-- > 0;)
-        lowestTop[i] = std::min(lowestTop[i + 1], extents[i].top);
+    for (size_t i = m_blocks.size(); i-- > 0;)
+        m_blocks[i].lowestTop = std::min(m_blocks[i].top, i + 1 < m_blocks.size() ? m_blocks[i + 1].lowestTop : INT_MAX);
 
     const int total = m_cells->GetHeight();
     const int origin = m_cells->GetPosY();
@@ -199,12 +271,12 @@ bool NotePrintout::FindPageBreaks(PrintSteps::Session& session, int pageHeight)
         m_breaks.push_back(pos);
         if (pos != 0 && pos >= total)
             break;
-        while (first < blocks.size() && extents[first].bottom <= pos)
+        while (first < m_blocks.size() && m_blocks[first].bottom <= pos - origin)
             ++first;
         int next = pos + pageHeight - origin;
         bool moved = false;
-        for (size_t i = first; i < blocks.size() && lowestTop[i] < next; ++i)
-            moved = blocks[i]->AdjustPagebreak(&next, pageHeight) || moved;
+        for (size_t i = first; i < m_blocks.size() && m_blocks[i].lowestTop < next; ++i)
+            moved = m_blocks[i].cell->AdjustPagebreak(&next, pageHeight) || moved;
         next += origin;
         if (moved && next <= pos)
             break;
@@ -221,6 +293,7 @@ void NotePrintout::EndCancelled()
 {
     m_cancelled = true;
     m_breaks.clear();
+    m_blocks.clear();
     StopJob();
     // The preview window (which disabled the others) closes once the paint that paginated is over.
     wxPrintPreviewBase* preview = IsPreview() ? GetPreview() : nullptr;
@@ -248,7 +321,7 @@ bool NotePrintout::HasPage(int page)
 
 void NotePrintout::SetSteppedHtml(const wxString& html)
 {
-    m_document = PrintSteps::Mark(html, m_marks);
+    m_document = html;
 }
 
 bool NotePrintout::OnPrintPage(int page)
@@ -286,9 +359,55 @@ bool NotePrintout::PrintPage(int page)
     dc->SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     const float perMmX = static_cast<float>(pageWidth) / widthMm;
     const float perMmY = static_cast<float>(pageHeight) / heightMm;
-    m_renderer.Render(static_cast<int>(perMmX * m_margins[2]), static_cast<int>(perMmY * m_margins[0]),
-                      m_breaks[page - 1], m_breaks[page]);
+    Render(*dc, static_cast<int>(perMmX * m_margins[2]), static_cast<int>(perMmY * m_margins[0]),
+           m_breaks[page - 1], m_breaks[page]);
     return true;
+}
+
+void NotePrintout::Render(wxDC& dc, int x, int y, int from, int to)
+{
+    // wxHtmlDCRenderer::Render() draws the page's cells and passes every
+    // other cell of the page unseen for its font and colours: here only the
+    // blocks around the page are drawn, after the last font and colours the
+    // blocks above it set.
+    const wxColour background = m_cells->GetBackgroundColour();
+    if (m_blocks.empty() || background.IsOk())
+    {
+        m_renderer.Render(x, y, from, to);
+        return;
+    }
+    const int height = to - from;
+    dc.SetBrush(*wxWHITE_BRUSH);
+    wxDCClipper clip(dc, x, y, m_width, height);
+    wxDefaultHtmlRenderingStyle style;
+    wxHtmlRenderingInfo info;
+    info.SetStyle(&style);
+    const int left = x + m_cells->GetPosX();
+    const int top = y - from + m_cells->GetPosY();
+    const int viewTop = y, viewBottom = y + height;
+    const auto start = std::upper_bound(m_blocks.begin(), m_blocks.end(), viewTop - top,
+                                        [](int at, const Block& b) { return at < b.highestBottom; });
+    if (start == m_blocks.end())
+        return;
+    const Formatting& before = start->before;
+    if (before.font)
+        before.font->DrawInvisible(dc, left, top, info);
+    std::vector<std::pair<long, wxHtmlCell*>> colours;
+    for (const auto& [cell, order] : before.colours)
+        if (cell)
+            colours.emplace_back(order, cell);
+    std::sort(colours.begin(), colours.end());
+    colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+    for (const auto& [order, cell] : colours)
+        cell->DrawInvisible(dc, left, top, info);
+    for (auto it = start; it != m_blocks.end() && it->lowestTop + top <= viewBottom; ++it)
+    {
+        wxHtmlCell* cell = it->cell;
+        if (top + cell->GetPosY() <= viewBottom && top + cell->GetPosY() + cell->GetHeight() > viewTop)
+            cell->Draw(dc, left, top, viewTop, viewBottom, info);
+        else
+            cell->DrawInvisible(dc, left, top, info);
+    }
 }
 
 void NotePrintout::MatchThePrinter(wxPrintout& printout)

@@ -8,10 +8,10 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 #include <wx/filesys.h>
 #include <wx/html/htmprint.h>
-#include <wx/html/winpars.h>
 
 class wxPageSetupDialogData;
 
@@ -48,6 +48,28 @@ public:
     // text metrics (the preview's screen context rounds them to pixels).
     static void MatchThePrinter(wxPrintout& printout);
 
+    // The last cells before a place that set the font and each kind of
+    // colour change (text, solid background, transparent background), with
+    // their order among the formatting cells.
+    struct Formatting
+    {
+        wxHtmlCell* font = nullptr;
+        std::pair<wxHtmlCell*, long> colours[3] = {};
+        long order = 0;
+    };
+    // A block of the page: a child of its top cell, where it and its cells
+    // lie on the page, the font and colours in force where it begins.
+    struct Block
+    {
+        wxHtmlCell* cell = nullptr;
+        int top = 0;
+        int bottom = 0;
+        // The highest bottom of the blocks up to this one, the lowest top from it on.
+        int highestBottom = 0;
+        int lowestTop = 0;
+        Formatting before;
+    };
+
 protected:
     // Parses, lays out and paginates the page in steps of session; false when
     // cancelled (the printout then has no pages, and a preview closes).
@@ -55,27 +77,28 @@ protected:
     // Ends a print job that has no pages to print (no-op for a preview).
     void StopJob();
     bool JobStopped() const { return m_jobStopped; }
-    // The step marks of the page.
-    int Marks() const { return m_marks; }
+    const wxString& Document() const { return m_document; }
     // The end of preparing when it was cancelled.
     void EndCancelled();
 
 private:
+    bool Parse(PrintSteps::Session& session, wxDC& dc, double pixelScale, double fontScale);
     bool LayOut(PrintSteps::Session& session, int width);
     bool FindPageBreaks(PrintSteps::Session& session, int pageHeight);
     // Draws the page on the DC it has now.
     bool PrintPage(int page);
+    void Render(wxDC& dc, int x, int y, int from, int to);
 
     wxString m_document;
-    int m_marks = 0;
     float m_margins[4] = {25.2f, 25.2f, 25.2f, 25.2f}; // top, bottom, left, right
     int m_fontSize = 12;
     wxString m_normalFace, m_fixedFace;
     wxFileSystem m_fs;
-    std::unique_ptr<wxHtmlWinParser> m_parser;
     std::unique_ptr<wxHtmlContainerCell> m_cells;
     wxHtmlDCRenderer m_renderer;
     std::vector<int> m_breaks;
+    std::vector<Block> m_blocks;
+    int m_width = 0;
     bool m_cancelled = false;
     bool m_jobStopped = false;
     std::function<void()> m_jobStop;

@@ -1,26 +1,21 @@
-// Preparing a long printout in steps: step marks in the printout's HTML let
-// the parser report its progress, and the layout and pagination report
-// theirs; between steps a progress dialog with Cancel answers input.
+// Preparing a long printout in steps: between steps a progress dialog with
+// Cancel answers input.
 #pragma once
 
+#include <cstddef>
 #include <memory>
-#include <wx/string.h>
 
 class wxProgressDialog;
 
 namespace PrintSteps
 {
-// The HTML with a step mark before a body-level tag about every 16 KB;
-// marks counts them. The marks create no cells.
-wxString Mark(const wxString& html, int& marks);
-
 // Shows the progress dialog when the text is large or the steps take long,
 // and tells of Cancel.
 class Session
 {
 public:
-    // marks: the step marks of the page to parse.
-    explicit Session(int marks);
+    // length: of the text to prepare.
+    explicit Session(size_t length);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -31,16 +26,13 @@ public:
     bool Due() const;
     // Progress in thousandths; false once cancelled.
     bool Update(int permille);
-    // The parser passed a step mark; false once cancelled.
-    bool Step();
-    // The step marks of the page to parse, once it is known.
-    void SetMarks(int marks) { m_marks = marks; }
+    // The text to prepare, once it is known.
+    void SetLength(size_t length) { m_length = length; }
     // Stops the session as Cancel does.
     void Cancel() { m_cancelled = true; }
 
 private:
-    int m_marks;
-    int m_done = 0;
+    size_t m_length;
     long m_start;
     long m_last;
     bool m_cancelled = false;
