@@ -1,7 +1,8 @@
 // The print preview of a 4 MB note, Markdown and plain: the longest stall of
 // the GUI thread until the preview has paginated (a 2 ms GLib heartbeat
 // measures the longest time the main context was not run), against the
-// framework's own printout of the same page, which paginates in one call.
+// framework's own printout of the same page, which paginates in one call;
+// and the time closing the preview takes.
 #include "NotePaneBenchSupport.h"
 #include "markdown/MarkdownHtml.h"
 #include "ui/printing/NotePrinting.h"
@@ -49,8 +50,9 @@ wxPreviewFrame* OpenPreview()
     return nullptr;
 }
 
-// Pumps until the open preview has paginated; its page count.
-int PagesOnceReady()
+// Pumps until the open preview has paginated; its page count. The longest
+// stall until then is taken from beat, the stall of closing the preview after.
+int PagesOnceReady(Heartbeat& beat, double& longest, double& closing)
 {
     const auto start = Clock::now();
     while (Since(start) < 300)
@@ -64,8 +66,11 @@ int PagesOnceReady()
                 if (wxPrintPreviewBase* preview = bar->GetPrintPreview(); preview && preview->GetMaxPage() > 1)
                 {
                     const int pages = preview->GetMaxPage();
+                    longest = beat.longest;
+                    const auto start = Clock::now();
                     frame->Close(true);
                     Pump();
+                    closing = Since(start);
                     return pages;
                 }
     }
@@ -88,7 +93,7 @@ void Preview(benchmark::State& state, bool markdown, bool framework)
     wxTheApp->SetTopWindow(&parent);
     Pump();
     const wxString& note = Note(4);
-    double longest = 0, total = 0;
+    double longest = 0, total = 0, closing = 0;
     int pages = 0;
     for (auto _ : state)
     {
@@ -116,14 +121,14 @@ void Preview(benchmark::State& state, bool markdown, bool framework)
             printing.PrintMarkdown(note, {}, {}, NoteFont(), true);
         else
             printing.PrintPlainText(note, NoteFont(), true);
-        pages = PagesOnceReady();
+        pages = PagesOnceReady(beat, longest, closing);
         total = Since(start);
-        longest = beat.longest;
         state.SetIterationTime(longest);
     }
     wxTheApp->SetTopWindow(nullptr);
     state.counters["longest_stall_ms"] = longest * 1000;
     state.counters["total_s"] = total;
+    state.counters["closing_ms"] = closing * 1000;
     state.counters["pages"] = pages;
 }
 } // namespace

@@ -118,7 +118,7 @@ public:
             StopJob();
             return;
         }
-        SetSteppedHtml(job->html);
+        TakeSteppedHtml(job->html);
         job.reset();
         session.SetLength(Document().length());
         if (!Paginate(session))

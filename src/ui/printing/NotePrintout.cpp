@@ -25,7 +25,7 @@ namespace
 // printouts scale them.
 constexpr double ScreenDpi = 96.0;
 // Parts of about this many characters of HTML are parsed at a time.
-constexpr size_t PartLength = 16 * 1024;
+constexpr size_t PartLength = 4 * 1024;
 // The thousandths of the progress after the layout.
 constexpr int LaidOutPermille = 850;
 
@@ -322,6 +322,12 @@ bool NotePrintout::HasPage(int page)
 void NotePrintout::SetSteppedHtml(const wxString& html)
 {
     m_document = html;
+}
+
+void NotePrintout::TakeSteppedHtml(wxString& html)
+{
+    m_document.swap(html);
+    html.clear();
 }
 
 bool NotePrintout::OnPrintPage(int page)

@@ -37,6 +37,8 @@ public:
                           const wxString& fixedFace = wxEmptyString);
     // The page to print.
     void SetSteppedHtml(const wxString& html);
+    // Same, taking the text of html.
+    void TakeSteppedHtml(wxString& html);
 
     // Cancel was pressed while preparing: no pages, and a preview closes.
     bool Cancelled() const { return m_cancelled; }
