@@ -9,6 +9,7 @@
 #include "ui/printing/NotePrinting.h"
 #include "ui/printing/NotePrintout.h"
 #include "ui/printing/PrintSteps.h"
+#include "ui/printing/UnderlinedTextDC.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -169,7 +170,7 @@ bool SameImage(const wxImage& a, const wxImage& b)
            std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
 }
 
-// The framework's printout of a page, measured as ours are.
+// The framework's printout of a page, measured and drawn as ours are.
 class FrameworkPrintout : public wxHtmlPrintout
 {
 public:
@@ -182,7 +183,14 @@ public:
     bool OnPrintPage(int page) override
     {
         NotePrintout::MatchThePrinter(*this);
-        return wxHtmlPrintout::OnPrintPage(page);
+        wxDC* printer = GetDC();
+        std::unique_ptr<wxDC> pageDC = printer ? UnderlinedTextDC::For(*printer) : nullptr;
+        if (!pageDC)
+            return wxHtmlPrintout::OnPrintPage(page);
+        SetDC(pageDC.get());
+        const bool printed = wxHtmlPrintout::OnPrintPage(page);
+        SetDC(printer);
+        return printed;
     }
 };
 
