@@ -63,7 +63,8 @@ int PagesOnceReady(Heartbeat& beat, double& longest, double& closing)
             continue;
         for (wxWindow* child : frame->GetChildren())
             if (auto* bar = dynamic_cast<wxPreviewControlBar*>(child))
-                if (wxPrintPreviewBase* preview = bar->GetPrintPreview(); preview && preview->GetMaxPage() > 1)
+                if (wxPrintPreviewBase* preview = bar->GetPrintPreview();
+                    preview && preview->GetMaxPage() > 1)
                 {
                     const int pages = preview->GetMaxPage();
                     longest = beat.longest;

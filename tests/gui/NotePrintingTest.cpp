@@ -231,7 +231,8 @@ TEST(NotePrinting, ALongPagePaginatesInStepsAsTheFrameworkWouldWithProgressAndCa
             stepped.SetStandardFonts(NoteFont().GetPointSize(), NoteFont().GetFaceName(), "Monospace");
             stepped.SetMargins(setup);
             stepped.SetSteppedHtml(page);
-            ProgressDialogWatch watch(cancel ? ProgressDialogWatch::Press::Click : ProgressDialogWatch::Press::Never,
+            ProgressDialogWatch watch(cancel ? ProgressDialogWatch::Press::Click
+                                             : ProgressDialogWatch::Press::Never,
                                       PrintSteps::ParsePermille);
             const int pages = PdfPrintout::Print(stepped, dir.File("stepped.pdf"));
             EXPECT_TRUE(watch.Seen()) << "no progress dialog";
@@ -246,7 +247,8 @@ TEST(NotePrinting, ALongPagePaginatesInStepsAsTheFrameworkWouldWithProgressAndCa
                 EXPECT_EQ(pages, wholePages);
                 EXPECT_EQ(PdfPrintout::Text(dir.File("stepped.pdf")), wholeText) << "pages differ";
                 // A page far down, drawn with the font and colours set above it.
-                EXPECT_TRUE(SameImage(PageAlone(stepped, 9), PageAlone(whole, 9))) << "page 9 looks different";
+                EXPECT_TRUE(SameImage(PageAlone(stepped, 9), PageAlone(whole, 9)))
+                    << "page 9 looks different";
             }
         }
     }
@@ -541,7 +543,8 @@ TEST_F(PrintCommandsTest, ALongNotePreviewShowsProgressAndCancelEndsWithoutAPrev
 
     for (const bool cancel : {false, true})
     {
-        ProgressDialogWatch watch(cancel ? ProgressDialogWatch::Press::Pointer : ProgressDialogWatch::Press::Never,
+        ProgressDialogWatch watch(cancel ? ProgressDialogWatch::Press::Pointer
+                                         : ProgressDialogWatch::Press::Never,
                                   PrintSteps::ParsePermille);
         wxCommandEvent preview(wxEVT_MENU, wxID_PREVIEW);
         m_frame->ProcessWindowEvent(preview);

@@ -169,7 +169,8 @@ protected:
         for (int i = 0; i < 70000; ++i)
             text += wxString::Format("Line %d of a long note that needs many pages\n", i);
         MyDataProvider store;
-        ASSERT_EQ(store.OpenDatabase(DataFolder() + "notes2.db", wxEmptyString, true, true), OpenConnectionOk);
+        ASSERT_EQ(store.OpenDatabase(DataFolder() + "notes2.db", wxEmptyString, true, true),
+                  OpenConnectionOk);
         const int id = store.AddNote(0, -1, "Long", text, 1, {});
         ASSERT_GT(id, 0);
         std::string config = TestSupport::ReadBinary(DataFolder() + "quillmark3.cfg");

@@ -3,14 +3,13 @@
 #include "markdown/MarkdownHtml.h"
 #include "markdown/MarkdownRenderResources.h"
 #include "ui/printing/NotePrintout.h"
-
 #include "ui/printing/PrintSteps.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <cmath>
+#include <thread>
 #include <wx/cmndata.h>
 #include <wx/dc.h>
 #include <wx/fontenum.h>
@@ -88,23 +87,25 @@ public:
             std::max(1, static_cast<int>(((pageHeightMm - (m_marginSums[1] + 12)) *
                                           static_cast<double>(pageHeightPx) / pageHeightMm) /
                                          scale));
-        // The conversion runs on a thread of its own while the dialog answers input.
+        // The conversion runs on a thread of its own while the dialog answers
+        // input; after Cancel it still runs to its end.
         PrintSteps::Session session(m_markdown.length());
-        auto job = std::make_shared<Conversion>();
-        job->markdown = wxString(m_markdown.wc_str(), m_markdown.length());
-        job->context = context;
+        Conversion job;
+        job.markdown = wxString(m_markdown.wc_str(), m_markdown.length());
+        job.context = context;
         std::thread worker(
-            [job]
+            [&job]
             {
-                const PageColours colours{wxColour(255, 255, 255), wxColour(0, 0, 0), wxColour(0x17, 0x48, 0x89),
-                                          wxColour(0, 0, 0)};
-                job->ok = MarkdownHtml::RenderPage(job->markdown, colours, job->html, nullptr, &job->context);
-                job->done = true;
+                // Colours of its own: the stock ones count their users unguarded.
+                const PageColours colours{wxColour(255, 255, 255), wxColour(0, 0, 0),
+                                          wxColour(0x17, 0x48, 0x89), wxColour(0, 0, 0)};
+                job.ok = MarkdownHtml::RenderPage(job.markdown, colours, job.html, nullptr, &job.context);
+                job.done = true;
             });
-        while (!job->done)
+        while (!job.done)
         {
             session.Update(0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(job->done ? 0 : 10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         worker.join();
         if (session.Cancelled())
@@ -112,14 +113,14 @@ public:
             EndCancelled();
             return;
         }
-        if (!job->ok)
+        if (!job.ok)
         {
             wxLogError(_("Could not prepare Markdown for printing."));
             StopJob();
             return;
         }
-        TakeSteppedHtml(job->html);
-        job.reset();
+        TakeSteppedHtml(job.html);
+        job.markdown.clear();
         session.SetLength(Document().length());
         if (!Paginate(session))
         {

@@ -9,9 +9,9 @@
 #include <climits>
 #include <wx/cmndata.h>
 #include <wx/dc.h>
+#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/graphics.h>
-#include <wx/dcmemory.h>
 #include <wx/html/htmlcell.h>
 #include <wx/math.h>
 #include <wx/weakref.h>
@@ -90,11 +90,7 @@ void Walk(wxHtmlCell* cell, int y, NotePrintout::Block& block, NotePrintout::For
 
 NotePrintout::NotePrintout(const wxString& title) : wxHtmlPrintout(title) {}
 
-NotePrintout::~NotePrintout()
-{
-    // The renderer does not own the cells it was given.
-    m_renderer.SetDC(nullptr);
-}
+NotePrintout::~NotePrintout() = default;
 
 void NotePrintout::SetMargins(const wxPageSetupDialogData& setup)
 {
@@ -141,7 +137,6 @@ bool NotePrintout::Paginate(PrintSteps::Session& session)
 {
     m_cancelled = false;
     m_breaks.clear();
-    m_renderer.SetDC(nullptr);
     m_blocks.clear();
     m_cells.reset();
 
@@ -231,9 +226,10 @@ bool NotePrintout::LayOut(PrintSteps::Session& session, int width)
     {
         c->Layout(width);
         if (session.Due() &&
-            !session.Update(PrintSteps::ParsePermille +
-                            static_cast<int>(static_cast<long long>(LaidOutPermille - PrintSteps::ParsePermille) *
-                                             done / std::max(1, blocks))))
+            !session.Update(
+                PrintSteps::ParsePermille +
+                static_cast<int>(static_cast<long long>(LaidOutPermille - PrintSteps::ParsePermille) * done /
+                                 std::max(1, blocks))))
             return false;
     }
     return true;
@@ -255,13 +251,15 @@ bool NotePrintout::FindPageBreaks(PrintSteps::Session& session, int pageHeight)
         Walk(c, 0, block, formatting, probe);
         block.top += c->GetPosY();
         block.bottom += c->GetPosY();
-        block.highestBottom = std::max(block.bottom, m_blocks.empty() ? INT_MIN : m_blocks.back().highestBottom);
+        block.highestBottom =
+            std::max(block.bottom, m_blocks.empty() ? INT_MIN : m_blocks.back().highestBottom);
         m_blocks.push_back(block);
         if (session.Due() && !session.Update(LaidOutPermille))
             return false;
     }
     for (size_t i = m_blocks.size(); i-- > 0;)
-        m_blocks[i].lowestTop = std::min(m_blocks[i].top, i + 1 < m_blocks.size() ? m_blocks[i + 1].lowestTop : INT_MAX);
+        m_blocks[i].lowestTop =
+            std::min(m_blocks[i].top, i + 1 < m_blocks.size() ? m_blocks[i + 1].lowestTop : INT_MAX);
 
     const int total = m_cells->GetHeight();
     const int origin = m_cells->GetPosY();

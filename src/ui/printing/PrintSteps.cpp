@@ -23,8 +23,7 @@ Session*& Current()
 }
 } // namespace
 
-Session::Session(size_t length)
-    : m_length(length), m_start(wxGetLocalTimeMillis().ToLong()), m_last(m_start)
+Session::Session(size_t length) : m_length(length), m_start(wxGetLocalTimeMillis().ToLong()), m_last(m_start)
 {
     if (!Current())
         Current() = this;
