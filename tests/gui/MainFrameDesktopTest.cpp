@@ -4,6 +4,7 @@
 #include "gui/WindowManagerDisplay.h"
 #include "store/MyDataProvider.h"
 #include "ui/dialogs/PasswordDlg.h"
+#include "ui/platform/WindowPlacement.h"
 #include "ui/wizards/QuickStartWizard.h"
 
 #include <wx/display.h>
@@ -319,10 +320,10 @@ TEST_F(MainFrameDesktopTest, TheFirstStartPlacesTheWindowAndItsDialogsOnTheScree
 }
 
 // A place saved on a larger screen comes back clamped to this one: the
-// title bar 100 pixels inside its right and bottom edges.
-// Off until openbox is kept from pulling the window back whole onto the
-// screen on a loaded machine (it lands at 224,668 there now and then).
-TEST_F(MainFrameDesktopTest, DISABLED_APlaceOffASmallScreenComesBackClamped)
+// title bar 100 pixels inside its right and bottom edges, the rest of the
+// window past them (openbox pulls a window back whole when its size grows
+// toward the edge, so the place has to follow the size).
+TEST_F(MainFrameDesktopTest, APlaceOffASmallScreenComesBackClamped)
 {
     QM_RUN_UNDER_WINDOW_MANAGER_ON("1024x768x24");
     SetTrayAvailable(true);
@@ -331,8 +332,17 @@ TEST_F(MainFrameDesktopTest, DISABLED_APlaceOffASmallScreenComesBackClamped)
     StartProgram();
     ASSERT_TRUE(PumpUntil([this] { return XTestInput::IsOnScreen(m_frame); }))
         << "the window did not come up";
-    PumpUntil([this] { return Geometry() == "924,668 800x600"; });
+    const auto onServer = [this]
+    {
+        wxRect frame;
+        return WindowPlacement::GetFrameRect(m_frame, frame) ? Describe(frame) : "not mapped";
+    };
+    PumpUntil([&] { return Geometry() == "924,668 800x600" && onServer() == "924,668 800x600"; });
     EXPECT_EQ(Geometry(), "924,668 800x600");
+    EXPECT_EQ(onServer(), "924,668 800x600");
+    // It stays there: nothing the window does after showing pulls it back.
+    PumpFor(500);
+    EXPECT_EQ(onServer(), "924,668 800x600");
     EndProgram();
     EXPECT_EQ(StoredGeometry(), "924,668 800x600");
 }

@@ -166,19 +166,24 @@ void WindowManagerHelper::Observe(bool sized)
     if (maximised || m_window->IsFullScreen())
         return;
     const bool placedByCompositor = DesktopSession::IsWaylandDisplay();
-    // A window manager still busy with the mapping may overrule the first
-    // request (openbox pulls a program's window whole onto the screen): ask
-    // again a few times until it holds.
+    // The rectangle asked for comes in steps (the size, then the place), each
+    // asked for once the server's rectangle moved on from where the last one
+    // was asked; one still not reached after a few rounds is left as the
+    // window manager has it.
     if (m_seenNormal && m_placing && !placedByCompositor)
     {
         wxRect now;
-        if (WindowPlacement::GetFrameRect(m_window, now) && now != m_target && m_placingRetries < 3)
+        if (!WindowPlacement::GetFrameRect(m_window, now) || now == m_target)
+            m_placing = false;
+        else if (now == m_askedAt)
+            return;
+        else if (m_placingRequests < kMostPlacingRequests)
         {
-            ++m_placingRetries;
-            WindowPlacement::RequestRect(m_window, m_target);
+            AskForTarget(now);
             return;
         }
-        m_placing = now != m_target;
+        else
+            m_placing = false;
     }
     if (!m_seenNormal)
     {
@@ -203,7 +208,7 @@ void WindowManagerHelper::Observe(bool sized)
                 if (!WindowPlacement::GetFrameRect(m_window, now) || now != m_target)
                 {
                     m_placing = true;
-                    WindowPlacement::RequestRect(m_window, m_target);
+                    AskForTarget(now);
                     return;
                 }
             }
@@ -220,6 +225,13 @@ void WindowManagerHelper::Observe(bool sized)
         m_sizeW = rect.width;
         m_sizeH = rect.height;
     }
+}
+
+void WindowManagerHelper::AskForTarget(const wxRect& now)
+{
+    m_askedAt = now;
+    ++m_placingRequests;
+    WindowPlacement::RequestRect(m_window, m_target);
 }
 
 void WindowManagerHelper::OnSize(wxSizeEvent& event)

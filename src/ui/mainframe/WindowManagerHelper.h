@@ -44,6 +44,8 @@ private:
     // or the one held), which a window manager may have ignored when it
     // placed the window.
     void Observe(bool sized);
+    // Asks for the held rectangle from the one the server has now.
+    void AskForTarget(const wxRect& now);
 
     wxTopLevelWindow* m_window;
     wxString m_name;
@@ -57,7 +59,10 @@ private:
     bool m_seen = false;
     bool m_seenNormal = false;
     bool m_placing = false;
-    int m_placingRetries = 0;
+    // The server's rectangle when the last step was asked for.
+    wxRect m_askedAt;
+    int m_placingRequests = 0;
+    static constexpr int kMostPlacingRequests = 8;
     unsigned long m_mapHandler = 0;
     unsigned long m_stateHandler = 0;
 

@@ -43,25 +43,34 @@ bool GetFrameRect(const wxTopLevelWindow* window, wxRect& rect)
 
 void RequestRect(wxTopLevelWindow* window, const wxRect& rect)
 {
-    wxRect now;
-    if (!window || !GetFrameRect(window, now))
+    if (!window || !MappedGdkWindow(window))
         return;
-    // Once the window manager is done with the mapping. wx asks GTK for a
-    // size only when its record differs, and the record may be what was
-    // asked before the window manager had its say.
+    // Once the window manager is done with the mapping.
     wxWeakRef<wxTopLevelWindow> weak(window);
-    const bool resize = now.GetSize() != rect.GetSize();
     window->CallAfter(
-        [weak, rect, resize]
+        [weak, rect]
         {
-            if (!weak)
+            GdkWindow* gdk = weak ? MappedGdkWindow(weak.get()) : nullptr;
+            wxRect now;
+            if (!gdk || !GetFrameRect(weak.get(), now))
                 return;
-            MoveFrame(weak.get(), rect.GetPosition());
-            if (!resize)
+            if (now.GetSize() != rect.GetSize())
+            {
+                // A window manager keeps an edge that grows while the opposite
+                // one stays on the screen (openbox pulls a window reaching past
+                // the right edge back whole), so the size goes first, where the
+                // window is; the caller asks for the place once the server has
+                // the size. The frame's share is what the server shows now (wx
+                // may not know it yet), and the request goes to the server
+                // itself (GTK skips a size it asked for before).
+                const int width = rect.width - (now.width - gdk_window_get_width(gdk));
+                const int height = rect.height - (now.height - gdk_window_get_height(gdk));
+                if (width > 0 && height > 0)
+                    gdk_window_resize(gdk, width, height);
                 return;
-            if (weak->GetSize() == rect.GetSize())
-                weak->SetSize(rect.width + 1, rect.height + 1);
-            weak->SetSize(rect.width, rect.height);
+            }
+            if (now.GetPosition() != rect.GetPosition())
+                MoveFrame(weak.get(), rect.GetPosition());
         });
 }
 
