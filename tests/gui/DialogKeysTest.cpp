@@ -2,44 +2,23 @@
 // window manager: the default button takes Enter, Escape cancels.
 #include "gui/MainFrameTestSupport.h"
 #include "gui/WindowManagerDisplay.h"
+#include "gui/WindowManagerModal.h"
 #include "ui/dialogs/SortOptionsDlg.h"
 #include "ui/printing/NotePrinting.h"
 #include "ui/wizards/ExportDatabaseWizard.h"
 
 #include <functional>
 #include <wx/prntbase.h>
-#include <wx/timer.h>
 
 namespace
 {
 class DialogKeysTest : public MainFrameTest
 {
 protected:
-    // Shows the dialog modally; once the desktop made it the active window
-    // the key is pressed. A dialog still open after five seconds ends with
-    // wxID_ABORT, one never activated with wxID_NONE.
+    // The key once the desktop made the modal dialog the active window.
     static int PressInModal(wxDialog& dialog, KeySym key)
     {
-        dialog.Move(150, 120);
-        wxTimer guard;
-        guard.Bind(wxEVT_TIMER,
-                   [&dialog](wxTimerEvent&)
-                   {
-                       if (dialog.IsModal())
-                           dialog.EndModal(wxID_ABORT);
-                   });
-        dialog.CallAfter(
-            [&dialog, &guard, key]
-            {
-                if (!PumpUntil([&dialog] { return XTestInput::IsDesktopActive(&dialog); }))
-                {
-                    dialog.EndModal(wxID_NONE);
-                    return;
-                }
-                guard.StartOnce(5000);
-                XTestInput::Chord({}, key);
-            });
-        return dialog.ShowModal();
+        return RunModalOnDesktop(dialog, [key] { XTestInput::Chord({}, key); });
     }
 };
 

@@ -4,10 +4,13 @@
 // choice, GTK's Unicode entry in a text field.
 #include "gui/MainFrameTestSupport.h"
 #include "gui/WindowManagerDisplay.h"
+#include "gui/WindowManagerModal.h"
 #include "ui/controls/FluentComboBox.h"
 #include "ui/controls/FluentSearchBox.h"
 #include "ui/controls/FluentToggle.h"
 #include "ui/notepane/NotePane.h"
+#include "ui/settings/OPGeneral.h"
+#include "ui/settings/OptionsDlg.h"
 #include "ui/wizards/ExportDatabaseWizard.h"
 #include "ui/wizards/QuickStartWizard.h"
 
@@ -16,7 +19,6 @@
 #include <wx/menu.h>
 #include <wx/stc/stc.h>
 #include <wx/textctrl.h>
-#include <wx/timer.h>
 
 namespace
 {
@@ -37,33 +39,6 @@ protected:
     {
         window->SetFocus();
         return Eventually([window] { return wxWindow::FindFocus() == window; });
-    }
-
-    // Shows the dialog modally and runs steps once the desktop made it the
-    // active window. A dialog still open a minute later ends with wxID_ABORT,
-    // one never activated with wxID_NONE.
-    static int RunModal(wxDialog& dialog, const std::function<void()>& steps)
-    {
-        dialog.Move(150, 120);
-        wxTimer guard;
-        guard.Bind(wxEVT_TIMER,
-                   [&dialog](wxTimerEvent&)
-                   {
-                       if (dialog.IsModal())
-                           dialog.EndModal(wxID_ABORT);
-                   });
-        dialog.CallAfter(
-            [&dialog, &guard, &steps]
-            {
-                if (!Eventually([&dialog] { return XTestInput::IsDesktopActive(&dialog); }))
-                {
-                    dialog.EndModal(wxID_NONE);
-                    return;
-                }
-                guard.StartOnce(60000);
-                steps();
-            });
-        return dialog.ShowModal();
     }
 };
 
@@ -164,15 +139,15 @@ TEST_F(KeyboardFocusTest, EscClosesTheExportWizardAfterAnExportFromTheKeyboard)
     ASSERT_TRUE(start);
     bool focused = false;
     bool exported = false;
-    const int code = RunModal(wizard,
-                              [&]
-                              {
-                                  focused = FocusOn(start);
-                                  XTestInput::Chord({}, XK_Return);
-                                  exported =
-                                      Eventually([&] { return wizard.HasExported() && !wizard.IsBusy(); });
-                                  XTestInput::Chord({}, XK_Escape);
-                              });
+    const int code =
+        RunModalOnDesktop(wizard,
+                          [&]
+                          {
+                              focused = FocusOn(start);
+                              XTestInput::Chord({}, XK_Return);
+                              exported = Eventually([&] { return wizard.HasExported() && !wizard.IsBusy(); });
+                              XTestInput::Chord({}, XK_Escape);
+                          });
     EXPECT_TRUE(focused);
     EXPECT_TRUE(exported) << "Enter on Export did not export";
     EXPECT_EQ(code, wxID_OK) << "Esc did not close the wizard after the export";
@@ -200,15 +175,15 @@ TEST_F(QuickStartKeysTest, EscSkipsTheQuickStartAfterNextWasPressedWithEnter)
     auto* language = dynamic_cast<FluentComboBox*>(wxWindow::FindWindowByName("QuickStartLanguage", &wizard));
     ASSERT_TRUE(language);
     bool nextStep = false;
-    const int code = RunModal(wizard,
-                              [&]
-                              {
-                                  if (!FocusOn(language))
-                                      return;
-                                  XTestInput::Chord({}, XK_Return);
-                                  nextStep = Eventually([&] { return wizard.GetStep() == 1; });
-                                  XTestInput::Chord({}, XK_Escape);
-                              });
+    const int code = RunModalOnDesktop(wizard,
+                                       [&]
+                                       {
+                                           if (!FocusOn(language))
+                                               return;
+                                           XTestInput::Chord({}, XK_Return);
+                                           nextStep = Eventually([&] { return wizard.GetStep() == 1; });
+                                           XTestInput::Chord({}, XK_Escape);
+                                       });
     EXPECT_TRUE(nextStep) << "Enter did not press Next";
     EXPECT_EQ(code, wxID_CANCEL) << "Esc did nothing on the second step";
 }
@@ -228,16 +203,68 @@ TEST_F(QuickStartKeysTest, TheAccessKeyOfASwitchWorksWhileTheChoiceHasTheFocus)
     const int selection = language->GetSelection();
     bool focused = false;
     bool toggled = false;
-    RunModal(wizard,
-             [&]
-             {
-                 focused = FocusOn(language);
-                 XTestInput::Chord({XK_Alt_L}, XK_d); // "&Display icon in the system tray"
-                 toggled = Eventually([&] { return tray->GetValue() != before; });
-                 wizard.EndModal(wxID_CANCEL);
-             });
+    RunModalOnDesktop(wizard,
+                      [&]
+                      {
+                          focused = FocusOn(language);
+                          XTestInput::Chord({XK_Alt_L}, XK_d); // "&Display icon in the system tray"
+                          toggled = Eventually([&] { return tray->GetValue() != before; });
+                          wizard.EndModal(wxID_CANCEL);
+                      });
     EXPECT_TRUE(focused);
     EXPECT_TRUE(toggled) << "Alt+D did not reach the switch";
     EXPECT_EQ(language->GetSelection(), selection) << "the choice took the key";
+}
+
+// In Options > General the switches' access keys work while the focus is in
+// "Interface language".
+TEST_F(KeyboardFocusTest, AccessKeysOfTheGeneralSwitchesWorkFromTheLanguageChoice)
+{
+    QM_RUN_UNDER_WINDOW_MANAGER();
+    CreateFrame();
+    const struct
+    {
+        KeySym key;
+        int toggle;
+        const char* label;
+    } keys[] = {{XK_d, 0, "&Display icon in the system tray"},
+                {XK_m, 1, "&Minimize to the system tray at startup"}};
+    std::vector<std::string> faults;
+    bool opened = false;
+    MainFrame::SetOptionsDialogHook(
+        [&](COptionsDlg& dialog)
+        {
+            opened = dialog.SelectPage("General");
+            COPGeneral* general = dialog.GetGeneralPage();
+            FluentComboBox* language = general->GetLanguageChoice();
+            return RunModalOnDesktop(
+                dialog,
+                [&]
+                {
+                    for (const auto& k : keys)
+                    {
+                        FluentToggle* toggle = general->GetToggle(k.toggle);
+                        EXPECT_EQ(toggle->GetLabel(), k.label);
+                        const bool before = toggle->GetValue();
+                        const int selection = language->GetSelection();
+                        if (!FocusOn(language))
+                        {
+                            faults.push_back(std::string(k.label) + ": the choice took no focus");
+                            continue;
+                        }
+                        XTestInput::Chord({XK_Alt_L}, k.key);
+                        if (!Eventually([&] { return toggle->GetValue() != before; }))
+                            faults.push_back(std::string(k.label) + ": the switch stayed");
+                        if (language->GetSelection() != selection)
+                            faults.push_back(std::string(k.label) + ": the choice took the key");
+                    }
+                    dialog.EndModal(wxID_CANCEL);
+                });
+        });
+    wxCommandEvent options(wxEVT_MENU, wxID_PREFERENCES);
+    m_frame->ProcessWindowEvent(options);
+    MainFrame::SetOptionsDialogHook(nullptr);
+    EXPECT_TRUE(opened) << "no Options dialog at its General page";
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
 }
 } // namespace
