@@ -170,10 +170,10 @@ TEST(PreviewInPartsInput, CtrlEndWhileThePageBuildsShowsItsEnd)
     window->pane->SetNoteText("x", 0, true, true, -1, true);
     MarkdownPreview* preview = window->pane->GetPreview();
     ASSERT_NE(preview, nullptr);
-    preview->SetFocus();
-    PumpFor(50);
-    // Seen first by the window, whatever the preview does with the key.
-    int keys = 0, keysWhileBuilding = 0;
+    ASSERT_TRUE(PumpUntil([preview] { return preview->GetClientSize().y > 0; })) << "the preview has no room";
+    // Seen first by the window, whatever the preview does with the key: the
+    // page then must still be far from complete.
+    int keys = 0, keysWhileBuilding = 0, pageAtKey = 0;
     window->Bind(wxEVT_CHAR_HOOK,
                  [&](wxKeyEvent& event)
                  {
@@ -181,13 +181,16 @@ TEST(PreviewInPartsInput, CtrlEndWhileThePageBuildsShowsItsEnd)
                      {
                          ++keys;
                          keysWhileBuilding += preview->IsBuilding() ? 1 : 0;
+                         pageAtKey = preview->GetVirtualSize().y;
                      }
                      event.Skip();
                  });
-
     window->pane->SetNoteText(LongMarkdownNote(4 << 20) + "\n\nLast words.", 0, true, true, -1, true);
     ASSERT_TRUE(preview->IsBuilding());
-    ASSERT_GT(preview->GetClientSize().y, 0);
+    preview->SetFocus();
+    ASSERT_TRUE(PumpUntil([preview] { return wxWindow::FindFocus() == preview; }))
+        << "the preview took no focus";
+    ASSERT_TRUE(preview->IsBuilding()) << "the page was complete before the key";
     XTestInput::Chord({XK_Control_L}, XK_End);
     ASSERT_TRUE(PumpUntil([&] { return keys > 0; }, 600000)) << "the key did not arrive";
     ASSERT_EQ(keysWhileBuilding, 1) << "the page was complete before the key";
@@ -200,6 +203,7 @@ TEST(PreviewInPartsInput, CtrlEndWhileThePageBuildsShowsItsEnd)
     ASSERT_GT(unitY, 0);
     const int pageHeight = preview->GetVirtualSize().y;
     const int viewBottom = y * unitY + preview->GetClientSize().y;
+    ASSERT_LT(pageAtKey, pageHeight / 2) << "most of the page was built before the key";
     EXPECT_GT(pageHeight, 20 * preview->GetClientSize().y) << "the page is not long";
     EXPECT_GE(viewBottom, pageHeight - unitY) << "the view ends at " << viewBottom << " of " << pageHeight;
     window->Destroy();
