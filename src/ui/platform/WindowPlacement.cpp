@@ -63,10 +63,14 @@ void RequestRect(wxTopLevelWindow* window, const wxRect& rect)
                 // the size. The frame's share is what the server shows now (wx
                 // may not know it yet), and the request goes to the server
                 // itself (GTK skips a size it asked for before).
-                const int width = rect.width - (now.width - gdk_window_get_width(gdk));
-                const int height = rect.height - (now.height - gdk_window_get_height(gdk));
-                if (width > 0 && height > 0)
-                    gdk_window_resize(gdk, width, height);
+                const int frameWidth = now.width - gdk_window_get_width(gdk);
+                const int frameHeight = now.height - gdk_window_get_height(gdk);
+                // A frame the window manager has not sized yet reads smaller
+                // than the window; the caller asks again once it changed.
+                if (frameWidth < 0 || frameHeight < 0 || rect.width <= frameWidth ||
+                    rect.height <= frameHeight)
+                    return;
+                gdk_window_resize(gdk, rect.width - frameWidth, rect.height - frameHeight);
                 return;
             }
             if (now.GetPosition() != rect.GetPosition())
