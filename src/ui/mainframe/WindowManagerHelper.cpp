@@ -109,7 +109,9 @@ void WindowManagerHelper::Attach()
     m_window->PushEventHandler(this);
     m_attached = true;
     // The window manager has placed the window when it maps it, and when it
-    // brings it back from the taskbar.
+    // brings it back from the taskbar; while the first rectangle is asked for,
+    // each answer of the server counts (wx reports no change of a place its
+    // own record already holds).
     if (GtkWidget* widget = m_window->GetHandle())
     {
         const auto observe = G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer helper)
@@ -119,6 +121,16 @@ void WindowManagerHelper::Attach()
                                         });
         m_mapHandler = g_signal_connect(widget, "map-event", observe, this);
         m_stateHandler = g_signal_connect_after(widget, "window-state-event", observe, this);
+        m_configureHandler =
+            g_signal_connect_after(widget, "configure-event",
+                                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data)
+                                              {
+                                                  auto* helper = static_cast<WindowManagerHelper*>(data);
+                                                  if (helper->m_placing)
+                                                      helper->Observe(false);
+                                                  return FALSE;
+                                              }),
+                                   this);
     }
 }
 
@@ -132,7 +144,7 @@ void WindowManagerHelper::Detach()
 {
     if (!m_attached)
         return;
-    for (unsigned long* handler : {&m_mapHandler, &m_stateHandler})
+    for (unsigned long* handler : {&m_mapHandler, &m_stateHandler, &m_configureHandler})
     {
         if (*handler != 0 && m_window->GetHandle())
             g_signal_handler_disconnect(m_window->GetHandle(), *handler);

@@ -65,6 +65,7 @@ private:
     static constexpr int kMostPlacingRequests = 8;
     unsigned long m_mapHandler = 0;
     unsigned long m_stateHandler = 0;
+    unsigned long m_configureHandler = 0;
 
     wxDECLARE_EVENT_TABLE();
 };
