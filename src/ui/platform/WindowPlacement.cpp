@@ -65,12 +65,17 @@ void RequestRect(wxTopLevelWindow* window, const wxRect& rect)
                 // itself (GTK skips a size it asked for before).
                 const int frameWidth = now.width - gdk_window_get_width(gdk);
                 const int frameHeight = now.height - gdk_window_get_height(gdk);
-                // A frame the window manager has not sized yet reads smaller
-                // than the window; the caller asks again once it changed.
-                if (frameWidth < 0 || frameHeight < 0 || rect.width <= frameWidth ||
-                    rect.height <= frameHeight)
+                if (frameWidth >= 0 && frameHeight >= 0 && frameWidth + frameHeight > 0 &&
+                    rect.width > frameWidth && rect.height > frameHeight)
+                {
+                    gdk_window_resize(gdk, rect.width - frameWidth, rect.height - frameHeight);
                     return;
-                gdk_window_resize(gdk, rect.width - frameWidth, rect.height - frameHeight);
+                }
+                // A frame the window manager has not made yet reads no larger
+                // than the window: wx's own idea of the frame then.
+                if (weak->GetSize() == rect.GetSize())
+                    weak->SetSize(rect.width + 1, rect.height + 1);
+                weak->SetSize(rect.width, rect.height);
                 return;
             }
             if (now.GetPosition() != rect.GetPosition())
