@@ -180,14 +180,14 @@ void WindowManagerHelper::Observe(bool sized)
     const bool placedByCompositor = DesktopSession::IsWaylandDisplay();
     // The rectangle asked for comes in steps (the size, then the place), each
     // asked for once the server's rectangle moved on from where the last one
-    // was asked; one still not reached after a few rounds is left as the
-    // window manager has it.
+    // was asked (or again after a few answers without a change); one still
+    // not reached after a few rounds is left as the window manager has it.
     if (m_seenNormal && m_placing && !placedByCompositor)
     {
         wxRect now;
         if (!WindowPlacement::GetFrameRect(m_window, now) || now == m_target)
             m_placing = false;
-        else if (now == m_askedAt)
+        else if (now == m_askedAt && ++m_unchangedAnswers < 3)
             return;
         else if (m_placingRequests < kMostPlacingRequests)
         {
@@ -242,6 +242,7 @@ void WindowManagerHelper::Observe(bool sized)
 void WindowManagerHelper::AskForTarget(const wxRect& now)
 {
     m_askedAt = now;
+    m_unchangedAnswers = 0;
     ++m_placingRequests;
     WindowPlacement::RequestRect(m_window, m_target);
 }

@@ -61,6 +61,7 @@ private:
     bool m_placing = false;
     // The server's rectangle when the last step was asked for.
     wxRect m_askedAt;
+    int m_unchangedAnswers = 0;
     int m_placingRequests = 0;
     static constexpr int kMostPlacingRequests = 8;
     unsigned long m_mapHandler = 0;

@@ -28,6 +28,13 @@ void MoveFrame(wxTopLevelWindow* window, const wxPoint& place)
     if (GdkWindow* gdk = MappedGdkWindow(window))
         gdk_window_move(gdk, place.x, place.y);
 }
+bool InsideADisplay(const wxRect& rect)
+{
+    for (unsigned int i = 0; i < wxDisplay::GetCount(); ++i)
+        if (wxDisplay(i).GetClientArea().Contains(rect))
+            return true;
+    return false;
+}
 } // namespace
 
 bool GetFrameRect(const wxTopLevelWindow* window, wxRect& rect)
@@ -54,15 +61,16 @@ void RequestRect(wxTopLevelWindow* window, const wxRect& rect)
             wxRect now;
             if (!gdk || !GetFrameRect(weak.get(), now))
                 return;
-            if (now.GetSize() != rect.GetSize())
+            if (now.GetSize() != rect.GetSize() && !InsideADisplay(rect))
             {
                 // A window manager keeps an edge that grows while the opposite
                 // one stays on the screen (openbox pulls a window reaching past
-                // the right edge back whole), so the size goes first, where the
-                // window is; the caller asks for the place once the server has
-                // the size. The frame's share is what the server shows now (wx
-                // may not know it yet), and the request goes to the server
-                // itself (GTK skips a size it asked for before).
+                // the right edge back whole), so the size of a window that
+                // reaches past the edge goes first, where the window is; the
+                // caller asks for the place once the server has the size.
+                // The frame's share is what the server shows now (wx may not
+                // know it yet), and the request goes to the server itself
+                // (GTK skips a size it asked for before).
                 const int frameWidth = now.width - gdk_window_get_width(gdk);
                 const int frameHeight = now.height - gdk_window_get_height(gdk);
                 if (frameWidth >= 0 && frameHeight >= 0 && frameWidth + frameHeight > 0 &&
@@ -80,6 +88,11 @@ void RequestRect(wxTopLevelWindow* window, const wxRect& rect)
             }
             if (now.GetPosition() != rect.GetPosition())
                 MoveFrame(weak.get(), rect.GetPosition());
+            if (now.GetSize() == rect.GetSize())
+                return;
+            if (weak->GetSize() == rect.GetSize())
+                weak->SetSize(rect.width + 1, rect.height + 1);
+            weak->SetSize(rect.width, rect.height);
         });
 }
 

@@ -12,9 +12,9 @@ class wxTopLevelWindow;
 
 namespace WindowPlacement
 {
-// Asks for the outer rectangle (frame included) of a mapped window, one step
-// a time: the size when it differs, else the place. The caller asks again
-// once the server's rectangle changed.
+// Asks for the outer rectangle (frame included) of a mapped window; one that
+// reaches past a display's edge one step a time: the size when it differs,
+// else the place. The caller asks again once the server's rectangle changed.
 void RequestRect(wxTopLevelWindow* window, const wxRect& rect);
 // The outer rectangle the window has on the screen while mapped, read from
 // the server (wx's record lags behind the window manager).
