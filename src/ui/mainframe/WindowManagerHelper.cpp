@@ -212,7 +212,7 @@ void WindowManagerHelper::Observe(bool sized)
                     return;
                 }
             }
-            else
+            else if (WindowPlacement::HasWindowManager())
             {
                 // What the server has, not wx's record: that may still hold
                 // the request, or a size from the minimised start.

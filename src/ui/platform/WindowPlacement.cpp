@@ -1,7 +1,11 @@
 #include "ui/platform/WindowPlacement.h"
 
 #include <algorithm>
+#include <cstring>
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 #include <memory>
 #include <wx/app.h>
 #include <wx/display.h>
@@ -36,6 +40,19 @@ bool InsideADisplay(const wxRect& rect)
     return false;
 }
 } // namespace
+
+bool HasWindowManager()
+{
+#ifdef GDK_WINDOWING_X11
+    GdkDisplay* display = gdk_display_get_default();
+    if (display && GDK_IS_X11_DISPLAY(display))
+    {
+        const char* name = gdk_x11_screen_get_window_manager_name(gdk_display_get_default_screen(display));
+        return name && std::strcmp(name, "unknown") != 0;
+    }
+#endif
+    return true;
+}
 
 bool GetFrameRect(const wxTopLevelWindow* window, wxRect& rect)
 {

@@ -16,6 +16,9 @@ namespace WindowPlacement
 // reaches past a display's edge one step a time: the size when it differs,
 // else the place. The caller asks again once the server's rectangle changed.
 void RequestRect(wxTopLevelWindow* window, const wxRect& rect);
+// Whether a window manager runs (without one the server gives every window
+// what it asks for).
+bool HasWindowManager();
 // The outer rectangle the window has on the screen while mapped, read from
 // the server (wx's record lags behind the window manager).
 bool GetFrameRect(const wxTopLevelWindow* window, wxRect& rect);
