@@ -1,8 +1,10 @@
 // Printing notes: Markdown printouts with their images, plain-text pages, the
 // main window's print and preview commands, printed into PDF files.
+#include "AppearanceTestSupport.h"
 #include "GtkPrintDialogDriver.h"
 #include "MainFrameTestSupport.h"
 #include "PdfPrintout.h"
+#include "PrintedUnderline.h"
 #include "markdown/MarkdownHtml.h"
 #include "markdown/MarkdownImages.h"
 #include "ui/printing/MarkdownPrintout.h"
@@ -13,8 +15,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
+#include <wx/choice.h>
 #include <wx/cmndata.h>
 #include <wx/dcmemory.h>
 #include <wx/print.h>
@@ -603,95 +607,6 @@ TEST_F(PrintCommandsTest, CancelWhileAPrintJobPaginatesEndsTheJob)
     EXPECT_TRUE(m_frame->IsEnabled());
 }
 
-namespace
-{
-// The link colour of printouts, in a page image: blue, at least half covered.
-bool LinkInk(const wxImage& image, int x, int y)
-{
-    return image.GetBlue(x, y) > image.GetRed(x, y) + 40 && image.GetGreen(x, y) < 164;
-}
-
-bool BlackInk(const wxImage& image, int x, int y)
-{
-    return image.GetGreen(x, y) < 128 && !LinkInk(image, x, y);
-}
-
-template <typename Ink> bool RowHas(const wxImage& image, int y, Ink ink, int minRun = 1)
-{
-    int run = 0;
-    for (int x = 0; x < image.GetWidth(); ++x)
-        if ((run = ink(image, x, y) ? run + 1 : 0) >= minRun)
-            return true;
-    return false;
-}
-
-// The first link underline of a printed page, found as rows of one long
-// blue run, and the black words of its line, which have no descenders.
-struct Underline
-{
-    int top = -1;
-    int thickness = 0;
-    int baseline = -1; // the first row below the words' ink
-    int textTop = -1;
-    int stem = 0; // the commonest width of the words' strokes
-    int nextLineTop = -1;
-};
-
-Underline FindUnderline(const wxImage& image)
-{
-    Underline u;
-    const int height = image.GetHeight();
-    for (int y = 0; y < height && u.top < 0; ++y)
-        if (RowHas(image, y, LinkInk, 60))
-            u.top = y;
-    if (u.top < 0)
-        return u;
-    while (u.top + u.thickness < height && RowHas(image, u.top + u.thickness, LinkInk, 60))
-        ++u.thickness;
-    const int below = u.top + u.thickness;
-    for (int y = below - 1; y > u.top - 100 && y >= 0 && u.baseline < 0; --y)
-        if (RowHas(image, y, BlackInk))
-            u.baseline = y + 1;
-    if (u.baseline < 0)
-        return u;
-    u.textTop = u.baseline - 1;
-    while (u.textTop > 0 && RowHas(image, u.textTop - 1, BlackInk))
-        --u.textTop;
-    std::map<int, int> widths;
-    for (int y = u.textTop; y < u.baseline; ++y)
-        for (int x = 0, run = 0; x <= image.GetWidth(); ++x)
-            if (x < image.GetWidth() && BlackInk(image, x, y))
-                ++run;
-            else if (run > 0)
-            {
-                ++widths[run];
-                run = 0;
-            }
-    for (const auto& [width, count] : widths)
-        if (width < 12 && (u.stem == 0 || count > widths[u.stem]))
-            u.stem = width;
-    for (int y = below; y < height && u.nextLineTop < 0; ++y)
-        if (RowHas(image, y, BlackInk))
-            u.nextLineTop = y;
-    return u;
-}
-
-// The bar is thinner than one and a half strokes of the letters, its centre
-// just below the baseline, clear of the next line.
-void ExpectTheFontsUnderline(const Underline& u)
-{
-    const std::string measured = "bar " + std::to_string(u.top) + "+" + std::to_string(u.thickness) +
-                                 ", baseline " + std::to_string(u.baseline) + ", text top " +
-                                 std::to_string(u.textTop) + ", stem " + std::to_string(u.stem) +
-                                 ", next line " + std::to_string(u.nextLineTop);
-    EXPECT_LE(u.thickness * 2, u.stem * 3) << "too thick: " << measured;
-    const double centre = u.top + u.thickness / 2.0;
-    EXPECT_GE(centre, u.baseline) << measured;
-    EXPECT_LE(centre - u.baseline, (u.baseline - u.textTop) / 8.0) << "too low: " << measured;
-    EXPECT_GT(u.nextLineTop, u.top + u.thickness) << "over the next line: " << measured;
-}
-} // namespace
-
 // Printed links are underlined as on the screen: a bar thinner than the
 // letters' strokes just below the words, clear of the next line.
 TEST_F(PrintCommandsTest, PrintedLinksHaveTheUnderlineOfTheirFont)
@@ -724,9 +639,117 @@ TEST_F(PrintCommandsTest, PrintedLinksHaveTheUnderlineOfTheirFont)
     const wxImage page(m_dir.File("links.png"), wxBITMAP_TYPE_PNG);
     ASSERT_TRUE(page.IsOk());
 
-    const Underline u = FindUnderline(page);
+    const PrintedUnderline::Underline u = PrintedUnderline::FindUnderline(page);
     ASSERT_GE(u.top, 0) << "no underline";
     ASSERT_GE(u.baseline, 0) << "no words over the underline";
     ASSERT_GT(u.stem, 0);
-    ExpectTheFontsUnderline(u);
+    PrintedUnderline::ExpectTheFontsUnderline(u);
+}
+
+namespace
+{
+// The white page the preview canvas shows at its centre, without its frame.
+wxImage PageOnCanvas(const wxImage& canvas)
+{
+    const auto white = [&canvas](int x, int y)
+    { return canvas.GetRed(x, y) == 255 && canvas.GetGreen(x, y) == 255 && canvas.GetBlue(x, y) == 255; };
+    const int cx = canvas.GetWidth() / 2, cy = canvas.GetHeight() / 2;
+    if (!canvas.IsOk() || !white(cx, cy))
+        return wxImage();
+    int left = cx, right = cx;
+    while (left > 0 && white(left - 1, cy))
+        --left;
+    while (right + 1 < canvas.GetWidth() && white(right + 1, cy))
+        ++right;
+    int top = cy, bottom = cy;
+    // Up and down in the left margin, clear of the text.
+    while (top > 0 && white(left, top - 1))
+        --top;
+    while (bottom + 1 < canvas.GetHeight() && white(left, bottom + 1))
+        ++bottom;
+    return canvas.GetSubImage(wxRect(left, top, right - left + 1, bottom - top + 1));
+}
+} // namespace
+
+// The preview window draws links as the page does, at small and large
+// zooms: a thin bar just below the words, clear of the next line.
+TEST_F(PrintCommandsTest, PreviewedLinksHaveTheUnderlineOfTheirFont)
+{
+    wxString markdown;
+    for (int i = 0; i < 6; ++i)
+        markdown += "Line with [a link to a page far away](https://example.invalid/) in it  \n";
+    const int id = AddNote("Links", markdown, 2);
+    ASSERT_GT(id, 0);
+    m_config->Write("/Options/LastSelectedNote", id);
+    CreateFrame();
+    ASSERT_EQ(m_frame->GetCurrentNoteId(), id);
+    wxCommandEvent command(wxEVT_MENU, wxID_PREVIEW);
+    m_frame->ProcessWindowEvent(command);
+    wxPreviewFrame* frame = OpenPreview();
+    ASSERT_TRUE(frame) << "no preview window";
+    wxPreviewControlBar* bar = nullptr;
+    wxPreviewCanvas* canvas = nullptr;
+    for (wxWindow* child : frame->GetChildren())
+    {
+        if (auto* found = dynamic_cast<wxPreviewControlBar*>(child))
+            bar = found;
+        if (auto* found = dynamic_cast<wxPreviewCanvas*>(child))
+            canvas = found;
+    }
+    wxChoice* zoom = nullptr;
+    for (wxWindow* child : bar ? bar->GetChildren() : wxWindowList())
+        if (auto* found = dynamic_cast<wxChoice*>(child))
+            zoom = found;
+    if (!canvas || !zoom)
+        frame->Close(true);
+    ASSERT_TRUE(canvas && zoom) << "no canvas or zoom choice";
+    // On the screen, where its pixels can be read back.
+    frame->SetSize(0, 0, 1000, 900);
+    // The canvas as painted anew: two captures in a row agree, differ from
+    // the last one painted and show the page.
+    const auto same = [](const wxImage& a, const wxImage& b)
+    {
+        return a.IsOk() && b.IsOk() && a.GetSize() == b.GetSize() &&
+               memcmp(a.GetData(), b.GetData(), size_t(a.GetWidth()) * a.GetHeight() * 3) == 0;
+    };
+    wxImage shown, last;
+    const auto painted = [&](const std::function<bool(const wxImage&)>& done)
+    {
+        const bool ok = Eventually(
+            [&]
+            {
+                const wxImage before = shown;
+                shown = AppearanceTest::CaptureScreen(
+                    wxRect(canvas->ClientToScreen(wxPoint(0, 0)), canvas->GetClientSize()));
+                if (!same(before, shown) || same(shown, last))
+                    return false;
+                const wxImage page = PageOnCanvas(shown);
+                return page.IsOk() && done(page);
+            });
+        last = shown;
+        return ok;
+    };
+    ASSERT_TRUE(painted([](const wxImage&) { return true; })) << "no page on the canvas";
+    for (const int percent : {30, 50, 150})
+    {
+        SCOPED_TRACE(std::to_string(percent) + " %");
+        bar->SetZoomControl(percent);
+        wxCommandEvent choose(wxEVT_CHOICE, zoom->GetId());
+        choose.SetEventObject(zoom);
+        zoom->ProcessWindowEvent(choose);
+        EXPECT_EQ(bar->GetPrintPreview()->GetZoom(), percent);
+        const PrintedUnderline::Inks inks =
+            percent < 100 ? PrintedUnderline::FaintInks() : PrintedUnderline::Inks();
+        PrintedUnderline::Underline u;
+        const bool found = painted(
+            [&](const wxImage& onCanvas)
+            {
+                u = PrintedUnderline::FindUnderline(onCanvas, inks);
+                return u.baseline >= 0 && u.stem > 0;
+            });
+        EXPECT_TRUE(found) << "no link's line on the page";
+        if (found)
+            PrintedUnderline::ExpectTheFontsUnderline(u, inks);
+    }
+    frame->Close(true);
 }
