@@ -14,6 +14,9 @@ constexpr int kFollowCaretRounds = 8;
 NoteEditor::NoteEditor(wxWindow* parent)
     : wxStyledTextCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxWANTS_CHARS)
 {
+    // The lines in sight keep their layout: the paint draws the lines it has
+    // just wrapped without measuring them again.
+    SetLayoutCache(wxSTC_CACHE_PAGE);
     Bind(wxEVT_KEY_DOWN, &NoteEditor::OnEditorKey, this);
     Bind(wxEVT_PAINT, &NoteEditor::OnEditorPaint, this);
     Bind(wxEVT_MOUSEWHEEL, &NoteEditor::OnEditorMouse, this);
@@ -98,13 +101,19 @@ void NoteEditor::WrapStep(wxIdleEvent& idle)
     m_inStep = true;
     m_refreshHeld = false;
     bool more = false;
-    do
+    // A chunk is not cut: the next one runs only when one as long as the last
+    // still fits in the budget.
+    for (auto chunkStart = start;;)
     {
         wxIdleEvent chunk;
         chunk.SetEventObject(this);
         wxStyledTextCtrl::ProcessEvent(chunk);
         more = chunk.MoreRequested();
-    } while (more && std::chrono::steady_clock::now() - start < kStepBudget);
+        const auto now = std::chrono::steady_clock::now();
+        if (!more || (now - start) + (now - chunkStart) > kStepBudget)
+            break;
+        chunkStart = now;
+    }
     m_inStep = false;
     m_wrapPending = more;
     if (more)
