@@ -317,10 +317,26 @@ Memory MemoryBefore()
     return ReadMemory();
 }
 
-void ReportMemory(benchmark::State& state, const char* what, const Memory& before, const Memory& after)
+// The growth resident and at its peak, and what stays once freed memory
+// went back to the system.
+struct Growth
 {
-    state.counters[std::string(what) + "_mb"] = after.resident - before.resident;
-    state.counters[std::string(what) + "_peak_mb"] = after.peak - before.resident;
+    double resident = 0, peak = 0, live = 0;
+};
+
+Growth MeasureGrowth(const Memory& before)
+{
+    const Memory after = ReadMemory();
+    malloc_trim(0);
+    return {after.resident - before.resident, after.peak - before.resident,
+            ReadMemory().resident - before.resident};
+}
+
+void ReportMemory(benchmark::State& state, const char* what, const Growth& growth)
+{
+    state.counters[std::string(what) + "_mb"] = growth.resident;
+    state.counters[std::string(what) + "_peak_mb"] = growth.peak;
+    state.counters[std::string(what) + "_live_mb"] = growth.live;
 }
 
 void MemoryOurs(benchmark::State& state, size_t megabytes)
@@ -333,14 +349,18 @@ void MemoryOurs(benchmark::State& state, size_t megabytes)
     pane->SetNoteText("x", 0, true, true, -1, false);
     WaitIdle(editor);
     const Memory before = MemoryBefore();
-    Memory opened, previewed;
+    Growth opened, previewed;
     for (auto _ : state)
     {
         const auto start = Clock::now();
         pane->SetNoteText(note, 0, true, true, -1, false);
         WaitIdle(editor);
         state.SetIterationTime(Since(start));
-        opened = ReadMemory();
+        // The editor gives freed memory back a moment after the wrap.
+        const auto settle = Clock::now();
+        while (Since(settle) < 0.5)
+            Pump();
+        opened = MeasureGrowth(before);
         pane->SetPreviewMode(true);
         MarkdownPreview* preview = pane->GetPreview();
         while (preview && preview->IsBuilding())
@@ -350,11 +370,11 @@ void MemoryOurs(benchmark::State& state, size_t megabytes)
             preview->ProcessWindowEvent(idle);
         }
         WaitIdle(editor);
-        previewed = ReadMemory();
+        previewed = MeasureGrowth(before);
     }
-    ReportMemory(state, "opened", before, opened);
-    ReportMemory(state, "preview", before, previewed);
-    state.counters["resident_mb"] = previewed.resident;
+    ReportMemory(state, "opened", opened);
+    ReportMemory(state, "preview", previewed);
+    state.counters["resident_mb"] = ReadMemory().resident;
     pane->SetNoteText("x", 0, true, true, -1, false);
     WaitIdle(editor);
 }
@@ -364,7 +384,7 @@ void MemoryBare(benchmark::State& state, size_t megabytes)
     const wxString& note = Note(megabytes);
     BareEditor bare(true);
     const Memory before = MemoryBefore();
-    Memory opened;
+    Growth opened;
     for (auto _ : state)
     {
         const auto start = Clock::now();
@@ -372,9 +392,9 @@ void MemoryBare(benchmark::State& state, size_t megabytes)
         PressCtrlEnd(bare.editor);
         WaitIdle(bare.editor);
         state.SetIterationTime(Since(start));
-        opened = ReadMemory();
+        opened = MeasureGrowth(before);
     }
-    ReportMemory(state, "opened", before, opened);
+    ReportMemory(state, "opened", opened);
 }
 } // namespace
 

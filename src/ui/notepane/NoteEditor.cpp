@@ -1,5 +1,7 @@
 #include "ui/notepane/NoteEditor.h"
 
+#include "platform/ProcessMemory.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -7,6 +9,9 @@ namespace
 {
 // The idle work of one step: half a frame, the rest is left to the paint.
 constexpr std::chrono::milliseconds kStepBudget(8);
+// Text from this size on, once wrapped, gives back the memory freed meanwhile.
+constexpr int kLargeNote = 1 << 20;
+constexpr int kReturnMemoryDelay = 250;
 // Rounds of paint and scroll after a move until the caret stays in sight.
 constexpr int kFollowCaretRounds = 8;
 } // namespace
@@ -17,6 +22,7 @@ NoteEditor::NoteEditor(wxWindow* parent)
     // The lines in sight keep their layout: the paint draws the lines it has
     // just wrapped without measuring them again.
     SetLayoutCache(wxSTC_CACHE_PAGE);
+    m_memoryTimer.Bind(wxEVT_TIMER, [](wxTimerEvent&) { ProcessMemory::ReturnFreedMemory(); });
     Bind(wxEVT_KEY_DOWN, &NoteEditor::OnEditorKey, this);
     Bind(wxEVT_PAINT, &NoteEditor::OnEditorPaint, this);
     Bind(wxEVT_MOUSEWHEEL, &NoteEditor::OnEditorMouse, this);
@@ -124,6 +130,12 @@ void NoteEditor::WrapStep(wxIdleEvent& idle)
     m_refreshHeld = false;
     if (!more || moved)
         ApplyScrollbar();
+    // Once the paints of the wrapped view are done too.
+    if (!more && m_returnMemory)
+    {
+        m_returnMemory = false;
+        m_memoryTimer.StartOnce(kReturnMemoryDelay);
+    }
 }
 
 void NoteEditor::GoToEnd(bool extend)
@@ -338,6 +350,10 @@ void NoteEditor::OnEditorModified(wxStyledTextEvent& event)
     // Scintilla wraps changed lines on idle time; the next step tells.
     if ((event.GetModificationType() & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT)) &&
         GetWrapMode() != wxSTC_WRAP_NONE)
+    {
         m_wrapPending = true;
+        if (event.GetLength() >= kLargeNote)
+            m_returnMemory = true;
+    }
     event.Skip();
 }

@@ -5,10 +5,12 @@
 // scroll bar follows when the note is wrapped), and Ctrl+End and the caret
 // keys move at once while the rest of the note still wraps: Scintilla wraps
 // every line before it moves the caret past the lines it has wrapped, while a
-// paint wraps the lines in sight, and those are all a move needs.
+// paint wraps the lines in sight, and those are all a move needs. Once a large
+// text is wrapped, the memory freed meanwhile goes back to the system.
 #pragma once
 
 #include <wx/stc/stc.h>
+#include <wx/timer.h>
 
 class NoteEditor : public wxStyledTextCtrl
 {
@@ -61,6 +63,8 @@ private:
     bool m_inStep = false;
     bool m_refreshHeld = false;
     bool m_wrapPending = false;
+    bool m_returnMemory = false;
+    wxTimer m_memoryTimer;
     // The vertical scroll bar while a step defers it: GTK repaints the whole
     // view for each change of its range.
     bool m_scrollDeferred = false;
