@@ -169,7 +169,7 @@ void RenderFileLinkCandidates(benchmark::State& state, int64_t count)
 }
 
 // A pasted table whose cell holds a link and an image with `count` "&" and
-// "|" in their addresses and code with `count` "|" (about 400 and 800 KB).
+// "|" in their addresses and code with `count` "|" (about 0.8 and 1.6 MB).
 void ConvertPaste(benchmark::State& state, int64_t count)
 {
     EnsureWx();
@@ -218,7 +218,7 @@ struct LinearCase
 const LinearCase kLinearCases[] = {
     {"BareAddresses16000vs8000", RenderBareAddresses, 8000, false, benchmark::kMillisecond},
     {"FileLinks2nVsN", RenderFileLinkCandidates, 200000, true, benchmark::kMillisecond},
-    {"PasteConversion2nVsN", ConvertPaste, 24000, true, benchmark::kMillisecond},
+    {"PasteConversion2nVsN", ConvertPaste, 48000, true, benchmark::kMillisecond},
     {"RecordReading2nVsN", ReadEmptyLineRecord, 32768, true, benchmark::kMicrosecond},
 };
 
