@@ -169,7 +169,7 @@ void RenderFileLinkCandidates(benchmark::State& state, int64_t count)
 }
 
 // A pasted table whose cell holds a link and an image with `count` "&" and
-// "|" in their addresses and code with `count` "|" (about 100 and 200 KB).
+// "|" in their addresses and code with `count` "|" (about 0.8 and 1.6 MB).
 void ConvertPaste(benchmark::State& state, int64_t count)
 {
     EnsureWx();
@@ -203,7 +203,9 @@ void ReadEmptyLineRecord(benchmark::State& state, int64_t bytes)
 }
 
 // Linear work: "<group>/ours" at twice the size of "<group>/baseline" takes
-// about twice as long.
+// about twice as long. The pairs run long enough that a burst of other work
+// on the machine weighs little against the time measured.
+constexpr double kDoublingMinTime = 1.0;
 struct LinearCase
 {
     const char* group;
@@ -215,8 +217,8 @@ struct LinearCase
 
 const LinearCase kLinearCases[] = {
     {"BareAddresses16000vs8000", RenderBareAddresses, 8000, false, benchmark::kMillisecond},
-    {"FileLinks2nVsN", RenderFileLinkCandidates, 50000, true, benchmark::kMillisecond},
-    {"PasteConversion2nVsN", ConvertPaste, 6000, true, benchmark::kMillisecond},
+    {"FileLinks2nVsN", RenderFileLinkCandidates, 200000, true, benchmark::kMillisecond},
+    {"PasteConversion2nVsN", ConvertPaste, 48000, true, benchmark::kMillisecond},
     {"RecordReading2nVsN", ReadEmptyLineRecord, 32768, true, benchmark::kMicrosecond},
 };
 
@@ -234,7 +236,7 @@ const LinearCase kLinearCases[] = {
                           ->Arg(size)
                     : benchmark::RegisterBenchmark(name.c_str(), [run, size = size](benchmark::State& state)
                                                    { run(state, size); });
-            b->Unit(c.unit);
+            b->Unit(c.unit)->MinTime(kDoublingMinTime);
         }
     return true;
 }();

@@ -1,14 +1,21 @@
 // The editor with large Markdown notes, word wrap on: Ctrl+End in a freshly
 // opened 4 MB note against the same jump in a bare editor without wrap, and
 // the idle work after opening a note (all of it, and its longest step) against
-// a bare wrapping editor that wraps the whole note at once. The counters show
-// the full repaints of the editor while it works.
+// a bare wrapping editor that wraps the whole note at once (and the first
+// paint of the note in it). The counters show the full repaints of the editor
+// while it works, and which kind of step was the longest. The memory of a
+// 1 MB and a 4 MB note, resident and at its peak, once opened and wrapped (and
+// once its preview is built), against a bare editor given the same text.
 #include "NotePaneBenchSupport.h"
+#include "ui/notepane/MarkdownPreview.h"
 #include "ui/notepane/NotePane.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <fstream>
 #include <gtk/gtk.h>
+#include <malloc.h>
+#include <string>
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/stc/stc.h>
@@ -44,12 +51,22 @@ struct Paints
 struct Steps
 {
     explicit Steps(wxWindow* editor = nullptr) : m_editor(editor) {}
-    template <typename Work> void Timed(Work&& work)
+    // Kinds of step: a GTK dispatch (events and paints), wx's pending
+    // events, an idle round of the editor.
+    enum Kind
+    {
+        Dispatch,
+        Pending,
+        Idle,
+        Kinds
+    };
+    template <typename Work> void Timed(Work&& work, Kind kind = Pending)
     {
         const auto start = Clock::now();
         work();
         const double step = Since(start);
         longest = std::max(longest, step);
+        longestOf[kind] = std::max(longestOf[kind], step);
         total += step;
         ++count;
     }
@@ -59,8 +76,8 @@ struct Steps
     {
         wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
         while (gtk_events_pending())
-            Timed([] { gtk_main_iteration_do(FALSE); });
-        Timed([] { wxTheApp->ProcessPendingEvents(); });
+            Timed([] { gtk_main_iteration_do(FALSE); }, Dispatch);
+        Timed([] { wxTheApp->ProcessPendingEvents(); }, Pending);
         bool more = false;
         if (m_editor)
             Timed(
@@ -69,12 +86,14 @@ struct Steps
                     wxIdleEvent idle;
                     m_editor->ProcessWindowEvent(idle);
                     more = idle.MoreRequested();
-                });
+                },
+                Idle);
         wxIdleEvent::SetMode(wxIDLE_PROCESS_ALL);
         return more || gtk_events_pending() || wxTheApp->HasPendingEvents();
     }
     wxWindow* m_editor;
     double longest = 0, total = 0;
+    double longestOf[Kinds] = {};
     long count = 0;
 };
 
@@ -217,6 +236,9 @@ void IdleAfterOpenOurs(benchmark::State& state, size_t megabytes, bool longest)
         paintsAll = paints.all;
     }
     state.counters["longest_step_ms"] = steps.longest * 1000;
+    state.counters["longest_dispatch_ms"] = steps.longestOf[Steps::Dispatch] * 1000;
+    state.counters["longest_pending_ms"] = steps.longestOf[Steps::Pending] * 1000;
+    state.counters["longest_idle_ms"] = steps.longestOf[Steps::Idle] * 1000;
     state.counters["total_ms"] = steps.total * 1000;
     state.counters["load_ms"] = load * 1000;
     state.counters["steps"] = static_cast<double>(steps.count);
@@ -240,20 +262,139 @@ void WrapAllBare(benchmark::State& state, size_t megabytes)
     state.counters["display_lines"] = bare.editor->VisibleFromDocLine(bare.editor->GetLineCount() - 1) + 1;
 }
 
-// The floor of one step: a full paint of the bare wrapping editor.
+// The floor of one step: the first paint of the freshly opened note in the
+// bare wrapping editor, which lays out and wraps the lines in sight as ours
+// must (a counter: a repaint of a view already laid out).
 void PaintBare(benchmark::State& state)
 {
     BareEditor bare(true);
-    bare.Open(Note(4));
-    WaitIdle();
+    double repaint = 0;
     for (auto _ : state)
     {
+        bare.editor->SetText("x");
+        ShowOpened();
+        bare.editor->SetText(Note(4));
         bare.editor->Refresh(false);
-        const auto start = Clock::now();
+        auto start = Clock::now();
         bare.editor->Update();
         ShowOpened();
         state.SetIterationTime(Since(start));
+        bare.editor->Refresh(false);
+        start = Clock::now();
+        bare.editor->Update();
+        ShowOpened();
+        repaint = Since(start);
     }
+    state.counters["repaint_ms"] = repaint * 1000;
+}
+
+// VmRSS and VmHWM of this process in MB.
+struct Memory
+{
+    double resident = 0, peak = 0;
+};
+
+Memory ReadMemory()
+{
+    Memory memory;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+    {
+        const auto kb = [&line] { return std::stod(line.substr(line.find(':') + 1)) / 1024; };
+        if (line.rfind("VmRSS:", 0) == 0)
+            memory.resident = kb();
+        else if (line.rfind("VmHWM:", 0) == 0)
+            memory.peak = kb();
+    }
+    return memory;
+}
+
+// Freed memory back to the system and the peak set to what is resident now.
+Memory MemoryBefore()
+{
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return ReadMemory();
+}
+
+// The growth resident and at its peak, and what stays once freed memory
+// went back to the system.
+struct Growth
+{
+    double resident = 0, peak = 0, live = 0;
+};
+
+Growth MeasureGrowth(const Memory& before)
+{
+    const Memory after = ReadMemory();
+    malloc_trim(0);
+    return {after.resident - before.resident, after.peak - before.resident,
+            ReadMemory().resident - before.resident};
+}
+
+void ReportMemory(benchmark::State& state, const char* what, const Growth& growth)
+{
+    state.counters[std::string(what) + "_mb"] = growth.resident;
+    state.counters[std::string(what) + "_peak_mb"] = growth.peak;
+    state.counters[std::string(what) + "_live_mb"] = growth.live;
+}
+
+void MemoryOurs(benchmark::State& state, size_t megabytes)
+{
+    const wxString& note = Note(megabytes);
+    PaneWindow window;
+    NotePane* pane = window.pane;
+    wxStyledTextCtrl* editor = pane->GetEditor();
+    pane->SetNoteText("x", 0, true, true, -1, true);
+    pane->SetNoteText("x", 0, true, true, -1, false);
+    WaitIdle(editor);
+    const Memory before = MemoryBefore();
+    Growth opened, previewed;
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        pane->SetNoteText(note, 0, true, true, -1, false);
+        WaitIdle(editor);
+        state.SetIterationTime(Since(start));
+        // The editor gives freed memory back a moment after the wrap.
+        const auto settle = Clock::now();
+        while (Since(settle) < 0.5)
+            Pump();
+        opened = MeasureGrowth(before);
+        pane->SetPreviewMode(true);
+        MarkdownPreview* preview = pane->GetPreview();
+        while (preview && preview->IsBuilding())
+        {
+            Pump();
+            wxIdleEvent idle;
+            preview->ProcessWindowEvent(idle);
+        }
+        WaitIdle(editor);
+        previewed = MeasureGrowth(before);
+    }
+    ReportMemory(state, "opened", opened);
+    ReportMemory(state, "preview", previewed);
+    state.counters["resident_mb"] = ReadMemory().resident;
+    pane->SetNoteText("x", 0, true, true, -1, false);
+    WaitIdle(editor);
+}
+
+void MemoryBare(benchmark::State& state, size_t megabytes)
+{
+    const wxString& note = Note(megabytes);
+    BareEditor bare(true);
+    const Memory before = MemoryBefore();
+    Growth opened;
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        bare.editor->SetText(note);
+        PressCtrlEnd(bare.editor);
+        WaitIdle(bare.editor);
+        state.SetIterationTime(Since(start));
+        opened = MeasureGrowth(before);
+    }
+    ReportMemory(state, "opened", opened);
 }
 } // namespace
 
@@ -297,3 +438,25 @@ BENCHMARK(PaintBare)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+// Not a pair: the time column is the open and the wrap, the counters are the
+// memory.
+BENCHMARK_CAPTURE(MemoryOurs, ours, 1)
+    ->Name("EditorMemory1MB")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(MemoryBare, baseline, 1)
+    ->Name("EditorMemory1MBBareEditor")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(MemoryOurs, ours, 4)
+    ->Name("EditorMemory4MB")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(MemoryBare, baseline, 4)
+    ->Name("EditorMemory4MBBareEditor")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);

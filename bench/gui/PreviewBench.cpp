@@ -1,9 +1,10 @@
-// Large Markdown notes in the real note pane: the preview's page of a 1 MB
-// and a 4 MB note against our renderer's HTML of the same note (the preview
-// cannot show a page faster than it is written), the switch of a 4 MB note to
-// its preview with the page built in parts (the longest step of the GUI
-// thread, and all of them), and the editor loading a 4 MB note with the
-// longest step of the event loop while it wraps lines.
+// Large Markdown notes in the real note pane against a bare wxHtmlWindow of
+// the same size given the same page with SetPage on the same thread: the
+// preview's page of a 1 MB and a 4 MB note, the switch of a 4 MB note to its
+// preview with the page built in parts (the longest step of the GUI thread,
+// and all of them, the rendering of the note included), and the editor
+// loading a 4 MB note with the longest step of the event loop while it wraps
+// lines.
 #include "NotePaneBenchSupport.h"
 #include "markdown/MarkdownHtml.h"
 #include "ui/notepane/MarkdownPreview.h"
@@ -19,6 +20,7 @@
 #include <vector>
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/html/htmlwin.h>
 #include <wx/stc/stc.h>
 
 namespace
@@ -58,11 +60,34 @@ void PreviewPage(benchmark::State& state, size_t megabytes, bool cache)
     parser->SetExtentCache(true);
 }
 
-void RenderHtml(benchmark::State& state, size_t megabytes)
+// The floor: the same page in a bare wxHtmlWindow as large as the preview.
+void BareHtmlPage(benchmark::State& state, size_t megabytes)
 {
-    const wxString& note = Note(megabytes);
+    wxSize size;
+    {
+        PaneWindow window;
+        window.pane->SetNoteText("x", 0, true, true, -1, true);
+        if (!window.pane->GetPreview())
+            std::abort();
+        size = window.pane->GetPreview()->GetSize();
+    }
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "bare page", wxPoint(0, 0), wxSize(900, 700));
+    auto* html = new wxHtmlWindow(frame, wxID_ANY, wxDefaultPosition, size);
+    frame->Show();
+    for (int i = 0; i < 3; ++i)
+        Pump();
+    html->SetSize(size);
+    const wxString page = PageOf(Note(megabytes));
     for (auto _ : state)
-        benchmark::DoNotOptimize(PageOf(note));
+    {
+        html->SetPage("<html><body></body></html>");
+        Pump();
+        const auto start = Clock::now();
+        html->SetPage(page);
+        state.SetIterationTime(Since(start));
+    }
+    delete frame;
+    Pump();
 }
 
 // The switch of a 4 MB note to its preview, as Ctrl+Tab does it, then the
@@ -163,8 +188,9 @@ BENCHMARK_CAPTURE(PreviewPage, ours, 1, true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK_CAPTURE(RenderHtml, baseline, 1)
+BENCHMARK_CAPTURE(BareHtmlPage, baseline, 1)
     ->Name("PreviewPage1MB/baseline")
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK_CAPTURE(PreviewPage, ours, 4, true)
@@ -172,19 +198,21 @@ BENCHMARK_CAPTURE(PreviewPage, ours, 4, true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
-BENCHMARK_CAPTURE(RenderHtml, baseline, 4)
+BENCHMARK_CAPTURE(BareHtmlPage, baseline, 4)
     ->Name("PreviewPage4MB/baseline")
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
-// The page in parts: the longest single step against the renderer alone (one
-// step can be no shorter), and all steps against the same.
+// The page in parts: the longest single step, and all steps, against the
+// bare window's one SetPage of the whole page.
 BENCHMARK_CAPTURE(PreviewBuild, ours, true)
     ->Name("PreviewLongestStep4MB/ours")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
-BENCHMARK_CAPTURE(RenderHtml, baseline, 4)
+BENCHMARK_CAPTURE(BareHtmlPage, baseline, 4)
     ->Name("PreviewLongestStep4MB/baseline")
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 BENCHMARK_CAPTURE(PreviewBuild, ours, false)
@@ -192,8 +220,9 @@ BENCHMARK_CAPTURE(PreviewBuild, ours, false)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
-BENCHMARK_CAPTURE(RenderHtml, baseline, 4)
+BENCHMARK_CAPTURE(BareHtmlPage, baseline, 4)
     ->Name("PreviewInParts4MB/baseline")
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 // Without the extent cache, as the framework measures on its own.

@@ -233,15 +233,17 @@ std::optional<ReplacementRecord> ReadReplacementRecord(const wxString& databaseP
     std::string content;
     if (!ReadSmallFile(ReplacementRecordPath(databasePath), content))
         return std::nullopt;
-    // The record's eight lines; whatever follows them is not looked at.
-    const wxString text = wxString::FromUTF8(content.data(), content.size());
+    // The record's eight lines; whatever follows them is only checked to be
+    // UTF-8, without converting it.
+    if (wxConvUTF8.ToWChar(nullptr, 0, content.data(), content.size()) == wxCONV_FAILED)
+        return std::nullopt;
     std::vector<wxString> lines;
-    for (size_t from = 0; lines.size() < 8 && from <= text.length();)
+    for (size_t from = 0; lines.size() < 8 && from <= content.size();)
     {
-        size_t end = text.find('\n', from);
-        if (end == wxString::npos)
-            end = text.length();
-        lines.push_back(text.substr(from, end - from));
+        size_t end = content.find('\n', from);
+        if (end == std::string::npos)
+            end = content.size();
+        lines.push_back(wxString::FromUTF8(content.data() + from, end - from));
         from = end + 1;
     }
     if (lines.size() < 8 || lines[0] != kRecordHeading)

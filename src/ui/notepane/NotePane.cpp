@@ -155,7 +155,10 @@ void NotePane::SetNoteText(const wxString& text, int caret, bool markdown, bool 
         }
     }
     m_editor->SetReadOnly(false);
-    const wxString normalized = NormalizeLineEndings(text);
+    // Most notes hold no CR: their text goes to the editor without a copy.
+    const bool carriageReturns = text.find('\r') != wxString::npos;
+    const wxString normalizedCopy = carriageReturns ? NormalizeLineEndings(text) : wxString();
+    const wxString& normalized = carriageReturns ? normalizedCopy : text;
     m_editor->SetUndoCollection(false);
     m_editor->SetText(normalized);
     m_editor->SetUndoCollection(true);
