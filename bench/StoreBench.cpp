@@ -16,6 +16,7 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include <wx/filefn.h>
 #include <wx/init.h>
 
 namespace
@@ -347,6 +348,74 @@ void BM_AddNoteFirstOf10kSiblingsVsBareShift(benchmark::State& state)
     ReportRatio(state, storeTotal, bareTotal);
 }
 BENCHMARK(BM_AddNoteFirstOf10kSiblingsVsBareShift)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
+
+// A copy of the generated tree with `notes` notes, of its own for each run:
+// the notes added here stay in it.
+wxString AddNoteFile(int notes)
+{
+    static int copies = 0;
+    const wxString copy = BenchSupport::TempFolder() + wxString::Format("/add-%d-%d.db", notes, ++copies);
+    const wxString source =
+        notes == 100000 ? BenchFiles::Get().TreeFile() : BenchSupport::LargeTreeDatabase("tree-1k.db", notes);
+    if (!wxCopyFile(source, copy))
+        std::abort();
+    // On disk before the run: the first commit would write the whole copy back.
+    const int fd = ::open(ToFsPath(copy).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0)
+        std::abort();
+    ::close(fd);
+    return copy;
+}
+
+// The main window's "Add a note": a transaction of its own around the
+// store's add at the end of the top level, then the commit.
+void BM_AddNoteVsBareInsert(benchmark::State& state)
+{
+    InitWx();
+    MyDataProvider store;
+    if (store.OpenDatabase(AddNoteFile(static_cast<int>(state.range(0))), wxString(), false, false) !=
+        OpenConnectionOk)
+        return state.SkipWithError("open failed");
+    SqlCipherDatabase& db = *store.GetConnection();
+    // One add before the timing: the bare side that follows finds the pages read, too.
+    if (store.AddNote(0, -1, "warm", wxString(), 1) <= 0)
+        return state.SkipWithError("add failed");
+    double storeTotal = 0;
+    int rounds = 0;
+    for (auto _ : state)
+    {
+        const Clock::time_point start = Clock::now();
+        {
+            TransactionGuard guard(store, false);
+            if (store.AddNote(0, -1, "new", wxString(), 1) <= 0)
+                return state.SkipWithError("add failed");
+            guard.Commit();
+        }
+        const double took = Seconds(start);
+        storeTotal += took;
+        state.SetIterationTime(took);
+        ++rounds;
+    }
+    // After the store's: it refuses to write on after a write it did not make.
+    double bareTotal = 0;
+    for (int i = 0; i < rounds; ++i)
+    {
+        const Clock::time_point start = Clock::now();
+        db.ExecuteUpdate("begin immediate transaction");
+        db.ExecuteUpdate("INSERT INTO notes3(pid, folderpos, name, note, created, modified, type) VALUES(0, "
+                         "(SELECT COALESCE(MAX(folderpos), 0) + 1 FROM notes3 WHERE pid=0), 'new', '', "
+                         "datetime('now','localtime'), datetime('now','localtime'), 1)");
+        db.ExecuteUpdate("commit transaction");
+        bareTotal += Seconds(start);
+    }
+    ReportRatio(state, storeTotal, bareTotal);
+}
+BENCHMARK(BM_AddNoteVsBareInsert)
+    ->Arg(1000)
+    ->Arg(100000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(40);

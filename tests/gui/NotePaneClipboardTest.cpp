@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <wx/clipbrd.h>
+// Xlib's macros: after gtest and wx.
+#include "X11ClipboardOwner.h"
 
 namespace
 {
@@ -108,6 +110,25 @@ void CopiedImagesTravelWithTheText(FakeMainWindow& window)
     pane->Paste();
     EXPECT_EQ(pane->GetValue(), "plain![x](quillmark-images/0123456789abcdef0123456789abcdef.png)");
 }
+
+// Paste is offered as the clipboard changes hands, also to another program.
+void PasteFollowsTheClipboardsOwner(FakeMainWindow& window)
+{
+    NotePane* pane = window.pane;
+    pane->SetNoteText("[]", 1, false, true, -1, false);
+    Put(Bytes("image/png", PngFile(1, 1)));
+    EXPECT_TRUE(PumpUntil([&] { return !pane->CanPaste(); }));
+
+    ClipboardOwner other(std::getenv("DISPLAY"));
+    ASSERT_TRUE(other.IsOk());
+    other.Copy("from elsewhere", false);
+    ASSERT_TRUE(PumpUntil([&] { return pane->CanPaste(); }));
+    pane->Paste();
+    EXPECT_EQ(pane->GetValue(), "[from elsewhere]");
+
+    Put(Bytes("image/png", PngFile(1, 1)));
+    EXPECT_TRUE(PumpUntil([&] { return !pane->CanPaste(); }));
+}
 } // namespace
 
 TEST(NotePaneClipboardTest, CopyAndPasteThroughTheClipboard)
@@ -123,6 +144,7 @@ TEST(NotePaneClipboardTest, CopyAndPasteThroughTheClipboard)
     auto* window = new FakeMainWindow;
     PastesIntoNotes(*window);
     CopiedImagesTravelWithTheText(*window);
+    PasteFollowsTheClipboardsOwner(*window);
     window->Destroy();
     PumpFor(10);
 }

@@ -7,6 +7,7 @@
 #include "ui/notepane/MarkdownClipboard.h"
 #include "ui/notepane/MarkdownPreview.h"
 #include "ui/notepane/NotePane.h"
+#include "ui/platform/ClipboardTextState.h"
 
 #include <algorithm>
 #include <wx/clipbrd.h>
@@ -78,7 +79,8 @@ bool NotePane::CanPaste() const
         return false;
     if (m_markdown && (HtmlToMarkdown::IsClipboardAvailable() || MarkdownImages::HasClipboardBitmap()))
         return true;
-    return m_editor->CanPaste();
+    // The editor's own check would ask the clipboard's owner each time.
+    return ClipboardTextState::OffersText();
 }
 
 void NotePane::Copy()
