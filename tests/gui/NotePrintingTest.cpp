@@ -17,10 +17,13 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 #include <wx/choice.h>
 #include <wx/cmndata.h>
 #include <wx/dcmemory.h>
+#include <wx/infobar.h>
 #include <wx/print.h>
 #include <wx/prntbase.h>
 #include <wx/progdlg.h>
@@ -752,4 +755,160 @@ TEST_F(PrintCommandsTest, PreviewedLinksHaveTheUnderlineOfTheirFont)
             PrintedUnderline::ExpectTheFontsUnderline(u, inks);
     }
     frame->Close(true);
+}
+
+namespace
+{
+// Answers the framework's message boxes from a GLib timeout, as a user who
+// presses OK or Cancel; records their texts.
+class MessageBoxWatch
+{
+public:
+    explicit MessageBoxWatch(bool ok) : m_ok(ok)
+    {
+        m_source = g_timeout_add(50, &MessageBoxWatch::Tick, this);
+    }
+    ~MessageBoxWatch() { g_source_remove(m_source); }
+    MessageBoxWatch(const MessageBoxWatch&) = delete;
+    MessageBoxWatch& operator=(const MessageBoxWatch&) = delete;
+
+    const std::vector<std::string>& Texts() const { return m_texts; }
+
+private:
+    static gboolean Tick(gpointer data)
+    {
+        static_cast<MessageBoxWatch*>(data)->Step();
+        return G_SOURCE_CONTINUE;
+    }
+
+    void Step()
+    {
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* w = windows; w; w = w->next)
+        {
+            if (!GTK_IS_MESSAGE_DIALOG(w->data) || !gtk_widget_get_mapped(GTK_WIDGET(w->data)) ||
+                g_object_get_data(G_OBJECT(w->data), "answered"))
+                continue;
+            g_object_set_data(G_OBJECT(w->data), "answered", GINT_TO_POINTER(1));
+            gchar* text = nullptr;
+            g_object_get(w->data, "text", &text, nullptr);
+            m_texts.emplace_back(text ? text : "");
+            g_free(text);
+            gtk_dialog_response(GTK_DIALOG(w->data), m_ok ? GTK_RESPONSE_OK : GTK_RESPONSE_CANCEL);
+        }
+        g_list_free(windows);
+    }
+
+    bool m_ok;
+    guint m_source = 0;
+    std::vector<std::string> m_texts;
+};
+
+// The texts of the labels in widget.
+void LabelsOf(GtkWidget* widget, std::vector<std::string>& texts)
+{
+    if (GTK_IS_LABEL(widget) && gtk_widget_get_visible(widget))
+        texts.emplace_back(gtk_label_get_text(GTK_LABEL(widget)));
+    if (GTK_IS_CONTAINER(widget))
+    {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* c = children; c; c = c->next)
+            LabelsOf(GTK_WIDGET(c->data), texts);
+        g_list_free(children);
+    }
+}
+
+// The labels of the open preview's info bar once its first page is ready;
+// none when it shows no bar.
+std::vector<std::string> PreviewInfo(wxPreviewFrame& frame)
+{
+    wxPrintPreviewBase* preview = nullptr;
+    for (wxWindow* child : frame.GetChildren())
+        if (auto* bar = dynamic_cast<wxPreviewControlBar*>(child))
+            preview = bar->GetPrintPreview();
+    if (!preview || !PumpUntil(
+                        [&]
+                        {
+                            wxTheApp->ProcessIdle();
+                            return preview->GetMaxPage() >= 1;
+                        },
+                        60000))
+        return {"(no preview)"};
+    std::vector<std::string> texts;
+    for (wxWindow* child : frame.GetChildren())
+        if (auto* bar = dynamic_cast<wxInfoBar*>(child); bar && bar->IsShown())
+            LabelsOf(bar->GetHandle(), texts);
+    return texts;
+}
+} // namespace
+
+// A note wider than the page: a print job asks whether to print it cut off
+// (Cancel prints nothing, OK prints it) and its preview says so; a note that
+// fits is printed and previewed without a word.
+TEST_F(PrintCommandsTest, ANoteWiderThanThePageAsksBeforeItIsPrintedCutOff)
+{
+    const int wideId = AddNote("Wide", "Before\n" + wxString('x', 2000) + "\nafter", 1);
+    const int narrowId = AddNote("Narrow", "A short line\n\nand *another*", 2);
+    ASSERT_GT(wideId, 0);
+    ASSERT_GT(narrowId, 0);
+    m_config->Write("/Options/LastSelectedNote", wideId);
+    CreateFrame();
+    GtkPrintDialogDriver driver;
+    const std::string pdf = ToFsPath(m_dir.File("wide.pdf"));
+    driver.PrintInto(pdf);
+    const std::string question =
+        "The document \"Quillmark: Print note\" doesn't fit on the page horizontally and "
+        "will be truncated if printed.\n\nWould you like to proceed with printing it "
+        "nevertheless?";
+    const struct
+    {
+        int id;
+        bool ok;
+        bool asks;
+    } cases[] = {{wideId, false, true}, {wideId, true, true}, {narrowId, true, false}};
+    int job = 0;
+    for (const auto& c : cases)
+    {
+        const std::string what = std::to_string(c.id) + (c.ok ? " answered OK" : " answered Cancel");
+        if (m_frame->GetCurrentNoteId() != c.id)
+            m_frame->GetNotesTree()->SelectItem(m_frame->GetNotesTree()->FindItemByID(c.id));
+        Pump(100);
+        ASSERT_EQ(m_frame->GetCurrentNoteId(), c.id);
+        MessageBoxWatch watch(c.ok);
+        wxCommandEvent print(wxEVT_MENU, wxID_PRINT);
+        m_frame->ProcessWindowEvent(print);
+        ASSERT_EQ(driver.Answered(), ++job) << "no print dialog";
+        EXPECT_EQ(watch.Texts(), c.asks ? std::vector<std::string>{question} : std::vector<std::string>{})
+            << what;
+        if (!c.ok)
+        {
+            EXPECT_LT(PdfPageCount(pdf), 1) << "printed after Cancel";
+            continue;
+        }
+        EXPECT_TRUE(PumpUntil(
+            [&]
+            {
+                wxTheApp->ProcessIdle();
+                return PdfPageCount(pdf) > 0;
+            },
+            60000))
+            << "nothing printed: " << what;
+        ASSERT_EQ(std::remove(pdf.c_str()), 0) << what;
+
+        wxCommandEvent preview(wxEVT_MENU, wxID_PREVIEW);
+        m_frame->ProcessWindowEvent(preview);
+        wxPreviewFrame* frame = OpenPreview();
+        ASSERT_NE(frame, nullptr) << "no preview: " << what;
+        const std::vector<std::string> info = PreviewInfo(*frame);
+        const std::string told =
+            "This document doesn't fit on the page horizontally and will be truncated when "
+            "it is printed.";
+        if (c.asks)
+            EXPECT_NE(std::find(info.begin(), info.end(), told), info.end()) << what;
+        else
+            EXPECT_TRUE(info.empty()) << "the preview tells: " << info.front();
+        EXPECT_TRUE(watch.Texts().size() == (c.asks ? 1u : 0u)) << "the preview asked: " << what;
+        frame->Close(true);
+        Pump(100);
+    }
 }

@@ -13,7 +13,11 @@
 #include <wx/frame.h>
 #include <wx/graphics.h>
 #include <wx/html/htmlcell.h>
+#include <wx/infobar.h>
+#include <wx/intl.h>
 #include <wx/math.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
 #include <wx/weakref.h>
 #ifdef __WXGTK__
 #include <cairo.h>
@@ -172,6 +176,8 @@ bool NotePrintout::Paginate(PrintSteps::Session& session)
     m_renderer.SetSize(width, height);
     m_width = width;
     m_renderer.SetHtmlCell(*m_cells);
+    if (!CheckFit(session, width, m_cells->GetWidth()))
+        return false;
     return FindPageBreaks(session, height);
 }
 
@@ -285,6 +291,40 @@ bool NotePrintout::FindPageBreaks(PrintSteps::Session& session, int pageHeight)
             return false;
     }
     return session.Update(1000);
+}
+
+bool NotePrintout::CheckFit(PrintSteps::Session& session, int areaWidth, int docWidth)
+{
+    if (docWidth <= areaWidth)
+        return true;
+    session.CloseDialog();
+    if (wxPrintPreviewBase* preview = IsPreview() ? GetPreview() : nullptr)
+    {
+        wxFrame* frame = dynamic_cast<wxFrame*>(preview->GetFrame());
+        wxSizer* sizer = frame ? frame->GetSizer() : nullptr;
+        if (!sizer)
+            return true;
+        if (!m_fitBar)
+        {
+            m_fitBar = new wxInfoBar(frame);
+            sizer->Add(m_fitBar.get(), wxSizerFlags().Expand());
+        }
+        m_fitBar->ShowMessage(_("This document doesn't fit on the page horizontally and "
+                                "will be truncated when it is printed."),
+                              wxICON_WARNING);
+        return true;
+    }
+    wxMessageDialog dialog(nullptr,
+                           wxString::Format(_("The document \"%s\" doesn't fit on the page "
+                                              "horizontally and will be truncated if printed.\n"
+                                              "\n"
+                                              "Would you like to proceed with printing it nevertheless?"),
+                                            GetTitle()),
+                           _("Printing"), wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_QUESTION);
+    dialog.SetExtendedMessage(_("If possible, try changing the layout parameters to "
+                                "make the printout more narrow."));
+    dialog.SetOKLabel(wxID_PRINT);
+    return dialog.ShowModal() != wxID_CANCEL;
 }
 
 void NotePrintout::EndCancelled()

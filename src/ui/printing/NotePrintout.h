@@ -12,6 +12,8 @@
 #include <vector>
 #include <wx/filesys.h>
 #include <wx/html/htmprint.h>
+#include <wx/infobar.h>
+#include <wx/weakref.h>
 
 class wxPageSetupDialogData;
 
@@ -87,6 +89,9 @@ private:
     bool Parse(PrintSteps::Session& session, wxDC& dc, double pixelScale, double fontScale);
     bool LayOut(PrintSteps::Session& session, int width);
     bool FindPageBreaks(PrintSteps::Session& session, int pageHeight);
+    // Whether the laid-out page fits the print area's width; if not, a print
+    // job asks whether to print it cut off and a preview tells of it.
+    bool CheckFit(PrintSteps::Session& session, int areaWidth, int docWidth);
     // Draws the page on the DC it has now.
     bool PrintPage(int page);
     void Render(wxDC& dc, int x, int y, int from, int to);
@@ -104,4 +109,5 @@ private:
     bool m_cancelled = false;
     bool m_jobStopped = false;
     std::function<void()> m_jobStop;
+    wxWeakRef<wxInfoBar> m_fitBar;
 };

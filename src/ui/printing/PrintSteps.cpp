@@ -55,6 +55,11 @@ bool Session::Update(int permille)
     return !m_cancelled;
 }
 
+void Session::CloseDialog()
+{
+    m_dialog.reset();
+}
+
 void CancelRunning()
 {
     if (Session* session = Current())

@@ -30,6 +30,8 @@ public:
     void SetLength(size_t length) { m_length = length; }
     // Stops the session as Cancel does.
     void Cancel() { m_cancelled = true; }
+    // Closes the dialog before another one asks the user; later steps may show it again.
+    void CloseDialog();
 
 private:
     size_t m_length;
