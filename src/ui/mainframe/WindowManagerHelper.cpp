@@ -137,7 +137,12 @@ void WindowManagerHelper::Attach()
 void WindowManagerHelper::HoldPlace()
 {
     if (!m_seenNormal && m_window && !m_window->IsIconized())
+    {
         m_target = m_window->GetRect();
+        // Dialogs shown before it is there centre on where it goes.
+        if (!m_maximised && !DesktopSession::IsWaylandDisplay())
+            WindowPlacement::BeginPlacing(m_window, m_target);
+    }
 }
 
 void WindowManagerHelper::Detach()
@@ -152,6 +157,7 @@ void WindowManagerHelper::Detach()
     }
     m_window->RemoveEventHandler(this);
     m_attached = false;
+    WindowPlacement::ForgetPlacing(m_window);
 }
 
 namespace
@@ -186,7 +192,7 @@ void WindowManagerHelper::Observe(bool sized)
     {
         wxRect now;
         if (!WindowPlacement::GetFrameRect(m_window, now) || now == m_target)
-            m_placing = false;
+            SetPlacing(false);
         else if (now == m_askedAt && ++m_unchangedAnswers < 3)
             return;
         else if (m_placingRequests < kMostPlacingRequests)
@@ -195,7 +201,7 @@ void WindowManagerHelper::Observe(bool sized)
             return;
         }
         else
-            m_placing = false;
+            SetPlacing(false);
     }
     if (!m_seenNormal)
     {
@@ -219,13 +225,15 @@ void WindowManagerHelper::Observe(bool sized)
                 wxRect now;
                 if (!WindowPlacement::GetFrameRect(m_window, now) || now != m_target)
                 {
-                    m_placing = true;
+                    SetPlacing(true);
                     AskForTarget(now);
                     return;
                 }
             }
         }
     }
+    // Where it stays (a no-op but for the first time).
+    WindowPlacement::EndPlacing(m_window);
     const wxRect rect = m_window->GetRect();
     if (!placedByCompositor)
     {
@@ -237,6 +245,15 @@ void WindowManagerHelper::Observe(bool sized)
         m_sizeW = rect.width;
         m_sizeH = rect.height;
     }
+}
+
+void WindowManagerHelper::SetPlacing(bool placing)
+{
+    m_placing = placing;
+    if (placing)
+        WindowPlacement::BeginPlacing(m_window, m_target);
+    else
+        WindowPlacement::EndPlacing(m_window);
 }
 
 void WindowManagerHelper::AskForTarget(const wxRect& now)

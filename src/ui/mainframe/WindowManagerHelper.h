@@ -44,6 +44,8 @@ private:
     // or the one held), which a window manager may have ignored when it
     // placed the window.
     void Observe(bool sized);
+    // Marks the placing on and off; its dialogs follow it.
+    void SetPlacing(bool placing);
     // Asks for the held rectangle from the one the server has now.
     void AskForTarget(const wxRect& now);
 

@@ -6,7 +6,9 @@
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 #endif
+#include <map>
 #include <memory>
+#include <vector>
 #include <wx/app.h>
 #include <wx/display.h>
 #include <wx/timer.h>
@@ -31,6 +33,16 @@ void MoveFrame(wxTopLevelWindow* window, const wxPoint& place)
     window->Move(place);
     if (GdkWindow* gdk = MappedGdkWindow(window))
         gdk_window_move(gdk, place.x, place.y);
+}
+struct Placing
+{
+    wxRect target;
+    std::vector<std::function<void()>> whenPlaced;
+};
+std::map<const wxTopLevelWindow*, Placing>& PlacingWindows()
+{
+    static std::map<const wxTopLevelWindow*, Placing> windows;
+    return windows;
 }
 bool InsideADisplay(const wxRect& rect)
 {
@@ -147,43 +159,96 @@ void WhenFirstMapped(wxTopLevelWindow* window, std::function<void()> placed)
                  });
 }
 
+namespace
+{
+// Centres a mapped dialog on its parent inside the area. Again after the
+// parent's placing: on where the parent ended up, unless that is where the
+// dialog was centred before.
+void CentreOnParent(wxTopLevelWindow* window, const wxRect& givenArea, const wxRect* centredBefore)
+{
+    wxRect rect;
+    if (!GetFrameRect(window, rect))
+        return;
+    auto* parent = dynamic_cast<wxTopLevelWindow*>(window->GetParent());
+    if (parent && parent->IsShown() && !parent->IsIconized())
+    {
+        wxRect parentRect;
+        const auto placing = PlacingWindows().find(parent);
+        if (placing != PlacingWindows().end() && !parent->IsMaximized() && !parent->IsFullScreen())
+        {
+            parentRect = placing->second.target;
+            wxWeakRef<wxTopLevelWindow> weak(window);
+            placing->second.whenPlaced.push_back(
+                [weak, givenArea, parentRect]
+                {
+                    if (weak && weak->IsShown())
+                        CentreOnParent(weak.get(), givenArea, &parentRect);
+                });
+        }
+        else if (centredBefore)
+        {
+            if (!GetFrameRect(parent, parentRect))
+                parentRect = parent->GetRect();
+            if (parentRect == *centredBefore)
+                return;
+        }
+        else
+        {
+            // wx's record of the parent is where it goes; right after its
+            // first showing that may not be known yet.
+            parentRect = parent->GetRect();
+            const wxSize least(std::max(parent->GetMinSize().x, 100), std::max(parent->GetMinSize().y, 100));
+            if (parentRect.width < least.x || parentRect.height < least.y)
+                GetFrameRect(parent, parentRect);
+        }
+        if (parentRect.width > 0 && parentRect.height > 0)
+            rect = rect.CentreIn(parentRect);
+    }
+    else if (centredBefore)
+        return;
+    wxRect area = givenArea;
+    if (area.width <= 0 || area.height <= 0)
+    {
+        const int index =
+            wxDisplay::GetFromPoint(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+        area = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned int>(index)).GetClientArea();
+    }
+    rect.x = std::max(area.x, std::min(rect.x, area.GetRight() + 1 - rect.width));
+    rect.y = std::max(area.y, std::min(rect.y, area.GetBottom() + 1 - rect.height));
+    MoveFrame(window, rect.GetPosition());
+}
+} // namespace
+
 void CentreOnParentWhenMapped(wxTopLevelWindow* dialog, const wxRect& givenArea)
 {
     wxWeakRef<wxTopLevelWindow> weak(dialog);
-    WhenFirstMapped(
-        dialog,
-        [weak, givenArea]
-        {
-            wxTopLevelWindow* window = weak.get();
-            if (!window)
-                return;
-            wxRect rect;
-            if (!GetFrameRect(window, rect))
-                return;
-            auto* parent = dynamic_cast<wxTopLevelWindow*>(window->GetParent());
-            if (parent && parent->IsShown() && !parent->IsIconized())
-            {
-                // wx's record of the parent is where it goes; right
-                // after its first showing that may not be known yet.
-                wxRect parentRect = parent->GetRect();
-                const wxSize least(std::max(parent->GetMinSize().x, 100),
-                                   std::max(parent->GetMinSize().y, 100));
-                if (parentRect.width < least.x || parentRect.height < least.y)
-                    GetFrameRect(parent, parentRect);
-                if (parentRect.width > 0 && parentRect.height > 0)
-                    rect = rect.CentreIn(parentRect);
-            }
-            wxRect area = givenArea;
-            if (area.width <= 0 || area.height <= 0)
-            {
-                const int index =
-                    wxDisplay::GetFromPoint(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
-                area =
-                    wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned int>(index)).GetClientArea();
-            }
-            rect.x = std::max(area.x, std::min(rect.x, area.GetRight() + 1 - rect.width));
-            rect.y = std::max(area.y, std::min(rect.y, area.GetBottom() + 1 - rect.height));
-            MoveFrame(window, rect.GetPosition());
-        });
+    WhenFirstMapped(dialog,
+                    [weak, givenArea]
+                    {
+                        if (weak)
+                            CentreOnParent(weak.get(), givenArea, nullptr);
+                    });
+}
+
+void BeginPlacing(const wxTopLevelWindow* window, const wxRect& target)
+{
+    if (window && target.width > 0 && target.height > 0)
+        PlacingWindows()[window].target = target;
+}
+
+void EndPlacing(const wxTopLevelWindow* window)
+{
+    const auto placing = PlacingWindows().find(window);
+    if (placing == PlacingWindows().end())
+        return;
+    const std::vector<std::function<void()>> whenPlaced = std::move(placing->second.whenPlaced);
+    PlacingWindows().erase(placing);
+    for (const auto& call : whenPlaced)
+        call();
+}
+
+void ForgetPlacing(const wxTopLevelWindow* window)
+{
+    PlacingWindows().erase(window);
 }
 } // namespace WindowPlacement

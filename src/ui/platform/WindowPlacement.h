@@ -28,4 +28,11 @@ void WhenFirstMapped(wxTopLevelWindow* window, std::function<void()> placed);
 // the parent is not on the screen), inside the area (when empty, the work
 // area of the display it is on).
 void CentreOnParentWhenMapped(wxTopLevelWindow* dialog, const wxRect& area = wxRect());
+// While a window is still being brought to the rectangle it asked for, its
+// dialogs centre on that rectangle; once it is done, those mapped meanwhile
+// centre again on where it ended up.
+void BeginPlacing(const wxTopLevelWindow* window, const wxRect& target);
+void EndPlacing(const wxTopLevelWindow* window);
+// Forgets the placing without moving its dialogs (the window goes).
+void ForgetPlacing(const wxTopLevelWindow* window);
 } // namespace WindowPlacement
