@@ -160,7 +160,8 @@ TEST_F(MainFrameDesktopTest, GeometryComesBackAfterARestart)
     StoreGeometry(300, 200, 900, 700, false);
     StartProgram();
     ASSERT_TRUE(PumpUntil([this] { return m_frame->IsShownOnScreen(); }));
-    PumpUntil([this] { return Geometry() == "300,200 900x700"; });
+    // Moved as a user moves it: once it is where it was.
+    PumpUntil([this] { return !WindowPlacement::IsPlacing(m_frame) && Geometry() == "300,200 900x700"; });
     EXPECT_EQ(Geometry(), "300,200 900x700");
     m_frame->SetSize(350, 220, 880, 690);
     PumpUntil([this] { return Geometry() == "350,220 880x690"; });

@@ -251,4 +251,9 @@ void ForgetPlacing(const wxTopLevelWindow* window)
 {
     PlacingWindows().erase(window);
 }
+
+bool IsPlacing(const wxTopLevelWindow* window)
+{
+    return PlacingWindows().count(window) != 0;
+}
 } // namespace WindowPlacement

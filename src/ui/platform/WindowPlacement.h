@@ -35,4 +35,6 @@ void BeginPlacing(const wxTopLevelWindow* window, const wxRect& target);
 void EndPlacing(const wxTopLevelWindow* window);
 // Forgets the placing without moving its dialogs (the window goes).
 void ForgetPlacing(const wxTopLevelWindow* window);
+// Whether the window is still being brought to the rectangle it asked for.
+bool IsPlacing(const wxTopLevelWindow* window);
 } // namespace WindowPlacement
