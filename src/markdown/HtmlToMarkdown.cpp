@@ -9,6 +9,7 @@
 #include <cstring>
 #include <wx/filename.h>
 #include <wx/filesys.h>
+#include <wx/strconv.h>
 
 namespace HtmlToMarkdown
 {
@@ -107,6 +108,8 @@ std::wstring DecodeEntities(std::string_view bytes)
         const size_t count = j - i - 1;
         if (count < 1 || count > 32 || j >= bytes.size() || bytes[j] != ';')
             continue;
+        if (run == 0)
+            out.reserve(bytes.size());
         out.append(bytes.data() + run, i - run);
         MarkdownHtml::DecodeEntityUtf8(bytes.substr(i, j + 1 - i), out);
         run = j + 1;
@@ -186,22 +189,22 @@ std::wstring GetTextContent(const HtmlNode& node)
     return out;
 }
 
-std::wstring NormalizeLineEnds(const std::wstring& text)
+std::wstring NormalizeLineEnds(std::wstring text)
 {
-    std::wstring out;
-    out.reserve(text.size());
+    size_t to = 0;
     for (size_t i = 0; i < text.size(); ++i)
     {
         if (text[i] == L'\r')
         {
-            out += L'\n';
+            text[to++] = L'\n';
             if (i + 1 < text.size() && text[i + 1] == L'\n')
                 ++i;
         }
         else
-            out += text[i];
+            text[to++] = text[i];
     }
-    return out;
+    text.resize(to);
+    return text;
 }
 
 const HtmlNode* FindCodeElement(const HtmlNode& element)
@@ -227,27 +230,6 @@ size_t LongestBacktickRun(const std::wstring& text)
         longest = std::max(longest, run);
     }
     return longest;
-}
-
-// One pass that builds the result, so many matches stay linear.
-void ReplaceAll(std::wstring& text, const std::wstring& from, const std::wstring& to)
-{
-    size_t p = text.find(from);
-    if (p == std::wstring::npos || from.empty())
-        return;
-    size_t count = 0;
-    for (size_t q = p; q != std::wstring::npos; q = text.find(from, q + from.size()))
-        ++count;
-    std::wstring out;
-    out.reserve(text.size() + count * to.size());
-    size_t done = 0;
-    for (; p != std::wstring::npos; p = text.find(from, done))
-    {
-        out.append(text, done, p - done).append(to);
-        done = p + from.size();
-    }
-    out.append(text, done, std::wstring::npos);
-    text.swap(out);
 }
 
 std::wstring PrefixLines(const std::wstring& text, const std::wstring& first, const std::wstring& line,
@@ -316,6 +298,22 @@ struct MarkdownWriter
         pendingHardBreak = false;
     }
 
+    // Same, taking over the piece's storage when nothing precedes it.
+    void Append(std::wstring&& piece, bool block)
+    {
+        if (!text.empty() || piece.empty())
+        {
+            Append(static_cast<const std::wstring&>(piece), block);
+            return;
+        }
+        startsWithBlock = block;
+        text = std::move(piece);
+        endsWithBlock = block;
+        pendingSpace = false;
+        pendingNewlines = 0;
+        pendingHardBreak = false;
+    }
+
     void BlockBreak()
     {
         pendingHardBreak = false;
@@ -323,13 +321,13 @@ struct MarkdownWriter
         pendingNewlines = 2;
     }
 
-    void AppendBlock(const std::wstring& piece)
+    void AppendBlock(std::wstring piece)
     {
         if (piece.empty())
             return;
         hasFormatting = true;
         BlockBreak();
-        Append(piece, true);
+        Append(std::move(piece), true);
         BlockBreak();
     }
 
@@ -421,14 +419,36 @@ MarkdownWriter ConvertChildren(const HtmlNode& node, bool inTableCell)
     return inner;
 }
 
-std::wstring Trim(const std::wstring& s)
+std::wstring Trim(std::wstring s)
 {
     size_t b = 0, e = s.size();
     while (b < e && IsWriterSpace(s[b]))
         ++b;
     while (e > b && IsWriterSpace(s[e - 1]))
         --e;
-    return s.substr(b, e - b);
+    s.erase(e);
+    s.erase(0, b);
+    return s;
+}
+
+// A link target written between "<" and ">": "&" as "&amp;", and "|" as
+// "%7C" inside a table cell. Leaves room for the closing ">)".
+void AppendTarget(std::wstring& out, const std::wstring& target, bool inTableCell)
+{
+    size_t extra = 0;
+    for (wchar_t c : target)
+        extra += c == L'&' ? 4 : (c == L'|' && inTableCell) ? 2 : 0;
+    out.reserve(out.size() + target.size() + extra + 2);
+    size_t done = 0;
+    for (size_t i = 0; i < target.size(); ++i)
+    {
+        const wchar_t c = target[i];
+        if (c != L'&' && !(c == L'|' && inTableCell))
+            continue;
+        out.append(target, done, i - done).append(c == L'&' ? L"&amp;" : L"%7C");
+        done = i + 1;
+    }
+    out.append(target, done, std::wstring::npos);
 }
 
 wxString FileUrlOf(const wxString& path)
@@ -455,10 +475,11 @@ wxString FileUrlOf(const wxString& path)
     return url;
 }
 
-// The Markdown link target of an href, or empty when it is not kept.
-std::wstring LinkTarget(const std::wstring& href, bool inTableCell)
+// The Markdown link target of an href before escaping, or empty when it is
+// not kept.
+std::wstring LinkTarget(std::wstring href)
 {
-    std::wstring t = Trim(href);
+    std::wstring t = Trim(std::move(href));
     const wxString h(t);
     const wxString path = MarkdownHtml::FileUrlToPath(h);
     if (!path.empty())
@@ -467,9 +488,6 @@ std::wstring LinkTarget(const std::wstring& href, bool inTableCell)
         return std::wstring();
     if (t.empty() || t.find(L'<') != std::wstring::npos || t.find(L'>') != std::wstring::npos)
         return std::wstring();
-    ReplaceAll(t, L"&", L"&amp;");
-    if (inTableCell)
-        ReplaceAll(t, L"|", L"%7C");
     return t;
 }
 
@@ -488,17 +506,21 @@ void ConvertInline(const HtmlNode& node, MarkdownWriter& w)
             piece = L"*" + inner.text + L"*";
         else
         {
-            const std::wstring target = LinkTarget(GetAttribute(node, "href"), w.inTableCell);
+            const std::wstring target = LinkTarget(GetAttribute(node, "href"));
             if (target.empty())
             {
                 piece = inner.text;
                 wrapped = false;
             }
             else
-                piece = L"[" + inner.text + L"](<" + target + L">)";
+            {
+                piece.append(L"[").append(inner.text).append(L"](<");
+                AppendTarget(piece, target, w.inTableCell);
+                piece += L">)";
+            }
         }
         w.hasFormatting = w.hasFormatting || inner.hasFormatting || wrapped;
-        w.Append(piece, false);
+        w.Append(std::move(piece), false);
     }
     if (inner.pendingSpace)
         w.OweSpace();
@@ -513,10 +535,11 @@ void ConvertImage(const HtmlNode& node, MarkdownWriter& w)
     if (MarkdownHtml::IsWebUrl(wxString(src)) && src.find(L'<') == std::wstring::npos &&
         src.find(L'>') == std::wstring::npos)
     {
-        ReplaceAll(src, L"&", L"&amp;");
-        if (w.inTableCell)
-            ReplaceAll(src, L"|", L"%7C");
-        w.Append(L"![" + alt.text + L"](<" + src + L">)", false);
+        std::wstring piece;
+        piece.append(L"![").append(alt.text).append(L"](<");
+        AppendTarget(piece, src, w.inTableCell);
+        piece += L">)";
+        w.Append(std::move(piece), false);
         w.hasFormatting = true;
         return;
     }
@@ -568,13 +591,27 @@ void ConvertCodeSpan(const HtmlNode& node, MarkdownWriter& w)
         return;
     const std::wstring fence(LongestBacktickRun(text) + 1, L'`');
     const bool allSpace = std::all_of(text.begin(), text.end(), [](wchar_t c) { return IsWriterSpace(c); });
-    if (text.front() == L'`' || text.back() == L'`' ||
-        (text.front() == L' ' && text.back() == L' ' && !allSpace))
-        text = L" " + text + L" ";
-    if (w.inTableCell)
-        ReplaceAll(text, L"|", L"\\|");
+    const bool padded = text.front() == L'`' || text.back() == L'`' ||
+                        (text.front() == L' ' && text.back() == L' ' && !allSpace);
+    const size_t bars = w.inTableCell ? static_cast<size_t>(std::count(text.begin(), text.end(), L'|')) : 0;
+    std::wstring piece;
+    piece.reserve(2 * fence.size() + text.size() + bars + (padded ? 2 : 0));
+    piece += fence;
+    if (padded)
+        piece += L' ';
+    size_t done = 0;
+    for (size_t i = 0; bars && i < text.size(); ++i)
+        if (text[i] == L'|')
+        {
+            piece.append(text, done, i - done).append(L"\\|");
+            done = i + 1;
+        }
+    piece.append(text, done, std::wstring::npos);
+    if (padded)
+        piece += L' ';
+    piece += fence;
     w.hasFormatting = true;
-    w.Append(fence + text + fence, false);
+    w.Append(std::move(piece), false);
 }
 
 void ConvertList(const HtmlNode& list, MarkdownWriter& w)
@@ -616,7 +653,7 @@ void ConvertList(const HtmlNode& list, MarkdownWriter& w)
             ++number;
     }
     if (!out.empty())
-        w.AppendBlock(out);
+        w.AppendBlock(std::move(out));
 }
 
 void ConvertNode(const HtmlNode& node, MarkdownWriter& w)
@@ -717,7 +754,16 @@ void ConvertTable(const HtmlNode& table, MarkdownWriter& w)
     }
     if (cellRows.empty())
         return;
+    // Room for every cell, its bars and the separator row, so out grows once.
+    size_t room = 6 * (cellRows.front().size() + 1);
+    for (const std::vector<std::wstring>& cells : cellRows)
+    {
+        room += 6 * (cells.size() + 1);
+        for (const std::wstring& cell : cells)
+            room += cell.size();
+    }
     std::wstring out;
+    out.reserve(room);
     if (simple)
     {
         const size_t columns = cellRows.front().size();
@@ -761,7 +807,7 @@ void ConvertTable(const HtmlNode& table, MarkdownWriter& w)
             for (size_t i = 0; i < cellRows[r].size(); ++i)
                 out.append(i ? L" \\| " : L"").append(cellRows[r][i]);
         }
-    w.AppendBlock(out);
+    w.AppendBlock(std::move(out));
 }
 } // namespace
 
@@ -971,7 +1017,9 @@ bool ParseHtml(std::string_view t, HtmlNode& root)
 Conversion ConvertFragment(std::string_view fragment, bool requireFormatting)
 {
     Conversion result;
-    if (fragment.empty() || wxString::FromUTF8(fragment.data(), fragment.size()).empty())
+    // Malformed UTF-8 is refused; only measured here, not converted.
+    if (fragment.empty() ||
+        wxMBConvStrictUTF8().ToWChar(nullptr, 0, fragment.data(), fragment.size()) == wxCONV_FAILED)
         return result;
     HtmlNode root;
     if (!ParseHtml(fragment, root))
