@@ -672,6 +672,17 @@ wxImage PageOnCanvas(const wxImage& canvas)
         ++bottom;
     return canvas.GetSubImage(wxRect(left, top, right - left + 1, bottom - top + 1));
 }
+
+// The box around the page's ink.
+wxRect InkOnPage(const wxImage& page)
+{
+    wxRect box;
+    for (int y = 0; y < page.GetHeight(); ++y)
+        for (int x = 0; x < page.GetWidth(); ++x)
+            if (std::min({page.GetRed(x, y), page.GetGreen(x, y), page.GetBlue(x, y)}) < 160)
+                box.Union(wxRect(x, y, 1, 1));
+    return box;
+}
 } // namespace
 
 // The preview window draws links as the page does, at small and large
@@ -732,8 +743,17 @@ TEST_F(PrintCommandsTest, PreviewedLinksHaveTheUnderlineOfTheirFont)
         last = shown;
         return ok;
     };
-    ASSERT_TRUE(painted([](const wxImage&) { return true; })) << "no page on the canvas";
-    for (const int percent : {30, 50, 150})
+    // The page as the window first shows it, at the zoom it opens with.
+    const int opening = bar->GetPrintPreview()->GetZoom();
+    wxImage first;
+    ASSERT_TRUE(painted(
+        [&](const wxImage& page)
+        {
+            first = page;
+            return true;
+        }))
+        << "no page on the canvas";
+    for (const int percent : {30, 50, 150, opening})
     {
         SCOPED_TRACE(std::to_string(percent) + " %");
         bar->SetZoomControl(percent);
@@ -741,6 +761,26 @@ TEST_F(PrintCommandsTest, PreviewedLinksHaveTheUnderlineOfTheirFont)
         choose.SetEventObject(zoom);
         zoom->ProcessWindowEvent(choose);
         EXPECT_EQ(bar->GetPrintPreview()->GetZoom(), percent);
+        if (percent == opening)
+        {
+            // Drawn again, the page's text has the size and place it had.
+            wxImage again;
+            EXPECT_TRUE(painted(
+                [&](const wxImage& page)
+                {
+                    again = page;
+                    return true;
+                }))
+                << "the page was not drawn again";
+            const wxRect before = InkOnPage(first), after = InkOnPage(again);
+            EXPECT_FALSE(after.IsEmpty()) << "no text on the page";
+            EXPECT_EQ(first.GetSize(), again.GetSize());
+            EXPECT_NEAR(before.x, after.x, 2);
+            EXPECT_NEAR(before.y, after.y, 2);
+            EXPECT_NEAR(before.width, after.width, 2);
+            EXPECT_NEAR(before.height, after.height, 2);
+            continue;
+        }
         const PrintedUnderline::Inks inks =
             percent < 100 ? PrintedUnderline::FaintInks() : PrintedUnderline::Inks();
         PrintedUnderline::Underline u;

@@ -196,12 +196,37 @@ std::unique_ptr<wxDC> For(wxDC& printerDC)
         auto* cairo = context ? static_cast<cairo_t*>(context->GetNativeContext()) : nullptr;
         if (!cairo)
             return nullptr;
+        // The context carries the DC's mapping in its matrix: the new DC
+        // starts from the matrix the DC has without one, then takes the
+        // mapping over.
+        double userX = 1, userY = 1, logicalX = 1, logicalY = 1;
+        printerDC.GetUserScale(&userX, &userY);
+        printerDC.GetLogicalScale(&logicalX, &logicalY);
+        const wxPoint deviceOrigin = printerDC.GetDeviceOrigin();
+        const wxPoint logicalOrigin = printerDC.GetLogicalOrigin();
+        printerDC.SetUserScale(1, 1);
+        printerDC.SetLogicalScale(1, 1);
+        printerDC.SetDeviceOrigin(0, 0);
+        printerDC.SetLogicalOrigin(0, 0);
         wxGraphicsContext* own =
             wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cairo);
-        if (!own)
+        std::unique_ptr<PreviewDC> dc;
+        if (own)
+        {
+            own->SetContentScaleFactor(context->GetContentScaleFactor());
+            dc = std::make_unique<PreviewDC>(own, printerDC.GetSize(), printerDC.GetPPI());
+        }
+        printerDC.SetUserScale(userX, userY);
+        printerDC.SetLogicalScale(logicalX, logicalY);
+        printerDC.SetDeviceOrigin(deviceOrigin.x, deviceOrigin.y);
+        printerDC.SetLogicalOrigin(logicalOrigin.x, logicalOrigin.y);
+        if (!dc)
             return nullptr;
-        own->SetContentScaleFactor(context->GetContentScaleFactor());
-        return std::make_unique<PreviewDC>(own, printerDC.GetSize(), printerDC.GetPPI());
+        dc->SetUserScale(userX, userY);
+        dc->SetLogicalScale(logicalX, logicalY);
+        dc->SetDeviceOrigin(deviceOrigin.x, deviceOrigin.y);
+        dc->SetLogicalOrigin(logicalOrigin.x, logicalOrigin.y);
+        return dc;
     }
     auto dc = std::make_unique<PageDC>(Impl::DataOf(*printer));
     if (!dc->IsOk())
