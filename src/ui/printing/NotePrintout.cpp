@@ -137,6 +137,26 @@ void NotePrintout::OnPreparePrinting()
         EndCancelled();
 }
 
+bool NotePrintout::MapPage(wxDC& dc, PageGeometry& page)
+{
+    int pageWidth = 0, pageHeight = 0, printerX = 0, printerY = 0, screenX = 0, screenY = 0;
+    GetPageSizePixels(&pageWidth, &pageHeight);
+    GetPageSizeMM(&page.widthMm, &page.heightMm);
+    GetPPIPrinter(&printerX, &printerY);
+    GetPPIScreen(&screenX, &screenY);
+    if (pageWidth <= 0 || pageHeight <= 0 || page.widthMm <= 0 || page.heightMm <= 0 || printerY <= 0 ||
+        screenY <= 0)
+        return false;
+    int dcWidth = 0, dcHeight = 0;
+    dc.GetSize(&dcWidth, &dcHeight);
+    dc.SetUserScale(static_cast<double>(dcWidth) / pageWidth, static_cast<double>(dcHeight) / pageHeight);
+    page.perMmX = static_cast<float>(pageWidth) / page.widthMm;
+    page.perMmY = static_cast<float>(pageHeight) / page.heightMm;
+    page.pixelScale = printerY / ScreenDpi;
+    page.fontScale = static_cast<double>(printerY) / screenY;
+    return true;
+}
+
 bool NotePrintout::Paginate(PrintSteps::Session& session)
 {
     m_cancelled = false;
@@ -144,26 +164,16 @@ bool NotePrintout::Paginate(PrintSteps::Session& session)
     m_blocks.clear();
     m_cells.reset();
 
-    int pageWidth = 0, pageHeight = 0, widthMm = 0, heightMm = 0, dcWidth = 0, dcHeight = 0;
-    int printerX = 0, printerY = 0, screenX = 0, screenY = 0;
-    GetPageSizePixels(&pageWidth, &pageHeight);
-    GetPageSizeMM(&widthMm, &heightMm);
-    GetPPIPrinter(&printerX, &printerY);
-    GetPPIScreen(&screenX, &screenY);
     wxDC* dc = GetDC();
-    if (!dc || pageWidth <= 0 || pageHeight <= 0 || widthMm <= 0 || heightMm <= 0 || printerY <= 0 ||
-        screenY <= 0)
+    PageGeometry page;
+    if (!dc || !MapPage(*dc, page))
         return true;
-    dc->GetSize(&dcWidth, &dcHeight);
-    dc->SetUserScale(static_cast<double>(dcWidth) / pageWidth, static_cast<double>(dcHeight) / pageHeight);
-    const float perMmX = static_cast<float>(pageWidth) / widthMm;
-    const float perMmY = static_cast<float>(pageHeight) / heightMm;
-    const int width = static_cast<int>(perMmX * (widthMm - m_margins[2] - m_margins[3]));
-    const int height = static_cast<int>(perMmY * (heightMm - m_margins[0] - m_margins[1]));
+    const int width = static_cast<int>(page.perMmX * (page.widthMm - m_margins[2] - m_margins[3]));
+    const int height = static_cast<int>(page.perMmY * (page.heightMm - m_margins[0] - m_margins[1]));
     if (width <= 0 || height <= 0)
         return true;
-    const double pixelScale = printerY / ScreenDpi;
-    const double fontScale = static_cast<double>(printerY) / screenY;
+    const double pixelScale = page.pixelScale;
+    const double fontScale = page.fontScale;
 
     if (!Parse(session, *dc, pixelScale, fontScale))
         return false;
@@ -389,22 +399,13 @@ bool NotePrintout::PrintPage(int page)
         return false;
     if (!HasPage(page))
         return true;
-    int pageWidth = 0, pageHeight = 0, widthMm = 0, heightMm = 0, dcWidth = 0, dcHeight = 0;
-    int printerX = 0, printerY = 0, screenX = 0, screenY = 0;
-    GetPageSizePixels(&pageWidth, &pageHeight);
-    GetPageSizeMM(&widthMm, &heightMm);
-    GetPPIPrinter(&printerX, &printerY);
-    GetPPIScreen(&screenX, &screenY);
-    if (pageWidth <= 0 || pageHeight <= 0 || widthMm <= 0 || heightMm <= 0 || printerY <= 0 || screenY <= 0)
+    PageGeometry geometry;
+    if (!MapPage(*dc, geometry))
         return true;
-    dc->GetSize(&dcWidth, &dcHeight);
-    dc->SetUserScale(static_cast<double>(dcWidth) / pageWidth, static_cast<double>(dcHeight) / pageHeight);
-    m_renderer.SetDC(dc, printerY / ScreenDpi, static_cast<double>(printerY) / screenY);
+    m_renderer.SetDC(dc, geometry.pixelScale, geometry.fontScale);
     dc->SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    const float perMmX = static_cast<float>(pageWidth) / widthMm;
-    const float perMmY = static_cast<float>(pageHeight) / heightMm;
-    Render(*dc, static_cast<int>(perMmX * m_margins[2]), static_cast<int>(perMmY * m_margins[0]),
-           m_breaks[page - 1], m_breaks[page]);
+    Render(*dc, static_cast<int>(geometry.perMmX * m_margins[2]),
+           static_cast<int>(geometry.perMmY * m_margins[0]), m_breaks[page - 1], m_breaks[page]);
     return true;
 }
 

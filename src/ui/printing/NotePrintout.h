@@ -86,6 +86,15 @@ protected:
     void EndCancelled();
 
 private:
+    // The page in the DC's pixels, with the DC scaled to them.
+    struct PageGeometry
+    {
+        int widthMm = 0, heightMm = 0;
+        float perMmX = 0, perMmY = 0;
+        double pixelScale = 1, fontScale = 1;
+    };
+    bool MapPage(wxDC& dc, PageGeometry& page);
+
     bool Parse(PrintSteps::Session& session, wxDC& dc, double pixelScale, double fontScale);
     bool LayOut(PrintSteps::Session& session, int width);
     bool FindPageBreaks(PrintSteps::Session& session, int pageHeight);
