@@ -13,6 +13,7 @@
 #include <chrono>
 #include <wx/dialog.h>
 #include <wx/stc/stc.h>
+#include <wx/weakref.h>
 
 namespace
 {
@@ -36,9 +37,12 @@ struct Started
     explicit Started(int notes) : program(notes), frame(program.Start()) {}
     ~Started()
     {
+        // Gone before its configuration: its timers would read a deleted one.
+        wxWeakRef<MainFrame> gone(frame);
         if (frame)
             frame->Destroy();
-        PumpOnce();
+        while (gone)
+            PumpOnce();
     }
     ProgramState program;
     MainFrame* frame;
