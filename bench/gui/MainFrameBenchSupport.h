@@ -40,10 +40,10 @@ public:
         context = AppContext();
         context.dataFolder = folder + "/";
         context.databasePath = folder + "/notes2.db";
-        if (!wxFileExists(context.databasePath))
+        // A fresh copy each time: the commands measured before add notes to it.
         {
             wxCopyFile(BenchSupport::LargeTreeDatabase(wxString::Format("tree-%d.db", notes), notes),
-                       context.databasePath);
+                       context.databasePath, true);
             // On disk before the run: the first commit would write the whole copy back.
             const int fd = ::open(context.databasePath.fn_str(), O_RDONLY | O_CLOEXEC);
             if (fd >= 0)

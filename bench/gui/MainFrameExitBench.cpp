@@ -29,11 +29,17 @@ void ProgramExit(benchmark::State& state)
     for (auto _ : state)
     {
         MainFrame* started = program.Start();
+        wxWeakRef<MainFrame> frame(started);
         CMyQMTreeCtrl* tree = started->GetNotesTree();
         if (!tree || static_cast<int>(tree->GetChildrenCount(tree->GetRootItem(), true)) != notes)
+        {
+            // Gone before its configuration: its timers would read a deleted one.
+            started->Destroy();
+            while (frame)
+                PumpOnce();
             return state.SkipWithError("the database did not load");
+        }
         tree->UpdateHotItem(wxPoint(40, 10));
-        wxWeakRef<MainFrame> frame(started);
         const Clock::time_point start = Clock::now();
         if (!frame->ExitApplication(true))
             return state.SkipWithError("the exit was refused");
