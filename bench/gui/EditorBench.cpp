@@ -396,67 +396,25 @@ void MemoryBare(benchmark::State& state, size_t megabytes)
     }
     ReportMemory(state, "opened", opened);
 }
+
+// Timed by the pair itself, in milliseconds, over a fixed count of runs.
+template <int runs> void TimedMs(benchmark::internal::Benchmark* pair)
+{
+    pair->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(runs);
+}
 } // namespace
 
-BENCHMARK(JumpToEndOurs)
-    ->Name("EditorJumpToEnd4MB/ours")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
-BENCHMARK(JumpToEndBare)
-    ->Name("EditorJumpToEnd4MB/baseline")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
-BENCHMARK_CAPTURE(IdleAfterOpenOurs, ours, 1, false)
-    ->Name("EditorIdleAfterOpen1MB/ours")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK_CAPTURE(WrapAllBare, baseline, 1)
-    ->Name("EditorIdleAfterOpen1MB/baseline")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK_CAPTURE(IdleAfterOpenOurs, ours, 4, false)
-    ->Name("EditorIdleAfterOpen4MB/ours")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK_CAPTURE(WrapAllBare, baseline, 4)
-    ->Name("EditorIdleAfterOpen4MB/baseline")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK_CAPTURE(IdleAfterOpenOurs, ours, 4, true)
-    ->Name("EditorIdleLongestStep4MB/ours")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK(PaintBare)
-    ->Name("EditorIdleLongestStep4MB/baseline")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+BENCHMARK(JumpToEndOurs)->Name("EditorJumpToEnd4MB/ours")->Apply(TimedMs<2>);
+BENCHMARK(JumpToEndBare)->Name("EditorJumpToEnd4MB/baseline")->Apply(TimedMs<2>);
+BENCHMARK_CAPTURE(IdleAfterOpenOurs, ours, 1, false)->Name("EditorIdleAfterOpen1MB/ours")->Apply(TimedMs<1>);
+BENCHMARK_CAPTURE(WrapAllBare, baseline, 1)->Name("EditorIdleAfterOpen1MB/baseline")->Apply(TimedMs<1>);
+BENCHMARK_CAPTURE(IdleAfterOpenOurs, ours, 4, false)->Name("EditorIdleAfterOpen4MB/ours")->Apply(TimedMs<1>);
+BENCHMARK_CAPTURE(WrapAllBare, baseline, 4)->Name("EditorIdleAfterOpen4MB/baseline")->Apply(TimedMs<1>);
+BENCHMARK_CAPTURE(IdleAfterOpenOurs, ours, 4, true)->Name("EditorIdleLongestStep4MB/ours")->Apply(TimedMs<1>);
+BENCHMARK(PaintBare)->Name("EditorIdleLongestStep4MB/baseline")->Apply(TimedMs<5>);
 // Not a pair: the time column is the open and the wrap, the counters are the
 // memory.
-BENCHMARK_CAPTURE(MemoryOurs, ours, 1)
-    ->Name("EditorMemory1MB")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK_CAPTURE(MemoryBare, baseline, 1)
-    ->Name("EditorMemory1MBBareEditor")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK_CAPTURE(MemoryOurs, ours, 4)
-    ->Name("EditorMemory4MB")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK_CAPTURE(MemoryBare, baseline, 4)
-    ->Name("EditorMemory4MBBareEditor")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+BENCHMARK_CAPTURE(MemoryOurs, ours, 1)->Name("EditorMemory1MB")->Apply(TimedMs<1>);
+BENCHMARK_CAPTURE(MemoryBare, baseline, 1)->Name("EditorMemory1MBBareEditor")->Apply(TimedMs<1>);
+BENCHMARK_CAPTURE(MemoryOurs, ours, 4)->Name("EditorMemory4MB")->Apply(TimedMs<1>);
+BENCHMARK_CAPTURE(MemoryBare, baseline, 4)->Name("EditorMemory4MBBareEditor")->Apply(TimedMs<1>);

@@ -41,16 +41,14 @@ public:
         context.dataFolder = folder + "/";
         context.databasePath = folder + "/notes2.db";
         // A fresh copy each time: the commands measured before add notes to it.
+        wxCopyFile(BenchSupport::LargeTreeDatabase(wxString::Format("tree-%d.db", notes), notes),
+                   context.databasePath, true);
+        // On disk before the run: the first commit would write the whole copy back.
+        const int fd = ::open(context.databasePath.fn_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0)
         {
-            wxCopyFile(BenchSupport::LargeTreeDatabase(wxString::Format("tree-%d.db", notes), notes),
-                       context.databasePath, true);
-            // On disk before the run: the first commit would write the whole copy back.
-            const int fd = ::open(context.databasePath.fn_str(), O_RDONLY | O_CLOEXEC);
-            if (fd >= 0)
-            {
-                ::fsync(fd);
-                ::close(fd);
-            }
+            ::fsync(fd);
+            ::close(fd);
         }
         wxStringInputStream empty("");
         m_config = new wxFileConfig(empty);

@@ -50,6 +50,14 @@ wxPreviewFrame* OpenPreview()
     return nullptr;
 }
 
+bool AnyPreviewFrame()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (dynamic_cast<wxPreviewFrame*>(window))
+            return true;
+    return false;
+}
+
 // Pumps until the open preview has paginated; its page count. The longest
 // stall until then is taken from beat, the stall of closing the preview after.
 int PagesOnceReady(Heartbeat& beat, double& longest, double& closing)
@@ -70,7 +78,10 @@ int PagesOnceReady(Heartbeat& beat, double& longest, double& closing)
                     longest = beat.longest;
                     const auto start = Clock::now();
                     frame->Close(true);
-                    Pump();
+                    // Gone, not only scheduled for deletion: the parent on the
+                    // caller's stack must outlive it.
+                    while (AnyPreviewFrame())
+                        Pump();
                     closing = Since(start);
                     return pages;
                 }

@@ -372,6 +372,16 @@ protected:
         return store.AddNote(0, -1, name, text, type, images);
     }
 
+    // The window started on a new note of its own.
+    void StartOnNewNote(const wxString& name, const wxString& text, int type)
+    {
+        const int id = AddNote(name, text, type);
+        ASSERT_GT(id, 0);
+        m_config->Write("/Options/LastSelectedNote", id);
+        CreateFrame();
+        ASSERT_EQ(m_frame->GetCurrentNoteId(), id);
+    }
+
     wxString StoredNoteTextOf(int id)
     {
         MyDataProvider store;
@@ -412,11 +422,7 @@ TEST_F(PrintCommandsTest, APlainNotePrintsLiterallyAndNothingPrintsWithoutANote)
 
 TEST_F(PrintCommandsTest, APreviewOfAMarkdownNoteRendersItsPagesWithAnUnsavedImage)
 {
-    const int id = AddNote("Markdown", "# Title\n\nSome *Markdown* text.\n", 2);
-    ASSERT_GT(id, 0);
-    m_config->Write("/Options/LastSelectedNote", id);
-    CreateFrame();
-    ASSERT_EQ(m_frame->GetCurrentNoteId(), id);
+    ASSERT_NO_FATAL_FAILURE(StartOnNewNote("Markdown", "# Title\n\nSome *Markdown* text.\n", 2));
     NotePane* pane = m_frame->GetNotePane();
     ASSERT_TRUE(pane->IsMarkdown());
     // A pasted image lives only in the pane until the note is saved.
@@ -540,11 +546,7 @@ TEST_F(PrintCommandsTest, ALongNotePreviewShowsProgressAndCancelEndsWithoutAPrev
     wxString plain;
     for (int i = 0; i < 60000; ++i)
         plain += wxString::Format("Line %d of a long note that needs many pages\n", i);
-    const int id = AddNote("Long", plain, 1);
-    ASSERT_GT(id, 0);
-    m_config->Write("/Options/LastSelectedNote", id);
-    CreateFrame();
-    ASSERT_EQ(m_frame->GetCurrentNoteId(), id);
+    ASSERT_NO_FATAL_FAILURE(StartOnNewNote("Long", plain, 1));
     m_frame->Show();
     ASSERT_TRUE(PumpUntil([this] { return XTestInput::IsOnScreen(m_frame); }));
 
@@ -586,11 +588,7 @@ TEST_F(PrintCommandsTest, CancelWhileAPrintJobPaginatesEndsTheJob)
     wxString plain;
     for (int i = 0; i < 12000; ++i)
         plain += wxString::Format("Line %d of a long note that needs many pages\n", i);
-    const int id = AddNote("Long", plain, 1);
-    ASSERT_GT(id, 0);
-    m_config->Write("/Options/LastSelectedNote", id);
-    CreateFrame();
-    ASSERT_EQ(m_frame->GetCurrentNoteId(), id);
+    ASSERT_NO_FATAL_FAILURE(StartOnNewNote("Long", plain, 1));
 
     static int asserts = 0;
     asserts = 0;
@@ -617,11 +615,7 @@ TEST_F(PrintCommandsTest, PrintedLinksHaveTheUnderlineOfTheirFont)
     wxString markdown;
     for (int i = 0; i < 6; ++i)
         markdown += "Line with [a link](https://example.invalid/) in it  \n";
-    const int id = AddNote("Links", markdown, 2);
-    ASSERT_GT(id, 0);
-    m_config->Write("/Options/LastSelectedNote", id);
-    CreateFrame();
-    ASSERT_EQ(m_frame->GetCurrentNoteId(), id);
+    ASSERT_NO_FATAL_FAILURE(StartOnNewNote("Links", markdown, 2));
     GtkPrintDialogDriver driver;
     const std::string pdf = ToFsPath(m_dir.File("links.pdf"));
     driver.PrintInto(pdf);
@@ -692,11 +686,7 @@ TEST_F(PrintCommandsTest, PreviewedLinksHaveTheUnderlineOfTheirFont)
     wxString markdown;
     for (int i = 0; i < 6; ++i)
         markdown += "Line with [a link to a page far away](https://example.invalid/) in it  \n";
-    const int id = AddNote("Links", markdown, 2);
-    ASSERT_GT(id, 0);
-    m_config->Write("/Options/LastSelectedNote", id);
-    CreateFrame();
-    ASSERT_EQ(m_frame->GetCurrentNoteId(), id);
+    ASSERT_NO_FATAL_FAILURE(StartOnNewNote("Links", markdown, 2));
     wxCommandEvent command(wxEVT_MENU, wxID_PREVIEW);
     m_frame->ProcessWindowEvent(command);
     wxPreviewFrame* frame = OpenPreview();

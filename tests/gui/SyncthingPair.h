@@ -92,32 +92,6 @@ inline std::string PercentEncode(const std::string& text)
     return out;
 }
 
-inline std::string XmlEscape(const std::string& text)
-{
-    std::string out;
-    for (const char c : text)
-    {
-        switch (c)
-        {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 class SyncthingPair
 {
 public:
@@ -286,7 +260,7 @@ private:
     {
         std::string xml = "<configuration version=\"36\">\n";
         xml += "  <folder id=\"" + std::string(kFolderId) + "\" label=\"Notes\" path=\"" +
-               XmlEscape(self.folder) +
+               TestSupport::EscapedMarkup(self.folder) +
                "\" type=\"sendreceive\" rescanIntervalS=\"3600\" fsWatcherEnabled=\"true\" "
                "fsWatcherDelayS=\"1\">\n";
         for (const Device& device : m_devices)

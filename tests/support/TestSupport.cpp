@@ -98,6 +98,30 @@ wxString CopyFixture(const wxString& name, const wxString& folder)
     return target;
 }
 
+std::string EscapedMarkup(std::string_view text)
+{
+    std::string out;
+    for (const char c : text)
+        switch (c)
+        {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out.push_back(c);
+        }
+    return out;
+}
+
 std::string ReadBinary(const wxString& path)
 {
     std::ifstream in(path.fn_str().data(), std::ios::binary);

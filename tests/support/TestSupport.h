@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 #include <wx/config.h>
@@ -61,6 +62,8 @@ wxString FixturePath(const wxString& name);
 // Copies a fixture into a folder and returns the copy's path.
 wxString CopyFixture(const wxString& name, const wxString& folder);
 std::string ReadBinary(const wxString& path);
+// text with &, <, > and " written as HTML/XML entities.
+std::string EscapedMarkup(std::string_view text);
 bool WriteBinary(const wxString& path, const std::string& bytes);
 // Polls done() until it holds or timeoutMs have passed (by default a minute: what only a broken program
 // reaches); its last answer.

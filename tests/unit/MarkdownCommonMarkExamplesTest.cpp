@@ -17,6 +17,7 @@
 #include "markdown/MarkdownHtml.h"
 #include "markdown/MarkdownRenderPass.h"
 #include "markdown/Md4cParse.h"
+#include "support/TestSupport.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -103,30 +104,6 @@ std::vector<std::string> RawHtmlPieces(const std::string& markdown)
     return pieces;
 }
 
-std::string Escaped(std::string_view text)
-{
-    std::string out;
-    for (char c : text)
-        switch (c)
-        {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out.push_back(c);
-        }
-    return out;
-}
-
 // The expected HTML with md4c's raw HTML as text, as the renderer shows it.
 std::string RawHtmlAsText(const Example& example)
 {
@@ -137,8 +114,8 @@ std::string RawHtmlAsText(const Example& example)
         const size_t at = html.find(piece, from);
         if (at == std::string::npos)
             return html + "<!-- raw HTML not found: " + piece + " -->";
-        html.replace(at, piece.size(), Escaped(piece));
-        from = at + Escaped(piece).size();
+        html.replace(at, piece.size(), TestSupport::EscapedMarkup(piece));
+        from = at + TestSupport::EscapedMarkup(piece).size();
     }
     return html;
 }
@@ -426,13 +403,13 @@ std::string Serialised(const std::vector<Token>& tokens)
             out += t.closing ? "</" : "<";
             out += t.name;
             for (const auto& [k, v] : t.attributes)
-                out += " " + k + "=\"" + Escaped(v) + "\"";
+                out += " " + k + "=\"" + TestSupport::EscapedMarkup(v) + "\"";
             out += ">";
             continue;
         }
         if (inPre)
         {
-            out += Escaped(t.name);
+            out += TestSupport::EscapedMarkup(t.name);
             continue;
         }
         for (char c : t.name)
@@ -445,7 +422,7 @@ std::string Serialised(const std::vector<Token>& tokens)
                 continue;
             }
             afterBlock = false;
-            out += Escaped(std::string_view(&c, 1));
+            out += TestSupport::EscapedMarkup(std::string_view(&c, 1));
         }
     }
     while (!out.empty() && out.back() == ' ')
