@@ -1,5 +1,5 @@
-// The renderer's md4c pass in collector mode, shared with the source helpers,
-// and its body HTML under other parser flags.
+// The renderer's parser flags, the images a text refers to (an md4c pass for
+// the source helpers), and the renderer's body HTML under other parser flags.
 #pragma once
 
 #include "markdown/MarkdownSource.h"
