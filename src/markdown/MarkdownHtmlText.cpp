@@ -520,48 +520,6 @@ wxString FileUrlToPath(const wxString& text)
 
 namespace
 {
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// The percent-decoded path of a "file:" URL; false for a URL of another
-// host, with a query or fragment, or with an encoded NUL.
-bool DecodeFileUrl(std::string_view text, std::string& path)
-{
-    std::string_view rest = text.substr(5);
-    if (rest.substr(0, 3) == "///")
-        rest.remove_prefix(3);
-    else if (rest.substr(0, 1) == "/" && rest.substr(0, 2) != "//")
-        rest.remove_prefix(1);
-    else if (StartsWithNoCase(rest, "//localhost/"))
-        rest.remove_prefix(12);
-    else
-        return false;
-    if (rest.find_first_of(std::string_view("?#\0", 3)) != std::string_view::npos)
-        return false;
-    for (size_t i = 0; i + 2 < rest.size(); ++i)
-        if (rest[i] == '%' && rest[i + 1] == '0' && rest[i + 2] == '0')
-            return false;
-    for (size_t i = 0; i < rest.size(); ++i)
-    {
-        if (rest[i] == '%' && i + 2 < rest.size() && HexValue(rest[i + 1]) >= 0 && HexValue(rest[i + 2]) >= 0)
-        {
-            path.push_back(static_cast<char>(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2])));
-            i += 2;
-        }
-        else
-            path.push_back(rest[i]);
-    }
-    return true;
-}
-
 // Whether path is an absolute path of a drive (or, posix, of this system)
 // in characters a file name may have.
 bool IsLocalPath(const std::string& path, bool posix)
@@ -591,8 +549,41 @@ std::string FileUrlToPathUtf8(std::string_view text)
     bool posix = false;
     if (StartsWithNoCase(text, "file:"))
     {
-        if (!DecodeFileUrl(text, path))
+        std::string_view rest = text.substr(5);
+        if (rest.substr(0, 3) == "///")
+            rest.remove_prefix(3);
+        else if (rest.substr(0, 1) == "/" && rest.substr(0, 2) != "//")
+            rest.remove_prefix(1);
+        else if (StartsWithNoCase(rest, "//localhost/"))
+            rest.remove_prefix(12);
+        else
             return std::string();
+        if (rest.find_first_of(std::string_view("?#\0", 3)) != std::string_view::npos)
+            return std::string();
+        for (size_t i = 0; i + 2 < rest.size(); ++i)
+            if (rest[i] == '%' && rest[i + 1] == '0' && rest[i + 2] == '0')
+                return std::string();
+        auto hexValue = [](char c) -> int
+        {
+            if (c >= '0' && c <= '9')
+                return c - '0';
+            if (c >= 'a' && c <= 'f')
+                return c - 'a' + 10;
+            if (c >= 'A' && c <= 'F')
+                return c - 'A' + 10;
+            return -1;
+        };
+        for (size_t i = 0; i < rest.size(); ++i)
+        {
+            if (rest[i] == '%' && i + 2 < rest.size() && hexValue(rest[i + 1]) >= 0 &&
+                hexValue(rest[i + 2]) >= 0)
+            {
+                path.push_back(static_cast<char>(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2])));
+                i += 2;
+            }
+            else
+                path.push_back(rest[i]);
+        }
         // On this system a file URL may name an absolute path of its own kind.
         posix = !(path.size() >= 3 && IsAsciiLetter(path[0]) && path[1] == ':');
         if (posix)
