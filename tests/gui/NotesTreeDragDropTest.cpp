@@ -4,7 +4,7 @@
 #include "gui/NotesTreeTestSupport.h"
 #include "text/ExTimeMacros.h"
 #include "gui/WindowManagerDisplay.h"
-#include "ui/tree/MyQMTreeDragDrop.h"
+#include "ui/tree/QuillmarkTreeDropTarget.h"
 
 using namespace NotesTreeTest;
 

@@ -1,7 +1,7 @@
 #include "ui/tree/MyQMTreeCtrl.h"
 
 #include "store/MyDataProvider.h"
-#include "ui/tree/MyQMTreeDragDrop.h"
+#include "ui/tree/QuillmarkTreeDropTarget.h"
 
 #include <vector>
 #include <wx/app.h>

@@ -1,5 +1,5 @@
 // The notes tree: one item per note, the store's sibling order on screen,
-// moves, sorting, key forwarding and (MyQMTreeDragDrop.cpp) drag and drop.
+// moves, sorting, key forwarding and (MyQMTreeCtrlDrag.cpp) drag and drop.
 #pragma once
 
 #include "store/MarkdownImageMap.h"
@@ -126,7 +126,7 @@ public:
     void ForwardNavigationKey(const wxKeyEvent& event);
     void SetFocus() override;
 
-    // Drag and drop (MyQMTreeDragDrop.cpp).
+    // Drag and drop (MyQMTreeCtrlDrag.cpp; the drop target in QuillmarkTreeDropTarget.cpp).
     void OnBeginDrag(wxTreeEvent& event);
     // The drag data of an item: the payload with the drag's token and the
     // note's text; null when no drag may start.
