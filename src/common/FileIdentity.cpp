@@ -88,6 +88,11 @@ std::string ToFsPath(const wxString& path)
     return buf.data() ? std::string(buf.data()) : std::string();
 }
 
+std::string ToFsPath(const std::wstring& path)
+{
+    return ToFsPath(wxString(path));
+}
+
 FileIdentity GetFileIdentity(const wxString& path)
 {
     return FromStat(PosixFiles::StatPath(ToFsPath(path)));

@@ -42,6 +42,7 @@ wxString FormatHash(uint64_t hash);
 
 // Path in the file system's encoding.
 std::string ToFsPath(const wxString& path);
+std::string ToFsPath(const std::wstring& path);
 
 FileIdentity GetFileIdentity(const wxString& path);
 FileIdentity GetFileIdentityFromHandle(int fd);

@@ -36,11 +36,6 @@ namespace
 {
 using Error = std::runtime_error;
 
-std::string Fs(const std::wstring& path)
-{
-    return ToFsPath(wxString(path));
-}
-
 std::wstring Wide(const std::string& fsPath)
 {
     return wxString(fsPath.c_str(), *wxConvFileName).ToStdWstring();
@@ -73,7 +68,7 @@ std::string ErrnoText(const std::string& what)
 class PortableLog
 {
 public:
-    explicit PortableLog(const std::wstring& archive) : m_path(Fs(archive) + ".log") {}
+    explicit PortableLog(const std::wstring& archive) : m_path(ToFsPath(archive) + ".log") {}
     const std::string& Path() const { return m_path; }
 
     void operator()(const std::wstring& text) const
@@ -377,7 +372,7 @@ void CopyEntry(wxZipInputStream& zip, const Item& item)
 Transaction Prepare(const PortableUpdateRequest& request, const PortableLog& log)
 {
     Transaction tx;
-    tx.folder = TrimSlashes(Fs(request.targetFolder));
+    tx.folder = TrimSlashes(ToFsPath(request.targetFolder));
     const std::wstring& exe = request.executableName;
     if (exe.empty() || exe.find_first_of(L"/\\") != std::wstring::npos)
         throw Error("Target executable must keep its original filename.");
@@ -396,7 +391,7 @@ Transaction Prepare(const PortableUpdateRequest& request, const PortableLog& log
             throw Error(ErrnoText("Cannot lock " + tx.root));
         if (!WritePortableJournal(tx.root, PortableJournal{}))
             throw Error(ErrnoText("Cannot write the update journal"));
-        const std::string archive = Fs(request.archive);
+        const std::string archive = ToFsPath(request.archive);
         const std::vector<CatalogEntry> catalog = ReadCatalog(archive);
         const CatalogEntry* program = nullptr;
         int programs = 0;
@@ -479,8 +474,8 @@ Transaction Prepare(const PortableUpdateRequest& request, const PortableLog& log
 
 void StartApplication(PortableUpdateHost& host, const std::string& folder, const std::wstring& exe)
 {
-    if (!host.StartProgram({folder + "/" + Fs(exe), "--portable"}, folder))
-        throw Error("Cannot start " + Fs(exe) + ".");
+    if (!host.StartProgram({folder + "/" + ToFsPath(exe), "--portable"}, folder))
+        throw Error("Cannot start " + ToFsPath(exe) + ".");
 }
 
 void Apply(Transaction& tx, const PortableUpdateRequest& request, PortableUpdateHost& host,
@@ -560,11 +555,11 @@ void Apply(Transaction& tx, const PortableUpdateRequest& request, PortableUpdate
 
 void DeleteArchive(const PortableUpdateRequest& request)
 {
-    const std::string archive = Fs(request.archive);
+    const std::string archive = ToFsPath(request.archive);
     const std::string name = archive.substr(archive.rfind('/') + 1);
     if (!std::regex_match(name, std::regex("^qmu[^\\\\/]+\\.tmp\\.zip$")))
         return;
-    if (archive != TrimSlashes(Fs(request.targetFolder)) + "/Updates/" + name)
+    if (archive != TrimSlashes(ToFsPath(request.targetFolder)) + "/Updates/" + name)
         return;
     ::unlink(archive.c_str());
     ::unlink((archive + kSignatureSuffix).c_str());
@@ -610,14 +605,14 @@ std::string GetPortableTarget(const std::string& root, const std::wstring& relat
         for (const wchar_t c : part)
             if (c < 32)
                 throw Error("Invalid archive path.");
-        full += "/" + Fs(part);
+        full += "/" + ToFsPath(part);
     }
     if (full.compare(0, prefix.size(), prefix) != 0)
         throw Error("Archive path escapes portable folder.");
     std::string walk = TrimSlashes(root);
     for (const std::wstring& part : parts)
     {
-        walk += "/" + Fs(part);
+        walk += "/" + ToFsPath(part);
         struct stat st
         {
         };
@@ -643,10 +638,10 @@ int ApplyPortableUpdate(const PortableUpdateRequest& request, PortableUpdateHost
             throw Error("Missing source instance.");
         if (!host.AttachToSource(request.sourceProcessId))
             throw Error("Cannot open source process.");
-        const std::string folder = TrimSlashes(Fs(request.targetFolder));
+        const std::string folder = TrimSlashes(ToFsPath(request.targetFolder));
         const std::string installed = GetPortableTarget(folder, request.executableName);
         RequireExecutable(installed, request.sourceArchitecture);
-        if (!VerifyPackage(Fs(request.archive), PackageKind::Portable, request.architecture, 0,
+        if (!VerifyPackage(ToFsPath(request.archive), PackageKind::Portable, request.architecture, 0,
                            request.publicKey))
             throw Error("The update package is not signed by the publisher.");
         tx = Prepare(request, log);

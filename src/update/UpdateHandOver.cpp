@@ -14,11 +14,6 @@ namespace AppUpdate
 {
 namespace
 {
-std::string Fs(const std::wstring& path)
-{
-    return ToFsPath(wxString(path));
-}
-
 // Folder and file name of a path.
 void SplitPath(const std::wstring& path, std::wstring& folder, std::wstring& name)
 {
@@ -45,22 +40,22 @@ std::wstring TrimTargetFolder(const std::wstring& folder)
 std::vector<std::string> BuildInstallerArguments(const std::wstring& package, long processId, uint64_t window,
                                                  const std::wstring& targetFolder)
 {
-    return {Fs(package), "/S", "/UPDATEPID=" + std::to_string(processId),
-            "/UPDATEHWND=" + std::to_string(window), "/D=" + Fs(TrimTargetFolder(targetFolder))};
+    return {ToFsPath(package), "/S", "/UPDATEPID=" + std::to_string(processId),
+            "/UPDATEHWND=" + std::to_string(window), "/D=" + ToFsPath(TrimTargetFolder(targetFolder))};
 }
 
 std::vector<std::string> BuildPortableUpdateArguments(const Job& job, const HandOverContext& context)
 {
     std::wstring folder, exeName;
     SplitPath(context.selfExecutable, folder, exeName);
-    return {Fs(context.selfExecutable),
+    return {ToFsPath(context.selfExecutable),
             kPortableUpdateSwitch,
             "-Archive",
-            Fs(job.packagePath),
+            ToFsPath(job.packagePath),
             "-TargetFolder",
-            Fs(TrimTargetFolder(context.programFolder)),
+            ToFsPath(TrimTargetFolder(context.programFolder)),
             "-ExecutableName",
-            Fs(exeName),
+            ToFsPath(exeName),
             "-SourceProcessId",
             std::to_string(context.processId),
             "-SourceWindow",
@@ -83,8 +78,9 @@ bool VerifyDownloadedPackage(const Job& job)
     SplitPath(job.packagePath, folder, name);
     if (folder != job.updatesFolder || !IsPackageName(name) || name.ends_with(L".tmp.zip") != job.portable)
         return false;
-    return VerifyPackage(Fs(job.packagePath), job.portable ? PackageKind::Portable : PackageKind::Installer,
-                         job.architecture, job.ExpectedSize(), job.server.publicKey);
+    return VerifyPackage(ToFsPath(job.packagePath),
+                         job.portable ? PackageKind::Portable : PackageKind::Installer, job.architecture,
+                         job.ExpectedSize(), job.server.publicKey);
 }
 
 pid_t HandOverPackage(Job& job, const HandOverContext& context, const Spawner& spawn)
@@ -95,7 +91,7 @@ pid_t HandOverPackage(Job& job, const HandOverContext& context, const Spawner& s
     const std::vector<std::string> argv =
         job.portable ? BuildPortableUpdateArguments(job, context)
                      : BuildInstallerArguments(job.packagePath, context.processId, context.window, target);
-    const pid_t pid = spawn(argv, Fs(target));
+    const pid_t pid = spawn(argv, ToFsPath(target));
     if (pid <= 0)
         return -1;
     job.launched = true;
@@ -109,7 +105,7 @@ void CleanupPendingUpdatePackage(wxConfigBase& config, const std::wstring& updat
     SplitPath(path, folder, name);
     if (path.empty() || folder != TrimTargetFolder(updatesFolder) || !IsPackageName(name))
         return;
-    const std::string fsPath = Fs(path);
+    const std::string fsPath = ToFsPath(path);
     if (::unlink(fsPath.c_str()) != 0 && errno != ENOENT)
         return; // still in use: the next start tries again
     ::unlink((fsPath + kSignatureSuffix).c_str());

@@ -19,11 +19,6 @@ namespace AppUpdate
 {
 namespace
 {
-std::string FsPath(const std::wstring& path)
-{
-    return ToFsPath(wxString(path));
-}
-
 // A new empty file "qmuXXXX.tmp" (XXXX hexadecimal) in folder, open for writing.
 int CreateUniquePackageFile(const std::wstring& folder, std::wstring& path)
 {
@@ -35,7 +30,7 @@ int CreateUniquePackageFile(const std::wstring& folder, std::wstring& path)
         std::swprintf(name, 16, L"qmu%04X.tmp", static_cast<unsigned>(random() & 0xFFFF));
         const std::wstring candidate = folder + L"/" + name;
         const int fd =
-            ::open(FsPath(candidate).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            ::open(ToFsPath(candidate).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0)
         {
             path = candidate;
@@ -81,7 +76,7 @@ bool RunDownload(Job& job)
     if (fd < 0)
         return false;
     job.packagePath = path;
-    const std::string fsPath = FsPath(path);
+    const std::string fsPath = ToFsPath(path);
     const PackageKind kind = job.portable ? PackageKind::Portable : PackageKind::Installer;
     const uint32_t expected = job.ExpectedSize();
 
@@ -114,11 +109,11 @@ bool RunDownload(Job& job)
     if (ok)
     {
         const std::wstring finalPath = path + (job.portable ? L".zip" : L".exe");
-        ok = PosixFiles::DurableRename(fd, fsPath, FsPath(finalPath), true);
+        ok = PosixFiles::DurableRename(fd, fsPath, ToFsPath(finalPath), true);
         if (ok)
         {
             job.packagePath = finalPath;
-            ok = WriteNewFile(FsPath(finalPath) + kSignatureSuffix, signature);
+            ok = WriteNewFile(ToFsPath(finalPath) + kSignatureSuffix, signature);
         }
     }
     ::close(fd);
@@ -130,7 +125,7 @@ Job::~Job()
 {
     if (!packagePath.empty() && !launched)
     {
-        const std::string path = FsPath(packagePath);
+        const std::string path = ToFsPath(packagePath);
         ::unlink(path.c_str());
         ::unlink((path + kSignatureSuffix).c_str());
     }
