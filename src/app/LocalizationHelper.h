@@ -16,8 +16,10 @@ class wxLocale;
 class CLocalizationHelper : public wxEvtHandler
 {
 public:
-    // systemLocaleName: the user's interface language as a locale name (for
-    // the first choice); by default taken from the environment.
+    // Loads the catalogues of the saved language (Load). When none is saved
+    // yet, it first picks the language that best matches systemLocaleName
+    // (English without one) and writes it into the configuration. By default
+    // systemLocaleName is taken from the environment.
     CLocalizationHelper();
     explicit CLocalizationHelper(const wxString& systemLocaleName);
     ~CLocalizationHelper() override;

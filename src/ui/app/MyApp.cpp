@@ -207,7 +207,10 @@ void MyApp::PreparePaths()
 
     CLocalizationHelper::SetProgramFolder(context.programFolder);
     {
-        wxLogNull quiet; // English with the built-in texts when no catalogue is there
+        // Loads the catalogues; on a first start it also writes the chosen
+        // language into the configuration. English with the built-in texts
+        // when no catalogue is there.
+        wxLogNull quiet;
         m_localization = std::make_shared<CLocalizationHelper>();
     }
     CopyInsertConfig();

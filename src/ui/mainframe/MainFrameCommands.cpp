@@ -1,5 +1,7 @@
-// The main window's Markdown and context menus, its menu icons, the note
-// toolbar and the routing of Ctrl+Tab and Ctrl+Up/Down.
+// The main window's Markdown and context menus, its menu icons, word wrap and
+// the note toolbar; the frame's key hook (OnCharHook), which runs every menu
+// accelerator wherever the focus is (RunMenuAccelerator) and routes Ctrl+Tab
+// and Ctrl+Up/Down itself; and the switches read from the Advanced page.
 #include "settings/OptionsAdvanced.h"
 #include "ui/mainframe/MainFrame.h"
 #include "ui/mainframe/MainFrameOptionState.h"

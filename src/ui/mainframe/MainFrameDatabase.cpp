@@ -1,6 +1,7 @@
 // The one working database: opening it (the password dialog when that
-// fails), closing it, finishing a load and reloading it after another
-// program changed the file.
+// fails), closing it (which stops the autosave timer), finishing a load (which
+// starts the backup and autosave timers), reloading it after another program
+// changed the file, read-only snapshots of it, and the Lock command.
 #include "app/AppContext.h"
 #include "common/FileIdentity.h"
 #include "store/MyDataProvider.h"

@@ -1,6 +1,9 @@
-// The main window's own keys: clipboard keys of the note pane, list
-// continuation, Tab between tree and editor, tree navigation from the editor,
-// Esc, F11 and completion of a delayed note load.
+// The keys that no menu names, as the window's controls pass them up
+// (OnKeyDown, OnKeyUp): the note pane's clipboard keys, list continuation,
+// Tab between tree and editor, Alt+arrows for the tree from the editor,
+// Ctrl+Delete in the tree, Esc, F11, the reset keys Ctrl+Alt+Shift+F5/F6 and
+// the completion of a delayed note load. The menu accelerators are run by the
+// key hook in MainFrameCommands.cpp.
 #include "ui/mainframe/MainFrame.h"
 #include "ui/mainframe/MainFrameNoteSelection.h"
 #include "ui/mainframe/MainFrameOptionState.h"

@@ -1,6 +1,9 @@
-// Writing the note pane's note into the working database: the autosave and
-// retry timers, the save before other operations and at exit, and the copy
-// of the pane's note into another open database.
+// Writing the note pane's note into the working database: the autosave
+// timer's tick and the save retry, the save before other operations and at
+// exit, and the copy of the pane's note into another open database. The
+// autosave timer is first started when a load finishes (SelectAfterLoad in
+// MainFrameDatabase.cpp) and stopped when the database closes; a successful
+// save here starts its interval again.
 #include "markdown/MarkdownSource.h"
 #include "store/MyDataProvider.h"
 #include "ui/mainframe/MainFrame.h"
