@@ -47,7 +47,7 @@ std::vector<std::string> Listing(const wxString& root)
 
 } // namespace
 
-TEST(StoreExport, EmptyDatabaseWritesNothing)
+TEST(MyDataProviderExport, EmptyDatabaseWritesNothing)
 {
     Store s(true, true);
     const wxString folder = s.dir.File("export");
@@ -63,7 +63,7 @@ TEST(StoreExport, EmptyDatabaseWritesNothing)
     EXPECT_EQ(ReadBinary(file), "");
 }
 
-TEST(StoreExport, SingleFileHoldsEveryNoteWithItsPathInCrLf)
+TEST(MyDataProviderExport, SingleFileHoldsEveryNoteWithItsPathInCrLf)
 {
     Store s(true, true);
     const int parent = s.Add(0, "Parent", -1, 1, "line one\nline two");
@@ -80,7 +80,7 @@ TEST(StoreExport, SingleFileHoldsEveryNoteWithItsPathInCrLf)
     EXPECT_EQ(ReadBinary(file).substr(0, 19), "* Note: /Child\r\n\r\nc");
 }
 
-TEST(StoreExport, SingleFileFailuresAreReported)
+TEST(MyDataProviderExport, SingleFileFailuresAreReported)
 {
     Store s;
     s.Add(0, "n", -1, 1, "text");
@@ -91,7 +91,7 @@ TEST(StoreExport, SingleFileFailuresAreReported)
     EXPECT_TRUE(log.Contains("Can't open file for export : /dev/full"));
 }
 
-TEST(StoreExport, AnExportThatFailsOrIsKilledLeavesThePreviousFileWhole)
+TEST(MyDataProviderExport, AnExportThatFailsOrIsKilledLeavesThePreviousFileWhole)
 {
     Store s;
     std::string text(64 * 1024, 'x');
@@ -134,7 +134,7 @@ TEST(StoreExport, AnExportThatFailsOrIsKilledLeavesThePreviousFileWhole)
     EXPECT_EQ(Listing(s.dir.Path()), (std::vector<std::string>{"export.txt", "notes.db"}));
 }
 
-TEST(StoreExport, FolderTreeNamesAreUniqueCleanAndInsideTheTarget)
+TEST(MyDataProviderExport, FolderTreeNamesAreUniqueCleanAndInsideTheTarget)
 {
     Store s(true, true);
     const int top = s.Add(0, "Top", -1, 1, "top\ntext");
@@ -189,7 +189,7 @@ TEST(StoreExport, FolderTreeNamesAreUniqueCleanAndInsideTheTarget)
     EXPECT_EQ(ReadBinary(created + wxString::Format("/Top/Same_%d.txt", same3)), "third");
 }
 
-TEST(StoreExport, UniqueNamesCountOnWhenTheSuffixIsTaken)
+TEST(MyDataProviderExport, UniqueNamesCountOnWhenTheSuffixIsTaken)
 {
     TestSupport::TempDir dir(true);
     const wxString base = dir.File("name");
@@ -213,7 +213,7 @@ TEST(StoreExport, UniqueNamesCountOnWhenTheSuffixIsTaken)
     EXPECT_FALSE(WriteNoteTextFile(dir.File("missing/x"), "1", "t"));
 }
 
-TEST(StoreExport, FolderTreeCountsOnlyWhatWasWritten)
+TEST(MyDataProviderExport, FolderTreeCountsOnlyWhatWasWritten)
 {
     Store s;
     s.Add(0, "fine", -1, 1, "ok");

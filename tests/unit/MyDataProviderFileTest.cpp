@@ -55,7 +55,7 @@ std::string WhichContent(const wxString& path, const std::string& oldDump, const
 }
 } // namespace
 
-TEST(StoreFileOps, BackupCopyOpensAndEqualsTheSource)
+TEST(MyDataProviderFile, BackupCopyOpensAndEqualsTheSource)
 {
     TempDir dir(true);
     const wxString path = TestSupport::CopyFixture("store-encrypted.db", dir.Path());
@@ -90,7 +90,7 @@ TEST(StoreFileOps, BackupCopyOpensAndEqualsTheSource)
     EXPECT_FALSE(closed.BackupDatabase(dir.File("never.db")));
 }
 
-TEST(StoreFileOps, CompactionKeepsEveryNoteAndShrinksTheFile)
+TEST(MyDataProviderFile, CompactionKeepsEveryNoteAndShrinksTheFile)
 {
     Store s(true, true);
     for (int i = 0; i < 300; ++i)
@@ -126,7 +126,7 @@ TEST(StoreFileOps, CompactionKeepsEveryNoteAndShrinksTheFile)
     EXPECT_EQ(error, "The database is not open.");
 }
 
-TEST(StoreFileOps, ReKeyBothWaysKeepsIdsCounterAndImages)
+TEST(MyDataProviderFile, ReKeyBothWaysKeepsIdsCounterAndImages)
 {
     TempDir dir(true);
     const wxString path = TestSupport::CopyFixture("store-plain.db", dir.Path());
@@ -171,7 +171,7 @@ TEST(StoreFileOps, ReKeyBothWaysKeepsIdsCounterAndImages)
     EXPECT_FALSE(closed.ReKey("x"));
 }
 
-TEST(StoreFileOps, ReplacementRefusesTheWorkingFileItself)
+TEST(MyDataProviderFile, ReplacementRefusesTheWorkingFileItself)
 {
     Replacement r;
     const FileIdentity expected = GetFileIdentityWithHash(r.path);
@@ -193,7 +193,7 @@ TEST(StoreFileOps, ReplacementRefusesTheWorkingFileItself)
     EXPECT_EQ(files.size(), 1u); // the rollback copy is gone
 }
 
-TEST(StoreFileOps, FailureAtEachStepLeavesTheOldFileOpen)
+TEST(MyDataProviderFile, FailureAtEachStepLeavesTheOldFileOpen)
 {
     const ReplaceStep steps[] = {ReplaceStep::CopyRollback, ReplaceStep::Close, ReplaceStep::Move,
                                  ReplaceStep::Reopen};
@@ -216,7 +216,7 @@ TEST(StoreFileOps, FailureAtEachStepLeavesTheOldFileOpen)
     }
 }
 
-TEST(StoreFileOps, NewFileThatWillNotOpenIsMovedBack)
+TEST(MyDataProviderFile, NewFileThatWillNotOpenIsMovedBack)
 {
     Replacement r;
     const FileIdentity expected = GetFileIdentityWithHash(r.path);
@@ -227,7 +227,7 @@ TEST(StoreFileOps, NewFileThatWillNotOpenIsMovedBack)
     EXPECT_EQ(Dump(r.store), r.oldDump);
 }
 
-TEST(StoreFileOps, FailedRecoveryKeepsTheCopyUntilARetry)
+TEST(MyDataProviderFile, FailedRecoveryKeepsTheCopyUntilARetry)
 {
     struct Case
     {
@@ -263,7 +263,7 @@ TEST(StoreFileOps, FailedRecoveryKeepsTheCopyUntilARetry)
     }
 }
 
-TEST(StoreFileOps, KilledAtEachStepLeavesOneWholeFile)
+TEST(MyDataProviderFile, KilledAtEachStepLeavesOneWholeFile)
 {
     struct Case
     {

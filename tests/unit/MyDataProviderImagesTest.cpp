@@ -43,7 +43,7 @@ struct ImagesStore : Store
 };
 } // namespace
 
-TEST(StoreImages, ImagesAreStoredOnceAndNeverChangeTheirBytes)
+TEST(MyDataProviderImages, ImagesAreStoredOnceAndNeverChangeTheirBytes)
 {
     ImagesStore s;
     const int a = s.Add(0, "a", -1, 2);
@@ -66,7 +66,7 @@ TEST(StoreImages, ImagesAreStoredOnceAndNeverChangeTheirBytes)
     EXPECT_EQ(Str(s.provider.LoadMarkdownImage(ImageId('1'))), Str(Bytes(100, 1)));
 }
 
-TEST(StoreImages, SizeLimitsOnWriteAndRead)
+TEST(MyDataProviderImages, SizeLimitsOnWriteAndRead)
 {
     ImagesStore s;
     const int id = s.Add(0, "a", -1, 2);
@@ -101,7 +101,7 @@ TEST(StoreImages, SizeLimitsOnWriteAndRead)
     EXPECT_EQ(s.provider.LoadImageWithinLimit(ImageId('7'), SIZE_MAX)->GetDataLen(), k32MiB);
 }
 
-TEST(StoreImages, UnusedImagesAreFoundAndDeleted)
+TEST(MyDataProviderImages, UnusedImagesAreFoundAndDeleted)
 {
     ImagesStore s;
     const int md = s.Add(0, "md", -1, 2);
@@ -149,7 +149,7 @@ TEST(StoreImages, UnusedImagesAreFoundAndDeleted)
     EXPECT_EQ(closed.DeleteUnusedImages(unused), 2);
 }
 
-TEST(StoreImages, WithoutAReferenceReaderNoImageCountsAsUnused)
+TEST(MyDataProviderImages, WithoutAReferenceReaderNoImageCountsAsUnused)
 {
     Store s;
     const MarkdownImageMap images{{ImageId('1'), Bytes(10, 1)}};
@@ -161,7 +161,7 @@ TEST(StoreImages, WithoutAReferenceReaderNoImageCountsAsUnused)
     EXPECT_EQ(s.Scalar("SELECT count(*) FROM markdown_images"), 1);
 }
 
-TEST(StoreImages, CopiedBranchKeepsItsImages)
+TEST(MyDataProviderImages, CopiedBranchKeepsItsImages)
 {
     ImagesStore s;
     const wxDateTime now = wxDateTime::Now();

@@ -20,7 +20,7 @@ namespace
 
 } // namespace
 
-TEST(StoreReads, FixturesFillTheTreeInOrderWithTimesAndFormats)
+TEST(MyDataProviderReads, FixturesFillTheTreeInOrderWithTimesAndFormats)
 {
     TempDir dir(true);
     struct Case
@@ -68,7 +68,7 @@ TEST(StoreReads, FixturesFillTheTreeInOrderWithTimesAndFormats)
     EXPECT_EQ(store.OpenDatabase(encrypted, "Correct horse", false, false), OpenConnectionWrongKey);
 }
 
-TEST(StoreReads, OldFormatFileGetsTheIndexAndKeepsTypeZeroAsPlainText)
+TEST(MyDataProviderReads, OldFormatFileGetsTheIndexAndKeepsTypeZeroAsPlainText)
 {
     TempDir dir;
     const wxString path = TestSupport::CopyFixture("store-old-format.db", dir.Path());
@@ -89,7 +89,7 @@ TEST(StoreReads, OldFormatFileGetsTheIndexAndKeepsTypeZeroAsPlainText)
     EXPECT_TRUE(unused.empty());
 }
 
-TEST(StoreReads, EmptyDatabaseGivesOnlyTheRoot)
+TEST(MyDataProviderReads, EmptyDatabaseGivesOnlyTheRoot)
 {
     Store s;
     FakeTree tree;
@@ -103,7 +103,7 @@ TEST(StoreReads, EmptyDatabaseGivesOnlyTheRoot)
     EXPECT_TRUE(order.empty());
 }
 
-TEST(StoreReads, SiblingOrderIsPositionThenIdAndNumeric)
+TEST(MyDataProviderReads, SiblingOrderIsPositionThenIdAndNumeric)
 {
     Store s;
     // Equal positions sort by id; 10 after 9; a branch below a parent fills
@@ -129,7 +129,7 @@ TEST(StoreReads, SiblingOrderIsPositionThenIdAndNumeric)
     EXPECT_EQ(loop.Outline(), "loop-b(loop-a)");
 }
 
-TEST(StoreReads, SearchKeepsMatchesAndTheirAncestors)
+TEST(MyDataProviderReads, SearchKeepsMatchesAndTheirAncestors)
 {
     StoreMarkdownServices services;
     services.toPlainText = [](const wxString& md)
@@ -181,7 +181,7 @@ TEST(StoreReads, SearchKeepsMatchesAndTheirAncestors)
     EXPECT_TRUE(alpha->children.at(0)->children.at(0)->data.m_matchesSearch);
 }
 
-TEST(StoreReads, SingleNoteQueries)
+TEST(MyDataProviderReads, SingleNoteQueries)
 {
     Store s;
     const int a = s.Add(0, "Alpha", -1, 2, "text of alpha");
@@ -213,7 +213,7 @@ TEST(StoreReads, SingleNoteQueries)
     EXPECT_EQ(s.provider.CountNoteDescendants(0), -1);
 }
 
-TEST(StoreReads, ClosedStoreGivesFailureValuesWithoutLogging)
+TEST(MyDataProviderReads, ClosedStoreGivesFailureValuesWithoutLogging)
 {
     MyDataProvider store;
     TestSupport::LogCapture log;
@@ -229,7 +229,7 @@ TEST(StoreReads, ClosedStoreGivesFailureValuesWithoutLogging)
     EXPECT_TRUE(log.MessagesAt(wxLOG_Error).empty());
 }
 
-TEST(StoreReads, FailedQueryIsLoggedWithCodeAndMessage)
+TEST(MyDataProviderReads, FailedQueryIsLoggedWithCodeAndMessage)
 {
     Store s;
     ExecuteOwnWrite(s.provider, "ALTER TABLE notes3 RENAME TO notes_gone");
@@ -243,7 +243,7 @@ TEST(StoreReads, FailedQueryIsLoggedWithCodeAndMessage)
     EXPECT_TRUE(log.Contains("Could not load the note.\nError (1): "));
 }
 
-TEST(StoreReads, ErrorRecordsCarrySqlitesMessageOnce)
+TEST(MyDataProviderReads, ErrorRecordsCarrySqlitesMessageOnce)
 {
     struct Case
     {
@@ -275,7 +275,7 @@ TEST(StoreReads, ErrorRecordsCarrySqlitesMessageOnce)
     }
 }
 
-TEST(StoreReads, StoredTimesParseLikeTheIsoParser)
+TEST(MyDataProviderReads, StoredTimesParseLikeTheIsoParser)
 {
     const char* samples[] = {"2024-02-29 23:59:59", "2023-02-29 10:00:00", "2024-13-01 00:00:00",
                              "2024-01-01 24:00:00", "2024-01-01T10:00:00", "2024-01-01 10:00",
@@ -313,7 +313,7 @@ TEST(StoreReads, StoredTimesParseLikeTheIsoParser)
     tzset();
 }
 
-TEST(StoreReads, DeepChainsNeedNoRecursion)
+TEST(MyDataProviderReads, DeepChainsNeedNoRecursion)
 {
     Store s;
     auto& db = *s.provider.GetConnection();

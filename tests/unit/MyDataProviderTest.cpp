@@ -43,7 +43,7 @@ void CommitFromOtherConnection(const wxString& path, const char* sql)
     other.ExecuteUpdate(sql);
 }
 
-class NoteDatabaseFile : public ::testing::Test
+class MyDataProviderTest : public ::testing::Test
 {
 protected:
     TempDir dir{true};
@@ -57,7 +57,7 @@ TEST(SqlCipherEngine, RunningEngineIsSqlCipher)
     EXPECT_NO_THROW(CheckSqlCipherEngine());
 }
 
-TEST_F(NoteDatabaseFile, NewFileHasTheSchemaAndOneFirstNote)
+TEST_F(MyDataProviderTest, NewFileHasTheSchemaAndOneFirstNote)
 {
     MyDataProvider store;
     ASSERT_EQ(store.OpenDatabase(path, "", true, true), OpenConnectionOk);
@@ -95,7 +95,7 @@ TEST_F(NoteDatabaseFile, NewFileHasTheSchemaAndOneFirstNote)
     EXPECT_EQ(files.size(), 1u);
 }
 
-TEST_F(NoteDatabaseFile, PlainFileIsReadableByTheSqliteShell)
+TEST_F(MyDataProviderTest, PlainFileIsReadableByTheSqliteShell)
 {
     ASSERT_TRUE(CreateDatabaseFile(path));
     std::string out;
@@ -103,7 +103,7 @@ TEST_F(NoteDatabaseFile, PlainFileIsReadableByTheSqliteShell)
     EXPECT_EQ(out, "Write your note here\n");
 }
 
-TEST_F(NoteDatabaseFile, EncryptedFileNeedsItsKey)
+TEST_F(MyDataProviderTest, EncryptedFileNeedsItsKey)
 {
     const wxString plain = dir.File("plain.db");
     ASSERT_TRUE(CreateDatabaseFile(plain));
@@ -130,7 +130,7 @@ TEST_F(NoteDatabaseFile, EncryptedFileNeedsItsKey)
               "Write your note here");
 }
 
-TEST_F(NoteDatabaseFile, BadFilesGiveResultCodesNotCrashes)
+TEST_F(MyDataProviderTest, BadFilesGiveResultCodesNotCrashes)
 {
     struct Case
     {
@@ -184,7 +184,7 @@ TEST_F(NoteDatabaseFile, BadFilesGiveResultCodesNotCrashes)
     EXPECT_EQ(store.OpenDatabase(dir.File("folder.db"), "", true, true), OpenConnectionFailed);
 }
 
-TEST_F(NoteDatabaseFile, MissingTableOrColumnIsRefusedWithLogText)
+TEST_F(MyDataProviderTest, MissingTableOrColumnIsRefusedWithLogText)
 {
     const struct
     {
@@ -213,7 +213,7 @@ TEST_F(NoteDatabaseFile, MissingTableOrColumnIsRefusedWithLogText)
     }
 }
 
-TEST_F(NoteDatabaseFile, OldFileGetsTheIndexAndExtraColumnsAreAccepted)
+TEST_F(MyDataProviderTest, OldFileGetsTheIndexAndExtraColumnsAreAccepted)
 {
     {
         SqlCipherDatabase db;
@@ -234,7 +234,7 @@ TEST_F(NoteDatabaseFile, OldFileGetsTheIndexAndExtraColumnsAreAccepted)
     EXPECT_EQ(store.GetConnection()->ExecuteScalar("SELECT COUNT(*) FROM notes3 WHERE name='old'"), 1);
 }
 
-TEST_F(NoteDatabaseFile, OpenDuringATransactionKeepsTheConnection)
+TEST_F(MyDataProviderTest, OpenDuringATransactionKeepsTheConnection)
 {
     MyDataProvider store;
     ASSERT_EQ(store.OpenDatabase(path, "", true, false), OpenConnectionOk);
@@ -245,7 +245,7 @@ TEST_F(NoteDatabaseFile, OpenDuringATransactionKeepsTheConnection)
     EXPECT_TRUE(store.IsOpen());
 }
 
-TEST_F(NoteDatabaseFile, CommitByAnotherConnectionIsNoticedAndWritesRefused)
+TEST_F(MyDataProviderTest, CommitByAnotherConnectionIsNoticedAndWritesRefused)
 {
     MyDataProvider store;
     ASSERT_EQ(store.OpenDatabase(path, "", true, false), OpenConnectionOk);
@@ -274,7 +274,7 @@ TEST_F(NoteDatabaseFile, CommitByAnotherConnectionIsNoticedAndWritesRefused)
     EXPECT_NO_THROW(TransactionGuard(store, false));
 }
 
-TEST_F(NoteDatabaseFile, ReplacedFileIsNoticedEvenWithEqualContent)
+TEST_F(MyDataProviderTest, ReplacedFileIsNoticedEvenWithEqualContent)
 {
     MyDataProvider store;
     ASSERT_EQ(store.OpenDatabase(path, "", true, false), OpenConnectionOk);
@@ -288,7 +288,7 @@ TEST_F(NoteDatabaseFile, ReplacedFileIsNoticedEvenWithEqualContent)
     EXPECT_TRUE(store.IsDatabaseChanged());
 }
 
-TEST_F(NoteDatabaseFile, RewriteInPlaceWithAnEqualChangeCounterIsNoticed)
+TEST_F(MyDataProviderTest, RewriteInPlaceWithAnEqualChangeCounterIsNoticed)
 {
     struct Case
     {
@@ -351,7 +351,7 @@ TEST_F(NoteDatabaseFile, RewriteInPlaceWithAnEqualChangeCounterIsNoticed)
     }
 }
 
-TEST_F(NoteDatabaseFile, GuardsJoinOrRefuseAnOuterTransaction)
+TEST_F(MyDataProviderTest, GuardsJoinOrRefuseAnOuterTransaction)
 {
     MyDataProvider store;
     ASSERT_EQ(store.OpenDatabase(path, "", true, false), OpenConnectionOk);
@@ -392,7 +392,7 @@ TEST_F(NoteDatabaseFile, GuardsJoinOrRefuseAnOuterTransaction)
     }
 }
 
-TEST_F(NoteDatabaseFile, BusyFileTimesOutInsteadOfHanging)
+TEST_F(MyDataProviderTest, BusyFileTimesOutInsteadOfHanging)
 {
     MyDataProvider store;
     ASSERT_EQ(store.OpenDatabase(path, "", true, false), OpenConnectionOk);

@@ -20,7 +20,7 @@ void CommitFromOutside(const wxString& path)
 }
 } // namespace
 
-TEST(StoreWrites, AddNoteKeepsSiblingsInPositionOrder)
+TEST(MyDataProviderWrites, AddNoteKeepsSiblingsInPositionOrder)
 {
     struct Case
     {
@@ -58,7 +58,7 @@ TEST(StoreWrites, AddNoteKeepsSiblingsInPositionOrder)
     }
 }
 
-TEST(StoreWrites, AddNoteStoresItsImagesAndJoinsAnOuterTransaction)
+TEST(MyDataProviderWrites, AddNoteStoresItsImagesAndJoinsAnOuterTransaction)
 {
     Store s;
     MarkdownImageMap images{{StoreTest::ImageId('a'), StoreTest::Bytes(10, 1)}};
@@ -85,7 +85,7 @@ TEST(StoreWrites, AddNoteStoresItsImagesAndJoinsAnOuterTransaction)
     EXPECT_FALSE(s.provider.HasNoteWithName("bad"));
 }
 
-TEST(StoreWrites, DeleteClosesTheGapAndRemovesTheBranch)
+TEST(MyDataProviderWrites, DeleteClosesTheGapAndRemovesTheBranch)
 {
     struct Case
     {
@@ -112,7 +112,7 @@ TEST(StoreWrites, DeleteClosesTheGapAndRemovesTheBranch)
     EXPECT_TRUE(log.MessagesAt(wxLOG_Error).empty());
 }
 
-TEST(StoreWrites, CopyItemCopiesOneRowWithTheGivenTime)
+TEST(MyDataProviderWrites, CopyItemCopiesOneRowWithTheGivenTime)
 {
     Store s;
     const int a = s.Add(0, "a", -1, 2, "text a");
@@ -147,7 +147,7 @@ TEST(StoreWrites, CopyItemCopiesOneRowWithTheGivenTime)
     EXPECT_EQ(s.provider.CopyItem(a, -1, 1, when), -1);
 }
 
-TEST(StoreWrites, RenameMoveAndPositions)
+TEST(MyDataProviderWrites, RenameMoveAndPositions)
 {
     Store s;
     const int a = s.Add(0, "a");
@@ -185,7 +185,7 @@ TEST(StoreWrites, RenameMoveAndPositions)
     EXPECT_EQ(s.Children(0), "renamed:2 a:3");
 }
 
-TEST(StoreWrites, ResetFolderPositionsWritesTheTreeOrder)
+TEST(MyDataProviderWrites, ResetFolderPositionsWritesTheTreeOrder)
 {
     Store s;
     const int a = s.Add(0, "a");
@@ -219,7 +219,7 @@ TEST(StoreWrites, ResetFolderPositionsWritesTheTreeOrder)
     EXPECT_FALSE(s.provider.ResetFolderPosFromTreeToDataBase(tree, NotesTreeItem(), false));
 }
 
-TEST(StoreWrites, SaveNoteResultCodes)
+TEST(MyDataProviderWrites, SaveNoteResultCodes)
 {
     Store s;
     const int id = s.Add(0, "n", -1, 1, "old");
@@ -265,7 +265,7 @@ TEST(StoreWrites, SaveNoteResultCodes)
     EXPECT_EQ(closed.AddNote(0, -1, "x", "", 1), -1);
 }
 
-TEST(StoreWrites, OwnTransactionsFailInsideAnOuterOne)
+TEST(MyDataProviderWrites, OwnTransactionsFailInsideAnOuterOne)
 {
     Store s;
     const int id = s.Add(0, "n");
@@ -277,7 +277,7 @@ TEST(StoreWrites, OwnTransactionsFailInsideAnOuterOne)
     EXPECT_GT(s.provider.CopyItem(id, 0, -1, wxDateTime::Now()), 0); // joins
 }
 
-TEST(StoreWrites, AddBranchInsertsDepthFirstWithImagesOrNothing)
+TEST(MyDataProviderWrites, AddBranchInsertsDepthFirstWithImagesOrNothing)
 {
     StoreMarkdownServices services;
     services.loadImageFile = [](const wxString& path)
