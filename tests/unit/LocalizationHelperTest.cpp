@@ -8,7 +8,7 @@
 
 namespace
 {
-class LocalizationTest : public ::testing::Test
+class LocalizationHelperTest : public ::testing::Test
 {
 protected:
     void SetUp() override { CLocalizationHelper::SetProgramFolder(m_program.Path()); }
@@ -41,7 +41,7 @@ protected:
 };
 } // namespace
 
-TEST_F(LocalizationTest, FirstRunStoresTheBestMatchingFolder)
+TEST_F(LocalizationHelperTest, FirstRunStoresTheBestMatchingFolder)
 {
     struct Case
     {
@@ -70,7 +70,7 @@ TEST_F(LocalizationTest, FirstRunStoresTheBestMatchingFolder)
     }
 }
 
-TEST_F(LocalizationTest, LoadsTheStoredLanguageWithBothCatalogues)
+TEST_F(LocalizationHelperTest, LoadsTheStoredLanguageWithBothCatalogues)
 {
     AddFolder("de", true, true);
     AddFolder("en");
@@ -86,7 +86,7 @@ TEST_F(LocalizationTest, LoadsTheStoredLanguageWithBothCatalogues)
     EXPECT_EQ(wxGetTranslation("Left %s"), "Left %s");
 }
 
-TEST_F(LocalizationTest, UnloadableLanguageFallsBackToEnglish)
+TEST_F(LocalizationHelperTest, UnloadableLanguageFallsBackToEnglish)
 {
     AddFolder("de");
     TestSupport::WriteBinary(m_program.File("Languages/de/messages.mo"), "not a catalogue");
@@ -105,7 +105,7 @@ TEST_F(LocalizationTest, UnloadableLanguageFallsBackToEnglish)
     EXPECT_TRUE(helper.Load(true)); // the English attempt's result
 }
 
-TEST_F(LocalizationTest, FolderMatching)
+TEST_F(LocalizationHelperTest, FolderMatching)
 {
     for (const char* name : {"de", "pt_BR", "zh_CN", "zh_TW", "fr_CA"})
         AddFolder(name);
@@ -133,7 +133,7 @@ TEST_F(LocalizationTest, FolderMatching)
     EXPECT_EQ(ids.Index(wxLANGUAGE_SPANISH), wxNOT_FOUND);
 }
 
-TEST_F(LocalizationTest, OneEntryPerLanguage)
+TEST_F(LocalizationHelperTest, OneEntryPerLanguage)
 {
     // Two spellings of one language.
     AddFolder("de_DE");
@@ -145,7 +145,7 @@ TEST_F(LocalizationTest, OneEntryPerLanguage)
     EXPECT_EQ(ids.Index(wxLocale::FindLanguageInfo("de_DE")->Language), 1);
 }
 
-TEST_F(LocalizationTest, SavingAndIndexing)
+TEST_F(LocalizationHelperTest, SavingAndIndexing)
 {
     AddFolder("de");
     CLocalizationHelper::SaveLanguage(wxLANGUAGE_GERMAN);
