@@ -47,7 +47,7 @@ std::string Release(const std::string& version, const std::string& whatsNew = "{
 }
 } // namespace
 
-TEST(UpdateMetadataTest, ValidDocumentFillsRecordNewestFirst)
+TEST(AppUpdateMetadataTest, ValidDocumentFillsRecordNewestFirst)
 {
     DocumentParts p;
     p.releases = "[" + Release("4.84") + "," + Release("4.9") + "," + Release("4.90.1") + "]";
@@ -74,7 +74,7 @@ TEST(UpdateMetadataTest, ValidDocumentFillsRecordNewestFirst)
     EXPECT_FALSE(ParseUpdateInfo(Document(), "en", x86, "arm64", kHost));
 }
 
-TEST(UpdateMetadataTest, InvalidDocumentsLeaveRecordUnchanged)
+TEST(AppUpdateMetadataTest, InvalidDocumentsLeaveRecordUnchanged)
 {
     struct Case
     {
@@ -142,7 +142,7 @@ TEST(UpdateMetadataTest, InvalidDocumentsLeaveRecordUnchanged)
     EXPECT_FALSE(Parse(Document(p))) << "101 releases";
 }
 
-TEST(UpdateMetadataTest, LimitsOnSizeAndNesting)
+TEST(AppUpdateMetadataTest, LimitsOnSizeAndNesting)
 {
     const std::string base = Document();
     std::string padded = base + std::string(kMaxMetadataBytes - base.size(), ' ');
@@ -167,7 +167,7 @@ TEST(UpdateMetadataTest, LimitsOnSizeAndNesting)
     EXPECT_TRUE(Parse(quoted)) << "brackets in strings, after an escaped quote";
 }
 
-TEST(UpdateMetadataTest, DetailsAddressDroppedWhenRefused)
+TEST(AppUpdateMetadataTest, DetailsAddressDroppedWhenRefused)
 {
     for (const char* url : {"http://quillmark.org/v", "https://quillmark.org:444/v",
                             "https://u@quillmark.org/v", "https://quillmark.org/a b", "https://other.org/v"})
@@ -183,7 +183,7 @@ TEST(UpdateMetadataTest, DetailsAddressDroppedWhenRefused)
     }
 }
 
-TEST(UpdateMetadataTest, WhatsNewLanguageChoice)
+TEST(AppUpdateMetadataTest, WhatsNewLanguageChoice)
 {
     struct Case
     {
@@ -208,7 +208,7 @@ TEST(UpdateMetadataTest, WhatsNewLanguageChoice)
     }
 }
 
-TEST(UpdateMetadataTest, AddressRule)
+TEST(AppUpdateMetadataTest, AddressRule)
 {
     EXPECT_TRUE(
         IsAllowedUpdateUrl(L"https://quillmark.org/download/quillmark-update.json?ver=4.83&ar=x64", kHost));
@@ -224,7 +224,7 @@ TEST(UpdateMetadataTest, AddressRule)
     EXPECT_FALSE(IsAllowedUpdateUrl(prefix + std::wstring(2049 - prefix.size(), L'a'), kHost));
 }
 
-TEST(UpdateMetadataTest, VersionRuleExamples)
+TEST(AppUpdateMetadataTest, VersionRuleExamples)
 {
     struct Case
     {
@@ -269,7 +269,7 @@ TEST(UpdateMetadataTest, VersionRuleExamples)
     EXPECT_EQ(L"", GetVersionMinorPart(L"4"));
 }
 
-TEST(UpdateMetadataTest, WhatsNewTextListsVersionsAfterTheRunningOne)
+TEST(AppUpdateMetadataTest, WhatsNewTextListsVersionsAfterTheRunningOne)
 {
     DocumentParts p;
     p.version = "4.90";

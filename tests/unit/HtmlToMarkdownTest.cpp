@@ -19,7 +19,7 @@ struct PasteCase
 };
 } // namespace
 
-TEST(MarkdownHtmlPasteTest, ConvertsConstructs)
+TEST(HtmlToMarkdownTest, ConvertsConstructs)
 {
     const PasteCase cases[] = {
         {"<p>one two</p><p>three</p>", "one two\n\nthree"},
@@ -65,7 +65,7 @@ TEST(MarkdownHtmlPasteTest, ConvertsConstructs)
 }
 
 // Addresses and code with a great many "&" and "|" in a table cell.
-TEST(MarkdownHtmlPasteTest, ManyEscapesInOneCell)
+TEST(HtmlToMarkdownTest, ManyEscapesInOneCell)
 {
     std::string query, queryOut, code, codeOut;
     for (int i = 0; i < 100000; ++i)
@@ -83,7 +83,7 @@ TEST(MarkdownHtmlPasteTest, ManyEscapesInOneCell)
     EXPECT_TRUE(Convert(html).text.utf8_string() == markdown);
 }
 
-TEST(MarkdownHtmlPasteTest, BlockFlagsAndFormattingRequirement)
+TEST(HtmlToMarkdownTest, BlockFlagsAndFormattingRequirement)
 {
     EXPECT_TRUE(Convert("<p>plain words</p><p>more</p>", true).text.empty());
     const Conversion plain = Convert("<p>plain words</p><p>more</p>", false);
@@ -98,7 +98,7 @@ TEST(MarkdownHtmlPasteTest, BlockFlagsAndFormattingRequirement)
     EXPECT_FALSE(mixed.endsWithBlock);
 }
 
-TEST(MarkdownHtmlPasteTest, RefusesMalformedInput)
+TEST(HtmlToMarkdownTest, RefusesMalformedInput)
 {
     const char* bad[] = {"text <!-- open", "<!DOCTYPE html",         "<b", "<b x=\"1\"", "<b <i>",
                          "<script>x",      "\xC3\x28 invalid utf-8", ""};
@@ -115,7 +115,7 @@ TEST(MarkdownHtmlPasteTest, RefusesMalformedInput)
     EXPECT_EQ(Convert("<a title='a>b<c' href=\"https://x.org\">t</a>").text, "[t](<https://x.org>)");
 }
 
-TEST(MarkdownHtmlPasteTest, ExtractsClipboardFragment)
+TEST(HtmlToMarkdownTest, ExtractsClipboardFragment)
 {
     const std::string html = "<html><body><!--StartFragment--><b>x</b><!--EndFragment--></body></html>";
     auto header = [&](long start, long end)

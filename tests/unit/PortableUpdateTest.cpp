@@ -52,7 +52,7 @@ struct FakeHost : PortableUpdateHost
     std::vector<wxString> failures;
 };
 
-class UpdatePortableTest : public ::testing::Test
+class PortableUpdateTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -137,7 +137,7 @@ protected:
 };
 } // namespace
 
-TEST_F(UpdatePortableTest, AppliesPackageKeepsUserFilesAndStartsNewProgram)
+TEST_F(PortableUpdateTest, AppliesPackageKeepsUserFilesAndStartsNewProgram)
 {
     FakeHost host;
     host.onShutdown = [&] { EXPECT_TRUE(FolderUnchanged()) << "nothing is touched before the program ends"; };
@@ -169,7 +169,7 @@ TEST_F(UpdatePortableTest, AppliesPackageKeepsUserFilesAndStartsNewProgram)
     EXPECT_NE(std::string::npos, log.find("portable update complete"));
 }
 
-TEST_F(UpdatePortableTest, FailureHalfWayRollsBackWhole)
+TEST_F(PortableUpdateTest, FailureHalfWayRollsBackWhole)
 {
     // "languages" is a file, so the third replacement cannot make its folder.
     ASSERT_TRUE(wxFileName::Rmdir(wxString::FromUTF8(app + "/languages"), wxPATH_RMDIR_RECURSIVE));
@@ -223,7 +223,7 @@ TEST_F(UpdatePortableTest, FailureHalfWayRollsBackWhole)
     EXPECT_NE(std::string::npos, TestSupport::ReadBinary(archive + ".log").find("ROLLBACK FAILED"));
 }
 
-TEST_F(UpdatePortableTest, HostileOrBrokenPackagesAreRefusedBeforeShutdown)
+TEST_F(PortableUpdateTest, HostileOrBrokenPackagesAreRefusedBeforeShutdown)
 {
     struct Case
     {
@@ -300,7 +300,7 @@ TEST_F(UpdatePortableTest, HostileOrBrokenPackagesAreRefusedBeforeShutdown)
     EXPECT_TRUE(FolderUnchanged());
 }
 
-TEST_F(UpdatePortableTest, RefusedShutdownOrMissingSourceChangesNothing)
+TEST_F(PortableUpdateTest, RefusedShutdownOrMissingSourceChangesNothing)
 {
     FakeHost refuses;
     refuses.acceptShutdown = false;
@@ -330,7 +330,7 @@ TEST_F(UpdatePortableTest, RefusedShutdownOrMissingSourceChangesNothing)
     EXPECT_TRUE(wxFileExists(wxString::FromUTF8(archive + ".log")));
 }
 
-TEST_F(UpdatePortableTest, TargetPathRule)
+TEST_F(PortableUpdateTest, TargetPathRule)
 {
     EXPECT_EQ(app + "/languages/de/messages.mo", GetPortableTarget(app + "/", L"languages/de/messages.mo"));
     EXPECT_EQ(app + "/a/b", GetPortableTarget(app, L"a\\b"));
@@ -352,7 +352,7 @@ TEST_F(UpdatePortableTest, TargetPathRule)
         EXPECT_FALSE(IsReplaceablePortableFile(file, false)) << wxString(file).utf8_string();
 }
 
-TEST_F(UpdatePortableTest, HelperArgumentsAndEntry)
+TEST_F(PortableUpdateTest, HelperArgumentsAndEntry)
 {
     const std::vector<wxString> args{"quillmark",        kPortableUpdateSwitch,
                                      "-Archive",         "/p/Updates/qmu1.tmp.zip",
@@ -396,7 +396,7 @@ TEST_F(UpdatePortableTest, HelperArgumentsAndEntry)
 
 // A full disk while the new files are staged: the message names the write's own error, and the
 // folder keeps the old program.
-TEST_F(UpdatePortableTest, AFullDiskIsReportedAsSuch)
+TEST_F(PortableUpdateTest, AFullDiskIsReportedAsSuch)
 {
     int report[2];
     ASSERT_EQ(::pipe(report), 0);
@@ -450,7 +450,7 @@ TEST_F(UpdatePortableTest, AFullDiskIsReportedAsSuch)
 
 // The helper killed at each step of the swap: the next start finds the old program with all its
 // files or the new one with all of its, and the transaction folder gone.
-TEST_F(UpdatePortableTest, KilledAtEachStepOfTheSwapIsFinishedOrRolledBackAtTheNextStart)
+TEST_F(PortableUpdateTest, KilledAtEachStepOfTheSwapIsFinishedOrRolledBackAtTheNextStart)
 {
     struct KillingHost : FakeHost
     {
@@ -515,7 +515,7 @@ TEST_F(UpdatePortableTest, KilledAtEachStepOfTheSwapIsFinishedOrRolledBackAtTheN
 
 // A live helper's transaction, a folder without a journal and a file changed after it was
 // installed are left alone.
-TEST_F(UpdatePortableTest, StartUpLeavesWhatItCannotProveAlone)
+TEST_F(PortableUpdateTest, StartUpLeavesWhatItCannotProveAlone)
 {
     const std::string root = app + "/Updates/portable-0123456789abcdef0123456789abcdef";
     ASSERT_EQ(0, ::mkdir(root.c_str(), 0700));
