@@ -134,6 +134,9 @@ public:
     // Runs the drag loop; tests replace it.
     using DragRunner = std::function<void(wxDataObjectComposite& data)>;
     void SetDragRunner(DragRunner runner) { m_dragRunner = std::move(runner); }
+    // Moves the branch (move) or copies it under newParent, after anchor or
+    // last, in the tree and in the store in one transaction; the new item, or
+    // an invalid one when nothing changed.
     wxTreeItemId CopyBranch(const wxTreeItemId& item, const wxTreeItemId& newParent,
                             const wxTreeItemId& anchor, bool move);
     bool CopyBranchItems(const wxTreeItemId& item, const wxTreeItemId& parent, const wxTreeItemId& anchor,
