@@ -1,3 +1,5 @@
+// Building the main window: its event table, timers, panes, menus and key
+// hook, the settings it reads at start, desktop notifications, and its end.
 #include <wx/notifmsg.h> // before the generic one
 
 #include <wx/generic/notifmsg.h>

@@ -1,5 +1,6 @@
 // Theme, interface font, note and tree fonts and colours, icons and the side
-// of the notes tree, applied to the whole main window without recreating it.
+// of the notes tree, applied to the whole main window without recreating it;
+// and the key handlers bound on the note pane's controls (BindEditorEvents).
 #include "ui/mainframe/MainFrame.h"
 #include "ui/mainframe/MainFrameOptionState.h"
 #include "ui/mainframe/MainFrameSearchState.h"
