@@ -19,9 +19,11 @@ find_package(Threads REQUIRED)
 find_program(WX_CONFIG wx-config REQUIRED)
 execute_process(COMMAND ${WX_CONFIG} --cxxflags OUTPUT_VARIABLE _wx_cxx OUTPUT_STRIP_TRAILING_WHITESPACE)
 execute_process(COMMAND ${WX_CONFIG} --libs base OUTPUT_VARIABLE _wx_base OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND ${WX_CONFIG} --libs core,base OUTPUT_VARIABLE _wx_core OUTPUT_STRIP_TRAILING_WHITESPACE)
 execute_process(COMMAND ${WX_CONFIG} --libs std,aui,stc,html,qa,net,xml OUTPUT_VARIABLE _wx_gui OUTPUT_STRIP_TRAILING_WHITESPACE)
 separate_arguments(_wx_cxx UNIX_COMMAND "${_wx_cxx}")
 separate_arguments(_wx_base UNIX_COMMAND "${_wx_base}")
+separate_arguments(_wx_core UNIX_COMMAND "${_wx_core}")
 separate_arguments(_wx_gui UNIX_COMMAND "${_wx_gui}")
 
 # wx headers are included as system headers so their warnings stay out of ours.
@@ -44,8 +46,24 @@ target_compile_definitions(qm_wxbase INTERFACE ${_wx_defs})
 target_compile_options(qm_wxbase INTERFACE ${_wx_opts})
 target_link_libraries(qm_wxbase INTERFACE ${_wx_base})
 
+# The window-free library: the base library and the core one (images, colours), nothing else.
+add_library(qm_wxlogic INTERFACE)
+target_link_libraries(qm_wxlogic INTERFACE qm_wxbase ${_wx_core})
+
 add_library(qm_wxgui INTERFACE)
 target_link_libraries(qm_wxgui INTERFACE qm_wxbase ${_wx_gui})
+
+# For the layer check: where wxWidgets' headers and libraries are.
+set(QM_WX_INCLUDE_DIRS ${_wx_incs})
+foreach(f IN LISTS _wx_base)
+  if(f MATCHES "^-L(.*)")
+    set(QM_WX_LIBRARY_DIR "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+if(NOT QM_WX_LIBRARY_DIR)
+  execute_process(COMMAND ${WX_CONFIG} --prefix OUTPUT_VARIABLE _wx_prefix OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(QM_WX_LIBRARY_DIR "${_wx_prefix}/lib")
+endif()
 
 # SQLCipher 4.6.1 (SQLite 3.46.1), built by scripts/setup from Debian 13's source package into the
 # cache, is linked whole into every executable, so that it answers wxSQLite3's calls in place of the

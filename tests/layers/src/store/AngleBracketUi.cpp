@@ -1,0 +1,3 @@
+#include <ui/Panel.h>
+
+int AngleBracketWidth() { return PanelWidth(); }

@@ -1,0 +1,3 @@
+#include <wx/utils.h>
+
+bool OpenInBrowser(const wxString& url) { return wxLaunchDefaultBrowser(url); }

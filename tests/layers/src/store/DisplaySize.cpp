@@ -1,0 +1,3 @@
+#include <wx/gdicmn.h>
+
+int DisplayWidth() { return wxGetDisplaySize().GetWidth(); }

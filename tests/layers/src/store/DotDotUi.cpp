@@ -1,0 +1,3 @@
+#include "store/../ui/Panel.h"
+
+int DotDotWidth() { return PanelWidth(); }

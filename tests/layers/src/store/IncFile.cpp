@@ -1,0 +1,3 @@
+#include "store/Window.inc"
+
+bool IncFileShown(wxWindow* window) { return window->IsShown(); }

@@ -1,0 +1,3 @@
+#include <wx/app.h>
+
+bool HasTopWindow() { return wxTheApp->GetTopWindow() != nullptr; }

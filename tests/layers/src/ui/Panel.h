@@ -1,0 +1,3 @@
+// A header of a windowed folder.
+#pragma once
+inline int PanelWidth() { return 1; }
