@@ -37,7 +37,7 @@ function(qm_read_depfile object out)
   # in the folder above CMakeFiles/), for objects built before the launcher.
   set(_kept "${object}.d.layers")
   set(_own "${object}.d")
-  if(EXISTS "${_kept}" AND NOT "${_own}" IS_NEWER_THAN "${_kept}")
+  if(EXISTS "${_kept}" AND (NOT EXISTS "${_own}" OR "${_kept}" IS_NEWER_THAN "${_own}"))
     file(READ "${_kept}" _text)
     string(FIND "${_text}" "\n" _eol)
     string(SUBSTRING "${_text}" 0 ${_eol} _cwd)
