@@ -28,7 +28,6 @@ set(QM_WINDOW_FREE_WX_CORE_NAMES
   wxColour wxColourBase wxColourDatabase wxTheColourDatabase wxNullColour wxTransparentColour
   wxPoint wxRealPoint wxSize wxRect wxDefaultPosition wxDefaultSize)
 
-set(_qm_layer_dir ${CMAKE_CURRENT_LIST_DIR})
 find_program(QM_CXXFILT c++filt REQUIRED)
 find_program(QM_GREP grep REQUIRED)
 find_program(QM_LDD ldd REQUIRED)
@@ -45,10 +44,9 @@ add_library(quillmark_layer_probe OBJECT ${_probe})
 target_link_libraries(quillmark_layer_probe PRIVATE qm_wxlogic qm_wxsqlite3)
 
 function(qm_layer_checked_library target)
-  set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER sh ${_qm_layer_dir}/KeepDepfile.sh
-                                                                 ${CMAKE_CXX_COMPILER_LAUNCHER})
-  set_property(TARGET ${target} PROPERTY C_COMPILER_LAUNCHER sh ${_qm_layer_dir}/KeepDepfile.sh
-                                                               ${CMAKE_C_COMPILER_LAUNCHER})
+  set(_launcher sh ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/KeepDepfile.sh)
+  set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER ${_launcher} ${CMAKE_CXX_COMPILER_LAUNCHER})
+  set_property(TARGET ${target} PROPERTY C_COMPILER_LAUNCHER ${_launcher} ${CMAKE_C_COMPILER_LAUNCHER})
 endfunction()
 qm_layer_checked_library(quillmark_layer_probe)
 
@@ -90,11 +88,11 @@ function(qm_add_layer_check name)
   foreach(_library IN LISTS arg_LIBRARIES)
     list(APPEND _depends ${_library} $<TARGET_OBJECTS:${_library}>)
   endforeach()
+  set(_script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/CheckLayers.cmake)
   add_custom_command(OUTPUT ${_stamp}
-    COMMAND ${CMAKE_COMMAND} -DQM_CONFIG=${_config} -P ${_qm_layer_dir}/CheckLayers.cmake
+    COMMAND ${CMAKE_COMMAND} -DQM_CONFIG=${_config} -P ${_script}
     COMMAND ${CMAKE_COMMAND} -E touch ${_stamp}
-    DEPENDS ${_depends} quillmark_layer_probe
-            $<TARGET_OBJECTS:quillmark_layer_probe> ${_qm_layer_dir}/CheckLayers.cmake ${_config}
+    DEPENDS ${_depends} quillmark_layer_probe $<TARGET_OBJECTS:quillmark_layer_probe> ${_script} ${_config}
     COMMENT "Checking that ${_names} reach no window"
     VERBATIM)
   add_custom_target(${name} ALL DEPENDS ${_stamp})
