@@ -9,7 +9,9 @@
 #   - a header of wxWidgets' include folders that the probe object reached: the
 #     probe includes exactly the allowed headers (QM_WINDOW_FREE_WX_HEADERS in
 #     LayerCheck.cmake), so what an allowed header pulls in is allowed with it,
-#     and any other wx header (wx/window.h, wx/frame.h, wx/app.h, ...) is not;
+#     and any other wx header (wx/window.h, wx/frame.h, wx/app.h, ...) is not.
+#     A header of that closure included directly (wx/bitmap.h, which
+#     wx/gdicmn.h pulls in) passes here; what it declares is judged below;
 #   - any other header (C++, POSIX, OpenSSL, curl, ...) unless it belongs to
 #     GTK, GDK, GLib, cairo, Pango, ATK, HarfBuzz, X11, xcb or Wayland.
 # Symbols: no undefined symbol of the archive may be defined by one of
@@ -18,7 +20,8 @@
 # sizes), nor by a windowing library the core library links (GTK, GDK, GLib,
 # cairo, Pango, ATK, X11, xcb, Wayland, ...). A window reached through an
 # allowed header, such as wxGetDisplaySize() or wxLaunchDefaultBrowser(), is
-# found here.
+# found here. A virtual call references no symbol: wxTheApp->GetTopWindow()
+# is found by its header, wx/app.h, which is not allowed.
 # An object without its dependency file fails too: the check never passes
 # unseen code. Headers of the window-free folders that no source includes are
 # compiled in an object of their own (src/CMakeLists.txt), so they are seen.
