@@ -18,14 +18,15 @@ set(QM_WINDOW_FREE_WX_HEADERS
   filename filesys fs_mem gdicmn image intl log mstream stdpaths strconv string textfile tokenzr translation
   uilocale uri utils wfstream wxsqlite3 zipstrm)
 # The parts of wxWidgets' core library such a library may reference, by class,
-# function or variable: images and their handlers, colours, points, sizes and
-# rectangles. Everything else of the core library, and all of wxWidgets' other
-# GUI libraries, is the windows.
+# function or variable: images and their handlers, colours (with wxGDIObject,
+# their base class), points, sizes and rectangles. Everything else of the core
+# library, and all of wxWidgets' other GUI libraries, is the windows.
 set(QM_WINDOW_FREE_WX_CORE_NAMES
   wxImage wxImageHandler wxImageHistogram wxInitAllImageHandlers wxNullImage
   wxANIHandler wxBMPHandler wxCURHandler wxGIFHandler wxICOHandler wxIFFHandler wxJPEGHandler wxPCXHandler
   wxPNGHandler wxPNMHandler wxTGAHandler wxTIFFHandler wxXPMHandler
   wxColour wxColourBase wxColourDatabase wxTheColourDatabase wxNullColour wxTransparentColour
+  wxGDIObject wxGDIRefData
   wxPoint wxRealPoint wxSize wxRect wxDefaultPosition wxDefaultSize)
 
 find_program(QM_CXXFILT c++filt REQUIRED)
