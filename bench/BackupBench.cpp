@@ -33,7 +33,7 @@ void BM_Backup200MB(benchmark::State& state)
     if (store.OpenDatabase(BigDatabase(), wxEmptyString, false, false) != OpenConnectionOk)
         return state.SkipWithError("open failed");
     FileIdentity missing;
-    missing.kind = 1;
+    missing.kind = FileKind::Missing;
     for (auto _ : state)
     {
         state.PauseTiming();

@@ -16,7 +16,7 @@ FileIdentity FromStat(const PosixFiles::Stat& st)
 {
     FileIdentity id;
     id.kind = st.kind;
-    if (st.kind != 2)
+    if (st.kind != FileKind::Regular)
         return id;
     id.volumeSerial = st.device;
     id.fileIndex = st.inode;
@@ -49,15 +49,15 @@ bool HashFd(int fd, uint64_t& hash)
 bool IsHarmlessCompanion(const std::string& path)
 {
     const PosixFiles::Stat st = PosixFiles::StatPath(path);
-    if (st.kind == 1)
+    if (st.kind == FileKind::Missing)
         return true;
-    return st.kind == 2 && st.size == 0;
+    return st.kind == FileKind::Regular && st.size == 0;
 }
 } // namespace
 
 bool IsSameFileIdentity(const FileIdentity& a, const FileIdentity& b)
 {
-    return a.kind == 2 && b.kind == 2 && a.volumeSerial == b.volumeSerial && a.fileIndex == b.fileIndex;
+    return a.kind == FileKind::Regular && b.kind == FileKind::Regular && a.volumeSerial == b.volumeSerial && a.fileIndex == b.fileIndex;
 }
 
 bool IsUnchangedInPlace(const FileIdentity& before, const FileIdentity& now)
@@ -117,7 +117,7 @@ bool ComputeFileHash(const wxString& path, uint64_t& hash)
 FileIdentity GetFileIdentityWithHash(const wxString& path)
 {
     FileIdentity first = GetFileIdentity(path);
-    if (first.kind != 2)
+    if (first.kind != FileKind::Regular)
         return first;
     uint64_t hash = 0;
     if (!ComputeFileHash(path, hash))
@@ -130,7 +130,7 @@ FileIdentity GetFileIdentityWithHash(const wxString& path)
 
 bool CopyFileIfUnchanged(const wxString& source, const wxString& destination, const FileIdentity& expected)
 {
-    if (expected.kind != 2)
+    if (expected.kind != FileKind::Regular)
         return false;
     if (!(GetFileIdentityWithHash(source) == expected) || HasDatabaseSidecarFiles(source))
         return false;
@@ -147,7 +147,7 @@ bool ReplaceFileIfUnchanged(const wxString& source, const wxString& target,
     int fd = ::open(src.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
-    if (PosixFiles::StatFd(fd).kind != 2)
+    if (PosixFiles::StatFd(fd).kind != FileKind::Regular)
     {
         ::close(fd);
         errno = EINVAL;
@@ -166,10 +166,10 @@ bool ReplaceFileIfUnchanged(const wxString& source, const wxString& target,
     bool noReplace = false;
     if (expectedTarget)
     {
-        if (expectedTarget->kind == 0 || HasDatabaseSidecarFiles(target) ||
+        if (expectedTarget->kind == FileKind::Other || HasDatabaseSidecarFiles(target) ||
             !(GetFileIdentityWithHash(target) == *expectedTarget))
             return fail(EBUSY);
-        noReplace = expectedTarget->kind == 1;
+        noReplace = expectedTarget->kind == FileKind::Missing;
     }
     const std::string dst = ToFsPath(target);
     // Listed before the move, so that the temporary file it may replace stays provably ours.
@@ -200,6 +200,6 @@ bool IsSameFile(const wxString& a, const wxString& b)
         return true;
     const FileIdentity ia = GetFileIdentity(a);
     const FileIdentity ib = GetFileIdentity(b);
-    return ia.kind == 2 && ib.kind == 2 && ia.fileIndex != 0 && ia.volumeSerial == ib.volumeSerial &&
+    return ia.kind == FileKind::Regular && ib.kind == FileKind::Regular && ia.fileIndex != 0 && ia.volumeSerial == ib.volumeSerial &&
            ia.fileIndex == ib.fileIndex;
 }

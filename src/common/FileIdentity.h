@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/TemporaryFiles.h"
+#include "platform/PosixFiles.h"
 
 #include <cstdint>
 #include <string>
@@ -11,7 +12,7 @@
 
 struct FileIdentity
 {
-    int32_t kind = 0; // 0 not examinable or a directory, 1 missing, 2 regular file
+    FileKind kind = FileKind::Other;
     uint64_t volumeSerial = 0;
     uint64_t fileIndex = 0;
     uint64_t size = 0;

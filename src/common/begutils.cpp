@@ -114,7 +114,7 @@ bool CopyBakFile(const wxString& path, bool toBackup)
     const wxString bak = path + ".bak";
     const wxString source = toBackup ? path : bak;
     const wxString target = toBackup ? bak : path;
-    if (GetFileIdentity(source).kind != 2)
+    if (GetFileIdentity(source).kind != FileKind::Regular)
         return false;
     // A new file renamed over the old one: a kill leaves either of them whole.
     const std::string resolved = PosixFiles::ResolveLinks(ToFsPath(target));

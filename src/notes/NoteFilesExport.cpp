@@ -97,7 +97,7 @@ struct BranchWriter
         {
             // Only the empty file reserved above goes.
             const FileIdentity left = GetFileIdentity(path);
-            if (left.kind == 2 && left.size == 0)
+            if (left.kind == FileKind::Regular && left.size == 0)
                 wxRemoveFile(path);
             Problem(wxString::Format(_("Could not write the file \"%s\"."), path));
             return wxString();

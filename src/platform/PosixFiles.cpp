@@ -28,7 +28,7 @@ Stat FromStatx(const struct statx& sx)
     Stat st;
     if (!S_ISREG(sx.stx_mode))
         return st;
-    st.kind = 2;
+    st.kind = FileKind::Regular;
     st.device = (static_cast<uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
     st.inode = sx.stx_ino;
     st.size = sx.stx_size;
@@ -64,7 +64,7 @@ Stat StatPath(const std::string& path)
     {
         Stat st;
         if (errno == ENOENT || errno == ENOTDIR)
-            st.kind = 1;
+            st.kind = FileKind::Missing;
         return st;
     }
     return FromStatx(sx);

@@ -5,13 +5,20 @@
 #include <cstdint>
 #include <string>
 
+// What a path names. The values are written into replacement records.
+enum class FileKind : int32_t
+{
+    Other = 0, // not examinable, or not a regular file (a folder, a device)
+    Missing = 1,
+    Regular = 2,
+};
+
 namespace PosixFiles
 {
-// Metadata of one file; kind 0 = not examinable or not a regular file,
-// 1 = missing, 2 = regular file. Times are 100 ns units since 1601.
+// Metadata of one file. Times are 100 ns units since 1601.
 struct Stat
 {
-    int kind = 0;
+    FileKind kind = FileKind::Other;
     uint64_t device = 0;
     uint64_t inode = 0;
     uint64_t size = 0;

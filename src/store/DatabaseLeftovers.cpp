@@ -34,7 +34,7 @@ bool IsUnchangedFile(const FileIdentity& now, const FileIdentity& recorded)
 wxString FormatIdentity(const FileIdentity& id)
 {
     return wxString::Format(
-        "%d %llu %llu %llu %lld", id.kind, static_cast<unsigned long long>(id.volumeSerial),
+        "%d %llu %llu %llu %lld", static_cast<int>(id.kind), static_cast<unsigned long long>(id.volumeSerial),
         static_cast<unsigned long long>(id.fileIndex), static_cast<unsigned long long>(id.size),
         static_cast<long long>(id.lastWriteTime));
 }
@@ -50,7 +50,7 @@ bool ParseIdentity(const wxString& text, FileIdentity& id)
         !parts.GetNextToken().ToULongLong(&size) || !parts.GetNextToken().ToLongLong(&written))
         return false;
     id = FileIdentity{};
-    id.kind = static_cast<int32_t>(kind);
+    id.kind = static_cast<FileKind>(static_cast<int32_t>(kind));
     id.volumeSerial = volume;
     id.fileIndex = index;
     id.size = size;
@@ -154,7 +154,7 @@ bool ResolveRecord(const wxString& databasePath, const ReplacementRecord& record
         break;
     }
     const FileIdentity working = GetFileIdentity(databasePath);
-    const bool isReplacement = record.replacement.kind == 2 && IsUnchangedFile(working, record.replacement);
+    const bool isReplacement = record.replacement.kind == FileKind::Regular && IsUnchangedFile(working, record.replacement);
     const bool isPrior = IsUnchangedFile(working, record.prior);
     switch (record.state)
     {
@@ -167,7 +167,7 @@ bool ResolveRecord(const wxString& databasePath, const ReplacementRecord& record
         if (isReplacement)
         {
             const FileIdentity present = GetFileIdentityWithHash(databasePath);
-            if (present.kind == 2 && ReplaceFileIfUnchanged(copyPath, databasePath, &present))
+            if (present.kind == FileKind::Regular && ReplaceFileIfUnchanged(copyPath, databasePath, &present))
             {
                 result.restored = true;
                 wxLogMessage("Moved %s back over %s after an interrupted replacement.", copyPath,
@@ -259,7 +259,7 @@ std::optional<ReplacementRecord> ReadReplacementRecord(const wxString& databaseP
         return std::nullopt;
     record.wasChanged = lines[2] == "1";
     if (!ParseIdentity(lines[3], record.prior) || !ParseIdentity(lines[4], record.replacement) ||
-        !ParseIdentity(lines[6], record.copy) || record.copy.kind != 2)
+        !ParseIdentity(lines[6], record.copy) || record.copy.kind != FileKind::Regular)
         return std::nullopt;
     if (lines[7] != "0" && lines[7] != "1")
         return std::nullopt;

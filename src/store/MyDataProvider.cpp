@@ -67,13 +67,13 @@ int MyDataProvider::OpenConnection(const wxString& path, const wxString& key, bo
     FileIdentity identity = GetFileIdentity(path);
     try
     {
-        if (identity.kind == 1 && createIfMissing && key.empty())
+        if (identity.kind == FileKind::Missing && createIfMissing && key.empty())
         {
             if (!CreateDatabaseFile(path))
                 return OpenConnectionFailed;
             identity = GetFileIdentity(path);
         }
-        if (identity.kind != 2)
+        if (identity.kind != FileKind::Regular)
             return OpenConnectionFailed;
 
         m_db = std::make_unique<SqlCipherDatabase>();

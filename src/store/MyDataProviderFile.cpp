@@ -22,7 +22,7 @@ void LogSaveError(const wxString& path, const wxSQLite3Exception& e)
 // Kind, volume, file index, size and hash; times are not compared.
 bool IsSameContentFile(const FileIdentity& a, const FileIdentity& b)
 {
-    return a.kind == 2 && b.kind == 2 && a.volumeSerial == b.volumeSerial && a.fileIndex == b.fileIndex &&
+    return a.kind == FileKind::Regular && b.kind == FileKind::Regular && a.volumeSerial == b.volumeSerial && a.fileIndex == b.fileIndex &&
            a.size == b.size && a.hash == b.hash;
 }
 
@@ -132,7 +132,7 @@ bool MyDataProvider::CompactDatabase(wxString* errorText, DatabaseReplacement* r
     try
     {
         const FileIdentity before = GetFileIdentityWithHash(m_path);
-        if (before.kind != 2)
+        if (before.kind != FileKind::Regular)
             return fail(_("Could not read the working database file."));
         ScopedTempFile copy(m_path);
         if (!copy.IsOk() || !BackupDatabase(copy.GetPath()) || !PassReplaceStep(ReplaceStep::CopyMade))
@@ -257,7 +257,7 @@ bool MyDataProvider::ReKey(const wxString& newKey)
     {
         const FileIdentity before = GetFileIdentityWithHash(m_path);
         ScopedTempFile copy(m_path);
-        if (before.kind != 2 || !copy.IsOk() || !BackupDatabase(copy.GetPath()) ||
+        if (before.kind != FileKind::Regular || !copy.IsOk() || !BackupDatabase(copy.GetPath()) ||
             !PassReplaceStep(ReplaceStep::CopyMade))
             return false;
         wxString finished = copy.GetPath();
@@ -298,10 +298,10 @@ bool MyDataProvider::ReKey(const wxString& newKey)
 bool MyDataProvider::ReplaceDatabaseFile(const wxString& newFile, const wxString& newKey,
                                          const FileIdentity& expected, FileIdentity* outIdentity)
 {
-    if (!IsOpen() || m_pendingRollback || expected.kind != 2)
+    if (!IsOpen() || m_pendingRollback || expected.kind != FileKind::Regular)
         return false;
     const FileIdentity incoming = GetFileIdentity(newFile);
-    if (incoming.kind != 2 || IsSameFileIdentity(incoming, expected) || !m_db->GetAutoCommit())
+    if (incoming.kind != FileKind::Regular || IsSameFileIdentity(incoming, expected) || !m_db->GetAutoCommit())
         return false;
     // A record left by an earlier replacement (or one that cannot be read) is
     // never overwritten: the start-up cleanup or the user decides about it.
@@ -324,7 +324,7 @@ bool MyDataProvider::ReplaceDatabaseFile(const wxString& newFile, const wxString
     record.prior = expected;
     record.replacement = incoming;
     record.copy = GetFileIdentity(rollback.GetPath());
-    if (record.copy.kind != 2 || !WriteReplacementRecord(m_path, record))
+    if (record.copy.kind != FileKind::Regular || !WriteReplacementRecord(m_path, record))
         return false;
     // From here on the record decides about the copy.
     rollback.Disarm();
@@ -408,7 +408,7 @@ bool MyDataProvider::RecoverConnection()
     }
     // A copy that stays is the user's previous database: it is listed for
     // the question at the next start, and no later replacement touches it.
-    if (GetFileIdentity(pending.rollbackPath).kind == 2)
+    if (GetFileIdentity(pending.rollbackPath).kind == FileKind::Regular)
         KeepPreviousDatabase(m_path, pending.rollbackPath);
     RemoveReplacementRecord(m_path);
     m_pendingRollback.reset();
@@ -429,7 +429,7 @@ void MyDataProvider::MarkPendingRollbackReported()
 
 wxString MyDataProvider::GetPendingRollbackFile() const
 {
-    if (!m_pendingRollback || GetFileIdentity(m_pendingRollback->rollbackPath).kind != 2)
+    if (!m_pendingRollback || GetFileIdentity(m_pendingRollback->rollbackPath).kind != FileKind::Regular)
         return wxString();
     return m_pendingRollback->rollbackPath;
 }

@@ -27,7 +27,7 @@ wxString GetSnapshotPath(const SyncFolders& folders, const wxString& deviceId)
 std::optional<SyncManifest> ReadManifest(const wxString& path, const wxString& expectedDevice)
 {
     const FileIdentity identity = GetFileIdentity(path);
-    if (identity.kind != 2 || identity.size > kMaxManifestBytes || !IsPlainSyncFile(path))
+    if (identity.kind != FileKind::Regular || identity.size > kMaxManifestBytes || !IsPlainSyncFile(path))
         return std::nullopt;
     std::ifstream in(ToFsPath(path), std::ios::binary);
     if (!in)
@@ -138,11 +138,11 @@ FileIdentity VerifySnapshotFile(const SyncFolders& folders, const SyncManifest& 
 {
     const wxString path = GetSnapshotPath(folders, manifest.device);
     const FileIdentity plain = GetFileIdentity(path);
-    if (plain.kind != 2 || plain.size != manifest.snapshotSize || !IsPlainSyncFile(path) ||
+    if (plain.kind != FileKind::Regular || plain.size != manifest.snapshotSize || !IsPlainSyncFile(path) ||
         HasDatabaseSidecarFiles(path))
         return FileIdentity{};
     const FileIdentity hashed = GetFileIdentityWithHash(path);
-    if (hashed.kind != 2 || hashed.size != manifest.snapshotSize || hashed.hash != manifest.snapshotHash)
+    if (hashed.kind != FileKind::Regular || hashed.size != manifest.snapshotSize || hashed.hash != manifest.snapshotHash)
         return FileIdentity{};
     return hashed;
 }

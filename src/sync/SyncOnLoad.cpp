@@ -23,7 +23,7 @@ FileIdentity HashScannedReplica(const ReplicaInfo& replica)
     FileIdentity hashed = GetFileIdentityWithHash(replica.path);
     FileIdentity plain = hashed;
     plain.hash = 0;
-    if (hashed.kind != 2 || !(plain == replica.identity) || !IsUnchangedSinceScan(replica))
+    if (hashed.kind != FileKind::Regular || !(plain == replica.identity) || !IsUnchangedSinceScan(replica))
         return FileIdentity{};
     return hashed;
 }
@@ -73,13 +73,13 @@ std::optional<wxString> SwapInNewerReplica(wxConfigBase& config, const wxString&
     const ReplicaInfo& replica = scan.replicas[*chosen];
 
     const FileIdentity working = GetFileIdentityWithHash(databasePath);
-    if (working.kind != 2 || HasDatabaseSidecarFiles(databasePath))
+    if (working.kind != FileKind::Regular || HasDatabaseSidecarFiles(databasePath))
         return std::nullopt;
     const LoadSwap swap = DecideLoadSwap(replica, current, FileFingerprint{working.size, working.hash});
     if (swap == LoadSwap::Accept)
     {
         const FileIdentity hashed = HashScannedReplica(replica);
-        if (hashed.kind == 2 && MarkReplicaVerified(config, folders, replica, hashed))
+        if (hashed.kind == FileKind::Regular && MarkReplicaVerified(config, folders, replica, hashed))
             WriteSyncState(config, currentKey, replica.versions, working.size, working.hash);
         return std::nullopt;
     }
@@ -87,7 +87,7 @@ std::optional<wxString> SwapInNewerReplica(wxConfigBase& config, const wxString&
         return std::nullopt;
 
     const FileIdentity hashed = HashScannedReplica(replica);
-    if (hashed.kind != 2)
+    if (hashed.kind != FileKind::Regular)
         return std::nullopt;
     ScopedTempFile temp(databasePath);
     if (!temp.IsOk() || !CopyFileIfUnchanged(replica.path, temp.GetPath(), hashed) ||

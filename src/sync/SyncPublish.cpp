@@ -16,9 +16,9 @@ std::optional<PublishResult> PublishReplicaFile(const PublishRequest& request)
     const wxString target = JoinSyncPath(request.folders.sync, request.ownFileName);
 
     const FileIdentity targetIdentity = GetFileIdentityWithHash(target);
-    if (targetIdentity.kind == 0)
+    if (targetIdentity.kind == FileKind::Other)
         return std::nullopt;
-    if (targetIdentity.kind == 2)
+    if (targetIdentity.kind == FileKind::Regular)
     {
         FileIdentity plain = targetIdentity;
         plain.hash = 0;

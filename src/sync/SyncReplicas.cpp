@@ -167,7 +167,7 @@ int GetSyncPathKind(const wxString& path)
     const std::string fs = StripTrailingSlashes(ToFsPath(path));
     if (fs.empty())
         return 2;
-    if (GetFileIdentity(wxString(fs.c_str(), *wxConvFileName)).kind != 1)
+    if (GetFileIdentity(wxString(fs.c_str(), *wxConvFileName)).kind != FileKind::Missing)
         return CanOpenDirectory(fs) ? 0 : 2;
     return CanOpenDirectory(ParentFolder(fs)) ? 1 : 2;
 }
@@ -240,7 +240,7 @@ std::optional<ReplicaInfo> ReadReplica(const wxString& path, const wxString& pas
     if (!IsValidDeviceId(device) || !IsPlainSyncFile(path))
         return std::nullopt;
     const FileIdentity identity = GetFileIdentity(path);
-    if (identity.kind != 2 || HasDatabaseSidecarFiles(path))
+    if (identity.kind != FileKind::Regular || HasDatabaseSidecarFiles(path))
         return std::nullopt;
 
     std::optional<ReplicaInfo> info;
@@ -333,7 +333,7 @@ ReplicaScan ScanReplicas(wxString syncFolder, wxString password, std::vector<Rep
         const FileIdentity identity = GetFileIdentity(entry.path);
         const auto known = std::find_if(previous.begin(), previous.end(),
                                         [&](const ReplicaInfo& r) { return r.path == entry.path; });
-        if (known != previous.end() && identity.kind == 2 && known->identity == identity &&
+        if (known != previous.end() && identity.kind == FileKind::Regular && known->identity == identity &&
             !HasDatabaseSidecarFiles(entry.path) && IsPlainSyncFile(entry.path))
             entry.info = std::move(*known);
         else
@@ -429,7 +429,7 @@ bool WriteReplicaFile(const wxString& target, const ReplicaInfo& info, const Fil
     if (written)
     {
         const FileIdentity id = GetFileIdentityWithHash(temp.GetPath());
-        if (id.kind != 2)
+        if (id.kind != FileKind::Regular)
             return false;
         result.size = id.size;
         result.hash = id.hash;

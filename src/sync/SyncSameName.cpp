@@ -36,11 +36,11 @@ FileIdentity HashThroughCache(const ReplicaInfo& replica, ReplicaHashCache& cach
     FileIdentity& entry = cache[replica.path];
     FileIdentity cached = entry;
     cached.hash = 0;
-    if (entry.kind != 2 || !(cached == replica.identity))
+    if (entry.kind != FileKind::Regular || !(cached == replica.identity))
         entry = GetFileIdentityWithHash(replica.path);
     FileIdentity plain = entry;
     plain.hash = 0;
-    if (entry.kind != 2 || !(plain == replica.identity))
+    if (entry.kind != FileKind::Regular || !(plain == replica.identity))
         return FileIdentity{};
     return entry;
 }
@@ -79,7 +79,7 @@ std::optional<OtherWriterFile> FindChangedOwnFile(const OwnReplica& own, const S
     if (replica == scan.replicas.end())
         return std::nullopt;
     const FileIdentity hashed = HashThroughCache(*replica, cache);
-    if (hashed.kind != 2 || IsPublished(own.published, hashed))
+    if (hashed.kind != FileKind::Regular || IsPublished(own.published, hashed))
         return std::nullopt;
     return OtherWriterFile{*replica, hashed};
 }
@@ -122,7 +122,7 @@ SameNameFinding FindSameNameWriter(const wxConfigBase& config, const wxString& d
         const FileIdentity hashed = GetFileIdentityWithHash(path);
         FileIdentity plain = hashed;
         plain.hash = 0;
-        if (hashed.kind != 2 || !(plain == copy->identity))
+        if (hashed.kind != FileKind::Regular || !(plain == copy->identity))
             continue;
         finding.examinedCopies.push_back(name);
         finding.reported = true;

@@ -166,7 +166,7 @@ bool MarkReplicaVerified(wxConfigBase& config, const SyncFolders& folders, const
 {
     FileIdentity plain = identity;
     plain.hash = 0;
-    if (identity.kind != 2 || replica.identity.hash != 0 || !(plain == replica.identity))
+    if (identity.kind != FileKind::Regular || replica.identity.hash != 0 || !(plain == replica.identity))
         return false;
     return config.Write(GetVerifiedReplicaKey(replica.device, folders),
                         FormatSyncState(replica.versions, identity.size, identity.hash));
@@ -193,9 +193,9 @@ bool IsKnownReplicaFile(const KnownReplicaContext& context, const wxString& repl
     FileIdentity present = GetFileIdentity(replicaPath);
     FileIdentity cached = entry;
     cached.hash = 0;
-    if (entry.kind != 2 || !(present == cached))
+    if (entry.kind != FileKind::Regular || !(present == cached))
         entry = GetFileIdentityWithHash(replicaPath);
-    if (entry.kind != 2)
+    if (entry.kind != FileKind::Regular)
         return false;
     return (ownPossible && entry.size == context.published->size && entry.hash == context.published->hash) ||
            (verifiedPossible && entry.size == verified->size && entry.hash == verified->hash);
@@ -226,7 +226,7 @@ std::optional<FileFingerprint> WorkingFileFingerprint::Get(const MyDataProvider&
         identity == m_identity)
         return m_value;
     const FileIdentity hashed = GetFileIdentityWithHash(databasePath);
-    if (hashed.kind != 2)
+    if (hashed.kind != FileKind::Regular)
         return std::nullopt;
     m_provider = &provider;
     m_commitCounter = provider.GetCommitCounter();

@@ -700,6 +700,33 @@ TEST(DatabaseLeftovers, ARecordIsReadFromItsFirstEightLines)
     EXPECT_FALSE(ReadReplacementRecord(path).has_value());
 }
 
+// A record names the kind of each identity by the numbers records have always
+// held: 0 neither missing nor a regular file, 1 missing, 2 a regular file.
+TEST(DatabaseLeftovers, ARecordKeepsTheNumbersOfItsFileKinds)
+{
+    TempDir dir(true);
+    const wxString path = TestSupport::CopyFixture("store-plain.db", dir.Path());
+    wxString copy;
+    const ReplacementRecord made = MakeRecord(path, ReplacementRecord::State::Swapping, copy);
+    const FileIdentity& id = made.copy;
+    const std::string text =
+        "Quillmark replacement 2\nswapping\n0\n1 0 0 0 0\n0 0 0 0 0\n" + made.copyName.utf8_string() + "\n" +
+        wxString::Format("2 %llu %llu %llu %lld", static_cast<unsigned long long>(id.volumeSerial),
+                         static_cast<unsigned long long>(id.fileIndex), static_cast<unsigned long long>(id.size),
+                         static_cast<long long>(id.lastWriteTime))
+            .utf8_string() +
+        "\n0\n";
+    ASSERT_TRUE(TestSupport::WriteBinary(ReplacementRecordPath(path), text));
+    const std::optional<ReplacementRecord> read = ReadReplacementRecord(path);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->prior.kind, FileKind::Missing);
+    EXPECT_EQ(read->replacement.kind, FileKind::Other);
+    EXPECT_EQ(read->copy.kind, FileKind::Regular);
+    EXPECT_EQ(read->copy.fileIndex, id.fileIndex);
+    ASSERT_TRUE(WriteReplacementRecord(path, *read));
+    EXPECT_EQ(TestSupport::ReadBinary(ReplacementRecordPath(path)), text);
+}
+
 TEST(DatabaseLeftovers, TheLockKeepsOutAnInstanceWithAnotherRuntimeFolder)
 {
     TempDir dir(true);

@@ -17,14 +17,14 @@ using TestSupport::WriteBinary;
 TEST(FileIdentity, KindsAndTheEmptyFileHash)
 {
     TempDir dir(true);
-    EXPECT_EQ(GetFileIdentity(dir.File("no-such-folder/file")).kind, 1);
-    EXPECT_EQ(GetFileIdentity(dir.File("missing")).kind, 1);
-    EXPECT_EQ(GetFileIdentity(dir.Path()).kind, 0);
+    EXPECT_EQ(GetFileIdentity(dir.File("no-such-folder/file")).kind, FileKind::Missing);
+    EXPECT_EQ(GetFileIdentity(dir.File("missing")).kind, FileKind::Missing);
+    EXPECT_EQ(GetFileIdentity(dir.Path()).kind, FileKind::Other);
     EXPECT_EQ(GetFileIdentity(dir.Path()), FileIdentity{});
 
     ASSERT_TRUE(WriteBinary(dir.File("empty"), ""));
     const FileIdentity id = GetFileIdentityWithHash(dir.File("empty"));
-    EXPECT_EQ(id.kind, 2);
+    EXPECT_EQ(id.kind, FileKind::Regular);
     EXPECT_EQ(id.size, 0u);
     EXPECT_EQ(id.hash, 0xcbf29ce484222325ULL);
     EXPECT_NE(id.fileIndex, 0u);
@@ -56,7 +56,7 @@ TEST(FileIdentity, ReplaceRefusesAnAppearedTargetOrBusyCompanions)
 
     // Expected missing, but a file appeared: the move must not replace it.
     const FileIdentity missing = GetFileIdentity(target);
-    ASSERT_EQ(missing.kind, 1);
+    ASSERT_EQ(missing.kind, FileKind::Missing);
     WriteBinary(target, "appeared");
     EXPECT_FALSE(ReplaceFileIfUnchanged(source, target, &missing));
     EXPECT_EQ(TestSupport::ReadBinary(target), "appeared");

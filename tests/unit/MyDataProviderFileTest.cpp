@@ -70,7 +70,7 @@ TEST(MyDataProviderFile, BackupCopyOpensAndEqualsTheSource)
 
     // An existing target is replaced unless the caller expects none there.
     FileIdentity missing;
-    missing.kind = 1;
+    missing.kind = FileKind::Missing;
     EXPECT_FALSE(store.BackupDatabase(target, &missing));
     const FileIdentity current = GetFileIdentityWithHash(target);
     EXPECT_TRUE(store.BackupDatabase(target, &current));

@@ -55,7 +55,7 @@ TEST_F(LegacyFolder, FixtureSetIsOrderedNewestFirstAndItsSnapshotsVerify)
     EXPECT_TRUE(HasManifestFiles(folders));
 
     const FileIdentity verified = VerifySnapshotFile(folders, newest);
-    EXPECT_EQ(verified.kind, 2);
+    EXPECT_EQ(verified.kind, FileKind::Regular);
     EXPECT_EQ(verified.size, newest.snapshotSize);
     EXPECT_EQ(verified.hash, newest.snapshotHash);
 
@@ -66,7 +66,7 @@ TEST_F(LegacyFolder, FixtureSetIsOrderedNewestFirstAndItsSnapshotsVerify)
     EXPECT_EQ(VerifySnapshotFile(folders, newest), FileIdentity{});
 
     EXPECT_EQ(GetLegacyFilePath(folders, "notes2"), dir.Path() + "/notes2.db");
-    EXPECT_EQ(GetFileIdentity(GetLegacyFilePath(folders, "notes2")).kind, 2);
+    EXPECT_EQ(GetFileIdentity(GetLegacyFilePath(folders, "notes2")).kind, FileKind::Regular);
     EXPECT_EQ(GetLegacyFilePath(folders, "../notes2"), "");
 }
 

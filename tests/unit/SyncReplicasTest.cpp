@@ -168,7 +168,7 @@ TEST_F(SyncFolder, WriteRefusesATargetThatChangedAndLeavesNoTemporaryFile)
     const ReplicaInfo info = MakeInfo(kDeviceA, {{kDeviceA, 1}});
 
     const FileIdentity missing = GetFileIdentityWithHash(target);
-    ASSERT_EQ(missing.kind, 1);
+    ASSERT_EQ(missing.kind, FileKind::Missing);
     ASSERT_TRUE(TestSupport::WriteBinary(target, "appeared meanwhile"));
     EXPECT_FALSE(WriteReplicaFile(target, info, missing, copy));
     EXPECT_EQ(TestSupport::ReadBinary(target), "appeared meanwhile");

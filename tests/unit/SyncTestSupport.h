@@ -182,7 +182,7 @@ public:
     {
         const SameNameFinding finding =
             FindSameNameWriter(*config, databasePath, folders, host, scan, key, cache);
-        const FileIdentity missing{1};
+        const FileIdentity missing{FileKind::Missing};
         const auto target = [this]
         {
             wxFileName::Mkdir(BackupFolder(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);

@@ -43,7 +43,7 @@ namespace
 FileIdentity MissingFile()
 {
     FileIdentity missing;
-    missing.kind = 1;
+    missing.kind = FileKind::Missing;
     return missing;
 }
 

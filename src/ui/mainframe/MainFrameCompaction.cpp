@@ -45,7 +45,7 @@ bool MainFrame::CompactDatabase(bool contentChanged, wxString& errorText)
         const wxString key =
             GetCurrentVersionsKey(GetAppContext().databasePath, GetSyncFolders(folder), GetSyncHost());
         const std::optional<SyncState> state = ReadSyncState(*config, key);
-        if (state && identities.after.kind == 2 && state->size == identities.before.size &&
+        if (state && identities.after.kind == FileKind::Regular && state->size == identities.before.size &&
             state->hash == identities.before.hash &&
             !WriteSyncState(*config, key, state->versions, identities.after.size, identities.after.hash))
             wxLogWarning(_("The database was compacted, but the synchronization state could not be saved."));

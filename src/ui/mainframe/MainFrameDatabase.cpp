@@ -289,7 +289,7 @@ void MainFrame::ReloadDatabase()
             _("The database has an active SQLite journal. Close the other application and try again."));
         return;
     }
-    if (first.kind != 2)
+    if (first.kind != FileKind::Regular)
     {
         wxLogError(_("The database file is missing or unavailable: %s"), path);
         return;

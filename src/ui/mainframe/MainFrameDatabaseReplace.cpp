@@ -74,7 +74,7 @@ bool MainFrame::RestoreDatabaseFile(const wxString& source, bool backupFirst, co
     if (expected && !(sourceId == *expected))
         return false;
     const FileIdentity workId = GetFileIdentityWithHash(workingPath);
-    if (workId.kind == 0 || HasDatabaseSidecarFiles(workingPath))
+    if (workId.kind == FileKind::Other || HasDatabaseSidecarFiles(workingPath))
     {
         wxLogWarning(_("The working database is unavailable or in use."));
         return false;
@@ -85,7 +85,7 @@ bool MainFrame::RestoreDatabaseFile(const wxString& source, bool backupFirst, co
         return false;
     }
     ScopedTempFile copy(workingPath);
-    if (!copy.IsOk() || sourceId.kind != 2 || !CopyFileIfUnchanged(source, copy.GetPath(), sourceId))
+    if (!copy.IsOk() || sourceId.kind != FileKind::Regular || !CopyFileIfUnchanged(source, copy.GetPath(), sourceId))
     {
         wxLogError(_("Could not read the incoming database: %s"), source);
         return false;
@@ -102,7 +102,7 @@ bool MainFrame::RestoreDatabaseFile(const wxString& source, bool backupFirst, co
     const bool changed = IsDatabaseChangedSafe(*m_store);
     if (changed && expected)
         return false;
-    if (changed && workId.kind == 2)
+    if (changed && workId.kind == FileKind::Regular)
     {
         if (AskUser(_("The working database changed on disk. Back up both versions and replace it with the "
                       "selected database?"),

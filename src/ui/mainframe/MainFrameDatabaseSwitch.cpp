@@ -135,7 +135,7 @@ bool MainFrame::SwitchDatabaseTo(const wxString& path, int mode)
             return false;
         }
         const FileIdentity targetId = GetFileIdentityWithHash(target);
-        if (targetId.kind == 2 &&
+        if (targetId.kind == FileKind::Regular &&
             AskUser(_("Replace the selected database with a copy of the working database?"),
                     wxTheApp->GetAppName(), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING) != wxYES)
             return false;
@@ -149,7 +149,7 @@ bool MainFrame::SwitchDatabaseTo(const wxString& path, int mode)
                 if (!copy || !SaveCurrentNoteTo(*copy) || !copy->CloseConnection())
                     return false;
             }
-            if (targetId.kind != 0 && !IsDatabaseChangedSafe(*m_store) &&
+            if (targetId.kind != FileKind::Other && !IsDatabaseChangedSafe(*m_store) &&
                 ReplaceFileIfUnchanged(temporary.GetPath(), target, &targetId))
                 incoming = OpenDatabaseSnapshot(target, false, false);
         }

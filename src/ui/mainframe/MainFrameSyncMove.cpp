@@ -20,7 +20,7 @@ namespace
 FileIdentity MissingFile()
 {
     FileIdentity missing;
-    missing.kind = 1;
+    missing.kind = FileKind::Missing;
     return missing;
 }
 } // namespace

@@ -44,7 +44,7 @@ FileIdentity HashScannedReplica(const ReplicaInfo& replica)
     FileIdentity hashed = GetFileIdentityWithHash(replica.path);
     FileIdentity plain = hashed;
     plain.hash = 0;
-    if (hashed.kind != 2 || !(plain == replica.identity))
+    if (hashed.kind != FileKind::Regular || !(plain == replica.identity))
         return FileIdentity{};
     return hashed;
 }
@@ -245,7 +245,7 @@ bool MainFrame::SyncRuntime::SyncDatabase(MainFrame& frame, ReplicaScan scan, bo
         const ReplicaInfo& replica = decision.candidates.front();
         const FileIdentity hashed =
             IsUnchangedSinceScan(replica) ? HashScannedReplica(replica) : FileIdentity{};
-        if (hashed.kind != 2 || !MarkReplicaVerified(*context.config, context.folders, replica, hashed))
+        if (hashed.kind != FileKind::Regular || !MarkReplicaVerified(*context.config, context.folders, replica, hashed))
             return false;
         ClearPending(sync.pending);
         return WriteSyncState(*context.config, context.currentKey, replica.versions, input.fingerprint->size,
@@ -354,7 +354,7 @@ bool MainFrame::SyncRuntime::ResolveConflict(MainFrame& frame, const Context& co
     for (const ReplicaInfo& candidate : candidates)
     {
         const FileIdentity hashed = HashScannedReplica(candidate);
-        if (hashed.kind != 2 || !frame.BackupExternalDatabase(candidate.path, hashed) ||
+        if (hashed.kind != FileKind::Regular || !frame.BackupExternalDatabase(candidate.path, hashed) ||
             !MarkReplicaVerified(*context.config, context.folders, candidate, hashed))
             return false;
     }
@@ -390,13 +390,13 @@ bool MainFrame::SyncRuntime::FirstUse(MainFrame& frame, const Context& context, 
     const wxString cloneSource = ReadConfigString(
         *context.config, GetCloneSourceKey(context.databasePath, context.folder), wxString());
     FileIdentity legacy;
-    legacy.kind = 1;
+    legacy.kind = FileKind::Missing;
     if (!legacyPath.empty() && !(!cloneSource.empty() && IsSameFile(cloneSource, legacyPath)))
         legacy = GetFileIdentity(legacyPath);
-    if (legacy.kind == 0)
+    if (legacy.kind == FileKind::Other)
         return false;
     const bool manifests = HasManifestFiles(context.folders);
-    if (!manifests && legacy.kind == 1)
+    if (!manifests && legacy.kind == FileKind::Missing)
         return publish();
     if (!interactive)
     {
@@ -423,7 +423,7 @@ bool MainFrame::SyncRuntime::FirstUse(MainFrame& frame, const Context& context, 
         {
             const SyncManifest& manifest = set.manifests.at(set.order[row - 1]);
             const FileIdentity snapshot = VerifySnapshotFile(context.folders, manifest);
-            if (snapshot.kind != 2 ||
+            if (snapshot.kind != FileKind::Regular ||
                 !frame.RestoreDatabaseFile(GetSnapshotPath(context.folders, manifest.device), true, &snapshot,
                                            true, nullptr))
                 return false;
@@ -431,7 +431,7 @@ bool MainFrame::SyncRuntime::FirstUse(MainFrame& frame, const Context& context, 
         return publish();
     }
     const FileIdentity hashed = GetFileIdentityWithHash(legacyPath);
-    if (hashed.kind != 2)
+    if (hashed.kind != FileKind::Regular)
         return false;
     if (hashed.size == fingerprint.size && hashed.hash == fingerprint.hash)
         return publish();
@@ -452,7 +452,7 @@ bool MainFrame::SyncRuntime::AdoptReplica(MainFrame& frame, const Context& conte
     if (!IsUnchangedSinceScan(replica))
         return false;
     const FileIdentity hashed = HashScannedReplica(replica);
-    if (hashed.kind != 2 ||
+    if (hashed.kind != FileKind::Regular ||
         !frame.RestoreDatabaseFile(replica.path, backupFirst, &hashed, interactive, &replica.password))
         return false;
     const std::optional<FileFingerprint> fingerprint = GetFingerprint(frame);
