@@ -18,19 +18,19 @@ std::vector<ReplicaInfo> SelectSyncCandidates(const std::vector<ReplicaInfo>& re
     std::vector<ReplicaInfo> candidates;
     for (const ReplicaInfo& replica : replicas)
     {
-        if (current && CompareVersionVectors(replica.versions, current->versions) < 2)
+        if (current && !HasNewerVersion(replica.versions, current->versions))
             continue;
         const bool superseded = std::any_of(candidates.begin(), candidates.end(),
                                             [&](const ReplicaInfo& c)
                                             {
-                                                const int order =
+                                                const VersionOrder order =
                                                     CompareVersionVectors(c.versions, replica.versions);
-                                                return order == 0 || order == 2;
+                                                return order == VersionOrder::Same || order == VersionOrder::Newer;
                                             });
         if (superseded)
             continue;
         std::erase_if(candidates, [&](const ReplicaInfo& c)
-                      { return CompareVersionVectors(replica.versions, c.versions) == 2; });
+                      { return CompareVersionVectors(replica.versions, c.versions) == VersionOrder::Newer; });
         candidates.push_back(replica);
     }
     return candidates;
@@ -62,9 +62,9 @@ SyncDecision DecideSync(const SyncDecisionInput& input)
     if (decision.candidates.size() == 1)
     {
         const ReplicaInfo& replica = decision.candidates.front();
-        const int order =
-            input.current ? CompareVersionVectors(replica.versions, input.current->versions) : 2;
-        if (order == 3)
+        const VersionOrder order = input.current ? CompareVersionVectors(replica.versions, input.current->versions)
+                                                 : VersionOrder::Newer;
+        if (order == VersionOrder::Conflict)
             decision.action = SyncAction::Conflict;
         else if (MadeFrom(replica, fingerprint))
             decision.action =
@@ -130,14 +130,14 @@ std::optional<size_t> ChooseReplicaForLoad(const std::vector<ReplicaInfo>& repli
     for (size_t i = 0; i < replicas.size(); ++i)
     {
         const ReplicaInfo& replica = replicas[i];
-        if (current && CompareVersionVectors(replica.versions, current->versions) != 2)
+        if (current && CompareVersionVectors(replica.versions, current->versions) != VersionOrder::Newer)
             continue;
         const bool dominant = std::all_of(replicas.begin(), replicas.end(),
                                           [&](const ReplicaInfo& other)
                                           {
-                                              const int order =
+                                              const VersionOrder order =
                                                   CompareVersionVectors(replica.versions, other.versions);
-                                              return order == 0 || order == 2;
+                                              return order == VersionOrder::Same || order == VersionOrder::Newer;
                                           });
         if (dominant)
             return i;

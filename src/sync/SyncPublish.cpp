@@ -35,7 +35,7 @@ std::optional<PublishResult> PublishReplicaFile(const PublishRequest& request)
         }
         else if (entry != request.lastScan.end() && entry->identity.hash == 0 && entry->identity == plain)
             targetVersions = &entry->versions;
-        if (!targetVersions || CompareVersionVectors(*targetVersions, request.versions) > 1)
+        if (!targetVersions || HasNewerVersion(*targetVersions, request.versions))
             return std::nullopt;
     }
 

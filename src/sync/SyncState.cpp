@@ -183,9 +183,9 @@ bool IsKnownReplicaFile(const KnownReplicaContext& context, const wxString& repl
 
     const bool ownPossible =
         name == context.ownFileName && context.published &&
-        CompareVersionVectors(context.published->versions, context.current.versions) <= 1;
+        !HasNewerVersion(context.published->versions, context.current.versions);
     const bool verifiedPossible =
-        verified && CompareVersionVectors(verified->versions, context.current.versions) <= 1;
+        verified && !HasNewerVersion(verified->versions, context.current.versions);
     if ((!ownPossible && !verifiedPossible) || HasDatabaseSidecarFiles(replicaPath))
         return false;
 

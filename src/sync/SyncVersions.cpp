@@ -13,11 +13,13 @@ bool HasNewerVersion(const VersionVector& a, const VersionVector& b)
     return false;
 }
 
-int CompareVersionVectors(const VersionVector& a, const VersionVector& b)
+VersionOrder CompareVersionVectors(const VersionVector& a, const VersionVector& b)
 {
     const bool aNewer = HasNewerVersion(a, b);
     const bool bNewer = HasNewerVersion(b, a);
-    return (aNewer ? 2 : 0) | (bNewer ? 1 : 0);
+    if (aNewer)
+        return bNewer ? VersionOrder::Conflict : VersionOrder::Newer;
+    return bNewer ? VersionOrder::Older : VersionOrder::Same;
 }
 
 void MergeVersionVectors(VersionVector& target, const VersionVector& source)

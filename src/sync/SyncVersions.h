@@ -14,8 +14,15 @@ using VersionVector = std::map<wxString, int64_t>;
 
 // Some device of a is missing from b or has a greater revision in a.
 bool HasNewerVersion(const VersionVector& a, const VersionVector& b);
-// 0 equal, 1 b is newer, 2 a is newer, 3 each holds edits the other lacks.
-int CompareVersionVectors(const VersionVector& a, const VersionVector& b);
+// How a stands to b.
+enum class VersionOrder
+{
+    Same,
+    Older,    // b holds every edit of a and more
+    Newer,    // a holds every edit of b and more
+    Conflict, // each holds edits the other lacks
+};
+VersionOrder CompareVersionVectors(const VersionVector& a, const VersionVector& b);
 // Raises every revision of target to at least the one in source.
 void MergeVersionVectors(VersionVector& target, const VersionVector& source);
 

@@ -16,22 +16,23 @@ TEST(SyncVersions, CompareTellsEqualNewerAndConflicting)
     struct Case
     {
         VersionVector a, b;
-        int expected;
+        VersionOrder expected;
     };
     const Case cases[] = {
-        {V({{"a", 2}}), V({{"a", 2}}), 0},
-        {V({{"a", 1}}), V({{"a", 2}}), 1},
-        {V({{"a", 2}, {"b", 1}}), V({{"a", 2}}), 2},
-        {V({{"a", 2}}), V({{"b", 1}}), 3},
-        {V({}), V({{"a", 1}}), 1},
-        {V({}), V({}), 0},
-        {V({{"a", 3}, {"b", 1}}), V({{"a", 2}, {"b", 2}}), 3},
+        {V({{"a", 2}}), V({{"a", 2}}), VersionOrder::Same},
+        {V({{"a", 1}}), V({{"a", 2}}), VersionOrder::Older},
+        {V({{"a", 2}, {"b", 1}}), V({{"a", 2}}), VersionOrder::Newer},
+        {V({{"a", 2}}), V({{"b", 1}}), VersionOrder::Conflict},
+        {V({}), V({{"a", 1}}), VersionOrder::Older},
+        {V({}), V({}), VersionOrder::Same},
+        {V({{"a", 3}, {"b", 1}}), V({{"a", 2}, {"b", 2}}), VersionOrder::Conflict},
     };
     for (const Case& c : cases)
     {
         EXPECT_EQ(CompareVersionVectors(c.a, c.b), c.expected);
-        EXPECT_EQ(CompareVersionVectors(c.b, c.a),
-                  c.expected == 1 || c.expected == 2 ? 3 - c.expected : c.expected);
+        EXPECT_EQ(CompareVersionVectors(c.b, c.a), c.expected == VersionOrder::Older   ? VersionOrder::Newer
+                                                   : c.expected == VersionOrder::Newer ? VersionOrder::Older
+                                                                                       : c.expected);
     }
 }
 
