@@ -160,16 +160,16 @@ bool EnsureDirectoryExists(const wxString& path)
     return IsDirectory(fs);
 }
 
-int GetSyncPathKind(const wxString& path)
+SyncPathKind GetSyncPathKind(const wxString& path)
 {
     if (path.empty())
-        return 2;
+        return SyncPathKind::Unavailable;
     const std::string fs = StripTrailingSlashes(ToFsPath(path));
     if (fs.empty())
-        return 2;
+        return SyncPathKind::Unavailable;
     if (GetFileIdentity(wxString(fs.c_str(), *wxConvFileName)).kind != FileKind::Missing)
-        return CanOpenDirectory(fs) ? 0 : 2;
-    return CanOpenDirectory(ParentFolder(fs)) ? 1 : 2;
+        return CanOpenDirectory(fs) ? SyncPathKind::Present : SyncPathKind::Unavailable;
+    return CanOpenDirectory(ParentFolder(fs)) ? SyncPathKind::Missing : SyncPathKind::Unavailable;
 }
 
 wxString NewDeviceId()
@@ -301,10 +301,10 @@ ReplicaScan ScanReplicas(wxString syncFolder, wxString password, std::vector<Rep
                          int threads)
 {
     ReplicaScan scan;
-    const int kind = GetSyncPathKind(syncFolder);
-    if (kind == 2)
+    const SyncPathKind kind = GetSyncPathKind(syncFolder);
+    if (kind == SyncPathKind::Unavailable)
         return scan;
-    if (kind == 1)
+    if (kind == SyncPathKind::Missing)
     {
         scan.valid = true;
         return scan;

@@ -61,11 +61,16 @@ bool IsPlainSyncFile(const wxString& path);
 
 // True when the directory exists, creating it (one level) when only its parent does.
 bool EnsureDirectoryExists(const wxString& path);
-// 0 the folder exists, 1 it is missing but its parent exists, 2 unavailable.
-int GetSyncPathKind(const wxString& path);
+enum class SyncPathKind
+{
+    Present,
+    Missing, // its parent exists
+    Unavailable,
+};
+SyncPathKind GetSyncPathKind(const wxString& path);
 inline bool IsSyncPathAvailable(const wxString& path)
 {
-    return GetSyncPathKind(path) != 2;
+    return GetSyncPathKind(path) != SyncPathKind::Unavailable;
 }
 
 wxString NewDeviceId();

@@ -104,16 +104,16 @@ TEST(SyncReplicaNames, ReadOnlyUriEscapesEverySpecialCharacter)
 TEST(SyncFolderKinds, ExistingMissingAndUnavailable)
 {
     TempDir dir;
-    EXPECT_EQ(GetSyncPathKind(dir.Path()), 0);
-    EXPECT_EQ(GetSyncPathKind(dir.File("missing")), 1);
-    EXPECT_EQ(GetSyncPathKind(dir.File("missing/deeper")), 2);
+    EXPECT_EQ(GetSyncPathKind(dir.Path()), SyncPathKind::Present);
+    EXPECT_EQ(GetSyncPathKind(dir.File("missing")), SyncPathKind::Missing);
+    EXPECT_EQ(GetSyncPathKind(dir.File("missing/deeper")), SyncPathKind::Unavailable);
     ASSERT_TRUE(TestSupport::WriteBinary(dir.File("file"), "x"));
-    EXPECT_EQ(GetSyncPathKind(dir.File("file")), 2);
+    EXPECT_EQ(GetSyncPathKind(dir.File("file")), SyncPathKind::Unavailable);
     EXPECT_FALSE(IsSyncPathAvailable(""));
 
     EXPECT_FALSE(EnsureDirectoryExists(dir.File("missing/deeper")));
     EXPECT_TRUE(EnsureDirectoryExists(dir.File("missing")));
-    EXPECT_EQ(GetSyncPathKind(dir.File("missing")), 0);
+    EXPECT_EQ(GetSyncPathKind(dir.File("missing")), SyncPathKind::Present);
 
     const SyncFolders folders = GetSyncFolders(dir.Path());
     EXPECT_EQ(folders.sync, dir.Path() + "/Quillmark sync");
