@@ -4,6 +4,7 @@
 #include "store/SqlCipherDatabase.h"
 #include "text/ExTimeMacros.h"
 
+#include <sqlite3.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 
@@ -17,7 +18,7 @@ wxString ChangedOnDiskText()
 }
 } // namespace
 
-DatabaseChanged::DatabaseChanged() : wxSQLite3Exception(5, ChangedOnDiskText()) {}
+DatabaseChanged::DatabaseChanged() : wxSQLite3Exception(SQLITE_BUSY, ChangedOnDiskText()) {}
 
 wxString StoreErrorMessage(const wxSQLite3Exception& e)
 {
@@ -81,13 +82,13 @@ int MyDataProvider::OpenConnection(const wxString& path, const wxString& key, bo
         m_db->SetBusyTimeout(kBusyTimeoutMs);
 
         if (!IsSameFileIdentity(identity, GetFileIdentity(path)))
-            throw wxSQLite3Exception(5, ChangedOnDiskText());
+            throw wxSQLite3Exception(SQLITE_BUSY, ChangedOnDiskText());
 
         std::vector<SchemaObject> foreign = CheckDatabaseSchema(*m_db, SchemaLayout::NoteDatabase).foreign;
         ValidateDatabase(*m_db, quickCheck);
 
         if (m_db->SetJournalMode(WXSQLITE_JOURNALMODE_DELETE) != WXSQLITE_JOURNALMODE_DELETE)
-            throw wxSQLite3Exception(5, _("The database has an active SQLite journal."));
+            throw wxSQLite3Exception(SQLITE_BUSY, _("The database has an active SQLite journal."));
         m_db->ExecuteUpdate("PRAGMA synchronous=FULL");
 
         m_path = path;
@@ -111,7 +112,7 @@ int MyDataProvider::OpenConnection(const wxString& path, const wxString& key, bo
     {
         m_db.reset();
         wxLogDebug("Database open failed: %s (%d)", e.GetMessage(), e.GetErrorCode() & 0xFF);
-        return (e.GetErrorCode() & 0xFF) == 26 ? OpenConnectionWrongKey : OpenConnectionFailed;
+        return (e.GetErrorCode() & 0xFF) == SQLITE_NOTADB ? OpenConnectionWrongKey : OpenConnectionFailed;
     }
     ++m_commitCounter;
     return OpenConnectionOk;
@@ -191,13 +192,13 @@ bool CreateDatabaseFile(const wxString& path, FileIdentity* identity)
 void ValidateDatabase(wxSQLite3Database& db, bool quickCheck)
 {
     if (!db.TableExists("notes3"))
-        throw wxSQLite3Exception(11, _("Missing Quillmark notes table."));
+        throw wxSQLite3Exception(SQLITE_CORRUPT, _("Missing Quillmark notes table."));
     db.ExecuteQuery("SELECT id,pid,folderpos,name,note,pos,created,modified,trash,type FROM notes3 LIMIT 0");
     if (quickCheck)
     {
         wxSQLite3ResultSet rs = db.ExecuteQuery("PRAGMA quick_check(1)");
         if (!rs.NextRow() || rs.GetAsString(0) != "ok")
-            throw wxSQLite3Exception(11, _("The database failed its integrity check."));
+            throw wxSQLite3Exception(SQLITE_CORRUPT, _("The database failed its integrity check."));
     }
 }
 
@@ -215,7 +216,7 @@ int InsertNoteRow(wxSQLite3Database& db, int pid, int folderpos, const wxString&
     st.Bind(4, folderpos);
     st.Bind(5, type);
     if (st.ExecuteUpdate() != 1)
-        throw wxSQLite3Exception(19, _("Could not create the note."));
+        throw wxSQLite3Exception(SQLITE_CONSTRAINT, _("Could not create the note."));
     return static_cast<int>(db.GetLastRowId().GetLo());
 }
 

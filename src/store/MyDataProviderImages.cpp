@@ -4,6 +4,7 @@
 #include "store/DatabaseSchema.h"
 #include "store/SqlCipherDatabase.h"
 
+#include <sqlite3.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 
@@ -29,7 +30,7 @@ void MyDataProvider::StoreMarkdownImages(const MarkdownImageMap& images)
     for (const auto& [id, bytes] : images)
     {
         if (!IsValidImageId(id) || bytes.GetDataLen() == 0 || bytes.GetDataLen() > kMaxMarkdownImageBytes)
-            throw wxSQLite3Exception(19, _("Invalid Markdown image."));
+            throw wxSQLite3Exception(SQLITE_CONSTRAINT, _("Invalid Markdown image."));
         insert.Bind(1, id);
         insert.Bind(2, static_cast<const unsigned char*>(bytes.GetData()),
                     static_cast<int>(bytes.GetDataLen()));
@@ -41,7 +42,7 @@ void MyDataProvider::StoreMarkdownImages(const MarkdownImageMap& images)
             const int count = same.ExecuteScalar();
             same.Reset();
             if (count == 0)
-                throw wxSQLite3Exception(19, _("A different Markdown image already uses this identifier."));
+                throw wxSQLite3Exception(SQLITE_CONSTRAINT, _("A different Markdown image already uses this identifier."));
         }
         insert.Reset();
     }
@@ -170,7 +171,7 @@ int MyDataProvider::DeleteUnusedImages(const UnusedImageMap& expected)
         {
             st.Bind(1, entry.first);
             if (st.ExecuteUpdate() != 1)
-                throw wxSQLite3Exception(1, _("Could not delete a Markdown image."));
+                throw wxSQLite3Exception(SQLITE_ERROR, _("Could not delete a Markdown image."));
             st.Reset();
         }
         guard->Commit();

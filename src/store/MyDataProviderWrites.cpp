@@ -4,6 +4,7 @@
 
 #include "store/SqlCipherDatabase.h"
 
+#include <sqlite3.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 
@@ -104,7 +105,7 @@ bool MyDataProvider::AddBranch(int parentId, NoteBranchNode& root,
                 if (markdown.loadImageFile)
                     bytes = markdown.loadImageFile(path);
                 if (bytes.GetDataLen() == 0)
-                    throw wxSQLite3Exception(10,
+                    throw wxSQLite3Exception(SQLITE_IOERR,
                                              wxString::Format(_("Could not read Markdown image: %s"), path));
                 MarkdownImageMap one;
                 one.emplace(imageId, bytes);
@@ -282,7 +283,7 @@ void MyDataProvider::WriteChildPositions(NotesTreeSink& tree, NotesTreeItem pare
             st.Bind(1, position++);
             st.Bind(2, tree.GetItemDataID(child));
             if (st.ExecuteUpdate() != 1)
-                throw wxSQLite3Exception(12, _("Could not move the note."));
+                throw wxSQLite3Exception(SQLITE_NOTFOUND, _("Could not move the note."));
             st.Reset();
             if (recursive && tree.ItemHasChildren(child))
                 pending.push_back(child);
@@ -342,7 +343,7 @@ SaveNoteResult MyDataProvider::TrySaveNote(int noteId, const wxString& text, int
     catch (const wxSQLite3Exception& e)
     {
         const int code = e.GetErrorCode() & 0xFF;
-        const bool busy = code == 5 || code == 6;
+        const bool busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
         if (!(busy && quietWhenBusy))
             QM_LOG_STORE_ERROR(_("Could not save the note."), e);
         return busy ? SaveNoteBusy : SaveNoteFailed;

@@ -8,6 +8,7 @@
 #include "sync/SyncState.h"
 
 #include <filesystem>
+#include <sqlite3.h>
 #include <system_error>
 #include <wx/config.h>
 #include <wx/filename.h>
@@ -64,7 +65,7 @@ int TryOpenDatabaseReadOnly(const wxString& path, const wxString& password, wxSt
     }
     catch (const wxSQLite3Exception& e)
     {
-        return (e.GetErrorCode() & 0xff) == 26 ? 1 : 2;
+        return (e.GetErrorCode() & 0xff) == SQLITE_NOTADB ? 1 : 2;
     }
 }
 
