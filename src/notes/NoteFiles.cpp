@@ -306,7 +306,7 @@ bool ReadFolderNotes(ImportContext& ctx, const wxString& folder, NoteBranchNode&
         child.name = NoteNameForFile(wname);
         if (markdown)
         {
-            child.type = 2;
+            child.type = ToStored(NoteType::Markdown);
             if (!ReadMarkdownNote(ctx, path, child.text))
                 return false;
         }
@@ -395,7 +395,7 @@ NoteFileImport ReadNoteFile(const wxString& chosenPath, MyDataProvider* store)
         ctx.Report(wxString::Format(_("Could not read the file \"%s\"."), path));
     else if (IsMarkdownExtension(wxFileName(path).GetExt()))
     {
-        result.type = 2;
+        result.type = ToStored(NoteType::Markdown);
         // Its images must lie in the folder of the chosen file.
         const std::optional<std::string> root = ChosenRoot(ctx, absolute.GetPath());
         if (root)

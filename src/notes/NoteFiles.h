@@ -10,6 +10,7 @@
 #include "markdown/MarkdownExport.h"
 #include "store/MarkdownImageMap.h"
 #include "store/MyDataProvider.h"
+#include "store/NoteType.h"
 
 #include <map>
 #include <vector>
@@ -32,7 +33,7 @@ struct NoteFileImport
     bool ok = false;
     wxString name;
     wxString text;
-    int type = 1; // 2 for Markdown
+    int type = ToStored(NoteType::PlainText);
     // The images to store with the note (MyDataProvider::AddNote).
     MarkdownImageMap images;
     std::vector<wxString> problems;

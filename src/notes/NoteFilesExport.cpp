@@ -111,7 +111,7 @@ struct BranchWriter
         const int id = node.data.m_noteId;
         const wxString idText = wxString::Format("%d", id);
         wxString text;
-        int64_t type = 1;
+        int64_t type = ToStored(NoteType::PlainText);
         if (id > 0)
         {
             int pos = 0;
@@ -123,7 +123,7 @@ struct BranchWriter
         }
         wxString written;
         if (id > 0 && (node.children.empty() || !text.empty()))
-            written = WriteFile(folder, node.text, idText, text, type == 2);
+            written = WriteFile(folder, node.text, idText, text, IsMarkdownNoteType(type));
         if (node.children.empty())
             return written;
         const wxString sub =

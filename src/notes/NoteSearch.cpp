@@ -53,7 +53,7 @@ bool Contains(const wxString& text, const wxString& needle, bool matchCase)
 
 wxString SearchableText(const wxString& noteText, int type, bool markdownAsPlainText)
 {
-    if (type == 2 && markdownAsPlainText)
+    if (IsMarkdownNoteType(type) && markdownAsPlainText)
         return MarkdownHtml::ToPlainText(noteText);
     return noteText;
 }
@@ -65,7 +65,7 @@ bool NoteMatches(MyDataProvider& store, int noteId, const wxString& name, const 
         return true;
     wxString text;
     int pos = 0;
-    int64_t type = 1;
+    int64_t type = ToStored(NoteType::PlainText);
     if (!store.LoadNote(noteId, text, pos, &type))
         return false;
     return Contains(SearchableText(text, static_cast<int>(type), options.markdownAsPlainText), needle,

@@ -27,7 +27,7 @@ struct Options
 wxString Fold(const wxString& text, bool matchCase);
 // Whether text contains needle, both folded here; an empty needle matches.
 bool Contains(const wxString& text, const wxString& needle, bool matchCase);
-// The text that a search of a stored note looks at (type 2 is Markdown).
+// The text that a search of a stored note of that stored type looks at.
 wxString SearchableText(const wxString& noteText, int type, bool markdownAsPlainText);
 
 // A note that is not open in the pane: its name or its stored text contains

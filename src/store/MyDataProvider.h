@@ -4,6 +4,7 @@
 #include "common/FileIdentity.h"
 #include "store/DatabaseSchema.h"
 #include "store/MarkdownImageMap.h"
+#include "store/NoteType.h"
 #include "store/NotesTreeItems.h"
 
 #include <cstddef>
@@ -55,7 +56,7 @@ struct NoteBranchNode
     wxString text;
     std::vector<NoteBranchNode> children;
     int id = 0;
-    int type = 1;
+    int type = ToStored(NoteType::PlainText);
 };
 
 enum SaveNoteResult

@@ -42,7 +42,8 @@ void MyDataProvider::StoreMarkdownImages(const MarkdownImageMap& images)
             const int count = same.ExecuteScalar();
             same.Reset();
             if (count == 0)
-                throw wxSQLite3Exception(SQLITE_CONSTRAINT, _("A different Markdown image already uses this identifier."));
+                throw wxSQLite3Exception(SQLITE_CONSTRAINT,
+                                         _("A different Markdown image already uses this identifier."));
         }
         insert.Reset();
     }
@@ -102,7 +103,7 @@ bool MyDataProvider::CollectUnusedImages(UnusedImageMap& unused)
         return false;
     wxSQLite3Statement st =
         m_db->PrepareStatement("SELECT note FROM notes3 WHERE type=? AND instr(note,'!')>0");
-    st.Bind(1, 2);
+    st.Bind(1, ToStored(NoteType::Markdown));
     wxSQLite3ResultSet rs = st.ExecuteQuery();
     while (!unused.empty() && rs.NextRow())
     {

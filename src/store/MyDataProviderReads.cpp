@@ -102,7 +102,7 @@ bool MyDataProvider::FillTree(NotesTreeSink& tree, int parentId, NotesTreeItem p
                   [&](uint32_t r, NotesTreeItem parent)
                   {
                       return tree.InsertNoteItem(rows.name[r], rows.id[r], rows.created[r], rows.modified[r],
-                                                 parent, -1, rows.type[r] == 2);
+                                                 parent, -1, IsMarkdownNoteType(rows.type[r]));
                   });
         return true;
     }
@@ -153,7 +153,7 @@ bool MyDataProvider::FillTreeForSearch(NotesTreeSink& tree, const wxString& sear
                           return NotesTreeItem();
                       const NotesTreeItem item =
                           tree.InsertNoteItem(rows.name[r], rows.id[r], rows.created[r], rows.modified[r],
-                                              parent, -1, rows.type[r] == 2);
+                                              parent, -1, IsMarkdownNoteType(rows.type[r]));
                       if (NoteItemData* data = tree.GetNoteItemData(item))
                           data->m_matchesSearch = rows.matched[r] != 0;
                       return item;

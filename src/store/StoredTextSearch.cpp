@@ -1,6 +1,7 @@
 #include "store/StoredTextSearch.h"
 
 #include "common/begutils.h"
+#include "store/NoteType.h"
 #include "store/SqlCipherDatabase.h"
 
 #include <sqlite3.h>
@@ -34,7 +35,7 @@ bool StoredTextSearch::TextMatches(const char* text, size_t length, int type)
     if (!text || length == 0)
         return false;
     const StoreMarkdownServices& markdown = GetStoreMarkdownServices();
-    if (type == 2 && m_markdownAsPlainText && markdown.toPlainText)
+    if (IsMarkdownNoteType(type) && m_markdownAsPlainText && markdown.toPlainText)
     {
         wxString plain = markdown.toPlainText(wxString::FromUTF8(text, length));
         if (!m_matchCase)

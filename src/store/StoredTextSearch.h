@@ -20,7 +20,7 @@ public:
 
     const wxString& SearchText() const { return m_searchText; }
     // The stored name or text (null: empty) holds the search text; a
-    // Markdown note (type 2) is tested on its plain text when asked.
+    // Markdown note is tested on its plain text when asked.
     bool NameMatches(const char* name, size_t length);
     bool TextMatches(const char* text, size_t length, int type);
 

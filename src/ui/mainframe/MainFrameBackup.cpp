@@ -79,9 +79,9 @@ bool MainFrame::BackupDatabaseFile(bool showMessage, wxString* savedAs)
                 if (m_selection->currentNoteId != 0 && copy.LoadNote(m_selection->currentNoteId, text, pos))
                     written = SaveCurrentNoteTo(copy);
                 else
-                    written =
-                        copy.AddNote(0, -1, _("Recovered note"), m_notePane->GetValue(),
-                                     m_notePane->IsMarkdown() ? 2 : 1, m_notePane->GetPendingImages()) > 0;
+                    written = copy.AddNote(0, -1, _("Recovered note"), m_notePane->GetValue(),
+                                           StoredNoteType(m_notePane->IsMarkdown()),
+                                           m_notePane->GetPendingImages()) > 0;
                 const FileIdentity missing = MissingFile();
                 ok = written && copy.CloseConnection() && !HasDatabaseSidecarFiles(target) &&
                      ReplaceFileIfUnchanged(temporary.GetPath(), target, &missing);

@@ -132,7 +132,7 @@ void MainFrame::ClearNotesView()
     }
     m_selection->previousNoteItem = wxTreeItemId();
     m_selection->currentNoteId = 0;
-    m_selection->currentNoteType = 1;
+    m_selection->currentNoteType = ToStored(NoteType::PlainText);
     if (m_notePane)
         m_notePane->Clear();
 }

@@ -77,7 +77,7 @@ bool MainFrame::OpenInBrowser(const wxString& text)
         return false;
     // A Markdown note opens web addresses only.
     if (scheme != "quillmark" && scheme != "qm" &&
-        (m_selection->currentNoteType != 2 || MarkdownHtml::IsWebUrl(text)))
+        (!IsMarkdownNoteType(m_selection->currentNoteType) || MarkdownHtml::IsWebUrl(text)))
     {
         if (scheme == "file")
         {

@@ -85,7 +85,7 @@ void MainFrame::OnNewNoteClick(wxCommandEvent& event)
         parent = child ? selected : m_notesTree->GetItemParent(selected);
     if (!parent.IsOk())
         parent = m_notesTree->GetRootItem();
-    if (!AddNoteAt(parent, top ? 0 : -1, name, wxString(), markdown ? 2 : 1, MarkdownImageMap()))
+    if (!AddNoteAt(parent, top ? 0 : -1, name, wxString(), StoredNoteType(markdown), MarkdownImageMap()))
         return;
     if (config->ReadBool("/Options/FillNewFromClipboard", true))
         FillNewNoteFromClipboard();
@@ -210,7 +210,8 @@ void MainFrame::OnDeleteNoteClick(wxCommandEvent&)
     }
     LoadSelectedNote(false);
     if (!TreeFiltered())
-        AddNoteAt(root, -1, GetNewNoteName(), _("Write your note here"), 1, MarkdownImageMap());
+        AddNoteAt(root, -1, GetNewNoteName(), _("Write your note here"), ToStored(NoteType::PlainText),
+                  MarkdownImageMap());
 }
 
 void MainFrame::MoveNote(bool up)
@@ -304,8 +305,8 @@ bool MainFrame::ReplaceCurrentNoteText(const wxString& text, int caret, int type
     m_selection->currentNoteType = type;
     data->m_modified = now;
     data->m_firstVisibleLine = -1;
-    m_notesTree->SetNoteFormatIcon(item, type == 2);
-    m_notePane->SetNoteText(text, caret, type == 2, true, -1, UsesMarkdownPreview());
+    m_notesTree->SetNoteFormatIcon(item, IsMarkdownNoteType(type));
+    m_notePane->SetNoteText(text, caret, IsMarkdownNoteType(type), true, -1, UsesMarkdownPreview());
     if (TreeFiltered())
     {
         // The new text may match differently.
@@ -367,5 +368,5 @@ void MainFrame::OnUpdateMoveDown(wxUpdateUIEvent& event)
 void MainFrame::OnUpdateNoteFormat(wxUpdateUIEvent& event)
 {
     event.Enable(CanChangeNoteFormat(event.GetId()));
-    event.Check((event.GetId() == ID_FORMAT_MARKDOWN) == (m_selection->currentNoteType == 2));
+    event.Check((event.GetId() == ID_FORMAT_MARKDOWN) == IsMarkdownNoteType(m_selection->currentNoteType));
 }

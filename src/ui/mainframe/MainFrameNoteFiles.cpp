@@ -84,9 +84,9 @@ bool MainFrame::ImportNoteFile(const wxString& path, bool asNewNote)
     // note becomes a plain or a Markdown note.
     if (!m_notePane)
         return false;
-    if ((file.type == 2) != m_notePane->IsMarkdown())
+    if (IsMarkdownNoteType(file.type) != m_notePane->IsMarkdown())
         return ReplaceCurrentNoteText(file.text, 0, file.type, file.images);
-    if (file.type == 2)
+    if (IsMarkdownNoteType(file.type))
     {
         m_notePane->SelectAll();
         if (!m_notePane->PasteMarkdownImages(file.text, file.images))

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ui/mainframe/MainFrame.h"
+#include "store/NoteType.h"
 
 #include <wx/longlong.h>
 #include <wx/timer.h>
@@ -9,9 +10,9 @@
 
 struct MainFrame::NoteSelection
 {
-    // The note shown in the note pane (0: none) and its type (1 plain, 2 Markdown).
+    // The note shown in the note pane (0: none) and its stored type.
     int currentNoteId = 0;
-    int currentNoteType = 1;
+    int currentNoteType = ToStored(NoteType::PlainText);
     // A keyboard walk in the tree loads the note it stops at when loadTimer
     // fires; meanwhile the pane is read-only and savedEditable is restored.
     bool loadPending = false;

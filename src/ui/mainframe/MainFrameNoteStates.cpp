@@ -77,7 +77,7 @@ wxTreeItemId MainFrame::AppendBranchToTree(CMyQMTreeCtrl* tree, const NoteBranch
                                            const wxTreeItemId& parent, const wxDateTime& time)
 {
     const wxTreeItemId item =
-        tree->InsertNoteItem(branch.name, branch.id, time, time, parent, -1, branch.type == 2);
+        tree->InsertNoteItem(branch.name, branch.id, time, time, parent, -1, IsMarkdownNoteType(branch.type));
     for (const NoteBranchNode& child : branch.children)
         AppendBranchToTree(tree, child, item, time);
     return item;

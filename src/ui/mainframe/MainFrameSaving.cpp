@@ -118,7 +118,8 @@ bool MainFrame::SaveCurrentNoteTo(MyDataProvider& target)
     if (!m_notePane || m_selection->currentNoteId == 0)
         return false;
     std::optional<int> type;
-    if (m_selection->currentNoteType == 1 || m_selection->currentNoteType == 2)
+    if (m_selection->currentNoteType == ToStored(NoteType::PlainText) ||
+        m_selection->currentNoteType == ToStored(NoteType::Markdown))
         type = m_selection->currentNoteType;
     const wxString text = m_notePane->GetValue();
     MarkdownImageMap images = m_notePane->GetPendingImages();

@@ -90,19 +90,19 @@ void MainFrame::LoadSelectedNote(bool reload)
     m_notePane->Freeze();
     wxString text;
     int pos = 0;
-    int64_t type = 1;
+    int64_t type = ToStored(NoteType::PlainText);
     if (data && m_store && m_store->IsOpen() && m_store->LoadNote(data->m_noteId, text, pos, &type))
     {
         m_selection->currentNoteId = data->m_noteId;
-        m_selection->currentNoteType = type == 2 ? 2 : 1;
-        m_notesTree->SetNoteFormatIcon(item, type == 2);
-        m_notePane->SetNoteText(text, reload ? 0 : pos, type == 2, true,
+        m_selection->currentNoteType = StoredNoteType(IsMarkdownNoteType(type));
+        m_notesTree->SetNoteFormatIcon(item, IsMarkdownNoteType(type));
+        m_notePane->SetNoteText(text, reload ? 0 : pos, IsMarkdownNoteType(type), true,
                                 reload ? -1 : data->m_firstVisibleLine, UsesMarkdownPreview());
     }
     else
     {
         m_selection->currentNoteId = 0;
-        m_selection->currentNoteType = 1;
+        m_selection->currentNoteType = ToStored(NoteType::PlainText);
         m_notePane->Clear();
     }
     m_notePane->Thaw();

@@ -517,7 +517,7 @@ bool CMyQMTreeCtrl::AddNoteAt(const wxTreeItemId& parent, int position, const wx
             return false;
         }
         const wxDateTime now = wxDateTime::Now();
-        item = InsertNoteItem(name, id, now, now, parent, position, type == 2);
+        item = InsertNoteItem(name, id, now, now, parent, position, IsMarkdownNoteType(type));
         // At the end (after the highest position) and at the top (the others
         // renumbered from 2) the store gave the note a position of its own.
         // Elsewhere the whole row of siblings is written so that the new note
