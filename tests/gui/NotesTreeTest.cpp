@@ -163,25 +163,30 @@ TEST_F(NotesTreeSort, EachKeyRecursiveOrNotFoldersFirstOrNot)
 {
     struct Case
     {
-        int key;
+        NoteSortKey key;
         bool recursive;
         bool descending;
         bool foldersFirst;
         const char* outline;
     };
     const Case cases[] = {
-        {0, false, false, false, "a,b,C(y,x)"}, {0, true, false, false, "a,b,C(x,y)"},
-        {0, true, false, true, "C(x,y),a,b"},   {0, false, true, true, "C(y,x),b,a"},
-        {1, true, false, false, "a,b,C(x,y)"},  {1, false, true, true, "C(y,x),b,a"},
-        {2, false, false, false, "C(y,x),a,b"}, {2, true, true, false, "b,a,C(x,y)"},
-        {2, true, false, true, "C(y,x),a,b"},
+        {NoteSortKey::Name, false, false, false, "a,b,C(y,x)"},
+        {NoteSortKey::Name, true, false, false, "a,b,C(x,y)"},
+        {NoteSortKey::Name, true, false, true, "C(x,y),a,b"},
+        {NoteSortKey::Name, false, true, true, "C(y,x),b,a"},
+        {NoteSortKey::CreationTime, true, false, false, "a,b,C(x,y)"},
+        {NoteSortKey::CreationTime, false, true, true, "C(y,x),b,a"},
+        {NoteSortKey::ModificationTime, false, false, false, "C(y,x),a,b"},
+        {NoteSortKey::ModificationTime, true, true, false, "b,a,C(x,y)"},
+        {NoteSortKey::ModificationTime, true, false, true, "C(y,x),a,b"},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(::testing::Message() << "key " << c.key << " recursive " << c.recursive << " descending "
-                                          << c.descending << " folders first " << c.foldersFirst);
+        SCOPED_TRACE(::testing::Message()
+                     << "key " << static_cast<int>(c.key) << " recursive " << c.recursive << " descending "
+                     << c.descending << " folders first " << c.foldersFirst);
         // Start from children in the order y, x.
-        ASSERT_TRUE(m_tree->SortNotesAndStore(m_tree->GetRootItem(), true, 0, true, false));
+        ASSERT_TRUE(m_tree->SortNotesAndStore(m_tree->GetRootItem(), true, NoteSortKey::Name, true, false));
         ASSERT_EQ(TreeOutline(), "C(y,x),b,a");
         ASSERT_TRUE(m_tree->SortNotesAndStore(m_tree->GetRootItem(), c.recursive, c.key, c.descending,
                                               c.foldersFirst));
@@ -192,7 +197,7 @@ TEST_F(NotesTreeSort, EachKeyRecursiveOrNotFoldersFirstOrNot)
 
 TEST_F(NotesTreeSort, EqualKeysCompareEqualAndNamesIgnoreCase)
 {
-    m_tree->SortNotes(m_tree->GetRootItem(), false, 0, false, false);
+    m_tree->SortNotes(m_tree->GetRootItem(), false, NoteSortKey::Name, false, false);
     const wxTreeItemId upper =
         m_tree->InsertNoteItem("Note", 900, Day(5), Day(5), m_tree->GetRootItem(), -1, false);
     const wxTreeItemId lower =
@@ -200,7 +205,7 @@ TEST_F(NotesTreeSort, EqualKeysCompareEqualAndNamesIgnoreCase)
     EXPECT_EQ(m_tree->OnCompareItems(upper, lower), 0);
     EXPECT_LT(m_tree->OnCompareItems(Item("a"), Item("b")), 0);
     EXPECT_LT(m_tree->OnCompareItems(Item("b"), Item("C")), 0);
-    m_tree->SortNotes(m_tree->GetRootItem(), false, 1, true, false);
+    m_tree->SortNotes(m_tree->GetRootItem(), false, NoteSortKey::CreationTime, true, false);
     EXPECT_EQ(m_tree->OnCompareItems(upper, lower), 0);
 }
 
@@ -208,7 +213,7 @@ TEST_F(NotesTreeSort, FailedWriteRestoresTheOrder)
 {
     const std::string before = FileOrder();
     WriteFromElsewhere();
-    EXPECT_FALSE(m_tree->SortNotesAndStore(m_tree->GetRootItem(), true, 0, false, false));
+    EXPECT_FALSE(m_tree->SortNotesAndStore(m_tree->GetRootItem(), true, NoteSortKey::Name, false, false));
     EXPECT_EQ(TreeOutline(), "b,C(y,x),a");
     EXPECT_EQ(FileOrder(), before);
     EXPECT_EQ(m_host.messages.size(), 1u);

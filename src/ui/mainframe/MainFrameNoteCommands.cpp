@@ -250,7 +250,7 @@ void MainFrame::OnSortNotesClick(wxCommandEvent&)
     const int target = dialog.GetTarget();
     const bool foldersFirst = dialog.m_FoldersFirstCheck->GetValue();
     const bool descending = dialog.m_DescendingCheck->GetValue();
-    const int sortBy = dialog.GetSortBy();
+    const auto sortBy = static_cast<NoteSortKey>(dialog.GetSortBy());
     const bool recursive = dialog.m_RecursiveCheck->GetValue();
     const wxTreeItemId selected = IsTreeItem(item) && m_notesTree->GetItemDataID(item) == noteId
                                       ? item

@@ -340,7 +340,7 @@ void CMyQMTreeCtrl::SortChildrenBy(const std::vector<wxTreeItemId>& parents, std
     m_manualOrder = nullptr;
 }
 
-void CMyQMTreeCtrl::SortNotes(const wxTreeItemId& item, bool recursive, int key, bool descending,
+void CMyQMTreeCtrl::SortNotes(const wxTreeItemId& item, bool recursive, NoteSortKey key, bool descending,
                               bool foldersFirst)
 {
     if (!item.IsOk())
@@ -365,8 +365,8 @@ void CMyQMTreeCtrl::SortNotes(const wxTreeItemId& item, bool recursive, int key,
     }
 }
 
-bool CMyQMTreeCtrl::SortNotesAndStore(const wxTreeItemId& item, bool recursive, int key, bool descending,
-                                      bool foldersFirst)
+bool CMyQMTreeCtrl::SortNotesAndStore(const wxTreeItemId& item, bool recursive, NoteSortKey key,
+                                      bool descending, bool foldersFirst)
 {
     if (!item.IsOk() || !m_provider || !m_provider->IsOpen())
         return false;
@@ -414,20 +414,21 @@ int CMyQMTreeCtrl::OnCompareItems(const wxTreeItemId& item1, const wxTreeItemId&
         if (!folder1 && folder2)
             return 1;
     }
-    if (m_sortKey == 1 || m_sortKey == 2)
+    if (m_sortKey == NoteSortKey::CreationTime || m_sortKey == NoteSortKey::ModificationTime)
     {
         const MyItemData* data1 = GetMyItemData(item1);
         const MyItemData* data2 = GetMyItemData(item2);
         if (!data1 || !data2)
             return 0;
-        const wxDateTime& time1 = m_sortKey == 1 ? data1->m_created : data1->m_modified;
-        const wxDateTime& time2 = m_sortKey == 1 ? data2->m_created : data2->m_modified;
+        const bool created = m_sortKey == NoteSortKey::CreationTime;
+        const wxDateTime& time1 = created ? data1->m_created : data1->m_modified;
+        const wxDateTime& time2 = created ? data2->m_created : data2->m_modified;
         if (!time1.IsValid() || !time2.IsValid() || time1 == time2)
             return 0;
         const int result = time1 < time2 ? -1 : 1;
         return m_sortDescending ? -result : result;
     }
-    if (m_sortKey == 0)
+    if (m_sortKey == NoteSortKey::Name)
     {
         // The toolkit's C-locale collation ignores the case flag: compare the
         // lower-cased texts so that case never decides.

@@ -20,6 +20,14 @@ class CMyQMTreeCtrl;
 class MyDataProvider;
 class QuillmarkTreeDropTarget;
 
+// What the notes are sorted by; the values are the sort options' stored "SortBy".
+enum class NoteSortKey : int
+{
+    Name = 0,
+    CreationTime = 1,
+    ModificationTime = 2,
+};
+
 // Sent by the tree (id of the tree) after a dragged branch was moved or
 // copied; GetInt() is the note id of the branch's new top item.
 wxDECLARE_EVENT(EVT_NOTES_TREE_BRANCH_DROPPED, wxCommandEvent);
@@ -114,11 +122,11 @@ public:
     // Swaps the note with its previous or next sibling, in the store first.
     bool MoveSibling(const wxTreeItemId& item, bool up);
     // Sorts the item's children (deeper when recursive) on screen only.
-    // key: 0 name, 1 created, 2 modified.
-    void SortNotes(const wxTreeItemId& item, bool recursive, int key, bool descending, bool foldersFirst);
+    void SortNotes(const wxTreeItemId& item, bool recursive, NoteSortKey key, bool descending,
+                   bool foldersFirst);
     // Sorts as SortNotes and writes the new order in one transaction; on a
     // failed write the old order comes back and the user is told.
-    bool SortNotesAndStore(const wxTreeItemId& item, bool recursive, int key, bool descending,
+    bool SortNotesAndStore(const wxTreeItemId& item, bool recursive, NoteSortKey key, bool descending,
                            bool foldersFirst);
     int OnCompareItems(const wxTreeItemId& item1, const wxTreeItemId& item2) override;
 
@@ -164,7 +172,7 @@ private:
     bool m_sortRecursive = false;
     bool m_sortDescending = false;
     bool m_sortFoldersFirst = false;
-    int m_sortKey = 0;
+    NoteSortKey m_sortKey = NoteSortKey::Name;
 
     MyDataProvider* m_provider = nullptr;
     NotesTreeHost m_defaultHost;
