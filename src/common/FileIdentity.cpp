@@ -57,7 +57,8 @@ bool IsHarmlessCompanion(const std::string& path)
 
 bool IsSameFileIdentity(const FileIdentity& a, const FileIdentity& b)
 {
-    return a.kind == FileKind::Regular && b.kind == FileKind::Regular && a.volumeSerial == b.volumeSerial && a.fileIndex == b.fileIndex;
+    return a.kind == FileKind::Regular && b.kind == FileKind::Regular && a.volumeSerial == b.volumeSerial &&
+           a.fileIndex == b.fileIndex;
 }
 
 bool IsUnchangedInPlace(const FileIdentity& before, const FileIdentity& now)
@@ -200,6 +201,6 @@ bool IsSameFile(const wxString& a, const wxString& b)
         return true;
     const FileIdentity ia = GetFileIdentity(a);
     const FileIdentity ib = GetFileIdentity(b);
-    return ia.kind == FileKind::Regular && ib.kind == FileKind::Regular && ia.fileIndex != 0 && ia.volumeSerial == ib.volumeSerial &&
-           ia.fileIndex == ib.fileIndex;
+    return ia.kind == FileKind::Regular && ib.kind == FileKind::Regular && ia.fileIndex != 0 &&
+           ia.volumeSerial == ib.volumeSerial && ia.fileIndex == ib.fileIndex;
 }

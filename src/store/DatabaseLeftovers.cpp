@@ -154,7 +154,8 @@ bool ResolveRecord(const wxString& databasePath, const ReplacementRecord& record
         break;
     }
     const FileIdentity working = GetFileIdentity(databasePath);
-    const bool isReplacement = record.replacement.kind == FileKind::Regular && IsUnchangedFile(working, record.replacement);
+    const bool isReplacement =
+        record.replacement.kind == FileKind::Regular && IsUnchangedFile(working, record.replacement);
     const bool isPrior = IsUnchangedFile(working, record.prior);
     switch (record.state)
     {

@@ -169,7 +169,8 @@ int MyDataProvider::ExportDBtoSingleTXTFile(const wxString& filePath, int parent
     std::unique_ptr<ScopedTempFile> temp;
     int unnamedFd = -1;
     wxFFile file;
-    if (GetFileIdentity(filePath).kind != FileKind::Other) // missing or a regular file, never a folder or device
+    // Missing or a regular file, never a folder or device.
+    if (GetFileIdentity(filePath).kind != FileKind::Other)
     {
         const std::string folder = ToFsPath(wxFileName(filePath).GetPath());
         unnamedFd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);

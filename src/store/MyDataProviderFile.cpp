@@ -22,8 +22,8 @@ void LogSaveError(const wxString& path, const wxSQLite3Exception& e)
 // Kind, volume, file index, size and hash; times are not compared.
 bool IsSameContentFile(const FileIdentity& a, const FileIdentity& b)
 {
-    return a.kind == FileKind::Regular && b.kind == FileKind::Regular && a.volumeSerial == b.volumeSerial && a.fileIndex == b.fileIndex &&
-           a.size == b.size && a.hash == b.hash;
+    return a.kind == FileKind::Regular && b.kind == FileKind::Regular && a.volumeSerial == b.volumeSerial &&
+           a.fileIndex == b.fileIndex && a.size == b.size && a.hash == b.hash;
 }
 
 // Only a regular file, never a link in its place.
@@ -301,7 +301,8 @@ bool MyDataProvider::ReplaceDatabaseFile(const wxString& newFile, const wxString
     if (!IsOpen() || m_pendingRollback || expected.kind != FileKind::Regular)
         return false;
     const FileIdentity incoming = GetFileIdentity(newFile);
-    if (incoming.kind != FileKind::Regular || IsSameFileIdentity(incoming, expected) || !m_db->GetAutoCommit())
+    if (incoming.kind != FileKind::Regular || IsSameFileIdentity(incoming, expected) ||
+        !m_db->GetAutoCommit())
         return false;
     // A record left by an earlier replacement (or one that cannot be read) is
     // never overwritten: the start-up cleanup or the user decides about it.

@@ -20,13 +20,13 @@ std::vector<ReplicaInfo> SelectSyncCandidates(const std::vector<ReplicaInfo>& re
     {
         if (current && !HasNewerVersion(replica.versions, current->versions))
             continue;
-        const bool superseded = std::any_of(candidates.begin(), candidates.end(),
-                                            [&](const ReplicaInfo& c)
-                                            {
-                                                const VersionOrder order =
-                                                    CompareVersionVectors(c.versions, replica.versions);
-                                                return order == VersionOrder::Same || order == VersionOrder::Newer;
-                                            });
+        const bool superseded =
+            std::any_of(candidates.begin(), candidates.end(),
+                        [&](const ReplicaInfo& c)
+                        {
+                            const VersionOrder order = CompareVersionVectors(c.versions, replica.versions);
+                            return order == VersionOrder::Same || order == VersionOrder::Newer;
+                        });
         if (superseded)
             continue;
         std::erase_if(candidates, [&](const ReplicaInfo& c)
@@ -62,8 +62,9 @@ SyncDecision DecideSync(const SyncDecisionInput& input)
     if (decision.candidates.size() == 1)
     {
         const ReplicaInfo& replica = decision.candidates.front();
-        const VersionOrder order = input.current ? CompareVersionVectors(replica.versions, input.current->versions)
-                                                 : VersionOrder::Newer;
+        const VersionOrder order = input.current
+                                       ? CompareVersionVectors(replica.versions, input.current->versions)
+                                       : VersionOrder::Newer;
         if (order == VersionOrder::Conflict)
             decision.action = SyncAction::Conflict;
         else if (MadeFrom(replica, fingerprint))
@@ -132,13 +133,14 @@ std::optional<size_t> ChooseReplicaForLoad(const std::vector<ReplicaInfo>& repli
         const ReplicaInfo& replica = replicas[i];
         if (current && CompareVersionVectors(replica.versions, current->versions) != VersionOrder::Newer)
             continue;
-        const bool dominant = std::all_of(replicas.begin(), replicas.end(),
-                                          [&](const ReplicaInfo& other)
-                                          {
-                                              const VersionOrder order =
-                                                  CompareVersionVectors(replica.versions, other.versions);
-                                              return order == VersionOrder::Same || order == VersionOrder::Newer;
-                                          });
+        const bool dominant =
+            std::all_of(replicas.begin(), replicas.end(),
+                        [&](const ReplicaInfo& other)
+                        {
+                            const VersionOrder order =
+                                CompareVersionVectors(replica.versions, other.versions);
+                            return order == VersionOrder::Same || order == VersionOrder::Newer;
+                        });
         if (dominant)
             return i;
     }

@@ -142,7 +142,8 @@ FileIdentity VerifySnapshotFile(const SyncFolders& folders, const SyncManifest& 
         HasDatabaseSidecarFiles(path))
         return FileIdentity{};
     const FileIdentity hashed = GetFileIdentityWithHash(path);
-    if (hashed.kind != FileKind::Regular || hashed.size != manifest.snapshotSize || hashed.hash != manifest.snapshotHash)
+    if (hashed.kind != FileKind::Regular || hashed.size != manifest.snapshotSize ||
+        hashed.hash != manifest.snapshotHash)
         return FileIdentity{};
     return hashed;
 }

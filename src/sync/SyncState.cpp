@@ -181,11 +181,9 @@ bool IsKnownReplicaFile(const KnownReplicaContext& context, const wxString& repl
     const std::optional<SyncState> verified =
         ReadSyncState(*context.config, GetVerifiedReplicaKey(device, context.folders));
 
-    const bool ownPossible =
-        name == context.ownFileName && context.published &&
-        !HasNewerVersion(context.published->versions, context.current.versions);
-    const bool verifiedPossible =
-        verified && !HasNewerVersion(verified->versions, context.current.versions);
+    const bool ownPossible = name == context.ownFileName && context.published &&
+                             !HasNewerVersion(context.published->versions, context.current.versions);
+    const bool verifiedPossible = verified && !HasNewerVersion(verified->versions, context.current.versions);
     if ((!ownPossible && !verifiedPossible) || HasDatabaseSidecarFiles(replicaPath))
         return false;
 

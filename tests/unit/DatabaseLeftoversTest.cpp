@@ -712,8 +712,8 @@ TEST(DatabaseLeftovers, ARecordKeepsTheNumbersOfItsFileKinds)
     const std::string text =
         "Quillmark replacement 2\nswapping\n0\n1 0 0 0 0\n0 0 0 0 0\n" + made.copyName.utf8_string() + "\n" +
         wxString::Format("2 %llu %llu %llu %lld", static_cast<unsigned long long>(id.volumeSerial),
-                         static_cast<unsigned long long>(id.fileIndex), static_cast<unsigned long long>(id.size),
-                         static_cast<long long>(id.lastWriteTime))
+                         static_cast<unsigned long long>(id.fileIndex),
+                         static_cast<unsigned long long>(id.size), static_cast<long long>(id.lastWriteTime))
             .utf8_string() +
         "\n0\n";
     ASSERT_TRUE(TestSupport::WriteBinary(ReplacementRecordPath(path), text));

@@ -85,7 +85,8 @@ bool MainFrame::RestoreDatabaseFile(const wxString& source, bool backupFirst, co
         return false;
     }
     ScopedTempFile copy(workingPath);
-    if (!copy.IsOk() || sourceId.kind != FileKind::Regular || !CopyFileIfUnchanged(source, copy.GetPath(), sourceId))
+    if (!copy.IsOk() || sourceId.kind != FileKind::Regular ||
+        !CopyFileIfUnchanged(source, copy.GetPath(), sourceId))
     {
         wxLogError(_("Could not read the incoming database: %s"), source);
         return false;

@@ -245,7 +245,8 @@ bool MainFrame::SyncRuntime::SyncDatabase(MainFrame& frame, ReplicaScan scan, bo
         const ReplicaInfo& replica = decision.candidates.front();
         const FileIdentity hashed =
             IsUnchangedSinceScan(replica) ? HashScannedReplica(replica) : FileIdentity{};
-        if (hashed.kind != FileKind::Regular || !MarkReplicaVerified(*context.config, context.folders, replica, hashed))
+        if (hashed.kind != FileKind::Regular ||
+            !MarkReplicaVerified(*context.config, context.folders, replica, hashed))
             return false;
         ClearPending(sync.pending);
         return WriteSyncState(*context.config, context.currentKey, replica.versions, input.fingerprint->size,
