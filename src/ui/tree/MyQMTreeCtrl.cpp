@@ -3,6 +3,7 @@
 #include "store/MyDataProvider.h"
 #include "ui/tree/QuillmarkTreeDropTarget.h"
 
+#include <sqlite3.h>
 #include <vector>
 #include <wx/app.h>
 #include <wx/intl.h>
@@ -525,7 +526,7 @@ bool CMyQMTreeCtrl::AddNoteAt(const wxTreeItemId& parent, int position, const wx
         // does not share a position with its neighbour.
         if (position != -1 && position != 0 &&
             !m_provider->SetFolderPositions(NumberChildren(parent, wxTreeItemId())))
-            throw wxSQLite3Exception(12, _("Could not create the note."));
+            throw wxSQLite3Exception(SQLITE_NOTFOUND, _("Could not create the note."));
         guard.Commit();
     }
     catch (const wxSQLite3Exception& e)

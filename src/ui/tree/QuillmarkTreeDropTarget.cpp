@@ -1,5 +1,6 @@
 #include "ui/tree/QuillmarkTreeDropTarget.h"
 
+#include "store/NoteType.h"
 #include "text/ExTimeMacros.h"
 #include "ui/tree/MyQMTreeCtrl.h"
 
@@ -209,7 +210,8 @@ wxDragResult QuillmarkTreeDropTarget::DropText(wxCoord x, wxCoord y, const wxStr
     int position = -1;
     if (m_anchor.IsOk() && m_tree->GetNextSibling(m_anchor).IsOk())
         position = m_tree->GetFolderPos(m_anchor);
-    return m_tree->GetHost().AddNoteAt(*m_tree, m_dropParent, position, GetNewNoteName(), text, 1)
+    return m_tree->GetHost().AddNoteAt(*m_tree, m_dropParent, position, GetNewNoteName(), text,
+                                       ToStored(NoteType::PlainText))
                ? wxDragCopy
                : wxDragNone;
 }
