@@ -4,6 +4,7 @@
 #include "BenchSupport.h"
 
 #include "app/AppContext.h"
+#include "support/MainFrameTestDoor.h"
 #include "ui/mainframe/MainFrame.h"
 
 #include <fcntl.h>
@@ -64,12 +65,12 @@ public:
         const long now = wxGetUTCTime();
         m_config->Write("/Options/Backup/LastBackup", now);
         m_config->Write("/Options/Backup/LastCheckSize", now);
-        MainFrame::SetMessageBoxHook([](const wxString&, const wxString&, long) { return wxOK; });
+        MainFrameTestDoor::SetMessageBoxHook([](const wxString&, const wxString&, long) { return wxOK; });
     }
     ~ProgramState()
     {
-        MainFrame::SetMessageBoxHook(nullptr);
-        MainFrame::SetTrayAvailableForTesting(std::nullopt);
+        MainFrameTestDoor::SetMessageBoxHook(nullptr);
+        MainFrameTestDoor::SetTrayAvailableForTesting(std::nullopt);
         wxConfigBase::Set(m_previous);
         delete m_config;
         GetAppContext() = m_saved;
@@ -80,7 +81,7 @@ public:
     // The main window as the program starts it, then shown.
     MainFrame* Start()
     {
-        MainFrame::SetTrayAvailableForTesting(true);
+        MainFrameTestDoor::SetTrayAvailableForTesting(true);
         auto* frame = new MainFrame;
         frame->Create(nullptr, 10000, "Quillmark", wxPoint(0, 0), wxSize(1000, 700),
                       wxDEFAULT_FRAME_STYLE | wxWANTS_CHARS);

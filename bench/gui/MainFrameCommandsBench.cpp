@@ -52,9 +52,9 @@ void SaveDatabase(benchmark::State& state)
 {
     Started run(static_cast<int>(state.range(0)));
     MainFrame& frame = *run.frame;
-    NotePane* pane = frame.GetNotePane();
+    NotePane* pane = MainFrameTestDoor(&frame).GetNotePane();
     MyDataProvider* store = frame.GetStore();
-    if (!pane || !store || !store->IsOpen() || frame.GetCurrentNoteId() <= 0)
+    if (!pane || !store || !store->IsOpen() || MainFrameTestDoor(&frame).GetCurrentNoteId() <= 0)
         return state.SkipWithError("no note open");
     const wxString text(wxUniChar('q'), 1024);
     int round = 0;
@@ -81,7 +81,7 @@ void SaveBaseline(benchmark::State& state)
         return state.SkipWithError("no database");
     SqlCipherDatabase& db = *store->GetConnection();
     const wxString text(wxUniChar('b'), 1024);
-    const int id = run.frame->GetCurrentNoteId();
+    const int id = MainFrameTestDoor(run.frame).GetCurrentNoteId();
     int round = 0;
     for (auto _ : state)
     {
@@ -106,7 +106,7 @@ void AddNote(benchmark::State& state)
     MainFrame& frame = *run.frame;
     // Timed from the answer of the name dialog (Enter), as the user waits.
     Clock::time_point start;
-    MainFrame::SetNoteDialogHook(
+    MainFrameTestDoor::SetNoteDialogHook(
         [&start](wxDialog&)
         {
             start = Clock::now();
@@ -114,13 +114,13 @@ void AddNote(benchmark::State& state)
         });
     for (auto _ : state)
     {
-        const int before = frame.GetCurrentNoteId();
+        const int before = MainFrameTestDoor(&frame).GetCurrentNoteId();
         Command(frame, MainFrame::ID_NEW_NOTE);
         state.SetIterationTime(Since(start));
-        if (frame.GetCurrentNoteId() == before)
+        if (MainFrameTestDoor(&frame).GetCurrentNoteId() == before)
             return state.SkipWithError("no note added");
     }
-    MainFrame::SetNoteDialogHook(nullptr);
+    MainFrameTestDoor::SetNoteDialogHook(nullptr);
 }
 
 void AddBaseline(benchmark::State& state)

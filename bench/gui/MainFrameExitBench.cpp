@@ -30,7 +30,7 @@ void ProgramExit(benchmark::State& state)
     {
         MainFrame* started = program.Start();
         wxWeakRef<MainFrame> frame(started);
-        CMyQMTreeCtrl* tree = started->GetNotesTree();
+        CMyQMTreeCtrl* tree = MainFrameTestDoor(started).GetNotesTree();
         if (!tree || static_cast<int>(tree->GetChildrenCount(tree->GetRootItem(), true)) != notes)
         {
             // Gone before its configuration: its timers would read a deleted one.

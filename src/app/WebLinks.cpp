@@ -1,5 +1,7 @@
 #include "app/WebLinks.h"
 
+#include "common/begutils.h"
+
 #include <wx/uri.h>
 
 namespace WebLinks
@@ -9,6 +11,21 @@ const char kContactPage[] = "https://quillmark.app/contact/";
 const char kSocialPage[] = "https://www.facebook.com/quillmark.app";
 const char kClipboardManagerPage[] = "https://www.snipvault.app/";
 const char kSearchPlaceholder[] = "{SelectedText}";
+const char kHomePageRussian[] = "https://quillmark.app/ru/";
+const char kContactPageRussian[] = "https://quillmark.app/ru/contact/";
+const char kClipboardManagerPageRussian[] = "https://www.snipvault.app/ru/";
+
+WebPages ChooseWebPages()
+{
+    WebPages pages;
+    if (IsRussianSpeakingUser())
+    {
+        pages.home = kHomePageRussian;
+        pages.contact = kContactPageRussian;
+        pages.clipboardManager = kClipboardManagerPageRussian;
+    }
+    return pages;
+}
 
 bool IsHttpAddress(const wxString& address)
 {

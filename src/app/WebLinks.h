@@ -1,5 +1,6 @@
-// The web addresses the main window opens: the product's pages with the usage
-// query, and the web search for a selected text.
+// The web addresses the main window opens: the product's pages (in Russian
+// for Russian-speaking users) with the usage query, and the web search for a
+// selected text.
 #pragma once
 
 #include <optional>
@@ -12,6 +13,21 @@ extern const char kContactPage[];
 extern const char kSocialPage[];
 extern const char kClipboardManagerPage[];
 extern const char kSearchPlaceholder[];
+extern const char kHomePageRussian[];
+extern const char kContactPageRussian[];
+extern const char kClipboardManagerPageRussian[];
+
+// The product's web pages in one language (the social page has only one).
+struct WebPages
+{
+    wxString home = kHomePage;
+    wxString contact = kContactPage;
+    wxString social = kSocialPage;
+    wxString clipboardManager = kClipboardManagerPage;
+};
+// The Russian-language pages for a user who speaks Russian or a neighbouring
+// language (IsRussianSpeakingUser), else the English ones.
+WebPages ChooseWebPages();
 
 // An absolute http or https address with a host.
 bool IsHttpAddress(const wxString& address);

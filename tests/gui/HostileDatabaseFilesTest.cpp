@@ -62,7 +62,7 @@ TEST_F(HostileFilesTest, NoHostileFileIsRestoredOrAdoptedAndNothingChanges)
 
         TestSupport::LogCapture log;
         // As the restore wizard asks, with a backup first.
-        EXPECT_FALSE(m_frame->RestoreDatabaseFile(path, true, nullptr, true, nullptr));
+        EXPECT_FALSE(Door().RestoreDatabaseFile(path, true, nullptr, true, nullptr));
         if (*c.firstForeign)
             EXPECT_TRUE(log.Contains("The selected file is not used: it holds " +
                                      wxString::FromUTF8(c.firstForeign) +
@@ -71,7 +71,7 @@ TEST_F(HostileFilesTest, NoHostileFileIsRestoredOrAdoptedAndNothingChanges)
             EXPECT_TRUE(log.Contains("The selected file could not be opened as a Quillmark database."));
         // As an adoption does, with the identity it verified.
         const FileIdentity expected = GetFileIdentityWithHash(path);
-        EXPECT_FALSE(m_frame->RestoreDatabaseFile(path, false, &expected, false, nullptr));
+        EXPECT_FALSE(Door().RestoreDatabaseFile(path, false, &expected, false, nullptr));
 
         EXPECT_EQ(HostileDatabases::FolderContent(folder), incoming);
         EXPECT_EQ(GetFileIdentityWithHash(GetAppContext().databasePath), working);
@@ -95,7 +95,7 @@ TEST_F(HostileFilesTest, SwitchingToAHostileFileOpensOnlyAnIntactNotesTableAndSa
         const wxString path = MakeHostileFile(c, m_dir.File(wxString::Format("picked %d", ++n)));
         const FileIdentity before = GetFileIdentityWithHash(path);
         TestSupport::LogCapture log;
-        EXPECT_EQ(m_frame->SwitchDatabaseTo(path, 0), c.opens);
+        EXPECT_EQ(Door().SwitchDatabaseTo(path, 0), c.opens);
         if (!c.opens)
         {
             EXPECT_EQ(GetAppContext().databasePath, original);
@@ -107,10 +107,10 @@ TEST_F(HostileFilesTest, SwitchingToAHostileFileOpensOnlyAnIntactNotesTableAndSa
         const wxString found = "holds objects of another program: " + wxString::FromUTF8(c.firstForeign);
         EXPECT_EQ(CountContaining(log, found), 1);
         // Back and there again: the file was reported already.
-        ASSERT_TRUE(m_frame->SwitchDatabaseTo(original, 0));
-        ASSERT_TRUE(m_frame->SwitchDatabaseTo(path, 0));
+        ASSERT_TRUE(Door().SwitchDatabaseTo(original, 0));
+        ASSERT_TRUE(Door().SwitchDatabaseTo(path, 0));
         EXPECT_EQ(CountContaining(log, found), 1);
-        ASSERT_TRUE(m_frame->SwitchDatabaseTo(original, 0));
+        ASSERT_TRUE(Door().SwitchDatabaseTo(original, 0));
     }
 }
 

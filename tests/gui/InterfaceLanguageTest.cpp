@@ -55,7 +55,7 @@ protected:
 
     void TearDown() override
     {
-        MainFrame::SetOptionsDialogHook(nullptr);
+        MainFrameTestDoor::SetOptionsDialogHook(nullptr);
         MainFrameTest::TearDown();
         m_localization.reset();
         CLocalizationHelper::SetProgramFolder(wxString());
@@ -185,7 +185,7 @@ TEST_F(InterfaceLanguageTest, GermanChosenInTheSettingsShowsAfterTheRestart)
     EXPECT_EQ(MenuTitles(), Strings({"&File", "&Database", "&Edit", "&Notes", "&Insert", "&Tools", "&Help"}));
 
     wxArrayString offered;
-    MainFrame::SetOptionsDialogHook(
+    MainFrameTestDoor::SetOptionsDialogHook(
         [&](COptionsDlg& dialog)
         {
             FluentComboBox* language = dialog.GetGeneralPage()->GetLanguageChoice();
@@ -231,7 +231,7 @@ TEST_F(InterfaceLanguageTest, GermanChosenInTheSettingsShowsAfterTheRestart)
 
     // The framework's stock items come from its own catalogue (scripts/setup installs it).
     EXPECT_EQ(m_frame->GetMenuBar()->FindItem(wxID_CUT)->GetItemLabelText(), "Ausschneiden");
-    CMyQMTreeCtrl* tree = m_frame->GetNotesTree();
+    CMyQMTreeCtrl* tree = Door().GetNotesTree();
     ASSERT_EQ(tree->GetItemDataID(tree->GetSelection()), parent);
     m_questions.clear();
     m_answer = wxCANCEL;
@@ -241,7 +241,7 @@ TEST_F(InterfaceLanguageTest, GermanChosenInTheSettingsShowsAfterTheRestart)
 
     // And back: the built-in English has no folder, and choosing it is stored
     // all the same; the next start is English.
-    MainFrame::SetOptionsDialogHook(
+    MainFrameTestDoor::SetOptionsDialogHook(
         [&](COptionsDlg& dialog)
         {
             FluentComboBox* language = dialog.GetGeneralPage()->GetLanguageChoice();
@@ -290,9 +290,9 @@ TEST_F(InterfaceLanguageTest, NoTwoItemsOfOneMenuShareAnAccessKey)
         CreateFrame();
         ASSERT_TRUE(m_frame);
         MenuKeys keys = CollectMenuBarKeys(m_frame->GetMenuBar());
-        ASSERT_TRUE(m_frame->GetTreeContextMenu());
-        CollectMenuKeys(m_frame->GetTreeContextMenu(), "notes tree", keys);
-        CollectMenuKeys(m_frame->GetNotePane()->CreateEditorContextMenu().get(), "editor", keys);
+        ASSERT_TRUE(Door().GetTreeContextMenu());
+        CollectMenuKeys(Door().GetTreeContextMenu(), "notes tree", keys);
+        CollectMenuKeys(Door().GetNotePane()->CreateEditorContextMenu().get(), "editor", keys);
         if (language == "en")
             english = keys;
         ASSERT_EQ(keys.size(), english.size()) << language;

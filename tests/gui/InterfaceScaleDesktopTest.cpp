@@ -30,7 +30,7 @@ protected:
     }
     void TearDown() override
     {
-        MainFrame::SetOptionsDialogHook(nullptr);
+        MainFrameTestDoor::SetOptionsDialogHook(nullptr);
         wxEvtHandler::RemoveFilter(&m_filter);
         MainFrameTest::TearDown();
     }
@@ -46,7 +46,7 @@ protected:
     // The scale chosen on the Interface page of the settings and confirmed.
     void ChooseScaleInTheSettings(double scale)
     {
-        MainFrame::SetOptionsDialogHook(
+        MainFrameTestDoor::SetOptionsDialogHook(
             [scale](COptionsDlg& dialog)
             {
                 dialog.GetInterfacePage()->SelectInterfaceScale(scale);
@@ -54,7 +54,7 @@ protected:
             });
         wxCommandEvent event(wxEVT_MENU, wxID_PREFERENCES);
         m_frame->ProcessWindowEvent(event);
-        MainFrame::SetOptionsDialogHook(nullptr);
+        MainFrameTestDoor::SetOptionsDialogHook(nullptr);
         Pump(100);
     }
 
@@ -166,7 +166,7 @@ TEST_F(InterfaceScaleDesktopTest, TheRenameDialogShowsItsWholeLabelAtTheLargestS
                   });
         poll.Start(50);
         XTestInput::Chord({}, XK_F2);
-        PumpUntil([&] { return seen.seen && !m_frame->IsModalDialogOpen(); });
+        PumpUntil([&] { return seen.seen && !Door().IsModalDialogOpen(); });
         poll.Stop();
         return seen;
     };

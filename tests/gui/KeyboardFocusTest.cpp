@@ -48,7 +48,7 @@ TEST_F(KeyboardFocusTest, EscThatClosesAMenuLeavesTheWindowOnScreen)
 {
     QM_RUN_UNDER_WINDOW_MANAGER();
     ShowActiveFrame();
-    wxStyledTextCtrl* editor = m_frame->GetNotePane()->GetEditor();
+    wxStyledTextCtrl* editor = Door().GetNotePane()->GetEditor();
     editor->ClearAll();
     int open = 0;
     int closed = 0;
@@ -109,11 +109,11 @@ TEST_F(KeyboardFocusTest, CtrlShiftUInTheSearchBoxEntersACharacter)
 {
     QM_RUN_UNDER_WINDOW_MANAGER();
     ShowActiveFrame();
-    wxStyledTextCtrl* editor = m_frame->GetNotePane()->GetEditor();
+    wxStyledTextCtrl* editor = Door().GetNotePane()->GetEditor();
     TypeIntoNote("keep me");
-    m_frame->GetPaneManager().GetPane("SearchPanel").Show();
-    m_frame->GetPaneManager().Update();
-    wxTextCtrl* box = m_frame->GetSearchField()->GetTextCtrl();
+    Door().GetPaneManager().GetPane("SearchPanel").Show();
+    Door().GetPaneManager().Update();
+    wxTextCtrl* box = Door().GetSearchField()->GetTextCtrl();
     ASSERT_TRUE(FocusOn(box));
     box->ChangeValue("caf");
     box->SetInsertionPointEnd();
@@ -231,7 +231,7 @@ TEST_F(KeyboardFocusTest, AccessKeysOfTheGeneralSwitchesWorkFromTheLanguageChoic
                 {XK_m, 1, "&Minimize to the system tray at startup"}};
     std::vector<std::string> faults;
     bool opened = false;
-    MainFrame::SetOptionsDialogHook(
+    MainFrameTestDoor::SetOptionsDialogHook(
         [&](COptionsDlg& dialog)
         {
             opened = dialog.SelectPage("General");
@@ -263,7 +263,7 @@ TEST_F(KeyboardFocusTest, AccessKeysOfTheGeneralSwitchesWorkFromTheLanguageChoic
         });
     wxCommandEvent options(wxEVT_MENU, wxID_PREFERENCES);
     m_frame->ProcessWindowEvent(options);
-    MainFrame::SetOptionsDialogHook(nullptr);
+    MainFrameTestDoor::SetOptionsDialogHook(nullptr);
     EXPECT_TRUE(opened) << "no Options dialog at its General page";
     EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
 }

@@ -89,14 +89,14 @@ protected:
     void CreateMarkdownFrame()
     {
         CreateFrame();
-        ASSERT_GT(m_frame->GetCurrentNoteId(), 0) << "a new database starts with a note";
+        ASSERT_GT(Door().GetCurrentNoteId(), 0) << "a new database starts with a note";
         wxCommandEvent format(wxEVT_MENU, MainFrame::ID_FORMAT_MARKDOWN);
         m_frame->ProcessWindowEvent(format);
-        ASSERT_TRUE(m_frame->GetNotePane()->IsMarkdown());
+        ASSERT_TRUE(Door().GetNotePane()->IsMarkdown());
         TypeIntoNote("alpha beta");
-        m_frame->GetNotePane()->GetEditor()->SetSelection(0, 5);
-        m_frame->GetPaneManager().GetPane("SearchPanel").Show();
-        m_frame->GetPaneManager().Update();
+        Door().GetNotePane()->GetEditor()->SetSelection(0, 5);
+        Door().GetPaneManager().GetPane("SearchPanel").Show();
+        Door().GetPaneManager().Update();
         Pump(50);
     }
 
@@ -146,10 +146,10 @@ TEST_F(MainFrameAcceleratorsTest, TheTableHoldsEveryAcceleratorOfTheMenus)
 TEST_F(MainFrameAcceleratorsTest, EveryAcceleratorRunsItsCommandWhereverTheFocusIs)
 {
     CreateMarkdownFrame();
-    NotePane* pane = m_frame->GetNotePane();
+    NotePane* pane = Door().GetNotePane();
     wxStyledTextCtrl* editor = pane->GetEditor();
-    ASSERT_TRUE(m_frame->GetSearchField());
-    wxTextCtrl* searchText = m_frame->GetSearchField()->GetTextCtrl();
+    ASSERT_TRUE(Door().GetSearchField());
+    wxTextCtrl* searchText = Door().GetSearchField()->GetTextCtrl();
     ASSERT_TRUE(searchText);
     searchText->ChangeValue("query");
     RecordCommands();
@@ -161,7 +161,7 @@ TEST_F(MainFrameAcceleratorsTest, EveryAcceleratorRunsItsCommandWhereverTheFocus
     };
     const Place places[] = {
         {"editor", [&] { return static_cast<wxWindow*>(editor); }},
-        {"tree", [&] { return static_cast<wxWindow*>(m_frame->GetNotesTree()); }},
+        {"tree", [&] { return static_cast<wxWindow*>(Door().GetNotesTree()); }},
         {"search box", [&] { return static_cast<wxWindow*>(searchText); }},
         {"preview",
          [&]
@@ -208,7 +208,7 @@ TEST_F(MainFrameAcceleratorsTest, RealKeysInTheEditorRunTheirCommands)
     m_frame->ShowMainWindow();
     ASSERT_TRUE(PumpUntil([this] { return XTestInput::IsDesktopActive(m_frame); }))
         << "the window manager did not activate the window";
-    wxStyledTextCtrl* editor = m_frame->GetNotePane()->GetEditor();
+    wxStyledTextCtrl* editor = Door().GetNotePane()->GetEditor();
     RecordCommands();
     for (const Accelerator& a : kAccelerators)
     {
@@ -248,20 +248,20 @@ TEST_F(MainFrameAcceleratorsTest, CtrlLInTheEditorLocksAndKeepsTheLine)
         ASSERT_TRUE(store.ReKey("s3cret"));
     }
     CreateFrame();
-    ASSERT_TRUE(m_frame->GetPasswordDialog());
-    m_frame->LoadDatabase("s3cret");
+    ASSERT_TRUE(Door().GetPasswordDialog());
+    Door().LoadDatabase("s3cret");
     Pump(50);
-    ASSERT_FALSE(m_frame->GetPasswordDialog());
-    ASSERT_GT(m_frame->GetCurrentNoteId(), 0);
+    ASSERT_FALSE(Door().GetPasswordDialog());
+    ASSERT_GT(Door().GetCurrentNoteId(), 0);
     TypeIntoNote("first\nsecond");
-    wxStyledTextCtrl* editor = m_frame->GetNotePane()->GetEditor();
+    wxStyledTextCtrl* editor = Door().GetNotePane()->GetEditor();
     editor->GotoPos(2);
     GtkKeyInput::Focus(editor);
     Pump(20);
     ASSERT_EQ(wxWindow::FindFocus(), editor);
     GtkKeyInput::Press(editor, GDK_KEY_l, GDK_CONTROL_MASK);
     Pump(100);
-    EXPECT_TRUE(m_frame->GetPasswordDialog()) << "not locked";
+    EXPECT_TRUE(Door().GetPasswordDialog()) << "not locked";
     MyDataProvider store;
     ASSERT_EQ(store.OpenDatabase(path, "s3cret", false, true), OpenConnectionOk);
     std::vector<int> ids;
@@ -276,9 +276,9 @@ TEST_F(MainFrameAcceleratorsTest, CtrlLInTheEditorLocksAndKeepsTheLine)
 TEST_F(MainFrameAcceleratorsTest, ADisabledCommandTakesItsKeyAndDoesNothing)
 {
     CreateFrame();
-    ASSERT_GT(m_frame->GetCurrentNoteId(), 0);
+    ASSERT_GT(Door().GetCurrentNoteId(), 0);
     TypeIntoNote("Mixed Case");
-    wxStyledTextCtrl* editor = m_frame->GetNotePane()->GetEditor();
+    wxStyledTextCtrl* editor = Door().GetNotePane()->GetEditor();
     editor->SetSelection(0, 10);
     editor->SetSelectionMode(wxSTC_SEL_RECTANGLE); // lowercase is off for a rectangle
     editor->SetSelection(0, 10);

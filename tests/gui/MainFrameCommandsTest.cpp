@@ -303,7 +303,7 @@ TEST_F(MainFrameCommandsTest, MenuItemsCarryTheirIcons)
 TEST_F(MainFrameCommandsTest, TreeContextMenuReadsLikeTheNotesMenu)
 {
     CreateFrame();
-    std::vector<std::string> lines = DumpMenu(m_frame->GetTreeContextMenu());
+    std::vector<std::string> lines = DumpMenu(Door().GetTreeContextMenu());
     lines.erase(std::remove(lines.begin(), lines.end(), "S|Note format"), lines.end());
     using F = MainFrame;
     const char N = 'N';
@@ -321,8 +321,8 @@ TEST_F(MainFrameCommandsTest, NoteToolbarHoldsEightToolsAfterEveryRebuild)
 {
     CreateFrame();
     for (int round = 0; round < 2; ++round)
-        m_frame->CreateNoteToolbar();
-    wxAuiToolBar* toolbar = m_frame->GetNoteToolbar();
+        Door().CreateNoteToolbar();
+    wxAuiToolBar* toolbar = Door().GetNoteToolbar();
     ASSERT_TRUE(toolbar);
     using F = MainFrame;
     const std::vector<std::pair<int, wxString>> tools = {
@@ -353,14 +353,14 @@ TEST_F(MainFrameCommandsTest, NoteToolbarHoldsEightToolsAfterEveryRebuild)
     EXPECT_EQ(toolbar->FindTool(F::ID_MARKDOWN_PREVIEW)->GetKind(), wxITEM_CHECK);
     // The drop-down tool's rectangle is known, for the menu under it.
     EXPECT_FALSE(toolbar->GetToolRect(F::ID_MARKDOWN_MENU).IsEmpty());
-    EXPECT_TRUE(m_frame->GetPaneManager().GetPane("TpplBarPane").IsShown());
+    EXPECT_TRUE(Door().GetPaneManager().GetPane("TpplBarPane").IsShown());
 
     // Setting 0 hides the toolbar's pane; another setting shows it again.
     m_config->Write("/Options/ToolbarSettings", 0L);
     m_frame->ExitApplication(true);
     WaitUntilGone();
     CreateFrame();
-    EXPECT_FALSE(m_frame->GetPaneManager().GetPane("TpplBarPane").IsShown());
+    EXPECT_FALSE(Door().GetPaneManager().GetPane("TpplBarPane").IsShown());
 }
 
 // Keys go through GTK's own handling, menu accelerators included.
@@ -368,8 +368,8 @@ TEST_F(MainFrameCommandsTest, CtrlTabTogglesPreviewAndCtrlShiftTabGoesBack)
 {
     CreateFrame();
     RecordCommands();
-    for (wxWindow* target : {static_cast<wxWindow*>(m_frame->GetNotesTree()),
-                             static_cast<wxWindow*>(m_frame->GetNotePane()->GetEditor())})
+    for (wxWindow* target : {static_cast<wxWindow*>(Door().GetNotesTree()),
+                             static_cast<wxWindow*>(Door().GetNotePane()->GetEditor())})
     {
         PressKey(target, GDK_KEY_Tab, GDK_CONTROL_MASK);
         EXPECT_EQ(m_commands, std::vector<int>{MainFrame::ID_MARKDOWN_PREVIEW}) << target->GetName();
@@ -382,14 +382,14 @@ TEST_F(MainFrameCommandsTest, CtrlUpAndDownReachTheMoveCommandOnlyFromTreeOrEdit
 {
     CreateFrame();
     RecordCommands();
-    wxStyledTextCtrl* editor = m_frame->GetNotePane()->GetEditor();
-    wxWindow* tree = m_frame->GetNotesTree();
+    wxStyledTextCtrl* editor = Door().GetNotePane()->GetEditor();
+    wxWindow* tree = Door().GetNotesTree();
     wxWindow* searchField = nullptr;
     for (wxWindow* child : m_frame->FindWindow(MainFrame::ID_SEARCH_PANEL)->GetChildren())
         if (child->IsFocusable())
             searchField = child;
-    m_frame->GetPaneManager().GetPane("SearchPanel").Show();
-    m_frame->GetPaneManager().Update();
+    Door().GetPaneManager().GetPane("SearchPanel").Show();
+    Door().GetPaneManager().Update();
     Pump(50);
 
     struct Case
@@ -421,10 +421,10 @@ TEST_F(MainFrameCommandsTest, CtrlUpAndDownReachTheMoveCommandOnlyFromTreeOrEdit
 TEST_F(MainFrameCommandsTest, TabMovesBetweenTreeAndEditor)
 {
     CreateFrame();
-    wxWindow* tree = m_frame->GetNotesTree();
-    GtkKeyInput::Focus(m_frame->GetNotePane()->GetEditor());
+    wxWindow* tree = Door().GetNotesTree();
+    GtkKeyInput::Focus(Door().GetNotePane()->GetEditor());
     Pump(50);
-    GtkKeyInput::Press(m_frame->GetNotePane()->GetEditor(), GDK_KEY_Tab, 0);
+    GtkKeyInput::Press(Door().GetNotePane()->GetEditor(), GDK_KEY_Tab, 0);
     Pump(50);
     EXPECT_EQ(wxWindow::FindFocus(), tree);
 }
@@ -446,14 +446,14 @@ TEST_F(MainFrameCommandsTest, InitOptionsCorrectsAndReadsTheSwitches)
         m_config->Write("/Options/Backup/Path", "/tmp/somewhere//");
         m_config->Write("/Options/HotKeyAppsFilter", "/usr/bin/Gimp*calc.exe");
         CreateFrame();
-        EXPECT_EQ(m_frame->SaveIntervalMinutes(), c.expected);
+        EXPECT_EQ(m_frame->GetSaveIntervalMinutes(), c.expected);
         EXPECT_EQ(m_config->ReadLong("/Options/SaveDBInterval", -1), c.rewritten ? c.expected : c.stored);
-        EXPECT_FALSE(m_frame->FillNewFromClipboard());
-        EXPECT_TRUE(m_frame->AllowTabInTextEditor());
-        EXPECT_TRUE(m_frame->ConfirmationNewNote());
-        EXPECT_TRUE(m_frame->SearchString().EndsWith("{SelectedText}"));
+        EXPECT_FALSE(Door().FillNewFromClipboard());
+        EXPECT_TRUE(Door().AllowTabInTextEditor());
+        EXPECT_TRUE(Door().ConfirmationNewNote());
+        EXPECT_TRUE(Door().SearchString().EndsWith("{SelectedText}"));
         EXPECT_EQ(m_config->Read("/Options/Backup/Path", ""), "/tmp/somewhere");
-        EXPECT_EQ(m_frame->GetHotKeyAppsFilter(), "*gimp*calc*");
+        EXPECT_EQ(Door().GetHotKeyAppsFilter(), "*gimp*calc*");
         m_frame->ExitApplication(true);
         WaitUntilGone();
     }
@@ -468,15 +468,15 @@ TEST_F(MainFrameCommandsTest, TreeFollowsNoteFontAndColoursWhenAsked)
     m_config->Write("/Options/TreeBackgroundColour", "#FFFFFF");
     m_config->Write("/Options/UseNoteFontColorForTree", true);
     CreateFrame();
-    EXPECT_EQ(m_frame->GetNotesTree()->GetBackgroundColour(), wxColour(0x10, 0x20, 0x30));
-    EXPECT_EQ(m_frame->GetNotesTree()->GetForegroundColour(), wxColour(0xE0, 0xD0, 0xC0));
-    EXPECT_EQ(m_frame->GetTreeFont(), m_frame->GetNoteFont());
+    EXPECT_EQ(Door().GetNotesTree()->GetBackgroundColour(), wxColour(0x10, 0x20, 0x30));
+    EXPECT_EQ(Door().GetNotesTree()->GetForegroundColour(), wxColour(0xE0, 0xD0, 0xC0));
+    EXPECT_EQ(Door().GetTreeFont(), Door().GetNoteFont());
 }
 
 TEST_F(MainFrameCommandsTest, DockingTheTreeSwitchesSidesOnce)
 {
     CreateFrame();
-    wxAuiPaneInfo& pane = m_frame->GetPaneManager().GetPane("NotesTree");
+    wxAuiPaneInfo& pane = Door().GetPaneManager().GetPane("NotesTree");
     ASSERT_EQ(pane.dock_direction, wxAUI_DOCK_LEFT);
     m_frame->DockNotesTree(true);
     EXPECT_EQ(pane.dock_direction, wxAUI_DOCK_RIGHT);
@@ -523,11 +523,11 @@ TEST_P(MainFrameThemeTest, ThemeChangeRecoloursTheWindow)
     const auto mostly = [](const wxImage& image, const wxColour& colour)
     { return CountNearPixels(image, colour, 2) > image.GetWidth() * image.GetHeight() / 2; };
 
-    const wxImage tree = shot(m_frame->GetNotesTree());
+    const wxImage tree = shot(Door().GetNotesTree());
     EXPECT_TRUE(mostly(tree, colours.ControlBackground)) << "tree " << Hex(colours.ControlBackground);
-    const wxImage editor = shot(m_frame->GetNotePane()->GetEditor());
+    const wxImage editor = shot(Door().GetNotePane()->GetEditor());
     EXPECT_TRUE(mostly(editor, colours.ControlBackground)) << "editor";
-    const wxImage toolbar = shot(m_frame->GetNoteToolbar());
+    const wxImage toolbar = shot(Door().GetNoteToolbar());
     EXPECT_TRUE(mostly(toolbar, colours.WindowBackground)) << "toolbar " << Hex(colours.WindowBackground);
     // Icons in the text colour, or the disabled icon colour while their command is off.
     EXPECT_GT(CountNearPixels(toolbar, colours.Text, 40) +
@@ -584,7 +584,7 @@ protected:
 TEST_F(AppEventFilterTest, CtrlWheelOverTheMainWindowStepsTheScale)
 {
     CreateFrame();
-    wxWindow* tree = m_frame->GetNotesTree();
+    wxWindow* tree = Door().GetNotesTree();
     struct Case
     {
         const char* name;
@@ -622,7 +622,7 @@ TEST_F(AppEventFilterTest, CtrlWheelElsewhereDoesNotZoom)
     wxFrame other(nullptr, wxID_ANY, "other", wxPoint(10, 10), wxSize(100, 80));
     EXPECT_TRUE(Wheel(&other, wxMOD_CONTROL, wxMOUSE_WHEEL_VERTICAL, 120));
     m_frame->Enable(false); // as under a modal dialog
-    EXPECT_TRUE(Wheel(m_frame->GetNotesTree(), wxMOD_CONTROL, wxMOUSE_WHEEL_VERTICAL, 120));
+    EXPECT_TRUE(Wheel(Door().GetNotesTree(), wxMOD_CONTROL, wxMOUSE_WHEEL_VERTICAL, 120));
     m_frame->Enable(true);
     EXPECT_NEAR(ReadInterfaceFontScale(*m_config), 1.0, 1e-9);
 }
@@ -656,8 +656,8 @@ TEST_F(MainFrameCommandsTest, TabInTheEditorFollowsTheAllowTabOption)
     {
         m_config->Write("/Options/AllowTabInTextEditor", c.allowTab);
         CreateFrame();
-        ASSERT_GT(m_frame->GetCurrentNoteId(), 0) << "a new database starts with a note";
-        wxStyledTextCtrl* editor = m_frame->GetNotePane()->GetEditor();
+        ASSERT_GT(Door().GetCurrentNoteId(), 0) << "a new database starts with a note";
+        wxStyledTextCtrl* editor = Door().GetNotePane()->GetEditor();
         TypeIntoNote("ab");
         editor->GotoPos(2);
         GtkKeyInput::Focus(editor);
@@ -677,8 +677,8 @@ TEST_F(MainFrameCommandsTest, EscapeHidesTheWindowFromAnyPart)
     for (int target = 0; target < 2; ++target)
     {
         CreateFrame();
-        wxWindow* window = target == 0 ? static_cast<wxWindow*>(m_frame->GetNotesTree())
-                                       : static_cast<wxWindow*>(m_frame->GetNotePane()->GetEditor());
+        wxWindow* window = target == 0 ? static_cast<wxWindow*>(Door().GetNotesTree())
+                                       : static_cast<wxWindow*>(Door().GetNotePane()->GetEditor());
         GtkKeyInput::Focus(window);
         Pump(50);
         GtkKeyInput::Press(window, GDK_KEY_Escape, 0);
@@ -710,7 +710,7 @@ TEST_F(AppEventFilterTest, SystemDarkModeIsFollowedLive)
     g_object_set(settings, "gtk-theme-name", "Adwaita-dark", nullptr);
     Pump(200);
     EXPECT_TRUE(GetThemeColours().dark);
-    EXPECT_EQ(m_frame->GetNotesTree()->GetBackgroundColour(), GetThemeColours().ControlBackground);
+    EXPECT_EQ(Door().GetNotesTree()->GetBackgroundColour(), GetThemeColours().ControlBackground);
     EXPECT_EQ(m_frame->GetBackgroundColour(), GetThemeColours().WindowBackground);
 
     g_object_set(settings, "gtk-theme-name", saved.c_str(), nullptr);
@@ -727,12 +727,11 @@ TEST_F(MainFrameCommandsTest, SpellingLanguagesReachTheEditorOnlyWhileCheckingIs
     m_config->Write("/Options/MarkdownSpellingLanguages", "en_US;de_DE");
     m_config->Write("/Options/MarkdownSpelling", false);
     CreateFrame();
-    EXPECT_TRUE(m_frame->GetNotePane()->GetSpellingLanguages().empty());
+    EXPECT_TRUE(Door().GetNotePane()->GetSpellingLanguages().empty());
     EXPECT_EQ(m_config->Read("/Options/MarkdownSpellingLanguages", ""), "en_US;de_DE");
     m_config->Write("/Options/MarkdownSpelling", true);
-    m_frame->ApplySpellingOptions();
-    EXPECT_EQ(m_frame->GetNotePane()->GetSpellingLanguages(),
-              (std::vector<std::wstring>{L"en_US", L"de_DE"}));
+    Door().ApplySpellingOptions();
+    EXPECT_EQ(Door().GetNotePane()->GetSpellingLanguages(), (std::vector<std::wstring>{L"en_US", L"de_DE"}));
 }
 
 TEST_F(MainFrameCommandsTest, PaneCaptionsKeepTheirMinimumHeightAtTheSmallestScale)
@@ -740,7 +739,7 @@ TEST_F(MainFrameCommandsTest, PaneCaptionsKeepTheirMinimumHeightAtTheSmallestSca
     m_config->Write("/Options/InterfaceFontScale", 0.75);
     CreateFrame();
     m_frame->ApplyFonts();
-    EXPECT_GE(m_frame->GetPaneManager().GetArtProvider()->GetMetric(wxAUI_DOCKART_CAPTION_SIZE),
+    EXPECT_GE(Door().GetPaneManager().GetArtProvider()->GetMetric(wxAUI_DOCKART_CAPTION_SIZE),
               m_frame->FromDIP(18));
     EXPECT_EQ(m_frame->GetFont(), GetInterfaceFont());
 }
@@ -754,7 +753,7 @@ TEST_F(MainFrameCommandsTest, DropDownArrowOfTheFormatToolSendsTheDropDownComman
     std::vector<int> dropDowns;
     m_frame->Bind(wxEVT_TOOL_DROPDOWN,
                   [&dropDowns](wxCommandEvent& event) { dropDowns.push_back(event.GetId()); });
-    wxAuiToolBar* toolbar = m_frame->GetNoteToolbar();
+    wxAuiToolBar* toolbar = Door().GetNoteToolbar();
     for (const bool arrow : {false, true})
     {
         wxAuiToolBarEvent event(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, MainFrame::ID_MARKDOWN_MENU);
@@ -778,12 +777,12 @@ TEST_F(MainFrameCommandsTest, AltArrowsInTheEditorMoveTheTreeSelection)
             ASSERT_GT(store.AddNote(0, -1, name, "text", 1), 0);
     }
     CreateFrame();
-    CMyQMTreeCtrl* tree = m_frame->GetNotesTree();
+    CMyQMTreeCtrl* tree = Door().GetNotesTree();
     tree->SelectItem(tree->GetFirstVisibleItem());
     Pump(50);
     const wxTreeItemId first = tree->GetSelection();
     ASSERT_TRUE(first.IsOk());
-    wxStyledTextCtrl* editor = m_frame->GetNotePane()->GetEditor();
+    wxStyledTextCtrl* editor = Door().GetNotePane()->GetEditor();
     PressKey(editor, GDK_KEY_Down, GDK_MOD1_MASK);
     EXPECT_EQ(tree->GetSelection(), tree->GetNextSibling(first));
     PressKey(editor, GDK_KEY_Up, GDK_MOD1_MASK);
@@ -798,7 +797,7 @@ namespace
 TEST_F(MainFrameCommandsTest, TheTreeFillsTheHeightOfItsSideAfterDocking)
 {
     CreateFrame();
-    wxWindow* tree = m_frame->GetNotesTree();
+    wxWindow* tree = Door().GetNotesTree();
     const int height = tree->GetSize().y;
     ASSERT_GT(height, 400);
     for (const bool right : {true, false})

@@ -79,7 +79,7 @@ protected:
     {
         SetDatabaseFileChooserHook(nullptr);
         SetPasswordDlg::SetRunHook(nullptr);
-        MainFrame::SetPasswordPromptHook(nullptr);
+        MainFrameTestDoor::SetPasswordPromptHook(nullptr);
         MainFrameTest::TearDown();
     }
 
@@ -93,7 +93,7 @@ protected:
     // The texts of the tree's top-level notes as the window shows them.
     wxString ShownNotes() const
     {
-        CMyQMTreeCtrl* tree = m_frame->GetNotesTree();
+        CMyQMTreeCtrl* tree = Door().GetNotesTree();
         wxString names;
         wxTreeItemIdValue cookie;
         for (wxTreeItemId item = tree->GetFirstChild(tree->GetRootItem(), cookie); item.IsOk();
@@ -120,7 +120,7 @@ TEST_F(DatabaseCommandsTest, SwitchToARecentDatabaseAndBack)
     MakeDatabase(home, {"Home"});
     MakeDatabase(other, {"Away"});
     CreateFrame();
-    wxMenu* menu = m_frame->CreateSwitchDatabaseMenu();
+    wxMenu* menu = Door().CreateSwitchDatabaseMenu();
     EXPECT_FALSE(menu->FindItem(MainFrame::ID_RECENT_DATABASE_FIRST));
 
     // The chooser's name comes without extension; the working file itself is ignored.
@@ -144,7 +144,7 @@ TEST_F(DatabaseCommandsTest, SwitchToARecentDatabaseAndBack)
     Command(MainFrame::ID_RECENT_DATABASE_FIRST);
     ASSERT_EQ(WorkingPath(), home);
     EXPECT_EQ(ShownNotes(), "Home");
-    EXPECT_EQ(m_frame->GetNotePane()->GetValue(), "Home, edited");
+    EXPECT_EQ(Door().GetNotePane()->GetValue(), "Home, edited");
     EXPECT_EQ(NoteNames(other), "Away, edited");
     EXPECT_EQ(m_config->Read(RecentDatabases::kConfigKey, wxString()), other + RecentDatabases::kSeparator);
     // A recent entry past the list does nothing.
@@ -159,23 +159,23 @@ TEST_F(DatabaseCommandsTest, SwitchingToAMissingNameCreatesAnEmptyDatabaseAndClo
     CreateFrame();
     const wxString home = WorkingPath();
     const wxString fresh = m_dir.File("fresh.db");
-    ASSERT_TRUE(m_frame->SwitchDatabaseTo(fresh, 0));
+    ASSERT_TRUE(Door().SwitchDatabaseTo(fresh, 0));
     EXPECT_EQ(WorkingPath(), fresh);
     // A new file holds just the note every new database starts with.
-    EXPECT_EQ(m_frame->GetNotesTree()->GetChildrenCount(m_frame->GetNotesTree()->GetRootItem(), true), 1u);
+    EXPECT_EQ(Door().GetNotesTree()->GetChildrenCount(Door().GetNotesTree()->GetRootItem(), true), 1u);
     EXPECT_EQ(NoteNames(fresh), "Write your note here");
 
     // A clone over an existing file asks first; No keeps the file.
     m_answer = wxNO;
-    EXPECT_FALSE(m_frame->SwitchDatabaseTo(home, 1));
+    EXPECT_FALSE(Door().SwitchDatabaseTo(home, 1));
     EXPECT_TRUE(Asked("Replace the selected database with a copy of the working database?"));
     EXPECT_EQ(NoteNames(home), "Home text");
     EXPECT_EQ(WorkingPath(), fresh);
 
     const wxString copy = m_dir.File("copy.db");
-    ASSERT_TRUE(m_frame->SwitchDatabaseTo(home, 0));
+    ASSERT_TRUE(Door().SwitchDatabaseTo(home, 0));
     TypeIntoNote("only in the copy");
-    ASSERT_TRUE(m_frame->SwitchDatabaseTo(copy, 2));
+    ASSERT_TRUE(Door().SwitchDatabaseTo(copy, 2));
     EXPECT_EQ(NoteNames(copy), "only in the copy");
     EXPECT_EQ(NoteNames(home), "Home text") << "the unsaved text reached the database that was left";
 }
@@ -186,7 +186,7 @@ TEST_F(DatabaseCommandsTest, ThePasswordDialogSwitchesToAnotherDatabaseOrExits)
     MakeDatabase(WorkingPath(), {"Locked"}, "s3cret");
     MakeDatabase(other, {"Open"});
     CreateFrame();
-    PasswordDlg* dialog = m_frame->GetPasswordDialog();
+    PasswordDlg* dialog = Door().GetPasswordDialog();
     ASSERT_TRUE(dialog);
     m_frame->ShowMainWindow();
 
@@ -196,7 +196,7 @@ TEST_F(DatabaseCommandsTest, ThePasswordDialogSwitchesToAnotherDatabaseOrExits)
         SetDatabaseFileChooserHook([&](wxWindow*) { return chosen; });
         wxCommandEvent click(wxEVT_BUTTON, PasswordDlg::ID_SWITCH_DATABASE);
         dialog->ProcessWindowEvent(click);
-        EXPECT_EQ(m_frame->GetPasswordDialog(), dialog);
+        EXPECT_EQ(Door().GetPasswordDialog(), dialog);
         EXPECT_TRUE(dialog->IsShown());
     }
 
@@ -204,7 +204,7 @@ TEST_F(DatabaseCommandsTest, ThePasswordDialogSwitchesToAnotherDatabaseOrExits)
     wxCommandEvent click(wxEVT_BUTTON, PasswordDlg::ID_SWITCH_DATABASE);
     dialog->ProcessWindowEvent(click);
     Pump(50);
-    EXPECT_FALSE(m_frame->GetPasswordDialog());
+    EXPECT_FALSE(Door().GetPasswordDialog());
     EXPECT_EQ(WorkingPath(), other);
     EXPECT_TRUE(m_frame->IsShown());
     EXPECT_EQ(ShownNotes(), "Open");
@@ -212,7 +212,7 @@ TEST_F(DatabaseCommandsTest, ThePasswordDialogSwitchesToAnotherDatabaseOrExits)
     // Back to the encrypted one through the recent entry (its password asked
     // once), locked again, then Exit.
     int prompts = 0;
-    MainFrame::SetPasswordPromptHook(
+    MainFrameTestDoor::SetPasswordPromptHook(
         [&](const wxString& message)
         {
             ++prompts;
@@ -222,8 +222,8 @@ TEST_F(DatabaseCommandsTest, ThePasswordDialogSwitchesToAnotherDatabaseOrExits)
     Command(MainFrame::ID_RECENT_DATABASE_FIRST);
     EXPECT_EQ(prompts, 1);
     EXPECT_EQ(ShownNotes(), "Locked");
-    m_frame->LoadDatabase(wxEmptyString);
-    dialog = m_frame->GetPasswordDialog();
+    Door().LoadDatabase(wxEmptyString);
+    dialog = Door().GetPasswordDialog();
     ASSERT_TRUE(dialog) << "the encrypted database opened without its password";
     wxCommandEvent exit(wxEVT_BUTTON, PasswordDlg::ID_EXIT);
     dialog->ProcessWindowEvent(exit);
@@ -268,7 +268,7 @@ TEST_F(DatabaseCommandsTest, SetChangeAndRemoveThePassword)
     Command(MainFrame::ID_SET_PASSWORD);
     ASSERT_EQ(okEnabledAtStart.size(), 1u);
     EXPECT_TRUE(okEnabledAtStart[0]);
-    PasswordDlg* dialog = m_frame->GetPasswordDialog();
+    PasswordDlg* dialog = Door().GetPasswordDialog();
     ASSERT_TRUE(dialog) << "the database was not locked after setting a password";
     EXPECT_EQ(NoteNames(WorkingPath()), "(closed)");
     EXPECT_EQ(NoteNames(WorkingPath(), "one"), "Secret text");
@@ -283,11 +283,11 @@ TEST_F(DatabaseCommandsTest, SetChangeAndRemoveThePassword)
     Command(MainFrame::ID_SET_PASSWORD);
     EXPECT_FALSE(okEnabledAtStart[1]) << "OK enabled without the current password";
     EXPECT_TRUE(Asked("Incorrect password."));
-    ASSERT_TRUE(m_frame->GetPasswordDialog());
+    ASSERT_TRUE(Door().GetPasswordDialog());
     EXPECT_EQ(NoteNames(WorkingPath(), "two"), "Secret text");
     EXPECT_EQ(NoteNames(WorkingPath(), "one"), "(closed)");
-    m_frame->GetPasswordDialog()->GetPasswordField()->ChangeValue("two");
-    m_frame->GetPasswordDialog()->SubmitPassword();
+    Door().GetPasswordDialog()->GetPasswordField()->ChangeValue("two");
+    Door().GetPasswordDialog()->SubmitPassword();
     Pump(50);
     ASSERT_TRUE(m_frame->GetStore()->IsOpen());
 
@@ -297,7 +297,7 @@ TEST_F(DatabaseCommandsTest, SetChangeAndRemoveThePassword)
     m_questions.clear();
     Command(MainFrame::ID_SET_PASSWORD);
     EXPECT_TRUE(m_questions.empty());
-    EXPECT_FALSE(m_frame->GetPasswordDialog());
+    EXPECT_FALSE(Door().GetPasswordDialog());
     ASSERT_TRUE(m_frame->GetStore()->IsOpen());
     EXPECT_TRUE(m_frame->GetStore()->GetKey().empty());
     EXPECT_EQ(NoteNames(WorkingPath()), "Secret text");
@@ -307,8 +307,8 @@ TEST_F(DatabaseCommandsTest, ShowPasswordKeepsTheTextsAndMismatchedEntriesDisabl
 {
     MakeDatabase(WorkingPath(), {"Note"}, "pw");
     CreateFrame();
-    m_frame->GetPasswordDialog()->GetPasswordField()->ChangeValue("pw");
-    m_frame->GetPasswordDialog()->SubmitPassword();
+    Door().GetPasswordDialog()->GetPasswordField()->ChangeValue("pw");
+    Door().GetPasswordDialog()->SubmitPassword();
     Pump(50);
     ASSERT_TRUE(m_frame->GetStore()->IsOpen());
     SetPasswordDlg::Host host;
@@ -366,24 +366,24 @@ TEST_F(DatabaseCommandsTest, AskDatabasePasswordRepeatsUntilRightOrCancelled)
 {
     MakeDatabase(WorkingPath(), {"Note"}, "pw");
     CreateFrame();
-    m_frame->GetPasswordDialog()->GetPasswordField()->ChangeValue("pw");
-    m_frame->GetPasswordDialog()->SubmitPassword();
+    Door().GetPasswordDialog()->GetPasswordField()->ChangeValue("pw");
+    Door().GetPasswordDialog()->SubmitPassword();
     Pump(50);
     std::vector<std::optional<wxString>> typed = {wxString("PW"), wxString("pw")};
     size_t asked = 0;
-    MainFrame::SetPasswordPromptHook(
+    MainFrameTestDoor::SetPasswordPromptHook(
         [&](const wxString& message)
         {
             EXPECT_EQ(message, "Enter the database password:");
             return asked < typed.size() ? typed[asked++] : std::nullopt;
         });
-    EXPECT_TRUE(m_frame->AskDatabasePassword());
+    EXPECT_TRUE(Door().AskDatabasePassword());
     EXPECT_EQ(asked, 2u);
     EXPECT_EQ(m_questions.size(), 1u);
     EXPECT_TRUE(Asked("Incorrect password."));
     typed = {std::nullopt};
     asked = 0;
-    EXPECT_FALSE(m_frame->AskDatabasePassword());
+    EXPECT_FALSE(Door().AskDatabasePassword());
 }
 
 class UnusedImagesTest : public DatabaseCommandsTest
@@ -455,9 +455,9 @@ TEST_F(DatabaseCommandsTest, ReplacingTheWorkingDatabaseAndItsRecoveryMessages)
     CreateFrame();
     {
         TestSupport::LogCapture log;
-        EXPECT_FALSE(m_frame->RestoreDatabaseFile(WorkingPath(), false, nullptr, true, nullptr));
+        EXPECT_FALSE(Door().RestoreDatabaseFile(WorkingPath(), false, nullptr, true, nullptr));
         EXPECT_TRUE(log.Contains("Select a database file different from the working database."));
-        m_frame->ShowDatabaseRecoveryError();
+        Door().ShowDatabaseRecoveryError();
         EXPECT_TRUE(log.Contains("Could not reopen the working database. Close other applications using the "
                                  "file and retry with Reload database."));
     }
@@ -466,10 +466,10 @@ TEST_F(DatabaseCommandsTest, ReplacingTheWorkingDatabaseAndItsRecoveryMessages)
         FileIdentity stale = GetFileIdentityWithHash(backup);
         stale.hash ^= 1;
         TestSupport::LogCapture log;
-        EXPECT_FALSE(m_frame->RestoreDatabaseFile(backup, false, &stale, false, nullptr));
+        EXPECT_FALSE(Door().RestoreDatabaseFile(backup, false, &stale, false, nullptr));
         EXPECT_TRUE(log.Messages().empty());
     }
-    ASSERT_TRUE(m_frame->RestoreDatabaseFile(backup, false, nullptr, true, nullptr));
+    ASSERT_TRUE(Door().RestoreDatabaseFile(backup, false, nullptr, true, nullptr));
     EXPECT_EQ(ShownNotes(), "From backup");
     EXPECT_EQ(NoteNames(WorkingPath()), "From backup text");
 
@@ -478,7 +478,7 @@ TEST_F(DatabaseCommandsTest, ReplacingTheWorkingDatabaseAndItsRecoveryMessages)
     m_frame->GetStore()->SetReplaceStepHook(
         [](ReplaceStep step) { return step != ReplaceStep::Reopen && step != ReplaceStep::Restore; });
     TestSupport::LogCapture log;
-    EXPECT_FALSE(m_frame->RestoreDatabaseFile(m_dir.File("third.db"), false, nullptr, true, nullptr));
+    EXPECT_FALSE(Door().RestoreDatabaseFile(m_dir.File("third.db"), false, nullptr, true, nullptr));
     EXPECT_TRUE(log.Contains("Could not restore the working database. The previous database is saved at " +
                              m_frame->GetStore()->GetPendingRollbackFile()))
         << (log.Messages().empty() ? std::string() : log.Messages().back().utf8_string());
@@ -545,14 +545,14 @@ TEST_F(DatabaseCommandsTest, ABackupFolderOverItsLimitIsReportedOnceWhenTheWindo
     wxTimer tick(m_frame, MainFrame::ID_BACKUP_TIMER);
     wxTimerEvent event(tick);
     m_frame->ProcessWindowEvent(event);
-    ASSERT_TRUE(m_frame->IsBackupFolderOverLimit());
+    ASSERT_TRUE(Door().IsBackupFolderOverLimit());
     m_answer = wxNO;
     m_frame->ShowMainWindow();
     ASSERT_EQ(m_questions.size(), 1u);
     EXPECT_TRUE(m_questions[0].message.StartsWith("Your Quillmark backups use "));
     EXPECT_TRUE(m_questions[0].message.EndsWith(
         " of disk space. \n\nWould you like to open the backup folder to delete old backups?"));
-    EXPECT_FALSE(m_frame->IsBackupFolderOverLimit());
+    EXPECT_FALSE(Door().IsBackupFolderOverLimit());
     m_frame->ShowMainWindow();
     EXPECT_EQ(m_questions.size(), 1u);
 }
@@ -560,8 +560,8 @@ TEST_F(DatabaseCommandsTest, AnEncryptedBackupIsAskedForItsPasswordOnlyWhenItDif
 {
     MakeDatabase(WorkingPath(), {"Current"}, "pw");
     CreateFrame();
-    m_frame->GetPasswordDialog()->GetPasswordField()->ChangeValue("pw");
-    m_frame->GetPasswordDialog()->SubmitPassword();
+    Door().GetPasswordDialog()->GetPasswordField()->ChangeValue("pw");
+    Door().GetPasswordDialog()->SubmitPassword();
     Pump(50);
     ASSERT_TRUE(m_frame->GetStore()->IsOpen());
     struct Case
@@ -581,7 +581,7 @@ TEST_F(DatabaseCommandsTest, AnEncryptedBackupIsAskedForItsPasswordOnlyWhenItDif
         const wxString backup = m_dir.File(wxString(c.key) + ".db");
         MakeDatabase(backup, {c.key}, c.key);
         int prompts = 0;
-        MainFrame::SetPasswordPromptHook(
+        MainFrameTestDoor::SetPasswordPromptHook(
             [&](const wxString& message)
             {
                 ++prompts;
@@ -589,7 +589,7 @@ TEST_F(DatabaseCommandsTest, AnEncryptedBackupIsAskedForItsPasswordOnlyWhenItDif
                 return c.typed;
             });
         TestSupport::LogCapture log;
-        EXPECT_EQ(m_frame->RestoreDatabaseFile(backup, false, nullptr, true, nullptr), c.restored);
+        EXPECT_EQ(Door().RestoreDatabaseFile(backup, false, nullptr, true, nullptr), c.restored);
         EXPECT_EQ(prompts, c.prompts);
         if (c.restored)
         {
@@ -618,11 +618,11 @@ TEST_F(DatabaseCommandsTest, ARestoreOverAWorkingFileChangedElsewhereBacksUpBoth
     }
     // With an expected identity (a replica) the change refuses silently.
     const FileIdentity expected = GetFileIdentityWithHash(backup);
-    EXPECT_FALSE(m_frame->RestoreDatabaseFile(backup, false, &expected, false, nullptr));
+    EXPECT_FALSE(Door().RestoreDatabaseFile(backup, false, &expected, false, nullptr));
     EXPECT_TRUE(m_questions.empty());
 
     m_answer = wxNO;
-    EXPECT_FALSE(m_frame->RestoreDatabaseFile(backup, false, nullptr, true, nullptr));
+    EXPECT_FALSE(Door().RestoreDatabaseFile(backup, false, nullptr, true, nullptr));
     ASSERT_EQ(m_questions.size(), 1u);
     EXPECT_EQ(m_questions[0].message,
               "The working database changed on disk. Back up both versions and replace "
@@ -630,7 +630,7 @@ TEST_F(DatabaseCommandsTest, ARestoreOverAWorkingFileChangedElsewhereBacksUpBoth
     EXPECT_EQ(NoteNames(WorkingPath()), "Current text|elsewhere text");
 
     m_answer = wxYES;
-    ASSERT_TRUE(m_frame->RestoreDatabaseFile(backup, false, nullptr, true, nullptr));
+    ASSERT_TRUE(Door().RestoreDatabaseFile(backup, false, nullptr, true, nullptr));
     EXPECT_EQ(NoteNames(WorkingPath()), "From backup text");
     // One backup holds the file as the other program left it, one the unsaved text.
     wxArrayString backups;

@@ -256,7 +256,7 @@ TEST_F(MainFrameDesktopTest, TheFirstStartPlacesTheWindowAndItsDialogsOnTheScree
     GetAppContext().firstRun = true;
     std::vector<std::string> steps;
     bool wizardRan = false;
-    MainFrame::SetWizardHook(
+    MainFrameTestDoor::SetWizardHook(
         [&](wxDialog& dialog)
         {
             auto* wizard = dynamic_cast<QuickStartWizard*>(&dialog);
@@ -295,7 +295,7 @@ TEST_F(MainFrameDesktopTest, TheFirstStartPlacesTheWindowAndItsDialogsOnTheScree
                     wxSize(1000, 700), wxDEFAULT_FRAME_STYLE | wxWANTS_CHARS);
     created->CallAfter([created] { created->RunStartupDialogs(true, false); });
     ASSERT_TRUE(PumpUntil([&] { return wizardRan; })) << "no Quick Start";
-    MainFrame::SetWizardHook(nullptr);
+    MainFrameTestDoor::SetWizardHook(nullptr);
     EXPECT_TRUE(steps.empty()) << ::testing::PrintToString(steps);
     ASSERT_TRUE(WaitUntilSettled(m_frame)) << "the window did not come up";
     EXPECT_TRUE(Inside(WorkArea(), m_frame->GetRect())) << Describe(m_frame->GetRect());
@@ -377,7 +377,7 @@ TEST_F(MainFrameDesktopTest, AnEncryptedStartWithoutATrayIsReachable)
         m_config->Write("/Options/MinimizeOnRun", c.minimizeOnRun);
         GetAppContext().restarted = c.restarted;
         StartProgram();
-        PasswordDlg* dialog = m_frame->GetPasswordDialog();
+        PasswordDlg* dialog = Door().GetPasswordDialog();
         ASSERT_TRUE(dialog);
         EXPECT_TRUE(PumpUntil([dialog] { return XTestInput::IsOnScreen(dialog); }))
             << "the password dialog is not on the screen";
@@ -386,9 +386,9 @@ TEST_F(MainFrameDesktopTest, AnEncryptedStartWithoutATrayIsReachable)
         XTestInput::Type("s3cret");
         XTestInput::Chord({}, XK_Return);
         EXPECT_TRUE(
-            PumpUntil([this] { return !m_frame->GetPasswordDialog() && XTestInput::IsOnScreen(m_frame); }))
+            PumpUntil([this] { return !Door().GetPasswordDialog() && XTestInput::IsOnScreen(m_frame); }))
             << "the notes are not shown after the password";
-        EXPECT_GT(m_frame->GetCurrentNoteId(), 0);
+        EXPECT_GT(Door().GetCurrentNoteId(), 0);
         EndProgram();
     }
     GetAppContext().restarted = false;

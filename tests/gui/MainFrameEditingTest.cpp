@@ -100,8 +100,8 @@ protected:
         ASSERT_TRUE(m_frame);
     }
 
-    CMyQMTreeCtrl* Tree() const { return m_frame->GetNotesTree(); }
-    NotePane* Pane() const { return m_frame->GetNotePane(); }
+    CMyQMTreeCtrl* Tree() const { return Door().GetNotesTree(); }
+    NotePane* Pane() const { return Door().GetNotePane(); }
 
     wxTreeItemId Item(const char* name) const
     {
@@ -117,7 +117,7 @@ protected:
         const wxTreeItemId item = Item(name);
         ASSERT_TRUE(item.IsOk()) << name;
         Tree()->SelectItem(item);
-        m_frame->FlushPendingNoteLoad();
+        Door().FlushPendingNoteLoad();
         ASSERT_EQ(Tree()->GetItemText(Tree()->GetSelection()), wxString::FromUTF8(name));
     }
 
@@ -147,7 +147,7 @@ protected:
         m_frame->ProcessWindowEvent(e);
     }
 
-    void SetSearchText(const wxString& text) { m_frame->GetSearchField()->GetTextCtrl()->SetValue(text); }
+    void SetSearchText(const wxString& text) { Door().GetSearchField()->GetTextCtrl()->SetValue(text); }
 
     std::pair<long, long> Selection() const
     {
@@ -159,7 +159,7 @@ protected:
 
     void SetFind(const wxString& text, int flags, const wxString& replacement = wxString())
     {
-        wxFindReplaceData& data = m_frame->GetFindData();
+        wxFindReplaceData& data = Door().GetFindData();
         data.SetFindString(text);
         data.SetReplaceString(replacement);
         data.SetFlags(flags);
@@ -171,13 +171,13 @@ TEST_F(MainFrameEditingTest, SearchPanelHoldsItsControlsWithTheStoredOptions)
     m_config->Write("/Options/SearchMatchCase", true);
     m_config->Write("/Options/SearchFilterTree", false);
     CreateFrame();
-    ASSERT_TRUE(m_frame->GetSearchField());
-    EXPECT_EQ(m_frame->GetSearchField()->GetTextCtrl()->GetId(), MainFrame::ID_SEARCH_BOX);
+    ASSERT_TRUE(Door().GetSearchField());
+    EXPECT_EQ(Door().GetSearchField()->GetTextCtrl()->GetId(), MainFrame::ID_SEARCH_BOX);
     EXPECT_TRUE(Box(MainFrame::ID_MATCH_CASE)->GetValue());
     EXPECT_FALSE(Box(MainFrame::ID_FILTER_TREE)->GetValue());
     EXPECT_TRUE(m_frame->FindWindow(MainFrame::ID_SEARCH_NEXT));
     EXPECT_TRUE(m_frame->FindWindow(MainFrame::ID_SEARCH_PREVIOUS));
-    wxAuiPaneInfo& pane = m_frame->GetPaneManager().GetPane("SearchPanel");
+    wxAuiPaneInfo& pane = Door().GetPaneManager().GetPane("SearchPanel");
     ASSERT_TRUE(pane.IsOk());
     EXPECT_FALSE(pane.IsShown());
     Command(MainFrame::ID_SEARCH_ALL);
@@ -191,7 +191,7 @@ TEST_F(MainFrameEditingTest, TreeFilterMatchesNamesAndTextsWithCaseAndMarkdownCh
                           {"Other", "nothing here", 1},
                           {"Md", "**quo**kka", 2}});
     Select("Other");
-    const int otherId = m_frame->GetCurrentNoteId();
+    const int otherId = Door().GetCurrentNoteId();
     const std::set<wxString> all = Names(false);
     const struct
     {
@@ -223,11 +223,11 @@ TEST_F(MainFrameEditingTest, TreeFilterMatchesNamesAndTextsWithCaseAndMarkdownCh
         EXPECT_EQ(m_questions.size(), c.matches.empty() ? 1u : 0u);
         // Emptying the box brings back the whole tree with the found note
         // still selected (else the one selected before the search).
-        const int found = m_frame->GetCurrentNoteId();
+        const int found = Door().GetCurrentNoteId();
         SetSearchText("");
         EXPECT_FALSE(m_frame->IsTreeFiltered());
         EXPECT_EQ(Names(false), all);
-        EXPECT_EQ(m_frame->GetCurrentNoteId(), found > 0 ? found : otherId);
+        EXPECT_EQ(Door().GetCurrentNoteId(), found > 0 ? found : otherId);
         Select("Other");
         SetCheck(MainFrame::ID_FILTER_TREE, false);
     }
@@ -238,7 +238,7 @@ TEST_F(MainFrameEditingTest, NothingFoundAcrossTheNotesShowsTheDefaultCaption)
     CreateFrameWithNotes({{"One", "wombat", 1}, {"Two", "none", 1}});
     SetSearchText("no such word");
     // The real box: its native title, read while it is shown, then answered.
-    MainFrame::SetMessageBoxHook(nullptr);
+    MainFrameTestDoor::SetMessageBoxHook(nullptr);
     std::vector<std::string> titles;
     wxTimer timer;
     timer.Bind(wxEVT_TIMER,
@@ -280,11 +280,11 @@ TEST_F(MainFrameEditingTest, FilterIsRebuiltOnlyWhenTheSearchChanged)
     EXPECT_TRUE(Item("Two").IsOk());
     EXPECT_FALSE(Item("Two (on screen)").IsOk());
     // Unchecking restores the whole tree with the same note selected.
-    const int selected = m_frame->GetCurrentNoteId();
+    const int selected = Door().GetCurrentNoteId();
     SetCheck(MainFrame::ID_FILTER_TREE, false);
     EXPECT_FALSE(m_frame->IsTreeFiltered());
     EXPECT_TRUE(Item("Three").IsOk());
-    EXPECT_EQ(m_frame->GetCurrentNoteId(), selected);
+    EXPECT_EQ(Door().GetCurrentNoteId(), selected);
 }
 
 TEST_F(MainFrameEditingTest, PanelSearchWalksTheNotesAndWrapsRound)
@@ -324,7 +324,7 @@ TEST_F(MainFrameEditingTest, NextStopsAtTheFirstMatchInTreeOrder)
     CreateFrameWithNotes(notes);
     Tree()->ExpandAll();
     int asked = 0;
-    MainFrame::SetSearchProgressHook(
+    MainFrameTestDoor::SetSearchProgressHook(
         [&](size_t, size_t)
         {
             ++asked;
@@ -363,7 +363,7 @@ TEST_F(MainFrameEditingTest, NextStopsAtTheFirstMatchInTreeOrder)
             EXPECT_EQ(asked, 0) << "a near match read every note";
     }
     EXPECT_TRUE(m_questions.empty());
-    MainFrame::SetSearchProgressHook(nullptr);
+    MainFrameTestDoor::SetSearchProgressHook(nullptr);
 }
 
 // The search across notes reads every note in one pass, asks its progress
@@ -385,7 +385,7 @@ TEST_F(MainFrameEditingTest, LongSearchesReportProgressAndCanBeCancelled)
 
     int asked = 0;
     bool cancel = true;
-    MainFrame::SetSearchProgressHook(
+    MainFrameTestDoor::SetSearchProgressHook(
         [&](size_t done, size_t total)
         {
             ++asked;
@@ -422,7 +422,7 @@ TEST_F(MainFrameEditingTest, LongSearchesReportProgressAndCanBeCancelled)
     EXPECT_FALSE(m_frame->IsTreeFiltered());
     EXPECT_FALSE(Box(MainFrame::ID_FILTER_TREE)->GetValue()) << "the box stays checked after a cancel";
     EXPECT_EQ(Names(false).size(), all);
-    MainFrame::SetSearchProgressHook(nullptr);
+    MainFrameTestDoor::SetSearchProgressHook(nullptr);
 }
 
 // Sees whether a progress dialog showed.
@@ -455,18 +455,18 @@ TEST_F(MainFrameEditingTest, TheSearchBoxKeepsTheFocusAcrossTheProgressDialog)
     notes.push_back({"After", "numbat again", 1});
     CreateFrameWithNotes(notes);
     Select("Note 0");
-    m_frame->GetPaneManager().GetPane("SearchPanel").Show();
-    m_frame->GetPaneManager().Update();
+    Door().GetPaneManager().GetPane("SearchPanel").Show();
+    Door().GetPaneManager().Update();
     m_frame->Move(50, 50);
     m_frame->ShowMainWindow();
     ASSERT_TRUE(Eventually([this] { return XTestInput::IsDesktopActive(m_frame); }))
         << "the window manager did not activate the window";
-    wxTextCtrl* box = m_frame->GetSearchField()->GetTextCtrl();
+    wxTextCtrl* box = Door().GetSearchField()->GetTextCtrl();
     box->SetFocus();
     ASSERT_TRUE(Eventually([box] { return wxWindow::FindFocus() == box; }));
     box->ChangeValue("numbat");
     box->SetInsertionPointEnd();
-    MainFrame::SetSearchProgressAtOnce(true);
+    MainFrameTestDoor::SetSearchProgressAtOnce(true);
     {
         ProgressDialogSeen progress;
         XTestInput::Chord({}, XK_Return);
@@ -474,7 +474,7 @@ TEST_F(MainFrameEditingTest, TheSearchBoxKeepsTheFocusAcrossTheProgressDialog)
             << "Enter did not search";
         EXPECT_TRUE(progress.seen) << "no progress dialog";
     }
-    MainFrame::SetSearchProgressAtOnce(false);
+    MainFrameTestDoor::SetSearchProgressAtOnce(false);
     // The notes read, Enter goes on to the next match without the dialog.
     XTestInput::Chord({}, XK_Return);
     EXPECT_TRUE(Eventually([this] { return Tree()->GetItemText(Tree()->GetSelection()) == "After"; }))
@@ -511,9 +511,9 @@ TEST_F(MainFrameEditingTest, FindInTheNoteGoesBothWaysAndWrapsOnce)
     }
     EXPECT_TRUE(m_questions.empty());
     SetFind("three", wxFR_DOWN);
-    m_frame->FindWithDialogText(true, false);
+    Door().FindWithDialogText(true, false);
     EXPECT_TRUE(m_questions.empty()) << "a quiet search reported";
-    m_frame->FindWithDialogText(true, true);
+    Door().FindWithDialogText(true, true);
     ASSERT_EQ(m_questions.size(), 1u);
     EXPECT_EQ(m_questions[0].message, "Could not find \"three\".");
 }
@@ -528,22 +528,22 @@ TEST_F(MainFrameEditingTest, FindDialogTakesTheSelectionAndMayCloseAfterTheFirst
         Select("Find");
         Pane()->SetSelection(0, 5);
         Command(wxID_FIND);
-        ASSERT_TRUE(m_frame->GetFindDialog());
-        EXPECT_EQ(m_frame->GetFindData().GetFindString(), "alpha") << "the selection is not the find text";
-        wxFindDialogEvent find(wxEVT_FIND, m_frame->GetFindDialog()->GetId());
-        find.SetEventObject(m_frame->GetFindDialog());
+        ASSERT_TRUE(Door().GetFindDialog());
+        EXPECT_EQ(Door().GetFindData().GetFindString(), "alpha") << "the selection is not the find text";
+        wxFindDialogEvent find(wxEVT_FIND, Door().GetFindDialog()->GetId());
+        find.SetEventObject(Door().GetFindDialog());
         m_frame->ProcessWindowEvent(find);
         EXPECT_EQ(Selection(), (std::pair<long, long>(11, 16)));
-        EXPECT_EQ(m_frame->GetFindDialog() == nullptr, hide);
+        EXPECT_EQ(Door().GetFindDialog() == nullptr, hide);
         // F3 repeats the dialog's search, round the end of the note.
         Command(MainFrame::ID_FIND_NEXT);
         EXPECT_EQ(Selection(), (std::pair<long, long>(0, 5)));
-        if (wxFindReplaceDialog* dialog = m_frame->GetFindDialog())
+        if (wxFindReplaceDialog* dialog = Door().GetFindDialog())
         {
             wxFindDialogEvent close(wxEVT_FIND_CLOSE, dialog->GetId());
             close.SetEventObject(dialog);
             m_frame->ProcessWindowEvent(close);
-            EXPECT_FALSE(m_frame->GetFindDialog());
+            EXPECT_FALSE(Door().GetFindDialog());
         }
         Pump(20);
     }
@@ -577,7 +577,7 @@ TEST_F(MainFrameEditingTest, ReplaceAllIsOneEditUndoneInOneStep)
         SetFind(wxString::FromUTF8(c.find), wxFR_DOWN | (c.matchCase ? wxFR_MATCHCASE : 0),
                 wxString::FromUTF8(c.replacement));
         m_questions.clear();
-        EXPECT_EQ(m_frame->ReplaceAllInNote(), c.count);
+        EXPECT_EQ(Door().ReplaceAllInNote(), c.count);
         EXPECT_EQ(Pane()->GetValue(), wxString::FromUTF8(c.result));
         ASSERT_EQ(m_questions.size(), 1u);
         EXPECT_EQ(m_questions[0].message, c.count ? wxString::Format("Replacements made: %i", c.count)
@@ -599,16 +599,16 @@ TEST_F(MainFrameEditingTest, ReplaceChangesAMatchingSelectionAndSelectsTheNext)
     SetFind("CAT", wxFR_DOWN, "bird");
     // A selection that is no match is only moved to the next match.
     Pane()->SetSelection(4, 7);
-    m_frame->ReplaceInNote();
+    Door().ReplaceInNote();
     EXPECT_EQ(Pane()->GetValue(), "cat dog cat");
     EXPECT_EQ(Selection(), (std::pair<long, long>(8, 11)));
-    m_frame->ReplaceInNote();
+    Door().ReplaceInNote();
     EXPECT_EQ(Pane()->GetValue(), "cat dog bird");
     EXPECT_EQ(Selection(), (std::pair<long, long>(0, 3))) << "the next match is found round the end";
-    m_frame->ReplaceInNote();
+    Door().ReplaceInNote();
     EXPECT_EQ(Pane()->GetValue(), "bird dog bird");
     EXPECT_TRUE(m_questions.empty());
-    m_frame->ReplaceInNote();
+    Door().ReplaceInNote();
     ASSERT_EQ(m_questions.size(), 1u) << "no match left is reported";
 }
 
@@ -621,10 +621,10 @@ TEST_F(MainFrameEditingTest, InsertMenuComesFromInsertCfgWithBadLinesReported)
     ASSERT_TRUE(wxFFile(m_dir.File("insert.cfg"), "wb").Write(file, wxConvUTF8));
     TestSupport::LogCapture log;
     CreateFrame();
-    wxMenu* menu = m_frame->GetInsertMenu();
+    wxMenu* menu = Door().GetInsertMenu();
     if (!menu)
     {
-        menu = m_frame->CreateInsertMenu();
+        menu = Door().CreateInsertMenu();
         m_frame->GetMenuBar()->Append(menu, "&Insert");
     }
     EXPECT_TRUE(log.Contains("insert.cfg")) << "the lines left out were not reported";
@@ -650,7 +650,7 @@ TEST_F(MainFrameEditingTest, InsertMenuComesFromInsertCfgWithBadLinesReported)
     // The snippet goes over the selection with its macros expanded.
     TypeIntoNote("[x]");
     Pane()->SetSelection(1, 2);
-    m_frame->InsertSnippet(menu->FindItemByPosition(10)->GetHelp());
+    Door().InsertSnippet(menu->FindItemByPosition(10)->GetHelp());
     EXPECT_EQ(Pane()->GetValue(), "[" + wxDateTime::Now().Format("%Y") + "]");
 
     // Recreate, twice, after the file lost all but one entry.
@@ -711,7 +711,7 @@ TEST_F(MainFrameEditingTest, OpenInBrowserSearchesOnlyThroughHttpAddresses)
     {
         SCOPED_TRACE(c.address);
         opener.urls.clear();
-        m_frame->SetSearchString(c.address);
+        Door().SetSearchString(c.address);
         Pane()->SetSelection(c.from, c.to);
         Command(MainFrame::ID_OPEN_IN_BROWSER);
         if (c.opened)
@@ -774,7 +774,7 @@ TEST(MainFrameSelectionLength, CountsWordsCharactersAndLines)
     };
     for (const auto& c : cases)
         EXPECT_EQ(
-            MainFrame::DescribeSelectionLength(wxString::FromUTF8(c.text)),
+            MainFrameTestDoor::DescribeSelectionLength(wxString::FromUTF8(c.text)),
             wxString::Format("\nSelected text:\n\n%i word(s)\n\n%i character(s), including line breaks\n%i "
                              "character(s), excluding line breaks\n\n%i line(s)",
                              c.words, c.all, c.withoutBreaks, c.lines))
@@ -786,7 +786,7 @@ TEST_F(MainFrameEditingTest, SpellingLanguagesNeedAtLeastOneChoice)
     CreateFrame();
     int shown = 0;
     std::vector<std::optional<std::vector<int>>> answers = {std::vector<int>{}, std::vector<int>{0}};
-    MainFrame::SetSpellingDialogHook(
+    MainFrameTestDoor::SetSpellingDialogHook(
         [&](const wxArrayString& choices, const std::vector<int>&) -> std::optional<std::vector<int>>
         {
             EXPECT_FALSE(choices.empty());
@@ -794,7 +794,7 @@ TEST_F(MainFrameEditingTest, SpellingLanguagesNeedAtLeastOneChoice)
         });
     m_config->Write("/Options/MarkdownSpellingLanguages", "");
     const bool hasDictionaries = !MarkdownSpelling::GetSupportedLanguages().empty();
-    const bool stored = m_frame->ShowSpellingLanguagesDialog();
+    const bool stored = Door().ShowSpellingLanguagesDialog();
     if (!hasDictionaries)
     {
         EXPECT_FALSE(stored);
@@ -811,11 +811,11 @@ TEST_F(MainFrameEditingTest, SpellingLanguagesNeedAtLeastOneChoice)
         const wxString before = m_config->Read("/Options/MarkdownSpellingLanguages", "");
         answers = {std::nullopt};
         shown = 0;
-        EXPECT_FALSE(m_frame->ShowSpellingLanguagesDialog());
+        EXPECT_FALSE(Door().ShowSpellingLanguagesDialog());
         EXPECT_EQ(m_config->Read("/Options/MarkdownSpellingLanguages", ""), before);
     }
-    EXPECT_FALSE(m_frame->IsModalDialogOpen());
-    MainFrame::SetSpellingDialogHook(nullptr);
+    EXPECT_FALSE(Door().IsModalDialogOpen());
+    MainFrameTestDoor::SetSpellingDialogHook(nullptr);
 }
 } // namespace
 
@@ -834,7 +834,7 @@ TEST_F(MainFrameEditingTest, InsertImageStoresTheChosenFileUprightAndRefersToIt)
 
     std::vector<wxString> captions;
     wxString chosen;
-    MainFrame::SetFileChooserHook(
+    MainFrameTestDoor::SetFileChooserHook(
         [&](const wxString& caption, const wxString&)
         {
             captions.push_back(caption);
@@ -865,7 +865,7 @@ TEST_F(MainFrameEditingTest, InsertImageStoresTheChosenFileUprightAndRefersToIt)
         EXPECT_EQ(log.Contains("Could not insert the image. The image may be too large or unsupported."),
                   c.error);
     }
-    MainFrame::SetFileChooserHook(nullptr);
+    MainFrameTestDoor::SetFileChooserHook(nullptr);
 
     const MarkdownImageMap pending = Pane()->GetPendingImages();
     ASSERT_EQ(pending.size(), 1u);

@@ -30,10 +30,10 @@ class MainFrameOptionsTest : public MainFrameTest
 protected:
     void TearDown() override
     {
-        MainFrame::SetOptionsDialogHook(nullptr);
+        MainFrameTestDoor::SetOptionsDialogHook(nullptr);
         SetDatabaseFileChooserHook(nullptr);
         MainFrameTest::TearDown();
-        MainFrame::SetSyncScanHook(nullptr);
+        MainFrameTestDoor::SetSyncScanHook(nullptr);
     }
 
     void Run(int id)
@@ -66,17 +66,17 @@ TEST_F(MainFrameOptionsTest, CommandsOpenTheDialogAtTheirPage)
         SCOPED_TRACE(c.page);
         wxString shown;
         bool busy = false;
-        MainFrame::SetOptionsDialogHook(
+        MainFrameTestDoor::SetOptionsDialogHook(
             [&](COptionsDlg& dialog)
             {
                 shown = dialog.GetCurrentPageLabel();
-                busy = m_frame->IsModalDialogOpen();
+                busy = Door().IsModalDialogOpen();
                 return wxID_CANCEL;
             });
         Run(c.id);
         EXPECT_EQ(shown, c.page);
         EXPECT_TRUE(busy);
-        EXPECT_FALSE(m_frame->IsModalDialogOpen());
+        EXPECT_FALSE(Door().IsModalDialogOpen());
     }
     EXPECT_TRUE(m_questions.empty());
 }
@@ -90,7 +90,7 @@ TEST_F(MainFrameOptionsTest, AThemeChangeAsksToRestartAfterTheDialogClosed)
     {
         m_questions.clear();
         m_answer = answer;
-        MainFrame::SetOptionsDialogHook(
+        MainFrameTestDoor::SetOptionsDialogHook(
             [](COptionsDlg& dialog)
             {
                 FluentComboBox* theme = dialog.GetInterfacePage()->GetThemeChoice();
@@ -105,8 +105,8 @@ TEST_F(MainFrameOptionsTest, AThemeChangeAsksToRestartAfterTheDialogClosed)
     EXPECT_EQ(restarts, 1) << "only the confirmed question restarts";
 
     m_questions.clear();
-    MainFrame::SetOptionsDialogHook([](COptionsDlg& dialog)
-                                    { return dialog.ApplyPages() ? wxID_OK : wxID_CANCEL; });
+    MainFrameTestDoor::SetOptionsDialogHook([](COptionsDlg& dialog)
+                                            { return dialog.ApplyPages() ? wxID_OK : wxID_CANCEL; });
     Run(wxID_PREFERENCES);
     Pump(100);
     EXPECT_TRUE(m_questions.empty()) << "no change, no question";
@@ -125,7 +125,7 @@ TEST_F(MainFrameOptionsTest, SetPasswordRunsOnlyOnceTheDialogIsGone)
             dialogLeft = AnyOptionsDialog();
         },
         MainFrame::ID_SET_PASSWORD);
-    MainFrame::SetOptionsDialogHook(
+    MainFrameTestDoor::SetOptionsDialogHook(
         [this](COptionsDlg& dialog)
         {
             dialog.GetDatabasePage()->SetPassword();
@@ -142,15 +142,15 @@ TEST_F(MainFrameOptionsTest, SetPasswordRunsOnlyOnceTheDialogIsGone)
 TEST_F(MainFrameOptionsTest, TheMainWindowPreviewsAndReturnsToTheStoredLookOnCancel)
 {
     CreateFrame();
-    CMyQMTreeCtrl* tree = m_frame->GetNotesTree();
+    CMyQMTreeCtrl* tree = Door().GetNotesTree();
     ASSERT_TRUE(tree);
-    auto dock = [this] { return m_frame->GetPaneManager().GetPane("NotesTree").dock_direction; };
+    auto dock = [this] { return Door().GetPaneManager().GetPane("NotesTree").dock_direction; };
     const int rowHeight = tree->GetRowHeightPercent();
     const bool icons = tree->AreIconsShown();
     for (int result : {wxID_CANCEL, wxID_OK})
     {
         SCOPED_TRACE(result == wxID_OK ? "OK" : "Cancel");
-        MainFrame::SetOptionsDialogHook(
+        MainFrameTestDoor::SetOptionsDialogHook(
             [&](COptionsDlg& dialog)
             {
                 COPInterface* page = dialog.GetInterfacePage();
@@ -189,7 +189,7 @@ TEST_F(MainFrameOptionsTest, ASwitchFromTheDatabasePageSavesThePagesForTheOldDat
     m_config->Write(GetSyncFolderKey(first), m_dir.File("shared"));
     SetDatabaseFileChooserHook([&](wxWindow*) { return second; });
     bool applied = false;
-    MainFrame::SetOptionsDialogHook(
+    MainFrameTestDoor::SetOptionsDialogHook(
         [&](COptionsDlg& dialog)
         {
             dialog.GetSyncPage()->SetFolder(m_dir.File("moved"));
@@ -212,13 +212,12 @@ TEST_F(MainFrameOptionsTest, AnotherToolbarSettingRebuildsTheNoteToolbarAndCance
     CreateFrame();
     const int before = m_frame->GetToolbarSetting();
     ASSERT_NE(before, 0);
-    auto toolbarShown = [this]
-    { return m_frame->GetPaneManager().GetPane(m_frame->GetNoteToolbar()).IsShown(); };
+    auto toolbarShown = [this] { return Door().GetPaneManager().GetPane(Door().GetNoteToolbar()).IsShown(); };
     ASSERT_TRUE(toolbarShown());
     for (int result : {wxID_CANCEL, wxID_OK})
     {
         SCOPED_TRACE(result == wxID_OK ? "OK" : "Cancel");
-        MainFrame::SetOptionsDialogHook(
+        MainFrameTestDoor::SetOptionsDialogHook(
             [&](COptionsDlg& dialog)
             {
                 COPInterface* page = dialog.GetInterfacePage();
@@ -243,19 +242,19 @@ TEST_F(MainFrameOptionsTest, AdvancedSwitchesTakeEffectWhenTheDialogIsAccepted)
     const struct
     {
         int toggle;
-        bool (MainFrame::*get)() const;
-    } cases[] = {{0, &MainFrame::FillNewFromClipboard},
-                 {1, &MainFrame::AllowTabInTextEditor},
-                 {2, &MainFrame::HideFindDialogAfterFirstFind},
-                 {3, &MainFrame::ConfirmationNewNote},
-                 {4, &MainFrame::ConfirmationExit}};
+        bool (MainFrameTestDoor::*get)() const;
+    } cases[] = {{0, &MainFrameTestDoor::FillNewFromClipboard},
+                 {1, &MainFrameTestDoor::AllowTabInTextEditor},
+                 {2, &MainFrameTestDoor::HideFindDialogAfterFirstFind},
+                 {3, &MainFrameTestDoor::ConfirmationNewNote},
+                 {4, &MainFrameTestDoor::ConfirmationExit}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.toggle);
-        const bool before = (m_frame->*c.get)();
+        const bool before = (Door().*c.get)();
         for (int result : {wxID_CANCEL, wxID_OK})
         {
-            MainFrame::SetOptionsDialogHook(
+            MainFrameTestDoor::SetOptionsDialogHook(
                 [&](COptionsDlg& dialog)
                 {
                     dialog.GetAdvancedPage()->GetToggle(c.toggle)->SetValue(!before);
@@ -266,9 +265,9 @@ TEST_F(MainFrameOptionsTest, AdvancedSwitchesTakeEffectWhenTheDialogIsAccepted)
                     return wxID_CANCEL;
                 });
             Run(wxID_PREFERENCES);
-            EXPECT_EQ((m_frame->*c.get)(), result == wxID_OK ? !before : before);
+            EXPECT_EQ((Door().*c.get)(), result == wxID_OK ? !before : before);
         }
-        EXPECT_EQ(m_frame->SearchString(), "https://find.example/?q={SelectedText}");
+        EXPECT_EQ(Door().SearchString(), "https://find.example/?q={SelectedText}");
     }
 }
 
@@ -277,11 +276,11 @@ TEST_F(MainFrameOptionsTest, TurningOnAutomaticSyncInTheDialogStartsACheck)
     const wxString shared = m_dir.File("shared");
     ASSERT_TRUE(wxFileName::Mkdir(shared));
     std::atomic<int> scans{0};
-    MainFrame::SetSyncScanHook([&scans] { ++scans; });
+    MainFrameTestDoor::SetSyncScanHook([&scans] { ++scans; });
     CreateFrame();
     Pump(100);
     const int atStart = scans;
-    MainFrame::SetOptionsDialogHook(
+    MainFrameTestDoor::SetOptionsDialogHook(
         [&](COptionsDlg& dialog)
         {
             dialog.GetSyncPage()->SetFolder(shared);
@@ -289,13 +288,13 @@ TEST_F(MainFrameOptionsTest, TurningOnAutomaticSyncInTheDialogStartsACheck)
             return dialog.ApplyPages() ? wxID_OK : wxID_CANCEL;
         });
     Run(wxID_PREFERENCES);
-    EXPECT_EQ(m_frame->GetSyncFolder(), shared);
-    EXPECT_TRUE(m_frame->IsAutomaticSyncEnabled());
+    EXPECT_EQ(Door().GetSyncFolder(), shared);
+    EXPECT_TRUE(Door().IsAutomaticSyncEnabled());
     EXPECT_TRUE(PumpUntil(
         [&]
         {
             wxTheApp->ProcessIdle();
-            return scans > atStart && !m_frame->IsSyncScanRunning();
+            return scans > atStart && !Door().IsSyncScanRunning();
         }))
         << "the new folder was not checked";
 }

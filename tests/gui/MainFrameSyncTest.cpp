@@ -45,13 +45,13 @@ protected:
     void SetUp() override
     {
         MainFrameTest::SetUp();
-        MainFrame::SetSyncChoiceHook(
+        MainFrameTestDoor::SetSyncChoiceHook(
             [this](const wxArrayString& rows)
             {
                 m_rows.assign(rows.begin(), rows.end());
                 return m_choice;
             });
-        MainFrame::SetSyncPasswordHook(
+        MainFrameTestDoor::SetSyncPasswordHook(
             [this](const wxString& prompt)
             {
                 m_prompts.push_back(prompt);
@@ -62,9 +62,9 @@ protected:
     void TearDown() override
     {
         MainFrameTest::TearDown();
-        MainFrame::SetSyncChoiceHook(nullptr);
-        MainFrame::SetSyncPasswordHook(nullptr);
-        MainFrame::SetSyncScanHook(nullptr);
+        MainFrameTestDoor::SetSyncChoiceHook(nullptr);
+        MainFrameTestDoor::SetSyncPasswordHook(nullptr);
+        MainFrameTestDoor::SetSyncScanHook(nullptr);
     }
 
     // The folder setting of the database the window is about to open.
@@ -83,12 +83,12 @@ protected:
     // A background check as the timer starts it, waited for.
     void RunBackgroundCheck()
     {
-        m_frame->StartSyncCheck(0, true);
+        Door().StartSyncCheck(0, true);
         EXPECT_TRUE(PumpUntil(
             [this]
             {
                 wxTheApp->ProcessIdle();
-                return !m_frame->IsSyncScanRunning();
+                return !Door().IsSyncScanRunning();
             }));
     }
 
@@ -101,7 +101,7 @@ protected:
     {
         auto gate = std::make_shared<std::promise<void>>();
         std::shared_future<void> released = gate->get_future().share();
-        MainFrame::SetSyncScanHook(
+        MainFrameTestDoor::SetSyncScanHook(
             [released, ended]
             {
                 released.wait_for(std::chrono::minutes(1));
@@ -165,7 +165,7 @@ TEST_F(SyncWindowTest, FirstSyncNowPublishesAndRepeatsNothing)
     UseSyncFolder(m_shared.Path());
     CreateFrame();
     AddNoteHere("from A");
-    ASSERT_TRUE(m_frame->SyncNow(true, 2));
+    ASSERT_TRUE(Door().SyncNow(true, 2));
     EXPECT_TRUE(m_questions.empty());
     const ReplicaInfo replica = ReplicaOfThisComputer();
     EXPECT_EQ(replica.versions, (VersionVector{{replica.device, 1}}));
@@ -175,12 +175,12 @@ TEST_F(SyncWindowTest, FirstSyncNowPublishesAndRepeatsNothing)
 
     // Nothing changed since: in step, the replica stays as it was.
     const FileIdentity before = GetFileIdentityWithHash(replica.path);
-    EXPECT_TRUE(m_frame->SyncNow(true, 2));
-    EXPECT_TRUE(m_frame->SyncNow(false, 1));
+    EXPECT_TRUE(Door().SyncNow(true, 2));
+    EXPECT_TRUE(Door().SyncNow(false, 1));
     EXPECT_TRUE(GetFileIdentityWithHash(replica.path) == before);
     // A local change goes out with the publish timer.
     AddNoteHere("later");
-    EXPECT_TRUE(m_frame->SyncNow(false, 1));
+    EXPECT_TRUE(Door().SyncNow(false, 1));
     EXPECT_EQ(ReplicaOfThisComputer().versions, (VersionVector{{replica.device, 2}}));
 }
 
@@ -190,11 +190,11 @@ TEST_F(SyncWindowTest, CompactionIsNotPublishedAsAnEdit)
     UseSyncFolder(m_shared.Path());
     CreateFrame();
     AddNoteHere("from A");
-    ASSERT_TRUE(m_frame->SyncNow(true, 2));
+    ASSERT_TRUE(Door().SyncNow(true, 2));
     const ReplicaInfo replica = ReplicaOfThisComputer();
     wxString error;
-    ASSERT_TRUE(m_frame->CompactDatabase(false, error)) << error.utf8_string();
-    EXPECT_TRUE(m_frame->SyncNow(false, 1));
+    ASSERT_TRUE(Door().CompactDatabase(false, error)) << error.utf8_string();
+    EXPECT_TRUE(Door().SyncNow(false, 1));
     EXPECT_EQ(ReplicaOfThisComputer().versions, replica.versions);
 }
 
@@ -202,7 +202,7 @@ TEST_F(SyncWindowTest, BackgroundCheckAdoptsANewerReplicaWithoutBackupWhenUnchan
 {
     UseSyncFolder(m_shared.Path());
     CreateFrame();
-    ASSERT_TRUE(m_frame->SyncNow(true, 2));
+    ASSERT_TRUE(Door().SyncNow(true, 2));
     OtherComputerPublishes("from B");
 
     RunBackgroundCheck();
@@ -210,7 +210,7 @@ TEST_F(SyncWindowTest, BackgroundCheckAdoptsANewerReplicaWithoutBackupWhenUnchan
     EXPECT_TRUE(Backups().empty());
     ASSERT_TRUE(CurrentHere());
     EXPECT_EQ(CurrentHere()->versions.size(), 2u);
-    EXPECT_EQ(m_frame->GetSyncStatus(), 0);
+    EXPECT_EQ(Door().GetSyncStatus(), 0);
     EXPECT_TRUE(m_rows.empty());
 }
 
@@ -222,24 +222,24 @@ TEST_P(SyncConflictTest, BothChangedAsksAndKeepsTheOtherVersionAsBackup)
 {
     UseSyncFolder(m_shared.Path());
     CreateFrame();
-    ASSERT_TRUE(m_frame->SyncNow(true, 2));
+    ASSERT_TRUE(Door().SyncNow(true, 2));
     const wxString device = ReplicaOfThisComputer().device;
     AddNoteHere("A edit");
     OtherComputerPublishes("from B");
 
     // Hidden window: only the pending conflict is recorded.
     RunBackgroundCheck();
-    EXPECT_TRUE(m_frame->HasPendingSyncConflict());
+    EXPECT_TRUE(Door().HasPendingSyncConflict());
     EXPECT_TRUE(m_rows.empty());
     EXPECT_TRUE(Holds(NotesHere(), "A edit"));
 
     m_choice = GetParam();
-    ASSERT_TRUE(m_frame->SyncNow(true, 2));
+    ASSERT_TRUE(Door().SyncNow(true, 2));
     EXPECT_EQ(m_rows, (std::vector<wxString>{"Keep this computer's database", "Database from pc-b/tester"}));
     const bool keptOwn = GetParam() == 0;
     EXPECT_EQ(Holds(NotesHere(), "A edit"), keptOwn);
     EXPECT_EQ(Holds(NotesHere(), "from B"), !keptOwn);
-    EXPECT_FALSE(m_frame->HasPendingSyncConflict());
+    EXPECT_FALSE(Door().HasPendingSyncConflict());
 
     // Both versions lie in the backup folder.
     const auto backups = Backups();
@@ -267,7 +267,7 @@ TEST_P(SyncSameNameTest, AnotherWriterUnderTheSameNameIsToldAndBothSidesAreBacke
     UseSyncFolder(m_shared.Path());
     CreateFrame();
     AddNoteHere("common");
-    ASSERT_TRUE(m_frame->SyncNow(true, 2));
+    ASSERT_TRUE(Door().SyncNow(true, 2));
     Computer clone{wxGetHostName(), m_shared.Path()};
     clone.CloneFrom(*m_config, GetAppContext().databasePath);
     const wxString own = clone.OwnFilePath();
@@ -277,7 +277,7 @@ TEST_P(SyncSameNameTest, AnotherWriterUnderTheSameNameIsToldAndBothSidesAreBacke
     ASSERT_TRUE(clone.Publish(clone.Current()->versions, clone.Scan().replicas));
     ASSERT_TRUE(wxRenameFile(own, held));
     AddNoteHere("from this window");
-    ASSERT_TRUE(m_frame->SyncNow(false, 1));
+    ASSERT_TRUE(Door().SyncNow(false, 1));
     const wxString copy = own.BeforeLast('.') + ".sync-conflict-20261227-101500-ABCDEFG.db";
     ASSERT_TRUE(wxRenameFile(own, copy));
     ASSERT_TRUE(wxRenameFile(held, own));
@@ -285,7 +285,7 @@ TEST_P(SyncSameNameTest, AnotherWriterUnderTheSameNameIsToldAndBothSidesAreBacke
     ASSERT_EQ(CurrentHere()->versions, clone.Current()->versions);
 
     if (syncNow)
-        ASSERT_TRUE(m_frame->SyncNow(true, 2));
+        ASSERT_TRUE(Door().SyncNow(true, 2));
     else
         RunBackgroundCheck();
     ASSERT_EQ(m_questions.size(), syncNow ? 1u : 0u);
@@ -315,11 +315,11 @@ TEST_P(SyncSameNameTest, AnotherWriterUnderTheSameNameIsToldAndBothSidesAreBacke
     EXPECT_TRUE(wxFileExists(copy));
 
     // Told once; this computer's next edit goes out under its own new name.
-    ASSERT_TRUE(m_frame->SyncNow(true, 2));
+    ASSERT_TRUE(Door().SyncNow(true, 2));
     EXPECT_EQ(m_questions.size(), syncNow ? 1u : 0u);
     EXPECT_EQ(Backups().size(), 2u);
     AddNoteHere("later");
-    ASSERT_TRUE(m_frame->SyncNow(false, 1));
+    ASSERT_TRUE(Door().SyncNow(false, 1));
     EXPECT_EQ(GetFileIdentityWithHash(own), fromClone);
     bool published = false;
     for (const ReplicaInfo& replica : clone.Scan().replicas)
@@ -333,17 +333,17 @@ TEST_F(SyncWindowTest, CancellingTheChoiceChangesNothing)
 {
     UseSyncFolder(m_shared.Path());
     CreateFrame();
-    ASSERT_TRUE(m_frame->SyncNow(true, 2));
+    ASSERT_TRUE(Door().SyncNow(true, 2));
     const ReplicaInfo before = ReplicaOfThisComputer();
     AddNoteHere("A edit");
     OtherComputerPublishes("from B");
     m_choice = -1;
-    EXPECT_FALSE(m_frame->SyncNow(true, 2));
+    EXPECT_FALSE(Door().SyncNow(true, 2));
     EXPECT_EQ(m_rows.size(), 2u);
     EXPECT_TRUE(Holds(NotesHere(), "A edit"));
     EXPECT_TRUE(Backups().empty());
     EXPECT_TRUE(GetFileIdentity(before.path) == before.identity);
-    EXPECT_TRUE(m_frame->HasPendingSyncConflict());
+    EXPECT_TRUE(Door().HasPendingSyncConflict());
 }
 
 TEST_F(SyncWindowTest, RefusedReplicasAreNeitherAdoptedNorDeleted)
@@ -361,10 +361,10 @@ TEST_F(SyncWindowTest, RefusedReplicasAreNeitherAdoptedNorDeleted)
     const std::vector<wxString> notes = NotesHere();
 
     RunBackgroundCheck();
-    EXPECT_EQ(m_frame->GetSyncStatus(), 1);
+    EXPECT_EQ(Door().GetSyncStatus(), 1);
     EXPECT_EQ(NotesHere(), notes);
     // "Sync now" asks for each file's password; Cancel ends the run.
-    EXPECT_FALSE(m_frame->SyncNow(true, 2));
+    EXPECT_FALSE(Door().SyncNow(true, 2));
     EXPECT_EQ(m_prompts, (std::vector<wxString>{"Enter the password for the incoming database:"}));
     EXPECT_EQ(NotesHere(), notes);
     EXPECT_FALSE(CurrentHere());
@@ -379,19 +379,19 @@ TEST_F(SyncWindowTest, UnavailableFolderIsReportedOnce)
     UseSyncFolder(m_shared.File("gone/deeper"));
     CreateFrame();
     RunBackgroundCheck();
-    EXPECT_EQ(m_frame->GetSyncStatus(), 2);
+    EXPECT_EQ(Door().GetSyncStatus(), 2);
     RunBackgroundCheck();
-    EXPECT_EQ(m_frame->GetSyncStatus(), 2);
-    EXPECT_FALSE(m_frame->SyncNow(true, 2));
+    EXPECT_EQ(Door().GetSyncStatus(), 2);
+    EXPECT_FALSE(Door().SyncNow(true, 2));
     ASSERT_EQ(m_questions.size(), 1u);
     EXPECT_EQ(m_questions[0].message, "The synchronization folder is unavailable.");
     // A new folder clears the status.
-    m_frame->ApplySyncOptions(m_shared.Path(), false);
-    EXPECT_EQ(m_frame->GetSyncStatus(), 0);
-    EXPECT_EQ(m_frame->GetSyncFolderSetting(), m_shared.Path());
-    EXPECT_FALSE(m_frame->IsAutomaticSyncEnabled());
-    m_frame->ApplySyncOptions(wxString(), true);
-    EXPECT_EQ(m_frame->GetSyncFolder(), wxString());
+    Door().ApplySyncOptions(m_shared.Path(), false);
+    EXPECT_EQ(Door().GetSyncStatus(), 0);
+    EXPECT_EQ(Door().GetSyncFolderSetting(), m_shared.Path());
+    EXPECT_FALSE(Door().IsAutomaticSyncEnabled());
+    Door().ApplySyncOptions(wxString(), true);
+    EXPECT_EQ(Door().GetSyncFolder(), wxString());
     EXPECT_FALSE(m_config->HasEntry(GetSyncAutomaticKey(GetAppContext().databasePath)));
 }
 
@@ -411,7 +411,7 @@ TEST_P(SyncMoveOutTest, WorkingDatabaseInsideTheFolderMovesToSyncedDatabases)
         before = StoredNoteText();
         UseSyncFolder(m_shared.Path());
         TypeIntoNote("unsaved text");
-        ASSERT_TRUE(m_frame->MoveDatabaseOutOfSyncFolder(m_frame->GetSyncFolder()));
+        ASSERT_TRUE(Door().MoveDatabaseOutOfSyncFolder(Door().GetSyncFolder()));
     }
     else
     {
@@ -424,7 +424,7 @@ TEST_P(SyncMoveOutTest, WorkingDatabaseInsideTheFolderMovesToSyncedDatabases)
     EXPECT_EQ(GetAppContext().databasePath, moved);
     EXPECT_EQ(m_frame->GetStore()->GetPath(), moved);
     EXPECT_EQ(m_config->Read("/Options/DBPath", wxString()), moved);
-    EXPECT_EQ(m_frame->GetSyncFolderSetting(), m_shared.Path());
+    EXPECT_EQ(Door().GetSyncFolderSetting(), m_shared.Path());
     EXPECT_FALSE(m_config->HasEntry(GetSyncFolderKey(inside)));
     EXPECT_TRUE(wxFileName::FileExists(inside));
     if (open)
@@ -437,7 +437,7 @@ TEST_P(SyncMoveOutTest, WorkingDatabaseInsideTheFolderMovesToSyncedDatabases)
         EXPECT_TRUE(m_config->Read("/Options/RecentDatabases", wxString()).StartsWith(inside));
     }
     // Synchronisation goes on from the copy.
-    EXPECT_TRUE(m_frame->SyncNow(true, 2));
+    EXPECT_TRUE(Door().SyncNow(true, 2));
     EXPECT_EQ(m_b.Scan().replicas.size(), 1u);
 }
 
@@ -453,7 +453,7 @@ TEST_F(SyncWindowTest, StuckScanBlocksNeitherTheWindowNorItsExit)
     auto ended = std::make_shared<std::atomic<int>>(0);
     // Held until the test opens the gate; after a minute a window that waited
     // for the scan fails below instead of hanging.
-    MainFrame::SetSyncScanHook(
+    MainFrameTestDoor::SetSyncScanHook(
         [released, entered, ended]
         {
             ++*entered;
@@ -461,14 +461,14 @@ TEST_F(SyncWindowTest, StuckScanBlocksNeitherTheWindowNorItsExit)
             ++*ended;
         });
 
-    m_frame->StartSyncCheck(0, true);
+    Door().StartSyncCheck(0, true);
     EXPECT_EQ(*ended, 0) << "the start returned before the scan ended";
     ASSERT_TRUE(PumpUntil([&] { return *entered == 1; }));
     bool handled = false;
     m_frame->CallAfter([&] { handled = true; });
     EXPECT_TRUE(PumpUntil([&] { return handled; }));
-    EXPECT_TRUE(m_frame->IsSyncScanRunning());
-    m_frame->StartSyncCheck(0, true); // one scan at a time
+    EXPECT_TRUE(Door().IsSyncScanRunning());
+    Door().StartSyncCheck(0, true); // one scan at a time
     Pump(50);
     EXPECT_EQ(*entered, 1);
 
@@ -492,19 +492,19 @@ TEST_P(SyncHandOverTest, ReleasedScanResultIsUsedOnlyForTheSameFolder)
     const bool folderChanged = GetParam();
     UseSyncFolder(m_shared.Path());
     CreateFrame();
-    ASSERT_TRUE(m_frame->SyncNow(true, 2));
+    ASSERT_TRUE(Door().SyncNow(true, 2));
     OtherComputerPublishes("from B");
     const auto gate = HoldScans();
-    m_frame->StartSyncCheck(0, true);
+    Door().StartSyncCheck(0, true);
     Pump(100);
-    EXPECT_TRUE(m_frame->IsSyncScanRunning());
+    EXPECT_TRUE(Door().IsSyncScanRunning());
     EXPECT_FALSE(Holds(NotesHere(), "from B"));
     if (folderChanged)
         UseSyncFolder(m_shared.File("elsewhere"));
     gate->set_value();
-    EXPECT_TRUE(PumpUntil([this] { return !m_frame->IsSyncScanRunning(); }));
+    EXPECT_TRUE(PumpUntil([this] { return !Door().IsSyncScanRunning(); }));
     EXPECT_EQ(Holds(NotesHere(), "from B"), !folderChanged);
-    EXPECT_EQ(m_frame->GetSyncStatus(), 0);
+    EXPECT_EQ(Door().GetSyncStatus(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(SameOrChangedFolder, SyncHandOverTest, ::testing::Bool());
@@ -515,22 +515,22 @@ TEST_F(SyncWindowTest, LegacyFolderSettingMigratesOnceWithoutAutomaticSync)
     CreateFrame();
     // The window's start-up migrated it before the database was opened.
     EXPECT_TRUE(m_config->ReadBool("/Options/Sync/LegacyFolderMigrated", false));
-    EXPECT_EQ(m_frame->GetSyncFolderSetting(), m_shared.Path());
-    m_frame->MigrateLegacySyncFolder();
-    EXPECT_EQ(m_frame->GetSyncFolderSetting(), m_shared.Path());
-    EXPECT_FALSE(m_frame->IsAutomaticSyncEnabled());
+    EXPECT_EQ(Door().GetSyncFolderSetting(), m_shared.Path());
+    Door().MigrateLegacySyncFolder();
+    EXPECT_EQ(Door().GetSyncFolderSetting(), m_shared.Path());
+    EXPECT_FALSE(Door().IsAutomaticSyncEnabled());
     EXPECT_TRUE(m_config->ReadBool("/Options/Sync/LegacyFolderMigrated", false));
     // Not again, and an existing entry is kept.
-    m_frame->ApplySyncOptions(m_shared.File("other"), true);
+    Door().ApplySyncOptions(m_shared.File("other"), true);
     m_config->Write("/Options/Sync/LegacyFolderMigrated", false);
-    m_frame->MigrateLegacySyncFolder();
-    EXPECT_EQ(m_frame->GetSyncFolderSetting(), m_shared.File("other"));
-    EXPECT_TRUE(m_frame->IsAutomaticSyncEnabled());
+    Door().MigrateLegacySyncFolder();
+    EXPECT_EQ(Door().GetSyncFolderSetting(), m_shared.File("other"));
+    EXPECT_TRUE(Door().IsAutomaticSyncEnabled());
 
-    m_frame->SetSyncSchedule(0, 1000, false);
-    EXPECT_EQ(m_frame->GetSyncCheckMinutes(), 1);
-    EXPECT_EQ(m_frame->GetSyncPublishMinutes(), 300);
-    EXPECT_FALSE(m_frame->GetSyncCheckOnOpen());
+    Door().SetSyncSchedule(0, 1000, false);
+    EXPECT_EQ(Door().GetSyncCheckMinutes(), 1);
+    EXPECT_EQ(Door().GetSyncPublishMinutes(), 300);
+    EXPECT_FALSE(Door().GetSyncCheckOnOpen());
 }
 
 TEST_F(SyncWindowTest, FirstUseWithAnotherComputersEncryptedReplicaAsksItsPasswordAndTheChoice)
@@ -544,7 +544,7 @@ TEST_F(SyncWindowTest, FirstUseWithAnotherComputersEncryptedReplicaAsksItsPasswo
 
     m_password = "their secret";
     m_choice = 1;
-    ASSERT_TRUE(m_frame->SyncNow(true, 2));
+    ASSERT_TRUE(Door().SyncNow(true, 2));
     EXPECT_EQ(m_prompts, (std::vector<wxString>{"Enter the password for the incoming database:"}));
     EXPECT_EQ(m_rows, (std::vector<wxString>{"Keep this computer's database", "Database from pc-c/tester"}));
     // Adopted after a backup of this computer's database; nothing published.
@@ -574,7 +574,7 @@ TEST_P(SyncLegacyFileTest, FirstUseAsksWhetherToLoadTheSharedFile)
     const int answer = GetParam();
     m_answer = answer;
 
-    EXPECT_EQ(m_frame->SyncNow(true, 2), answer != wxCANCEL);
+    EXPECT_EQ(Door().SyncNow(true, 2), answer != wxCANCEL);
     ASSERT_EQ(m_questions.size(), 1u);
     EXPECT_TRUE(m_questions[0].message.StartsWith("An existing synchronization file was found."));
     EXPECT_EQ(Holds(NotesHere(), "shared"), answer == wxYES);
@@ -593,11 +593,11 @@ TEST_F(SyncWindowTest, ReadsTheWindowWaitsForGiveUpOnAStuckFolder)
     auto ended = std::make_shared<std::atomic<int>>(0);
     const auto gate = HoldScans(200, ended);
 
-    EXPECT_FALSE(m_frame->SyncNow(true, 2));
+    EXPECT_FALSE(Door().SyncNow(true, 2));
     ASSERT_EQ(m_questions.size(), 1u);
     EXPECT_EQ(m_questions[0].message, "The synchronization folder is unavailable.");
     int status = 0;
-    EXPECT_FALSE(m_frame->SyncDatabaseOnLoad(wxString(), status));
+    EXPECT_FALSE(Door().SyncDatabaseOnLoad(wxString(), status));
     EXPECT_EQ(status, 2);
     EXPECT_EQ(*ended, 0) << "both gave up while the scan was still held";
     gate->set_value();
@@ -627,7 +627,7 @@ TEST_P(SyncOnShowTest, ComingBackChecksTheFolderWhenTheSettingSaysSo)
     const ComeBackCase& c = GetParam();
     UseSyncFolder(m_shared.Path());
     CreateFrame();
-    ASSERT_TRUE(m_frame->SyncNow(true, 2));
+    ASSERT_TRUE(Door().SyncNow(true, 2));
     OtherComputerPublishes("from B");
     m_config->Write("/Options/Sync/CheckOnOpen", c.checkOnOpen);
     auto gate = HoldScans();
@@ -643,13 +643,13 @@ TEST_P(SyncOnShowTest, ComingBackChecksTheFolderWhenTheSettingSaysSo)
         m_frame->ShowMainWindow();
         EXPECT_TRUE(m_frame->IsShown());
     }
-    EXPECT_EQ(m_frame->IsSyncScanRunning(), c.checkOnOpen);
+    EXPECT_EQ(Door().IsSyncScanRunning(), c.checkOnOpen);
     gate->set_value();
     EXPECT_TRUE(PumpUntil(
         [this]
         {
             wxTheApp->ProcessIdle();
-            return !m_frame->IsSyncScanRunning();
+            return !Door().IsSyncScanRunning();
         }));
     Pump(50);
     EXPECT_EQ(Holds(NotesHere(), "from B"), c.checkOnOpen);
@@ -669,19 +669,19 @@ TEST_F(SyncWindowTest, SwitchingDatabasesFollowsTheNewDatabasesSynchronization)
     const wxString other = m_dir.File("other.db");
     UseSyncFolder(m_shared.Path());
     CreateFrame();
-    EXPECT_TRUE(m_frame->AreSyncTimersRunning());
-    ASSERT_TRUE(m_frame->SyncNow(true, 2));
+    EXPECT_TRUE(Door().AreSyncTimersRunning());
+    ASSERT_TRUE(Door().SyncNow(true, 2));
 
-    ASSERT_TRUE(m_frame->SwitchDatabaseTo(other, 0));
-    EXPECT_EQ(m_frame->GetSyncFolder(), wxString());
-    EXPECT_FALSE(m_frame->AreSyncTimersRunning());
+    ASSERT_TRUE(Door().SwitchDatabaseTo(other, 0));
+    EXPECT_EQ(Door().GetSyncFolder(), wxString());
+    EXPECT_FALSE(Door().AreSyncTimersRunning());
 
     // Back: the timers run again and the folder's replicas are read anew.
     OtherComputerPublishes("from B");
-    ASSERT_TRUE(m_frame->SwitchDatabaseTo(home, 0));
-    EXPECT_TRUE(m_frame->AreSyncTimersRunning());
+    ASSERT_TRUE(Door().SwitchDatabaseTo(home, 0));
+    EXPECT_TRUE(Door().AreSyncTimersRunning());
     EXPECT_FALSE(Holds(NotesHere(), "from B"));
     RunBackgroundCheck();
     EXPECT_TRUE(Holds(NotesHere(), "from B"));
-    EXPECT_EQ(m_frame->GetSyncStatus(), 0);
+    EXPECT_EQ(Door().GetSyncStatus(), 0);
 }

@@ -133,15 +133,15 @@ TEST_F(MainFrameTest, ExitWithAFilledTreeSavesEverythingAndEnds)
         db.ExecuteUpdate("commit transaction");
     }
     CreateFrame();
-    CMyQMTreeCtrl* tree = m_frame->GetNotesTree();
+    CMyQMTreeCtrl* tree = Door().GetNotesTree();
     const size_t items = tree->GetChildrenCount(tree->GetRootItem(), true);
     ASSERT_GE(items, 3000u); // with the note a new database starts with
     const wxTreeItemId item = tree->FindItemByID(chosen);
     ASSERT_TRUE(item.IsOk());
     tree->SelectItem(item);
-    m_frame->FlushPendingNoteLoad();
+    Door().FlushPendingNoteLoad();
     Pump(50);
-    ASSERT_EQ(m_frame->GetNotePane()->GetValue(), "text 17.42");
+    ASSERT_EQ(Door().GetNotePane()->GetValue(), "text 17.42");
     TypeIntoNote("typed before the exit");
     tree->UpdateHotItem(wxPoint(20, 10));
     int deleted = 0;
@@ -176,10 +176,10 @@ TEST_F(MainFrameTest, ExitWithAFilledTreeSavesEverythingAndEnds)
     }
 
     CreateFrame();
-    tree = m_frame->GetNotesTree();
+    tree = Door().GetNotesTree();
     EXPECT_EQ(tree->GetChildrenCount(tree->GetRootItem(), true), items);
     EXPECT_EQ(tree->GetItemDataID(), chosen);
-    EXPECT_EQ(m_frame->GetNotePane()->GetValue(), "typed before the exit");
+    EXPECT_EQ(Door().GetNotePane()->GetValue(), "typed before the exit");
 }
 
 TEST_F(MainFrameTest, ExitWithoutConfirmationOrForcedAsksNothing)
@@ -202,11 +202,11 @@ TEST_F(MainFrameTest, HotKeyAndRequestsOfOtherProcesses)
 {
     SetTrayAvailable(true);
     CreateFrame();
-    m_frame->MinimizeToTray();
+    Door().MinimizeToTray();
     ASSERT_FALSE(m_frame->IsShown());
-    m_frame->ToggleMainWindow(0); // the hot key brings a hidden window back
+    Door().ToggleMainWindow(0); // the hot key brings a hidden window back
     EXPECT_TRUE(m_frame->IsShown());
-    m_frame->MinimizeToTray();
+    Door().MinimizeToTray();
     ASSERT_FALSE(m_frame->IsShown());
     EXPECT_TRUE(m_frame->HandleHandOverRequest(HandOverRequest::Show));
     Pump(50);
@@ -227,7 +227,7 @@ TEST_F(MainFrameTest, OnlyAnUpdateHelperStartedByTheUpdaterMaySaveAndEndTheProgr
     GetAppContext().programFolder = m_dir.Path() + "/program/";
     ASSERT_TRUE(wxFileName::Mkdir(GetAppContext().programFolder, 0700, wxPATH_MKDIR_FULL));
     CreateFrame();
-    AppUpdater* updater = m_frame->GetUpdater();
+    AppUpdater* updater = Door().GetUpdater();
     ASSERT_NE(nullptr, updater);
     EXPECT_FALSE(m_frame->HandleHandOverRequest(HandOverRequest::SaveAllAndExit));
     ASSERT_TRUE(m_frame);
@@ -271,8 +271,8 @@ TEST_F(MainFrameTest, TreeWidthAndSearchPanelSurviveARestart)
     {
         SCOPED_TRACE(run);
         CreateFrame();
-        EXPECT_TRUE(m_frame->GetPaneManager().GetPane("SearchPanel").IsShown());
-        EXPECT_EQ(m_frame->GetNotesTree()->GetSize().GetWidth(), 260);
+        EXPECT_TRUE(Door().GetPaneManager().GetPane("SearchPanel").IsShown());
+        EXPECT_EQ(Door().GetNotesTree()->GetSize().GetWidth(), 260);
         m_frame->ExitApplication(true);
         ASSERT_TRUE(WaitUntilGone());
         wxFileConfig layout("Quillmark", "", m_dir.File("perspective.layout"), wxEmptyString,
@@ -289,8 +289,8 @@ TEST_F(MainFrameTest, TreeWidthAndSearchPanelSurviveARestart)
         layout.Write("SearchShow", false);
     }
     CreateFrame();
-    EXPECT_EQ(m_frame->GetNotesTree()->GetSize().GetWidth(), m_frame->FromDIP(50));
-    EXPECT_FALSE(m_frame->GetPaneManager().GetPane("SearchPanel").IsShown());
+    EXPECT_EQ(Door().GetNotesTree()->GetSize().GetWidth(), m_frame->FromDIP(50));
+    EXPECT_FALSE(Door().GetPaneManager().GetPane("SearchPanel").IsShown());
 }
 
 TEST_F(MainFrameTest, TreeShowsTheNotesAndChangingTheSelectionSavesTheNoteLeft)
@@ -305,10 +305,10 @@ TEST_F(MainFrameTest, TreeShowsTheNotesAndChangingTheSelectionSavesTheNoteLeft)
     }
     m_config->Write("/Options/LastSelectedNote", second);
     CreateFrame();
-    CMyQMTreeCtrl* tree = m_frame->GetNotesTree();
+    CMyQMTreeCtrl* tree = Door().GetNotesTree();
     EXPECT_EQ(tree->GetChildrenCount(tree->GetRootItem(), true), 2u);
-    EXPECT_EQ(m_frame->GetCurrentNoteId(), second) << "the last selected note is not selected again";
-    EXPECT_EQ(m_frame->GetNotePane()->GetValue(), "second text");
+    EXPECT_EQ(Door().GetCurrentNoteId(), second) << "the last selected note is not selected again";
+    EXPECT_EQ(Door().GetNotePane()->GetValue(), "second text");
 
     TypeIntoNote("second, edited");
     wxTreeItemIdValue cookie;
@@ -316,7 +316,7 @@ TEST_F(MainFrameTest, TreeShowsTheNotesAndChangingTheSelectionSavesTheNoteLeft)
     ASSERT_NE(tree->GetItemDataID(first), second);
     tree->SelectItem(first);
     Pump(50);
-    EXPECT_EQ(m_frame->GetCurrentNoteId(), tree->GetItemDataID(first));
+    EXPECT_EQ(Door().GetCurrentNoteId(), tree->GetItemDataID(first));
     MyDataProvider store;
     ASSERT_EQ(store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, false, true), OpenConnectionOk);
     wxString text;
@@ -349,18 +349,18 @@ int StoredText(int noteId, wxString& text)
 TEST_F(MainFrameTest, ABusyDatabaseIsRetriedOnceAndTheTextSurvives)
 {
     CreateFrame();
-    const int note = m_frame->GetCurrentNoteId();
+    const int note = Door().GetCurrentNoteId();
     ASSERT_GT(note, 0);
     TypeIntoNote("typed while another program holds the file");
     {
         wxSQLite3Database other;
         other.Open(GetAppContext().databasePath);
         other.ExecuteUpdate("BEGIN EXCLUSIVE;");
-        EXPECT_EQ(m_frame->SaveDatabaseNow(), SaveNoteBusy);
-        EXPECT_TRUE(m_frame->IsSaveRetryPending());
-        EXPECT_TRUE(m_frame->GetNotePane()->IsModified());
+        EXPECT_EQ(Door().SaveDatabaseNow(), SaveNoteBusy);
+        EXPECT_TRUE(Door().IsSaveRetryPending());
+        EXPECT_TRUE(Door().GetNotePane()->IsModified());
         EXPECT_FALSE(m_frame->SaveNote()) << "a busy save reported success";
-        EXPECT_EQ(m_frame->GetNotePane()->GetValue(), "typed while another program holds the file");
+        EXPECT_EQ(Door().GetNotePane()->GetValue(), "typed while another program holds the file");
         other.ExecuteUpdate("COMMIT;");
     }
     // The one retry, 2 s later, writes it.
@@ -368,9 +368,9 @@ TEST_F(MainFrameTest, ABusyDatabaseIsRetriedOnceAndTheTextSurvives)
         [this]
         {
             wxTheApp->ProcessIdle();
-            return !m_frame->GetNotePane()->IsModified();
+            return !Door().GetNotePane()->IsModified();
         }));
-    EXPECT_FALSE(m_frame->IsSaveRetryPending());
+    EXPECT_FALSE(Door().IsSaveRetryPending());
     wxString text;
     ASSERT_EQ(StoredText(note, text), 1);
     EXPECT_EQ(text, "typed while another program holds the file");
@@ -418,7 +418,7 @@ TEST_F(MainFrameTest, AFailedSaveAtExitTellsTheErrorBeforeTheExitQuestion)
     std::vector<wxString> told;
     HeldLog log(told);
     wxLog* previous = wxLog::SetActiveTarget(&log);
-    MainFrame::SetMessageBoxHook(
+    MainFrameTestDoor::SetMessageBoxHook(
         [&told](const wxString& message, const wxString&, long)
         {
             told.push_back("question: " + message);
@@ -427,13 +427,13 @@ TEST_F(MainFrameTest, AFailedSaveAtExitTellsTheErrorBeforeTheExitQuestion)
     EXPECT_FALSE(m_frame->ExitApplication(false)) << "the window closed in spite of No";
     log.Flush();
     wxLog::SetActiveTarget(previous);
-    MainFrame::SetMessageBoxHook([](const wxString&, const wxString&, long) { return wxOK; });
+    MainFrameTestDoor::SetMessageBoxHook([](const wxString&, const wxString&, long) { return wxOK; });
     const std::vector<wxString> expected = {
         "error: The database file changed on disk.",
         "question: Could not save the notes. Exit and discard unsaved changes?"};
     EXPECT_EQ(told, expected);
-    EXPECT_EQ(m_frame->GetNotePane()->GetValue(), "ours");
-    m_frame->GetNotePane()->SetSavePoint(); // the teardown exits without the question
+    EXPECT_EQ(Door().GetNotePane()->GetValue(), "ours");
+    Door().GetNotePane()->SetSavePoint(); // the teardown exits without the question
 }
 
 TEST_F(MainFrameTest, AFileRewrittenByAnotherProgramIsDetectedAndNothingIsLost)
@@ -441,7 +441,7 @@ TEST_F(MainFrameTest, AFileRewrittenByAnotherProgramIsDetectedAndNothingIsLost)
     const int second = AddNotes({"Second"})[0];
     ASSERT_GT(second, 0);
     CreateFrame();
-    const int note = m_frame->GetCurrentNoteId();
+    const int note = Door().GetCurrentNoteId();
     ASSERT_GT(note, 0);
     TypeIntoNote("ours");
     {
@@ -451,15 +451,15 @@ TEST_F(MainFrameTest, AFileRewrittenByAnotherProgramIsDetectedAndNothingIsLost)
         ASSERT_TRUE(other.SaveNote(second, "theirs", 0, wxDateTime::Now(), std::nullopt));
     }
     EXPECT_FALSE(m_frame->SaveNote());
-    EXPECT_EQ(m_frame->SaveDatabaseNow(), SaveNoteChanged);
-    EXPECT_FALSE(m_frame->IsSaveRetryPending());
-    EXPECT_TRUE(m_frame->GetNotePane()->IsModified());
-    EXPECT_EQ(m_frame->GetNotePane()->GetValue(), "ours");
+    EXPECT_EQ(Door().SaveDatabaseNow(), SaveNoteChanged);
+    EXPECT_FALSE(Door().IsSaveRetryPending());
+    EXPECT_TRUE(Door().GetNotePane()->IsModified());
+    EXPECT_EQ(Door().GetNotePane()->GetValue(), "ours");
     // The tree keeps the note whose text could not be written.
-    CMyQMTreeCtrl* tree = m_frame->GetNotesTree();
+    CMyQMTreeCtrl* tree = Door().GetNotesTree();
     tree->SelectItem(tree->FindItemByID(second));
     Pump(20);
-    EXPECT_EQ(m_frame->GetCurrentNoteId(), note);
+    EXPECT_EQ(Door().GetCurrentNoteId(), note);
     EXPECT_EQ(tree->GetItemDataID(tree->GetSelection()), note);
     wxString text;
     ASSERT_EQ(StoredText(second, text), 1);
@@ -473,11 +473,11 @@ TEST_F(MainFrameTest, AKeyboardMoveLoadsAfterAPauseAClickAtOnce)
     const int third = added[1];
     ASSERT_GT(third, 0);
     CreateFrame();
-    CMyQMTreeCtrl* tree = m_frame->GetNotesTree();
+    CMyQMTreeCtrl* tree = Door().GetNotesTree();
     wxTreeItemIdValue cookie;
     tree->SelectItem(tree->GetFirstChild(tree->GetRootItem(), cookie));
     Pump(20);
-    const int first = m_frame->GetCurrentNoteId();
+    const int first = Door().GetCurrentNoteId();
     ASSERT_GT(first, 0);
     TypeIntoNote("first, edited");
 
@@ -489,9 +489,9 @@ TEST_F(MainFrameTest, AKeyboardMoveLoadsAfterAPauseAClickAtOnce)
     key.SetEventType(wxEVT_CHAR);
     tree->ProcessWindowEvent(key);
     ASSERT_NE(tree->GetItemDataID(tree->GetSelection()), first) << "the key did not move the selection";
-    EXPECT_TRUE(m_frame->IsNoteLoadPending());
-    EXPECT_EQ(m_frame->GetCurrentNoteId(), first) << "loaded before the pause";
-    EXPECT_FALSE(m_frame->GetNotePane()->CanEdit()) << "the note left stays writable during the walk";
+    EXPECT_TRUE(Door().IsNoteLoadPending());
+    EXPECT_EQ(Door().GetCurrentNoteId(), first) << "loaded before the pause";
+    EXPECT_FALSE(Door().GetNotePane()->CanEdit()) << "the note left stays writable during the walk";
     wxString text;
     ASSERT_EQ(StoredText(first, text), 1);
     EXPECT_EQ(text, "first, edited") << "the note left was not saved first";
@@ -499,16 +499,16 @@ TEST_F(MainFrameTest, AKeyboardMoveLoadsAfterAPauseAClickAtOnce)
         [this]
         {
             wxTheApp->ProcessIdle();
-            return !m_frame->IsNoteLoadPending();
+            return !Door().IsNoteLoadPending();
         }));
-    EXPECT_EQ(m_frame->GetCurrentNoteId(), second);
-    EXPECT_EQ(m_frame->GetNotePane()->GetValue(), "second text");
-    EXPECT_TRUE(m_frame->GetNotePane()->CanEdit());
+    EXPECT_EQ(Door().GetCurrentNoteId(), second);
+    EXPECT_EQ(Door().GetNotePane()->GetValue(), "second text");
+    EXPECT_TRUE(Door().GetNotePane()->CanEdit());
 
     tree->SelectItem(tree->FindItemByID(third));
-    EXPECT_FALSE(m_frame->IsNoteLoadPending());
-    EXPECT_EQ(m_frame->GetCurrentNoteId(), third) << "a click did not load at once";
-    EXPECT_EQ(m_frame->GetNotePane()->GetValue(), "third text");
+    EXPECT_FALSE(Door().IsNoteLoadPending());
+    EXPECT_EQ(Door().GetCurrentNoteId(), third) << "a click did not load at once";
+    EXPECT_EQ(Door().GetNotePane()->GetValue(), "third text");
 }
 
 std::vector<wxString> BackupFiles(const wxString& folder)
@@ -532,7 +532,7 @@ TEST_F(MainFrameTest, ReloadAfterAnOutsideChangeKeepsBothSides)
     const int second = AddNotes({"Second"})[0];
     ASSERT_GT(second, 0);
     CreateFrame();
-    const int note = m_frame->GetCurrentNoteId();
+    const int note = Door().GetCurrentNoteId();
     TypeIntoNote("ours");
     {
         MyDataProvider other;
@@ -541,11 +541,11 @@ TEST_F(MainFrameTest, ReloadAfterAnOutsideChangeKeepsBothSides)
         ASSERT_TRUE(other.SaveNote(second, "theirs", 0, wxDateTime::Now(), std::nullopt));
     }
     m_answer = wxNO; // back up the file and write the edits into it
-    m_frame->ReloadDatabase();
+    Door().ReloadDatabase();
     ASSERT_EQ(m_questions.size(), 1u);
-    EXPECT_FALSE(m_frame->GetNotePane()->IsModified());
-    EXPECT_EQ(m_frame->GetCurrentNoteId(), note);
-    EXPECT_EQ(m_frame->GetNotePane()->GetValue(), "ours");
+    EXPECT_FALSE(Door().GetNotePane()->IsModified());
+    EXPECT_EQ(Door().GetCurrentNoteId(), note);
+    EXPECT_EQ(Door().GetNotePane()->GetValue(), "ours");
     wxString text;
     ASSERT_EQ(StoredText(note, text), 1);
     EXPECT_EQ(text, "ours");
@@ -587,7 +587,7 @@ TEST_F(MainFrameTest, ReloadingAFileRenamedOverOursKeepsOurSideInABackup)
         {
             ASSERT_TRUE(m_frame->GetStore()->ReKey(key));
         }
-        const int note = m_frame->GetCurrentNoteId();
+        const int note = Door().GetCurrentNoteId();
         TypeIntoNote("ours");
         ASSERT_TRUE(m_frame->SaveNote());
         if (c.unsaved)
@@ -606,13 +606,13 @@ TEST_F(MainFrameTest, ReloadingAFileRenamedOverOursKeepsOurSideInABackup)
 
         TestSupport::LogCapture log;
         m_answer = wxYES; // back up the unsaved changes and reload the file
-        m_frame->ReloadDatabase();
+        Door().ReloadDatabase();
         EXPECT_FALSE(log.Contains("Could not back up the database.")) << "Yes failed";
         ASSERT_EQ(m_questions.size(), c.unsaved ? 1u : 0u);
 
         // The window shows the new file.
         EXPECT_TRUE(IsSameFileIdentity(m_frame->GetStore()->GetOpenedIdentity(), GetFileIdentity(path)));
-        EXPECT_FALSE(m_frame->GetNotePane()->IsModified());
+        EXPECT_FALSE(Door().GetNotePane()->IsModified());
         wxString text;
         int pos = 0;
         ASSERT_TRUE(m_frame->GetStore()->LoadNote(second, text, pos));
@@ -662,7 +662,7 @@ TEST_F(MainFrameTest, ReloadingAFileRewrittenInPlaceWithAnEqualChangeCounterBack
         }
         m_questions.clear();
         CreateFrame();
-        const int note = m_frame->GetCurrentNoteId();
+        const int note = Door().GetCurrentNoteId();
         TypeIntoNote("ours");
         ASSERT_TRUE(m_frame->SaveNote());
         TypeIntoNote("ours, unsaved");
@@ -679,13 +679,13 @@ TEST_F(MainFrameTest, ReloadingAFileRewrittenInPlaceWithAnEqualChangeCounterBack
         ASSERT_TRUE(IsSameFileIdentity(before, GetFileIdentity(path))) << "not rewritten in place";
 
         m_answer = answer;
-        m_frame->ReloadDatabase();
+        Door().ReloadDatabase();
         ASSERT_EQ(m_questions.size(), 1u);
         EXPECT_TRUE(m_questions[0].message.Contains("changed by another application"))
             << m_questions[0].message;
         const std::vector<wxString> files = BackupFiles(backups);
         ASSERT_EQ(files.size(), 1u) << "no backup of the side that was given up";
-        EXPECT_FALSE(m_frame->GetNotePane()->IsModified());
+        EXPECT_FALSE(Door().GetNotePane()->IsModified());
 
         wxString text;
         int pos = 0;
@@ -718,9 +718,9 @@ TEST_F(MainFrameTest, ReloadingAFileRewrittenInPlaceWithAnEqualChangeCounterBack
 TEST_F(MainFrameTest, ABackupOpensAndEqualsTheWorkingFileOrCarriesTheUnsavedText)
 {
     CreateFrame();
-    const int note = m_frame->GetCurrentNoteId();
+    const int note = Door().GetCurrentNoteId();
     const wxString folder = m_dir.Path() + "/backup";
-    ASSERT_TRUE(m_frame->BackupDatabaseFile(false));
+    ASSERT_TRUE(Door().BackupDatabaseFile(false));
     std::vector<wxString> files = BackupFiles(folder);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(FileBytes(files[0]), FileBytes(GetAppContext().databasePath));
@@ -730,10 +730,10 @@ TEST_F(MainFrameTest, ABackupOpensAndEqualsTheWorkingFileOrCarriesTheUnsavedText
     }
 
     TypeIntoNote("unsaved, into the backup");
-    ASSERT_TRUE(m_frame->BackupDatabaseFile(false)) << "a second backup in the same second must get (2)";
+    ASSERT_TRUE(Door().BackupDatabaseFile(false)) << "a second backup in the same second must get (2)";
     files = BackupFiles(folder);
     ASSERT_EQ(files.size(), 2u);
-    EXPECT_TRUE(m_frame->GetNotePane()->IsModified());
+    EXPECT_TRUE(Door().GetNotePane()->IsModified());
     wxString text;
     ASSERT_EQ(StoredText(note, text), 1);
     EXPECT_NE(text, "unsaved, into the backup") << "the backup wrote into the working file";
@@ -759,7 +759,7 @@ TEST_F(MainFrameTest, AnEncryptedDatabaseAsksForItsPasswordAgainUntilItIsRight)
     }
     m_config->Write("/Options/MinimizeOnRun", true);
     CreateFrame();
-    PasswordDlg* dialog = m_frame->GetPasswordDialog();
+    PasswordDlg* dialog = Door().GetPasswordDialog();
     ASSERT_TRUE(dialog);
     EXPECT_FALSE(m_frame->IsShown());
     EXPECT_FALSE(dialog->IsShown()) << "shown at start-up in spite of /Options/MinimizeOnRun";
@@ -770,7 +770,7 @@ TEST_F(MainFrameTest, AnEncryptedDatabaseAsksForItsPasswordAgainUntilItIsRight)
     dialog->GetPasswordField()->ChangeValue("wrong");
     dialog->SubmitPassword();
     Pump(50);
-    dialog = m_frame->GetPasswordDialog();
+    dialog = Door().GetPasswordDialog();
     ASSERT_TRUE(dialog) << "a wrong password did not bring the dialog back";
     EXPECT_TRUE(dialog->IsShown());
     EXPECT_TRUE(dialog->GetPasswordField()->GetValue().empty());
@@ -778,10 +778,10 @@ TEST_F(MainFrameTest, AnEncryptedDatabaseAsksForItsPasswordAgainUntilItIsRight)
     dialog->GetPasswordField()->ChangeValue("s3cret");
     dialog->SubmitPassword();
     Pump(50);
-    EXPECT_FALSE(m_frame->GetPasswordDialog());
+    EXPECT_FALSE(Door().GetPasswordDialog());
     ASSERT_TRUE(m_frame->GetStore()->IsOpen());
     EXPECT_TRUE(m_frame->IsShown());
-    EXPECT_EQ(m_frame->GetNotesTree()->GetChildrenCount(m_frame->GetNotesTree()->GetRootItem(), true), 2u);
+    EXPECT_EQ(Door().GetNotesTree()->GetChildrenCount(Door().GetNotesTree()->GetRootItem(), true), 2u);
 }
 
 TEST_F(MainFrameTest, CompactionKeepsEveryNoteAndImage)
@@ -805,7 +805,7 @@ TEST_F(MainFrameTest, CompactionKeepsEveryNoteAndImage)
     }
     CreateFrame();
     wxString error;
-    ASSERT_TRUE(m_frame->CompactDatabase(false, error)) << error.utf8_string();
+    ASSERT_TRUE(Door().CompactDatabase(false, error)) << error.utf8_string();
     EXPECT_TRUE(m_frame->GetStore()->IsOpen());
     TypeIntoNote("after compaction");
     EXPECT_TRUE(m_frame->SaveNote()) << "the store lost its file";
@@ -816,7 +816,7 @@ TEST_F(MainFrameTest, CompactionKeepsEveryNoteAndImage)
         wxString text;
         int pos = 0;
         ASSERT_TRUE(store.LoadNote(ids[i], text, pos)) << i;
-        if (ids[i] != m_frame->GetCurrentNoteId())
+        if (ids[i] != Door().GetCurrentNoteId())
         {
             EXPECT_EQ(text, wxString(wxUniChar('a' + i), 5000));
         }
@@ -841,10 +841,10 @@ TEST(TrayIconTest, RetriesOnATimerOnlyWhileNoTrayTakesTheIcon)
     for (bool available : {true, false})
     {
         SCOPED_TRACE(available);
-        MainFrame::SetTrayAvailableForTesting(available);
+        MainFrameTestDoor::SetTrayAvailableForTesting(available);
         CTrayIcon icon(host, CTrayIcon::GetAppIcon(16), "Quillmark");
         EXPECT_EQ(icon.IsRetrying(), !available);
     }
-    MainFrame::SetTrayAvailableForTesting(std::nullopt);
+    MainFrameTestDoor::SetTrayAvailableForTesting(std::nullopt);
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "PrivateXServer.h"
 #include "app/AppContext.h"
 #include "store/MyDataProvider.h"
+#include "support/MainFrameTestDoor.h"
 #include "support/TestSupport.h"
 #include "ui/mainframe/MainFrame.h"
 
@@ -39,7 +40,7 @@ protected:
         m_config->Write("/Options/HotKeyVK", 0);
         m_config->Write("/Options/MinimizeOnRun", false);
         m_config->Write("/Options/ShowIconInSystray", false);
-        MainFrame::SetMessageBoxHook(
+        MainFrameTestDoor::SetMessageBoxHook(
             [this](const wxString& message, const wxString&, long style)
             {
                 m_questions.push_back({message, style});
@@ -54,8 +55,8 @@ protected:
             m_frame->ExitApplication(true);
             WaitUntilGone();
         }
-        MainFrame::SetMessageBoxHook(nullptr);
-        MainFrame::SetTrayAvailableForTesting(std::nullopt);
+        MainFrameTestDoor::SetMessageBoxHook(nullptr);
+        MainFrameTestDoor::SetTrayAvailableForTesting(std::nullopt);
         GetAppContext() = m_savedContext;
     }
 
@@ -65,14 +66,14 @@ protected:
     {
         const bool minimizeOnRun = m_config->ReadBool("/Options/MinimizeOnRun", false);
         m_config->Write("/Options/MinimizeOnRun", true);
-        MainFrame::SetTrayAvailableForTesting(true);
+        MainFrameTestDoor::SetTrayAvailableForTesting(true);
         auto* frame = new MainFrame;
         m_frame = frame;
         frame->Create(nullptr, 10000, "Quillmark: a place for your quick notes", wxPoint(200, 200),
                       wxSize(1000, 700), wxDEFAULT_FRAME_STYLE | wxWANTS_CHARS);
         const bool hidden = !frame->IsShown();
         frame->Move(4000, 0);
-        MainFrame::SetTrayAvailableForTesting(m_trayAvailable);
+        MainFrameTestDoor::SetTrayAvailableForTesting(m_trayAvailable);
         m_config->Write("/Options/MinimizeOnRun", minimizeOnRun);
         EXPECT_TRUE(hidden) << "shown in spite of /Options/MinimizeOnRun";
         if (!minimizeOnRun)
@@ -83,8 +84,11 @@ protected:
     void SetTrayAvailable(std::optional<bool> available)
     {
         m_trayAvailable = available;
-        MainFrame::SetTrayAvailableForTesting(available);
+        MainFrameTestDoor::SetTrayAvailableForTesting(available);
     }
+
+    // The window's private members, for the test.
+    MainFrameTestDoor Door() const { return MainFrameTestDoor(m_frame); }
 
     static void Pump(int ms)
     {
@@ -121,7 +125,7 @@ protected:
 
     void TypeIntoNote(const wxString& text)
     {
-        NotePane* pane = m_frame->GetNotePane();
+        NotePane* pane = Door().GetNotePane();
         ASSERT_TRUE(pane && pane->CanEdit());
         pane->GetEditor()->SetText(text); // as typing does: the pane is modified
     }

@@ -49,7 +49,7 @@ protected:
         m_config->Write("/Options/FillNewFromClipboard", false);
         m_config->Write("/Options/ConfirmationNewNote", false);
         m_config->Write("/Macros/NewNoteName", "Fresh");
-        MainFrame::SetNoteDialogHook(
+        MainFrameTestDoor::SetNoteDialogHook(
             [this](wxDialog& dialog)
             {
                 ++m_dialogs;
@@ -59,7 +59,7 @@ protected:
 
     void TearDown() override
     {
-        MainFrame::SetNoteDialogHook(nullptr);
+        MainFrameTestDoor::SetNoteDialogHook(nullptr);
         MainFrameTest::TearDown();
     }
 
@@ -99,7 +99,7 @@ protected:
         m_config->Write("/Options/LastSelectedNote", m_ids["D"]);
         CreateFrame();
         ASSERT_TRUE(m_frame);
-        m_tree = m_frame->GetNotesTree();
+        m_tree = Door().GetNotesTree();
     }
 
     void Select(const wxString& name)
@@ -108,7 +108,7 @@ protected:
         ASSERT_TRUE(item.IsOk()) << name;
         m_tree->SelectItem(item);
         Pump(10);
-        ASSERT_EQ(m_frame->GetCurrentNoteId(), m_ids[name]) << name;
+        ASSERT_EQ(Door().GetCurrentNoteId(), m_ids[name]) << name;
     }
 
     void Command(int id)
@@ -129,7 +129,7 @@ protected:
     // Types the text into the search box and checks "Filter tree".
     void FilterTree(const wxString& text)
     {
-        m_frame->GetSearchField()->GetTextCtrl()->SetValue(text);
+        Door().GetSearchField()->GetTextCtrl()->SetValue(text);
         auto* filter = dynamic_cast<wxCheckBox*>(m_frame->FindWindow(MainFrame::ID_FILTER_TREE));
         ASSERT_TRUE(filter);
         filter->SetValue(true);
@@ -141,7 +141,7 @@ protected:
     bool MoveLinesEnabled()
     {
         wxUpdateUIEvent event(MainFrame::ID_MOVE_LINES_UP);
-        m_frame->OnUpdateMoveLines(event);
+        Door().OnUpdateMoveLines(event);
         return event.GetEnabled();
     }
 
@@ -173,14 +173,14 @@ protected:
     {
         const wxTreeItemId selected = m_tree->GetSelection();
         ASSERT_TRUE(selected.IsOk()) << what;
-        EXPECT_EQ(m_frame->GetCurrentNoteId(), m_tree->GetItemDataID(selected)) << what;
+        EXPECT_EQ(Door().GetCurrentNoteId(), m_tree->GetItemDataID(selected)) << what;
         MyDataProvider store;
         ASSERT_EQ(store.OpenDatabase(GetAppContext().databasePath, wxEmptyString, false, false),
                   OpenConnectionOk);
         wxString text;
         int pos = 0;
-        ASSERT_TRUE(store.LoadNote(m_frame->GetCurrentNoteId(), text, pos)) << what;
-        EXPECT_EQ(m_frame->GetNotePane()->GetValue(), text) << what;
+        ASSERT_TRUE(store.LoadNote(Door().GetCurrentNoteId(), text, pos)) << what;
+        EXPECT_EQ(Door().GetNotePane()->GetValue(), text) << what;
     }
 
     std::map<wxString, int> m_ids;
@@ -276,7 +276,7 @@ TEST_F(NoteCommandsTest, DeletingTheLastNoteLeavesOneNewNote)
     Select("D");
     Command(MainFrame::ID_DELETE_NOTE);
     ExpectOutline("Fresh", "after deleting the only note");
-    EXPECT_EQ(m_frame->GetNotePane()->GetValue(), "Write your note here");
+    EXPECT_EQ(Door().GetNotePane()->GetValue(), "Write your note here");
     ExpectSelectionLoaded("new note");
 }
 
@@ -390,7 +390,7 @@ TEST_F(NoteCommandsTest, CancelledNewNoteDialogCreatesNothing)
     Command(MainFrame::ID_NEW_NOTE);
     EXPECT_EQ(m_dialogs, 1);
     ExpectOutline(kStart, "cancelled");
-    EXPECT_FALSE(m_frame->IsModalDialogOpen());
+    EXPECT_FALSE(Door().IsModalDialogOpen());
 }
 
 TEST_F(NoteCommandsTest, SortDialogChoicesReachTheSortAndTheStore)
@@ -456,30 +456,30 @@ TEST_F(NoteCommandsTest, NoteFormatSwitchesStoreTreeAndPane)
 {
     StartWith();
     Select("b2");
-    m_frame->GetNotePane()->GetEditor()->SetText("a *b* c");
+    Door().GetNotePane()->GetEditor()->SetText("a *b* c");
     EXPECT_TRUE(Enabled(MainFrame::ID_FORMAT_MARKDOWN));
     Command(MainFrame::ID_FORMAT_MARKDOWN);
     int type = 0;
     StoredName(m_ids["b2"], &type);
     EXPECT_EQ(type, 2);
     EXPECT_EQ(m_tree->GetItemImage(m_tree->GetSelection()), 1);
-    EXPECT_TRUE(m_frame->GetNotePane()->IsMarkdown());
-    EXPECT_FALSE(m_frame->GetNotePane()->IsModified()) << "the converted text was not stored";
+    EXPECT_TRUE(Door().GetNotePane()->IsMarkdown());
+    EXPECT_FALSE(Door().GetNotePane()->IsModified()) << "the converted text was not stored";
     wxUpdateUIEvent markdown(MainFrame::ID_FORMAT_MARKDOWN);
     m_frame->ProcessWindowEvent(markdown);
     EXPECT_TRUE(markdown.GetChecked());
 
     // Back to plain text from the preview.
-    m_frame->GetNotePane()->SetPreviewMode(true);
-    ASSERT_TRUE(m_frame->GetNotePane()->IsPreviewMode());
+    Door().GetNotePane()->SetPreviewMode(true);
+    ASSERT_TRUE(Door().GetNotePane()->IsPreviewMode());
     EXPECT_FALSE(Enabled(MainFrame::ID_FORMAT_MARKDOWN));
     EXPECT_TRUE(Enabled(MainFrame::ID_FORMAT_PLAIN_TEXT));
     Command(MainFrame::ID_FORMAT_PLAIN_TEXT);
     StoredName(m_ids["b2"], &type);
     EXPECT_EQ(type, 1);
     EXPECT_EQ(m_tree->GetItemImage(m_tree->GetSelection()), 0);
-    EXPECT_FALSE(m_frame->GetNotePane()->IsMarkdown());
-    EXPECT_EQ(m_frame->GetNotePane()->GetValue(), "a *b* c");
+    EXPECT_FALSE(Door().GetNotePane()->IsMarkdown());
+    EXPECT_EQ(Door().GetNotePane()->GetValue(), "a *b* c");
 }
 
 TEST_F(NoteCommandsTest, ReloadShowsTheStoredTextAgain)
@@ -488,8 +488,8 @@ TEST_F(NoteCommandsTest, ReloadShowsTheStoredTextAgain)
     Select("A");
     TypeIntoNote("typed, not saved");
     Command(MainFrame::ID_RELOAD_NOTE);
-    EXPECT_EQ(m_frame->GetNotePane()->GetValue(), "A text");
-    EXPECT_FALSE(m_frame->GetNotePane()->IsModified());
+    EXPECT_EQ(Door().GetNotePane()->GetValue(), "A text");
+    EXPECT_FALSE(Door().GetNotePane()->IsModified());
 }
 
 // Another program rewrote the file, or holds it locked: every command fails,
@@ -578,24 +578,24 @@ TEST_F(NoteCommandsTest, CtrlUpDownMovesNotesInTheTreeAndLinesInTheEditor)
 {
     StartWith();
     Select("b2");
-    NotePane* pane = m_frame->GetNotePane();
+    NotePane* pane = Door().GetNotePane();
     wxStyledTextCtrl* editor = pane->GetEditor();
-    EXPECT_TRUE(m_frame->AcceptsMoveAccelerator(m_tree));
-    EXPECT_TRUE(m_frame->AcceptsMoveAccelerator(editor));
-    EXPECT_FALSE(m_frame->AcceptsMoveAccelerator(m_frame));
+    EXPECT_TRUE(Door().AcceptsMoveAccelerator(m_tree));
+    EXPECT_TRUE(Door().AcceptsMoveAccelerator(editor));
+    EXPECT_FALSE(Door().AcceptsMoveAccelerator(m_frame));
 
-    m_frame->MoveItemFor(m_tree, false);
+    Door().MoveItemFor(m_tree, false);
     ExpectOutline("D,A,B(b1,b3,b2),C", "Ctrl+Down in the tree");
 
     editor->SetText("one\ntwo\nthree");
     editor->GotoPos(0);
-    m_frame->MoveItemFor(editor, false);
+    Door().MoveItemFor(editor, false);
     EXPECT_EQ(pane->GetValue(), "two\none\nthree");
     ExpectOutline("D,A,B(b1,b3,b2),C", "Ctrl+Down in the editor");
     // 10082 to 10085 are bound at run time by the menus; call the handlers.
     wxCommandEvent up(wxEVT_MENU, MainFrame::ID_MOVE_LINES_UP);
     EXPECT_TRUE(MoveLinesEnabled());
-    m_frame->OnMoveLinesClick(up);
+    Door().OnMoveLinesClick(up);
     EXPECT_EQ(pane->GetValue(), "one\ntwo\nthree");
 
     // A rectangular selection keeps the keys in the editor.
@@ -604,19 +604,19 @@ TEST_F(NoteCommandsTest, CtrlUpDownMovesNotesInTheTreeAndLinesInTheEditor)
     editor->SetSelectionMode(wxSTC_SEL_RECTANGLE);
     if (pane->HasRectangularSelection())
     {
-        EXPECT_FALSE(m_frame->AcceptsMoveAccelerator(editor));
+        EXPECT_FALSE(Door().AcceptsMoveAccelerator(editor));
         EXPECT_FALSE(MoveLinesEnabled());
     }
     editor->SetSelectionMode(wxSTC_SEL_STREAM);
     editor->SetEmptySelection(0);
 
     // The preview keeps them as well.
-    m_frame->GetNotePane()->GetEditor()->SetText("md");
+    Door().GetNotePane()->GetEditor()->SetText("md");
     Command(MainFrame::ID_FORMAT_MARKDOWN);
     pane->SetPreviewMode(true);
     ASSERT_TRUE(pane->IsPreviewMode());
-    EXPECT_FALSE(m_frame->AcceptsMoveAccelerator(pane->GetActiveControl()));
-    EXPECT_FALSE(m_frame->AcceptsMoveAccelerator(editor));
+    EXPECT_FALSE(Door().AcceptsMoveAccelerator(pane->GetActiveControl()));
+    EXPECT_FALSE(Door().AcceptsMoveAccelerator(editor));
 }
 
 TEST_F(NoteCommandsTest, AWaitingLoadJudgesTheNoteAboutToBeShown)
@@ -637,14 +637,14 @@ TEST_F(NoteCommandsTest, AWaitingLoadJudgesTheNoteAboutToBeShown)
         down.m_keyCode = WXK_DOWN;
         m_tree->ProcessWindowEvent(down);
         m_tree->SelectItem(m_tree->FindItemByID(m_ids[c.note]));
-        ASSERT_TRUE(m_frame->IsNoteLoadPending()) << c.note;
-        EXPECT_EQ(m_frame->IsNoteEditable(), c.editable) << c.note;
-        EXPECT_EQ(m_frame->IsMarkdownNote(), c.markdown) << c.note;
-        EXPECT_TRUE(m_frame->CanChangeNoteFormat(MainFrame::ID_FORMAT_PLAIN_TEXT)) << c.note;
-        EXPECT_EQ(m_frame->CanChangeNoteFormat(MainFrame::ID_FORMAT_MARKDOWN), c.editable) << c.note;
-        EXPECT_EQ(m_frame->CanEditCurrentNote(), c.editable) << c.note << " (after the load)";
-        EXPECT_FALSE(m_frame->IsNoteLoadPending());
-        EXPECT_EQ(m_frame->GetCurrentNoteId(), m_ids[c.note]);
+        ASSERT_TRUE(Door().IsNoteLoadPending()) << c.note;
+        EXPECT_EQ(Door().IsNoteEditable(), c.editable) << c.note;
+        EXPECT_EQ(Door().IsMarkdownNote(), c.markdown) << c.note;
+        EXPECT_TRUE(Door().CanChangeNoteFormat(MainFrame::ID_FORMAT_PLAIN_TEXT)) << c.note;
+        EXPECT_EQ(Door().CanChangeNoteFormat(MainFrame::ID_FORMAT_MARKDOWN), c.editable) << c.note;
+        EXPECT_EQ(Door().CanEditCurrentNote(), c.editable) << c.note << " (after the load)";
+        EXPECT_FALSE(Door().IsNoteLoadPending());
+        EXPECT_EQ(Door().GetCurrentNoteId(), m_ids[c.note]);
     }
 }
 
@@ -656,7 +656,8 @@ TEST_F(NoteCommandsTest, AppendedBranchKeepsIdsTypesAndOrder)
     branch.children.push_back({"second", "", {}, 73, 1});
     branch.children[0].children.push_back({"deep", "", {}, 74, 1});
     const wxDateTime time(1, wxDateTime::Feb, 2021, 8, 30);
-    const wxTreeItemId top = MainFrame::AppendBranchToTree(m_tree, branch, m_tree->GetRootItem(), time);
+    const wxTreeItemId top =
+        MainFrameTestDoor::AppendBranchToTree(m_tree, branch, m_tree->GetRootItem(), time);
     EXPECT_EQ(TreeOutline(), "D,top(first(deep),second)");
     EXPECT_EQ(m_tree->GetItemDataID(top), 71);
     const wxTreeItemId first = m_tree->FindItemByID(72);
@@ -671,15 +672,15 @@ TEST_F(NoteCommandsTest, AddNoteAtAPositionKeepsTheSiblingsNumbered)
     StartWith();
     const wxTreeItemId b = m_tree->FindItemByID(m_ids["B"]);
     MarkdownImageMap images;
-    ASSERT_TRUE(m_frame->AddNoteAt(b, 1, "x", "x text", 2, images));
+    ASSERT_TRUE(Door().AddNoteAt(b, 1, "x", "x text", 2, images));
     ExpectOutline("D,A,B(b1,x,b2,b3),C", "position 1");
-    ASSERT_TRUE(m_frame->AddNoteAt(b, 0, "y", "", 1, images));
+    ASSERT_TRUE(Door().AddNoteAt(b, 0, "y", "", 1, images));
     ExpectOutline("D,A,B(y,b1,x,b2,b3),C", "position 0");
     EXPECT_EQ(m_tree->GetItemText(m_tree->GetSelection()), "y");
     ExpectSelectionLoaded("added note");
     // Added at the end, twice: each after the last stored position.
-    ASSERT_TRUE(m_frame->AddNoteAt(b, -1, "z", "", 1, images));
-    ASSERT_TRUE(m_frame->AddNoteAt(b, -1, "w", "", 1, images));
+    ASSERT_TRUE(Door().AddNoteAt(b, -1, "z", "", 1, images));
+    ASSERT_TRUE(Door().AddNoteAt(b, -1, "w", "", 1, images));
     ExpectOutline("D,A,B(y,b1,x,b2,b3,z,w),C", "at the end");
 }
 
@@ -690,13 +691,13 @@ TEST_F(NoteCommandsTest, PreviousNoteSwitchesBackAndForth)
     Pump(2100); // a pause makes the note left the previous one
     Select("b2");
     Command(MainFrame::ID_PREVIOUS_NOTE);
-    EXPECT_EQ(m_frame->GetCurrentNoteId(), m_ids["A"]);
+    EXPECT_EQ(Door().GetCurrentNoteId(), m_ids["A"]);
     Command(MainFrame::ID_PREVIOUS_NOTE);
-    EXPECT_EQ(m_frame->GetCurrentNoteId(), m_ids["b2"]);
+    EXPECT_EQ(Door().GetCurrentNoteId(), m_ids["b2"]);
 
     // A deleted previous note is forgotten, not selected.
     Command(MainFrame::ID_PREVIOUS_NOTE);
-    ASSERT_EQ(m_frame->GetCurrentNoteId(), m_ids["A"]);
+    ASSERT_EQ(Door().GetCurrentNoteId(), m_ids["A"]);
     Select("b1");
     Command(MainFrame::ID_DELETE_NOTE);
     Command(MainFrame::ID_PREVIOUS_NOTE);
@@ -726,7 +727,7 @@ TEST_F(NoteCommandsTest, NewNoteIsFilledFromTheClipboard)
         wxTheClipboard->Close();
         Select("b1");
         Command(MainFrame::ID_NEW_NOTE);
-        NotePane* pane = m_frame->GetNotePane();
+        NotePane* pane = Door().GetNotePane();
         ASSERT_EQ(m_tree->GetItemText(m_tree->GetSelection()), "Fresh");
         EXPECT_EQ(pane->GetValue(), text) << markdown;
         EXPECT_EQ(pane->IsPreviewMode(), markdown);
@@ -768,7 +769,7 @@ TEST_F(NoteCommandsTest, CommandsNeedASelectionOrAnOpenDatabase)
     Command(MainFrame::ID_NEW_CHILD_NOTE);
     ExpectOutline("D,A,B(b1,b2,b3),C,Fresh", "child note without a selection");
 
-    ASSERT_TRUE(m_frame->CloseDatabase());
+    ASSERT_TRUE(Door().CloseDatabase());
     for (const int id : {MainFrame::ID_NEW_NOTE, MainFrame::ID_NEW_CHILD_NOTE, MainFrame::ID_SORT_NOTES,
                          MainFrame::ID_LOAD_FOLDER})
         EXPECT_FALSE(Enabled(id)) << id;
@@ -780,7 +781,7 @@ TEST_F(NoteCommandsTest, NoteFormatMenuHoldsTwoRadioItems)
 {
     StartWith({});
     wxMenu menu;
-    m_frame->AppendNoteFormatMenu(&menu);
+    Door().AppendNoteFormatMenu(&menu);
     ASSERT_EQ(menu.GetMenuItemCount(), 1u);
     wxMenuItem* sub = menu.FindItemByPosition(0);
     EXPECT_EQ(sub->GetItemLabelText(), "Note format");
@@ -850,7 +851,7 @@ TEST_F(NoteCommandsTest, FormatSwitchInAFilteredTreeFiltersAgain)
     ASSERT_EQ(TreeOutline(), "B(b2)");
     m_tree->SelectItem(m_tree->FindItemByID(m_ids["b2"]));
     Pump(10);
-    ASSERT_EQ(m_frame->GetCurrentNoteId(), m_ids["b2"]);
+    ASSERT_EQ(Door().GetCurrentNoteId(), m_ids["b2"]);
     Command(MainFrame::ID_FORMAT_MARKDOWN);
     EXPECT_TRUE(m_frame->IsTreeFiltered());
     EXPECT_EQ(TreeOutline(), "B(b2)");
@@ -860,5 +861,5 @@ TEST_F(NoteCommandsTest, FormatSwitchInAFilteredTreeFiltersAgain)
     int type = 0;
     StoredName(m_ids["b2"], &type);
     EXPECT_EQ(type, 2);
-    EXPECT_TRUE(m_frame->GetNotePane()->IsMarkdown());
+    EXPECT_TRUE(Door().GetNotePane()->IsMarkdown());
 }

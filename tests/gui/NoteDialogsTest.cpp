@@ -191,8 +191,8 @@ TEST_F(EditorShortcutsTest, OneDialogIsRaisedAgainAndForgottenWhenClosed)
 {
     CreateFrame();
     wxCommandEvent command(wxEVT_MENU, MainFrame::ID_EDITOR_SHORTCUTS);
-    m_frame->ShowEditorShortcuts(command);
-    wxDialog* dialog = m_frame->GetEditorShortcutsDialog();
+    Door().ShowEditorShortcuts(command);
+    wxDialog* dialog = Door().GetEditorShortcutsDialog();
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->IsShown());
     EXPECT_FALSE(dialog->IsModal());
@@ -227,16 +227,16 @@ TEST_F(EditorShortcutsTest, OneDialogIsRaisedAgainAndForgottenWhenClosed)
     hide->ProcessWindowEvent(toggled);
     EXPECT_EQ(list->GetItemText(1, 0), "Ctrl+Z / Alt+Backspace");
 
-    m_frame->ShowEditorShortcuts(command);
-    EXPECT_EQ(m_frame->GetEditorShortcutsDialog(), dialog) << "a second dialog was opened";
+    Door().ShowEditorShortcuts(command);
+    EXPECT_EQ(Door().GetEditorShortcutsDialog(), dialog) << "a second dialog was opened";
 
     dialog->Close();
     Pump(50);
-    EXPECT_FALSE(m_frame->GetEditorShortcutsDialog());
+    EXPECT_FALSE(Door().GetEditorShortcutsDialog());
 
     // Not while a modal dialog of the commands runs.
-    m_frame->SetModalDialogOpen(true);
-    m_frame->ShowEditorShortcuts(command);
-    EXPECT_FALSE(m_frame->GetEditorShortcutsDialog());
-    m_frame->SetModalDialogOpen(false);
+    Door().SetModalDialogOpen(true);
+    Door().ShowEditorShortcuts(command);
+    EXPECT_FALSE(Door().GetEditorShortcutsDialog());
+    Door().SetModalDialogOpen(false);
 }

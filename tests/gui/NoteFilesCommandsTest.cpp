@@ -19,7 +19,7 @@ protected:
         MainFrameTest::SetUp();
         m_services = GetStoreMarkdownServices();
         SetStoreMarkdownServices(MarkdownServices());
-        MainFrame::SetFileChooserHook(
+        MainFrameTestDoor::SetFileChooserHook(
             [this](const wxString& caption, const wxString& proposed)
             {
                 m_captions.push_back(caption);
@@ -29,7 +29,7 @@ protected:
     }
     void TearDown() override
     {
-        MainFrame::SetFileChooserHook(nullptr);
+        MainFrameTestDoor::SetFileChooserHook(nullptr);
         MainFrameTest::TearDown();
         SetStoreMarkdownServices(m_services);
     }
@@ -44,7 +44,7 @@ protected:
     // name(child,child*,...) with * for Markdown notes.
     std::string Outline(const wxTreeItemId& item)
     {
-        CMyQMTreeCtrl* tree = m_frame->GetNotesTree();
+        CMyQMTreeCtrl* tree = Door().GetNotesTree();
         std::string out = tree->GetItemText(item).utf8_string();
         if (tree->GetItemImage(item) == 1)
             out += "*";
@@ -61,13 +61,13 @@ protected:
 
     void SelectNamed(const wxString& name)
     {
-        CMyQMTreeCtrl* tree = m_frame->GetNotesTree();
+        CMyQMTreeCtrl* tree = Door().GetNotesTree();
         const wxTreeItemId item = FindTreeItemByText(tree, tree->GetRootItem(), name);
         ASSERT_TRUE(item.IsOk()) << name;
         tree->SelectItem(item);
-        m_frame->FlushPendingNoteLoad();
+        Door().FlushPendingNoteLoad();
         Pump(50);
-        ASSERT_EQ(m_frame->GetCurrentNoteId(), tree->GetItemDataID(item));
+        ASSERT_EQ(Door().GetCurrentNoteId(), tree->GetItemDataID(item));
     }
 
     static wxTreeItemId FindTreeItemByText(CMyQMTreeCtrl* tree, const wxTreeItemId& parent,
@@ -104,7 +104,7 @@ TEST_F(NoteFilesCommandsTest, LoadFolderAddsTheBranchAndSaveToFileWritesItsNotes
     TempDir in(true);
     const wxString fixture = CopyImportFixture(in);
     CreateFrame();
-    CMyQMTreeCtrl* tree = m_frame->GetNotesTree();
+    CMyQMTreeCtrl* tree = Door().GetNotesTree();
     const size_t before = tree->GetChildrenCount(tree->GetRootItem(), true);
 
     m_chosen = in.File("Reise");
@@ -148,10 +148,10 @@ TEST_F(NoteFilesCommandsTest, LoadFromFileAddsOrReplacesNotesAndCapturesAppend)
     TempDir in(true);
     const wxString fixture = CopyImportFixture(in);
     CreateFrame();
-    ASSERT_NE(m_frame->GetCurrentNoteId(), 0);
-    ASSERT_TRUE(m_frame->IsNoteEditable());
-    ASSERT_TRUE(m_frame->CanEditCurrentNote());
-    CMyQMTreeCtrl* tree = m_frame->GetNotesTree();
+    ASSERT_NE(Door().GetCurrentNoteId(), 0);
+    ASSERT_TRUE(Door().IsNoteEditable());
+    ASSERT_TRUE(Door().CanEditCurrentNote());
+    CMyQMTreeCtrl* tree = Door().GetNotesTree();
     const size_t before = tree->GetChildrenCount(tree->GetRootItem(), true);
 
     // No: the current note's text is replaced.
@@ -159,11 +159,11 @@ TEST_F(NoteFilesCommandsTest, LoadFromFileAddsOrReplacesNotesAndCapturesAppend)
     m_chosen = in.File("Reise/a.txt");
     Run(wxID_OPEN);
     ASSERT_EQ(m_questions.size(), 1u);
-    EXPECT_EQ(m_frame->GetNotePane()->GetValue(), wxString::FromUTF8("First line\nSecond line \xc3\xa4\n"));
+    EXPECT_EQ(Door().GetNotePane()->GetValue(), wxString::FromUTF8("First line\nSecond line \xc3\xa4\n"));
     EXPECT_EQ(tree->GetChildrenCount(tree->GetRootItem(), true), before);
 
-    m_frame->InsertCapturedText("\r\n--\r\ncaptured\r\n--\r\n");
-    EXPECT_TRUE(m_frame->GetNotePane()->GetValue().EndsWith("\n--\ncaptured\n--\n"));
+    Door().InsertCapturedText("\r\n--\r\ncaptured\r\n--\r\n");
+    EXPECT_TRUE(Door().GetNotePane()->GetValue().EndsWith("\n--\ncaptured\n--\n"));
 
     // Yes: a Markdown file becomes a new note with its image.
     m_answer = wxYES;
@@ -171,7 +171,7 @@ TEST_F(NoteFilesCommandsTest, LoadFromFileAddsOrReplacesNotesAndCapturesAppend)
     Run(wxID_OPEN);
     EXPECT_EQ(tree->GetChildrenCount(tree->GetRootItem(), true), before + 1);
     EXPECT_EQ(tree->GetItemText(tree->GetSelection()), "B");
-    EXPECT_TRUE(m_frame->GetNotePane()->IsMarkdown());
+    EXPECT_TRUE(Door().GetNotePane()->IsMarkdown());
     ASSERT_TRUE(m_frame->SaveNote());
     EXPECT_GT(m_frame->GetStore()->LoadMarkdownImage(kImageId).GetDataLen(), 0u);
 }
@@ -181,11 +181,11 @@ TEST_F(NoteFilesCommandsTest, LoadingAFileOfTheOtherFormatIntoTheNoteChangesTheN
     TempDir in(true);
     const wxString fixture = CopyImportFixture(in);
     CreateFrame();
-    NotePane* pane = m_frame->GetNotePane();
-    const int id = m_frame->GetCurrentNoteId();
+    NotePane* pane = Door().GetNotePane();
+    const int id = Door().GetCurrentNoteId();
     ASSERT_NE(id, 0);
     ASSERT_FALSE(pane->IsMarkdown());
-    CMyQMTreeCtrl* tree = m_frame->GetNotesTree();
+    CMyQMTreeCtrl* tree = Door().GetNotesTree();
     const size_t before = tree->GetChildrenCount(tree->GetRootItem(), true);
     const wxTreeItemId item = tree->GetSelection();
 
@@ -207,7 +207,7 @@ TEST_F(NoteFilesCommandsTest, LoadingAFileOfTheOtherFormatIntoTheNoteChangesTheN
         TypeIntoNote("unsaved edit");
         m_chosen = in.File(wxString("Reise/") + c.file);
         Run(wxID_OPEN);
-        EXPECT_EQ(m_frame->GetCurrentNoteId(), id);
+        EXPECT_EQ(Door().GetCurrentNoteId(), id);
         EXPECT_EQ(pane->IsMarkdown(), c.type == 2);
         EXPECT_EQ(tree->GetItemImage(item) == 1, c.type == 2);
         EXPECT_EQ(pane->GetValue(), wxString::FromUTF8(c.text));
@@ -234,9 +234,9 @@ TEST_F(NoteFilesCommandsTest, AMarkdownFileWhoseImageCannotBeReadStoresNothing)
     std::filesystem::remove_all(P(in.File("Reise/quillmark-images")));
     CreateFrame();
     ASSERT_FALSE(m_frame->GetStore()->LoadMarkdownImage(kImageId).GetDataLen());
-    CMyQMTreeCtrl* tree = m_frame->GetNotesTree();
+    CMyQMTreeCtrl* tree = Door().GetNotesTree();
     const size_t before = tree->GetChildrenCount(tree->GetRootItem(), true);
-    const wxString text = m_frame->GetNotePane()->GetValue();
+    const wxString text = Door().GetNotePane()->GetValue();
     struct Case
     {
         const char* what;
@@ -259,7 +259,7 @@ TEST_F(NoteFilesCommandsTest, AMarkdownFileWhoseImageCannotBeReadStoresNothing)
         EXPECT_TRUE(log.Contains("Could not read Markdown image: " + in.File("Reise/quillmark-images/") +
                                  kImageId + ".png"));
         EXPECT_EQ(tree->GetChildrenCount(tree->GetRootItem(), true), before);
-        EXPECT_EQ(m_frame->GetNotePane()->GetValue(), text);
-        EXPECT_FALSE(m_frame->GetNotePane()->IsMarkdown());
+        EXPECT_EQ(Door().GetNotePane()->GetValue(), text);
+        EXPECT_FALSE(Door().GetNotePane()->IsMarkdown());
     }
 }

@@ -379,7 +379,7 @@ protected:
         ASSERT_GT(id, 0);
         m_config->Write("/Options/LastSelectedNote", id);
         CreateFrame();
-        ASSERT_EQ(m_frame->GetCurrentNoteId(), id);
+        ASSERT_EQ(Door().GetCurrentNoteId(), id);
     }
 
     wxString StoredNoteTextOf(int id)
@@ -403,19 +403,19 @@ TEST_F(PrintCommandsTest, APlainNotePrintsLiterallyAndNothingPrintsWithoutANote)
     ASSERT_GT(id, 0);
     m_config->Write("/Options/LastSelectedNote", id);
     CreateFrame();
-    ASSERT_EQ(m_frame->GetCurrentNoteId(), id);
+    ASSERT_EQ(Door().GetCurrentNoteId(), id);
     const std::string text = RunCommand(wxID_PRINT);
     EXPECT_NE(text.find("Dear <b>reader</b>"), std::string::npos) << text;
     EXPECT_NE(text.find("second line"), std::string::npos) << text;
     EXPECT_EQ(text.find("reader</b> second"), std::string::npos) << "the line break is lost: " << text;
 
-    m_frame->GetNotePane()->GetEditor()->SetText("typed, not yet saved");
+    Door().GetNotePane()->GetEditor()->SetText("typed, not yet saved");
     EXPECT_NE(RunCommand(wxID_PRINT).find("typed, not yet saved"), std::string::npos)
         << "the pane's text is printed";
     EXPECT_EQ(StoredNoteTextOf(id), "typed, not yet saved") << "printing saves the note first";
 
-    m_frame->GetNotesTree()->UnselectAll();
-    m_frame->ClearNotesView();
+    Door().GetNotesTree()->UnselectAll();
+    Door().ClearNotesView();
     EXPECT_EQ(RunCommand(wxID_PRINT), "(nothing printed)");
     EXPECT_EQ(RunCommand(wxID_PREVIEW), "(nothing printed)");
 }
@@ -423,7 +423,7 @@ TEST_F(PrintCommandsTest, APlainNotePrintsLiterallyAndNothingPrintsWithoutANote)
 TEST_F(PrintCommandsTest, APreviewOfAMarkdownNoteRendersItsPagesWithAnUnsavedImage)
 {
     ASSERT_NO_FATAL_FAILURE(StartOnNewNote("Markdown", "# Title\n\nSome *Markdown* text.\n", 2));
-    NotePane* pane = m_frame->GetNotePane();
+    NotePane* pane = Door().GetNotePane();
     ASSERT_TRUE(pane->IsMarkdown());
     // A pasted image lives only in the pane until the note is saved.
     pane->SetPreviewMode(false);
@@ -496,10 +496,10 @@ TEST_F(PrintCommandsTest, EveryJobOffersAllPagesAndPrintsThePagesOfThePreview)
     int job = 0;
     for (const int id : {markdownId, plainId})
     {
-        if (m_frame->GetCurrentNoteId() != id)
-            m_frame->GetNotesTree()->SelectItem(m_frame->GetNotesTree()->FindItemByID(id));
+        if (Door().GetCurrentNoteId() != id)
+            Door().GetNotesTree()->SelectItem(Door().GetNotesTree()->FindItemByID(id));
         Pump(100);
-        ASSERT_EQ(m_frame->GetCurrentNoteId(), id);
+        ASSERT_EQ(Door().GetCurrentNoteId(), id);
         wxCommandEvent preview(wxEVT_MENU, wxID_PREVIEW);
         m_frame->ProcessWindowEvent(preview);
         const int previewPages = PagesOfOpenPreview();
@@ -900,10 +900,10 @@ TEST_F(PrintCommandsTest, ANoteWiderThanThePageAsksBeforeItIsPrintedCutOff)
     for (const auto& c : cases)
     {
         const std::string what = std::to_string(c.id) + (c.ok ? " answered OK" : " answered Cancel");
-        if (m_frame->GetCurrentNoteId() != c.id)
-            m_frame->GetNotesTree()->SelectItem(m_frame->GetNotesTree()->FindItemByID(c.id));
+        if (Door().GetCurrentNoteId() != c.id)
+            Door().GetNotesTree()->SelectItem(Door().GetNotesTree()->FindItemByID(c.id));
         Pump(100);
-        ASSERT_EQ(m_frame->GetCurrentNoteId(), c.id);
+        ASSERT_EQ(Door().GetCurrentNoteId(), c.id);
         MessageBoxWatch watch(c.ok);
         wxCommandEvent print(wxEVT_MENU, wxID_PRINT);
         m_frame->ProcessWindowEvent(print);

@@ -67,7 +67,7 @@ TEST_F(PortalHotKeyTest, ActivatedTogglesTheWindowAndAChangedKeyIsBoundAnew)
     m_config->Write("/Options/HotKey", static_cast<long>('J'));
     m_config->Write("/Options/HotKeyVK", 6L); // Ctrl+Alt
     CreateFrame();
-    ASSERT_TRUE(m_frame->GetHotKeyManager().UsesDesktopService()) << "the portal was not found";
+    ASSERT_TRUE(Door().GetHotKeyManager().UsesDesktopService()) << "the portal was not found";
     ASSERT_TRUE(WaitForBinding(portal, "CTRL+ALT+j")) << portal.Backend("Bound");
     ASSERT_TRUE(ShowActive()) << "the window manager did not activate the window";
     for (int round = 0; round < 2; ++round)
@@ -111,7 +111,7 @@ TEST_F(PortalHotKeyTest, TapGesturesAreOffInAWaylandSession)
     ASSERT_TRUE(portal.IsOk()) << portal.Failure();
     TestSupport::ScopedEnvironment wayland("XDG_SESSION_TYPE", "wayland");
     CreateFrame();
-    HotKeyManager& manager = m_frame->GetHotKeyManager();
+    HotKeyManager& manager = Door().GetHotKeyManager();
     // A stored gesture binds nothing and refuses nothing.
     ASSERT_TRUE(manager.Register(m_frame, HotKey{0xA2, 0, 2, 0}));
     EXPECT_FALSE(manager.IsRawInputRegistered());

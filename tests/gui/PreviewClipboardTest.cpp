@@ -97,7 +97,7 @@ protected:
     MarkdownPreview* ShowPreview()
     {
         CreateFrame();
-        EXPECT_GT(m_frame->GetCurrentNoteId(), 0);
+        EXPECT_GT(Door().GetCurrentNoteId(), 0);
         wxCommandEvent format(wxEVT_MENU, MainFrame::ID_FORMAT_MARKDOWN);
         m_frame->ProcessWindowEvent(format);
         TypeIntoNote("alphaword betaword gammaword\n\nsecondline");
@@ -105,7 +105,7 @@ protected:
         m_frame->ShowMainWindow();
         EXPECT_TRUE(PumpUntil([this] { return XTestInput::IsDesktopActive(m_frame); }, 60000))
             << "the window manager did not activate the window";
-        NotePane* pane = m_frame->GetNotePane();
+        NotePane* pane = Door().GetNotePane();
         pane->SetPreviewMode(true);
         Pump(200);
         return pane->GetPreview();

@@ -35,7 +35,7 @@ class QuickStartTest : public WizardsTest
 protected:
     bool TreeOnRight() const
     {
-        return m_frame->GetPaneManager().GetPane("NotesTree").dock_direction == wxAUI_DOCK_RIGHT;
+        return Door().GetPaneManager().GetPane("NotesTree").dock_direction == wxAUI_DOCK_RIGHT;
     }
 
     void SetUp() override
@@ -206,7 +206,7 @@ TEST_F(QuickStartTest, ANewThemeRestartsWithTheOptionsWrittenAndResumesOnTheFirs
                       EXPECT_EQ(wizard.GetStep(), 0);
                       return wizard.GetReturnCode();
                   }});
-    m_frame->ShowQuickStart();
+    Door().ShowQuickStart();
     ASSERT_EQ(m_restart.calls, 1);
     EXPECT_TRUE(m_restart.resume) << "the restart does not resume the Quick Start";
     EXPECT_EQ(m_restart.theme, 2);
@@ -215,7 +215,8 @@ TEST_F(QuickStartTest, ANewThemeRestartsWithTheOptionsWrittenAndResumesOnTheFirs
 
     // The restarted program: dark is in effect, so Next moves on.
     m_restart = RestartRequest();
-    const MainFrame::StartupDialogs resumed = MainFrame::PlanStartupDialogs(false, true, "4.83", "4.83");
+    const MainFrame::StartupDialogs resumed =
+        MainFrameTestDoor::PlanStartupDialogs(false, true, "4.83", "4.83");
     EXPECT_TRUE(resumed.quickStart);
     QuickStartWizard wizard(m_frame, InEffect(2));
     EXPECT_EQ(wizard.GetStep(), 0);
@@ -255,7 +256,7 @@ TEST_F(QuickStartTest, ALanguageChangeWhoseRestartIsRefusedRestoresTheKeysAndSho
                       firstStepShown += dynamic_cast<QuickStartWizard&>(dialog).GetStep() == 0;
                       return static_cast<int>(wxID_CANCEL);
                   }});
-    m_frame->ShowQuickStart();
+    Door().ShowQuickStart();
     CLocalizationHelper::SetProgramFolder(wxString());
     EXPECT_EQ(m_restart.calls, 1);
     EXPECT_EQ(m_runCount, 2u) << "a refused restart must show the wizard again";
@@ -263,7 +264,7 @@ TEST_F(QuickStartTest, ALanguageChangeWhoseRestartIsRefusedRestoresTheKeysAndSho
     EXPECT_FALSE(m_config->HasEntry("/Options/Localization/LanguageStr")) << "a missing key came back";
     EXPECT_FALSE(m_config->HasEntry("/Options/CustomTheme"));
     EXPECT_EQ(m_config->ReadLong("/Options/Theme", -1), 0);
-    EXPECT_FALSE(m_frame->IsModalDialogOpen());
+    EXPECT_FALSE(Door().IsModalDialogOpen());
 }
 
 TEST_F(QuickStartTest, TheStartUpPlanShowsWhatsNewOnlyForANewerVersionAndNeverOnTheFirstRun)
@@ -285,7 +286,7 @@ TEST_F(QuickStartTest, TheStartUpPlanShowsWhatsNewOnlyForANewerVersionAndNeverOn
     for (const Case& c : cases)
     {
         const MainFrame::StartupDialogs plan =
-            MainFrame::PlanStartupDialogs(c.firstRun, c.resume, c.stored, "4.83");
+            MainFrameTestDoor::PlanStartupDialogs(c.firstRun, c.resume, c.stored, "4.83");
         EXPECT_EQ(plan.quickStart, c.quickStart) << c.firstRun << c.resume << c.stored;
         EXPECT_EQ(plan.whatsNew, c.whatsNew) << c.firstRun << c.resume << c.stored;
     }
@@ -318,7 +319,7 @@ TEST_F(QuickStartTest, WhatsNewRecordsTheRunningVersionAndWritesTheImagesChoiceO
                           Click(Find<wxButton>(dialog, "WhatsNewContinue"));
                           return whatsNew.GetReturnCode();
                       }});
-        m_frame->ShowWhatsNew();
+        Door().ShowWhatsNew();
         EXPECT_EQ(m_runCount, 1u);
         EXPECT_EQ(m_config->ReadLong("/Options/MarkdownExternalImages", -1), c.stored);
         EXPECT_EQ(m_config->Read("/updates/WhatsNewVersion"), kQuillmarkVersion);
@@ -344,7 +345,7 @@ TEST_F(QuickStartTest, AnExitWhileTheWizardRunsEndsItFirstAndThenTheWindow)
                       aliveDuringWizard = static_cast<bool>(m_frame);
                       return static_cast<int>(wxID_APPLY);
                   }});
-    m_frame->ShowQuickStart();
+    Door().ShowQuickStart();
     EXPECT_TRUE(aliveDuringWizard);
     EXPECT_EQ(m_restart.calls, 0) << "an ending window must not ask for a restart";
     EXPECT_TRUE(WaitUntilGone()) << "the window was not destroyed after the wizard";
@@ -360,7 +361,7 @@ TEST_F(QuickStartTest, WhileThePasswordDialogWaitsTheStartUpDialogsRunAfterTheDa
     }
     m_config->Write("/updates/WhatsNewVersion", "4.0");
     CreateFrame();
-    PasswordDlg* password = m_frame->GetPasswordDialog();
+    PasswordDlg* password = Door().GetPasswordDialog();
     ASSERT_TRUE(password);
     std::vector<wxString> shown;
     auto record = [&](wxDialog& dialog)
@@ -376,7 +377,7 @@ TEST_F(QuickStartTest, WhileThePasswordDialogWaitsTheStartUpDialogsRunAfterTheDa
     password->GetPasswordField()->ChangeValue("s3cret");
     password->SubmitPassword();
     Pump(100);
-    ASSERT_FALSE(m_frame->GetPasswordDialog());
+    ASSERT_FALSE(Door().GetPasswordDialog());
     EXPECT_EQ(shown, (std::vector<wxString>{"QuickStartWizard", "WhatsNewDialog"}));
     EXPECT_EQ(m_config->Read("/updates/WhatsNewVersion"), kQuillmarkVersion);
 }

@@ -46,7 +46,7 @@ void Touch(const wxString& path)
 class RestoreWizardTest : public WizardsTest
 {
 protected:
-    wxString CurrentText() { return m_frame->GetNotePane()->GetValue(); }
+    wxString CurrentText() { return Door().GetNotePane()->GetValue(); }
 
     void SetNoteText(const wxString& text)
     {
@@ -65,7 +65,7 @@ TEST_F(RestoreWizardTest, AListedBackupReplacesTheWorkingDatabaseWithOrWithoutAS
         CreateFrame();
         wxFileName::Rmdir(BackupFolder(), wxPATH_RMDIR_RECURSIVE);
         SetNoteText("as in the backup");
-        ASSERT_TRUE(m_frame->BackupDatabaseFile(false));
+        ASSERT_TRUE(Door().BackupDatabaseFile(false));
         const std::vector<wxString> before = FilesIn(BackupFolder());
         ASSERT_EQ(before.size(), 1u);
         SetNoteText("changed after the backup");
@@ -108,7 +108,7 @@ TEST_F(RestoreWizardTest, ASuccessfulRestoreEndsTheRunningWizard)
 {
     CreateFrame();
     SetNoteText("as in the backup");
-    ASSERT_TRUE(m_frame->BackupDatabaseFile(false));
+    ASSERT_TRUE(Door().BackupDatabaseFile(false));
     SetNoteText("changed after the backup");
     bool stillOpen = false;
     int code = wxID_NONE;
@@ -226,7 +226,7 @@ TEST_F(RestoreWizardTest, ARefusedRestoreLeavesTheWizardOpenWithItsChoiceAndTheO
 {
     CreateFrame();
     SetNoteText("ours");
-    ASSERT_TRUE(m_frame->BackupDatabaseFile(false));
+    ASSERT_TRUE(Door().BackupDatabaseFile(false));
     {
         MyDataProvider outside;
         ASSERT_EQ(outside.OpenDatabase(GetAppContext().databasePath, wxEmptyString, false, true),

@@ -12,7 +12,7 @@ class WizardsTest : public MainFrameTest
 protected:
     void TearDown() override
     {
-        MainFrame::SetWizardHook(nullptr);
+        MainFrameTestDoor::SetWizardHook(nullptr);
         MainFrameTest::TearDown();
     }
 
@@ -21,11 +21,11 @@ protected:
     {
         m_runs = std::move(runs);
         m_runCount = 0;
-        MainFrame::SetWizardHook(
+        MainFrameTestDoor::SetWizardHook(
             [this](wxDialog& dialog)
             {
                 const size_t index = m_runCount++;
-                EXPECT_TRUE(m_frame->IsModalDialogOpen()) << "the modal flag is not set around the wizard";
+                EXPECT_TRUE(Door().IsModalDialogOpen()) << "the modal flag is not set around the wizard";
                 return index < m_runs.size() ? m_runs[index](dialog) : static_cast<int>(wxID_CANCEL);
             });
     }

@@ -1,4 +1,5 @@
 #include "app/WebLinks.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -58,4 +59,34 @@ TEST(WebLinks, UsageQueryJoinsTheLink)
     EXPECT_TRUE(WebLinks::IsHttpAddress(WebLinks::kHomePage));
     EXPECT_TRUE(WebLinks::IsHttpAddress(WebLinks::kContactPage));
     EXPECT_TRUE(WebLinks::IsHttpAddress(WebLinks::kSocialPage));
+}
+
+TEST(WebLinks, RussianSpeakingUsersGetTheRussianPages)
+{
+    const struct
+    {
+        const char* variable;
+        const char* value;
+        bool russian;
+    } cases[] = {{"LANG", "ru_RU.UTF-8", true},        {"LANG", "uk_UA.UTF-8", true},
+                 {"LC_MESSAGES", "be_BY.UTF-8", true}, {"LC_ALL", "uz_UZ@cyrillic", true},
+                 {"LANGUAGE", "de:ru", true},          {"LANG", "de_DE.UTF-8", false},
+                 {"LANGUAGE", "en_US:en", false},      {"LANG", "rue_UA", false},
+                 {"LANG", "C.UTF-8", false},           {"LANG", "", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
+        auto value = [&c](const char* variable)
+        { return std::string(variable) == c.variable ? c.value : ""; };
+        TestSupport::ScopedEnvironment language("LANGUAGE", value("LANGUAGE"));
+        TestSupport::ScopedEnvironment all("LC_ALL", value("LC_ALL"));
+        TestSupport::ScopedEnvironment messages("LC_MESSAGES", value("LC_MESSAGES"));
+        TestSupport::ScopedEnvironment lang("LANG", value("LANG"));
+        const WebLinks::WebPages pages = WebLinks::ChooseWebPages();
+        EXPECT_EQ(pages.home, c.russian ? WebLinks::kHomePageRussian : WebLinks::kHomePage);
+        EXPECT_EQ(pages.contact, c.russian ? WebLinks::kContactPageRussian : WebLinks::kContactPage);
+        EXPECT_EQ(pages.clipboardManager,
+                  c.russian ? WebLinks::kClipboardManagerPageRussian : WebLinks::kClipboardManagerPage);
+        EXPECT_EQ(pages.social, WebLinks::kSocialPage);
+    }
 }

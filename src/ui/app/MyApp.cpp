@@ -137,8 +137,8 @@ bool MyApp::OnInit()
 
     wxConfigBase* config = wxConfigBase::Get();
     const UsageStatistics stats = UpdateStatistics(*config, std::time(nullptr));
-    m_usageQuery = stats.query;
     context.usageQuery = stats.query;
+    context.webPages = WebLinks::ChooseWebPages();
     context.firstRun = stats.runs == 1;
     context.requestRestart = [this](bool resume) { return RequestRestart(resume); };
 
@@ -199,9 +199,9 @@ void MyApp::PreparePaths()
     ToolbarIcons::SetClassicIconArchive(context.programFolder + "resource.bin");
     CreateConfig();
 
-    m_startupAppearance = static_cast<unsigned int>(GetThemeAppearance());
-    RequestThemeAppearance(static_cast<int>(m_startupAppearance));
-    GetAppContext().startupAppearance = static_cast<int>(m_startupAppearance);
+    const auto startupAppearance = static_cast<unsigned int>(GetThemeAppearance());
+    RequestThemeAppearance(static_cast<int>(startupAppearance));
+    GetAppContext().startupAppearance = static_cast<int>(startupAppearance);
     UpdateThemeColours();
     GtkWidgets::ShowMenuImages();
 
@@ -319,48 +319,6 @@ bool MyApp::RequestRestart(bool resumeQuickStart)
     m_restartRequested = true;
     m_resumeQuickStartAfterRestart = resumeQuickStart;
     return true;
-}
-
-bool MyApp::RestartForAppearance(wxWindow* parent)
-{
-    if (MainFrame* frame = MainWindow())
-        return frame->AskRestartForAppearance();
-    if (wxMessageBox(MainFrame::GetAppearanceRestartQuestion(), GetAppName(),
-                     wxOK | wxCANCEL | wxICON_INFORMATION, parent) != wxOK)
-        return false;
-    return RequestRestart(false);
-}
-
-wxString MyApp::ToPortablePath(const wxString& path) const
-{
-    const AppContext& context = GetAppContext();
-    return ::ToPortablePath(path, context.programFolder, context.portable);
-}
-
-wxString MyApp::FromPortablePath(const wxString& path) const
-{
-    const AppContext& context = GetAppContext();
-    return NormalizeDatabasePath(path, context.portable ? context.programFolder : wxString());
-}
-
-const wxString& MyApp::GetDataFolder() const
-{
-    return GetAppContext().dataFolder;
-}
-
-const wxString& MyApp::GetProgramFolder() const
-{
-    return GetAppContext().programFolder;
-}
-
-bool MyApp::IsPortable() const
-{
-    return GetAppContext().portable;
-}
-
-bool MyApp::IsRestarted() const
-{
-    return GetAppContext().restarted;
 }
 
 void MyApp::OnFatalException()

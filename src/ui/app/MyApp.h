@@ -28,17 +28,6 @@ public:
     int FilterEvent(wxEvent& event) override;
 
     bool RequestRestart(bool resumeQuickStart);
-    bool RestartForAppearance(wxWindow* parent);
-    wxString ToPortablePath(const wxString& path) const;
-    wxString FromPortablePath(const wxString& path) const;
-
-    const wxString& GetDataFolder() const;
-    const wxString& GetProgramFolder() const;
-    bool IsPortable() const;
-    bool IsRestarted() const;
-    const wxString& GetUsageQuery() const { return m_usageQuery; }
-    CLocalizationHelper* GetLocalizationHelper() const { return m_localization.get(); }
-    SingleInstance* GetSingleInstance() const { return m_instance.get(); }
 
 private:
     void PreparePaths();
@@ -50,8 +39,6 @@ private:
     // The main window, or null before it is made and after it is gone.
     MainFrame* MainWindow() const;
 
-    wxString m_usageQuery;
-    unsigned int m_startupAppearance = 0;
     bool m_restartRequested = false;
     bool m_resumeQuickStart = false;
     bool m_resumeQuickStartAfterRestart = false;

@@ -2,7 +2,6 @@
 
 #include "app/AppContext.h"
 #include "app/AppStartup.h"
-#include "app/WebLinks.h"
 #include "appearance/InterfaceScale.h"
 #include "store/MyDataProvider.h"
 #include "text/InterfaceDates.h"
@@ -70,22 +69,22 @@ wxString AboutDlg::ReleaseDateText()
 
 wxString AboutDlg::HomePageAddress()
 {
-    return WebLinks::kHomePage;
+    return GetAppContext().webPages.home;
 }
 
 wxString AboutDlg::ContactPageAddress()
 {
-    return WebLinks::kContactPage;
+    return GetAppContext().webPages.contact;
 }
 
 wxString AboutDlg::SocialPageAddress()
 {
-    return WebLinks::kSocialPage;
+    return GetAppContext().webPages.social;
 }
 
 wxString AboutDlg::ClipboardManagerAddress()
 {
-    return WebLinks::kClipboardManagerPage;
+    return GetAppContext().webPages.clipboardManager;
 }
 
 wxString AboutDlg::GetVersionInformation(std::optional<int64_t> notes)

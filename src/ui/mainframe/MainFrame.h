@@ -171,19 +171,98 @@ public:
         using wxAuiManager::Repaint;
     };
 
+    // Questions and messages go through this when set (tests answer them).
+    using MessageBoxHook = std::function<int(const wxString& message, const wxString& caption, long style)>;
+
+    // The modal dialogs of the note commands (New note, Sort options, Rename)
+    // go through this when set; it returns the dialog's result.
+    using NoteDialogHook = std::function<int(wxDialog& dialog)>;
+
+    // Answers the spelling-languages dialog in tests: gets the choices and the
+    // initial selection, returns the chosen indices or nothing for Cancel.
+    using SpellingDialogHook = std::function<std::optional<std::vector<int>>(
+        const wxArrayString& choices, const std::vector<int>& initial)>;
+
+    // Asked instead of the progress dialog of a long search (tests cancel
+    // with it): notes read, notes in all; false cancels.
+    using SearchProgressHook = std::function<bool(size_t done, size_t total)>;
+
+    // File and folder choices come from this when set (tests): it gets the
+    // dialog's caption and the proposed name and returns the path, empty for Cancel.
+    using FileChooserHook = std::function<wxString(const wxString& caption, const wxString& proposed)>;
+
+    // Password prompts go through this when set (tests answer them); nothing
+    // means Cancel.
+    using PasswordPromptHook = std::function<std::optional<wxString>(const wxString& message)>;
+
+    // Test seams: the choice between databases (the chosen row, or -1 for
+    // Cancel), password prompts (nothing for Cancel), and a call on the worker
+    // thread before each read of the folder with the time the window waits for
+    // a read it needs at once ("Sync now", loading).
+    using SyncChoiceHook = std::function<int(const wxArrayString& rows)>;
+
+    using SyncPasswordHook = std::function<std::optional<wxString>(const wxString& prompt)>;
+
+    // Tests answer the settings dialog instead of its modal loop.
+    using OptionsDialogHook = std::function<int(class COptionsDlg& dialog)>;
+
+    // The start-up dialogs: the Quick Start on the first run or when resumed
+    // after its restart, then What's new when the running version is newer
+    // than the stored one (never on the first run).
+    struct StartupDialogs
+    {
+        bool quickStart = false;
+        bool whatsNew = false;
+    };
+
+    // Runs a wizard modally, or through the hook when one is set (tests).
+    using WizardHook = std::function<int(wxDialog& dialog)>;
+
     MainFrame();
     ~MainFrame() override;
 
+private:
+    // The topics' own state.
+    struct NoteSelection; // MainFrameNoteSelection.h
+    struct DatabaseState; // MainFrameDatabaseState.h
+    struct OptionState;   // MainFrameOptionState.h
+    struct SearchState;   // MainFrameSearchState.h
+    struct SyncRuntime;   // MainFrameSyncRuntime.h
+
+    // MainFrame.cpp: the window, its panes and menus, the options read at start and the notifications
+public:
     bool Create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                 const wxSize& size, long style);
     // The running program's single-instance lock, which moves with a database
     // switch; set before Create. None in tests.
     void SetSingleInstance(SingleInstance* instance) { m_singleInstance = instance; }
     void InitDialog() override;
+    bool IsWindowCreated() const { return m_windowCreated; }
+    void ShowNoteStatus(const wxString& text) override;
 
-    // Showing, hiding and leaving.
-    void ToggleMainWindow(int virtualKey);
-    void MinimizeToTray();
+private:
+    // A desktop notification in one of two slots, replacing the slot's earlier
+    // one; a click on it shows the main window.
+    void ShowNotification(int slot, const wxString& message, int flags);
+    AppUpdater* GetUpdater() const { return m_updater; }
+    PaneManager& GetPaneManager() { return m_paneManager; }
+    CMyQMTreeCtrl* GetNotesTree() const { return m_notesTree; }
+    NotePane* GetNotePane() const { return m_notePane; }
+    void CreatePanes();
+    void CreateNotePane(bool wordWrap);
+    void CreateMenus();
+    void InitOptions();
+    // Whether this start keeps the window out of sight (/Options/MinimizeOnRun,
+    // except after a restart and on the first run).
+    static bool StartsMinimized();
+    void OnCheckForUpdatesClick(wxCommandEvent& event);
+    void OnPaint(wxPaintEvent& event);
+    // Hands the spelling settings to the note pane.
+    void ApplySpellingOptions();
+
+    // MainFrameVisibility.cpp: showing, hiding and leaving the window, the tray icon, questions to the user
+    // and the requests of other processes
+public:
     bool IsIdle() const override;
     bool ExitApplication(bool force) override;
     // The forced exit of the end of the session and of another instance's
@@ -191,36 +270,61 @@ public:
     // saved and the program ends from the main loop.
     void ExitAfterModalLoops();
     void ShowMainWindow() override;
-    // Shows the window in front, presented with the desktop's activation token when given.
-    void ActivateMainWindow(const std::string& activationToken);
     void ShowFromTray() override;
     void OnTrayPointerMoved() override;
     int ChooseFromTrayMenu(wxMenu& menu) override;
     void UseActivationToken(const std::string& token) override;
     void UpdateTrayIcon(bool show, bool consultSetting) override;
     void ApplyMinimizeOnClose(bool value) override;
-    // A desktop notification in one of two slots, replacing the slot's earlier
-    // one; a click on it shows the main window.
-    void ShowNotification(int slot, const wxString& message, int flags);
     bool SaveAllForRestart();
-    bool ExitForUpdate();
     // A request of a second start or of the update helper; false refuses it.
     // A Show request may carry the desktop's activation token of the second start.
     bool HandleHandOverRequest(HandOverRequest request, const std::string& activationToken = {});
+    // A message box of the main window, through the hook when one is set.
+    int ShowMessageBox(const wxString& message, const wxString& caption, long style) override
+    {
+        return AskUser(message, caption, style);
+    }
 
-    // Notes.
+private:
+    void ToggleMainWindow(int virtualKey);
+    void MinimizeToTray();
+    // Shows the window in front, presented with the desktop's activation token when given.
+    void ActivateMainWindow(const std::string& activationToken);
+    bool ExitForUpdate();
+    void SetTrayHoverWindow(wxWindow* window) { m_trayHoverWindow = window; }
+    static void SetMessageBoxHook(MessageBoxHook hook);
+    // Whether the desktop shows tray icons; tests may decide it.
+    static void SetTrayAvailableForTesting(std::optional<bool> available);
+    static bool IsTrayAvailable();
+    void HideWindow();
+    bool CanHideToTray() const;
+    int AskUser(const wxString& message, const wxString& caption, long style, const wxString& yesLabel = {},
+                const wxString& noLabel = {});
+    void OnClose(wxCloseEvent& event);
+    void OnIconize(wxIconizeEvent& event);
+    void OnHotKey(wxCommandEvent& event);
+    void OnMinimizeToTrayClick(wxCommandEvent& event);
+    void OnExitClick(wxCommandEvent& event);
+    void OnForcedExit(wxCommandEvent& event);
+    void OnAlwaysOnTopClick(wxCommandEvent& event);
+
+    // MainFrameLayout.cpp: the layout file and the state kept between runs
+public:
+    void SaveState();
+
+private:
+    void LoadLayout();
+    void SaveLayout();
+    void SaveOptions();
+    void OnPaneClose(wxAuiManagerEvent& event);
+
+    // MainFrameDatabase.cpp: opening, closing, finishing the load of and reloading the working database
+public:
+    MyDataProvider* GetStore() const override { return m_store.get(); }
+
+private:
     void LoadDatabase(const wxString& password);
-    void LoadSelectedNote(bool reload);
-    bool SaveNote() override;
-    bool SaveAll(bool force);
-    int SaveDatabaseNow();
-    // Saving (MainFrameSaving.cpp).
-    int AutoSave(bool quiet);
-    bool SaveCurrentNoteTo(MyDataProvider& target);
-    void ApplySaveInterval(int minutes) override;
-    int GetSaveIntervalMinutes() const override;
-    bool IsSaveRetryPending() const { return m_saveRetryTimer.IsRunning(); }
-    // The working database (MainFrameDatabase.cpp) and its backups (MainFrameBackup.cpp).
     bool CloseDatabase();
     void ClearNotesView();
     void SelectAfterLoad(bool noShow);
@@ -229,50 +333,192 @@ public:
     std::unique_ptr<MyDataProvider> OpenDatabaseSnapshot(const wxString& path, bool createIfMissing,
                                                          bool interactive);
     void ReloadDatabase();
+    PasswordDlg* GetPasswordDialog() const;
+    void OnReloadDBClick(wxCommandEvent& event);
+    void OnLockDBClick(wxCommandEvent& event);
+    void ReleasePasswordDialog();
+    void UpdateTitleAndLock();
+    // Says once per file and run which objects of other programs the working database holds.
+    void ReportForeignSchemaObjects();
+
+    // MainFrameDatabaseReplace.cpp: the working database's contents replaced by another file
+private:
+    // Logs why the working database could not be reopened after a failed
+    // file replacement.
+    void ShowDatabaseRecoveryError();
+    // Puts the contents of source in place of the working database, whose path
+    // stays. expected: source must still have exactly this identity, and an
+    // outside change of the working file refuses silently (replicas); without
+    // it the user is asked about such a change. knownPassword is tried first.
+    // True when the working database now holds source's contents, is open and
+    // the window was rebuilt (visibility unchanged). Never throws.
+    bool RestoreDatabaseFile(const wxString& source, bool backupFirst, const FileIdentity* expected,
+                             bool interactive, const wxString* knownPassword);
+    // Opens a database copy read-only and validates it; the password that
+    // worked, or nothing (logged, or the user cancelled).
+    std::optional<wxString> CheckDatabaseSnapshot(const wxString& path, bool interactive,
+                                                  const wxString* knownPassword);
+
+    // MainFrameDatabaseSwitch.cpp: another file made the working database
+private:
+    // A new "S&witch database" submenu (the chooser and the recent databases)
+    // for the caller to attach; after every switch the last one made is
+    // rebuilt in place.
+    wxMenu* CreateSwitchDatabaseMenu();
+    // Makes the file at path the working database. mode 0 opens it (created
+    // when missing), 1 replaces it with a copy of the working database after
+    // saving the note, 2 the same copy with the unsaved text written only into
+    // the copy.
+    bool SwitchDatabaseTo(const wxString& path, int mode);
+    bool SwitchDatabase(const wxString& path, bool copyWorking)
+    {
+        return SwitchDatabaseTo(path, copyWorking ? 1 : 0);
+    }
+    void OnChooseDatabaseClick(wxCommandEvent& event);
+    void OnRecentDatabaseClick(wxCommandEvent& event);
+    void SwitchFromPasswordDialog();
+    void FillSwitchDatabaseMenu(wxMenu* menu);
+
+    // MainFrameDatabaseCommands.cpp: the password, unused images, the backup folder and what waits for the
+    // next load
+private:
+    // The set-password dialog, then the lock when it ended with OK.
+    void SetDatabasePassword();
+    // True when the database has no password, is not open, or the user typed it.
+    bool AskDatabasePassword();
+    // The question about a backup folder over its size limit, when the backup
+    // timer found it so; clears the finding.
+    void OfferBackupFolderCleanup();
+    // Creates the backup folder and opens it with the desktop's handler.
+    void OpenBackupFolder();
+    // Quick Start and What's new asked for while the password dialog waits run
+    // after the next successful load.
+    void DeferUntilLoaded(bool quickStart, bool whatsNew);
+    static void SetPasswordPromptHook(PasswordPromptHook hook);
+    void OnSetPasswordClick(wxCommandEvent& event);
+    void OnCheckImagesClick(wxCommandEvent& event);
+    void OnUpdateCheckImages(wxUpdateUIEvent& event);
+    void OnOpenBackupFolderClick(wxCommandEvent& event);
+    std::optional<wxString> AskPassword(const wxString& message);
+
+    // MainFrameBackup.cpp: backups of the working database
+private:
     // savedAs, when given, receives the backup file's path.
     bool BackupDatabaseFile(bool showMessage, wxString* savedAs = nullptr);
     bool BackupExternalDatabase(const wxString& path, const FileIdentity& expected,
                                 wxString* savedAs = nullptr);
-    bool CompactDatabase(bool contentChanged, wxString& errorText);
     bool IsBackupFolderOverLimit() const;
-    PasswordDlg* GetPasswordDialog() const;
-    // Selection (MainFrameSelection.cpp).
+    void OnBackupTimer(wxTimerEvent& event);
+    void OnBackupNowClick(wxCommandEvent& event);
+    // The backup folder (setting, else "backup" beside the database or, in
+    // portable mode, in the program folder), ending with a separator.
+    static wxString GetBackupFolderPath();
+    // Total bytes below the backup folder; nothing when unreadable or missing.
+    static std::optional<uint64_t> MeasureBackupFolder();
+
+    // MainFrameCompaction.cpp: compaction of the working database
+private:
+    bool CompactDatabase(bool contentChanged, wxString& errorText);
+
+    // MainFrameLeftovers.cpp: what the start-up cleanup left to the user
+public:
+    // Asks about what the start-up cleanup left to the user.
+    void AskAboutLeftovers(const wxString& unreadableRecord);
+
+    // MainFrameSaving.cpp: the note written into the working database: autosave, retry, the save before
+    // other operations
+public:
+    bool SaveNote() override;
+    bool SaveAll(bool force);
+    void ApplySaveInterval(int minutes) override;
+    int GetSaveIntervalMinutes() const override;
+
+private:
+    int SaveDatabaseNow();
+    int AutoSave(bool quiet);
+    bool SaveCurrentNoteTo(MyDataProvider& target);
+    bool IsSaveRetryPending() const { return m_saveRetryTimer.IsRunning(); }
+    int SaveCurrentNote(bool quietWhenBusy);
+    void OnAutoSaveTimer(wxTimerEvent& event);
+    void OnDelayedSaveTimer(wxTimerEvent& event);
+    void OnSaveDBClick(wxCommandEvent& event);
+    void OnUpdateSaveDB(wxUpdateUIEvent& event);
+
+    // MainFrameSelection.cpp: the selection in the notes tree and the delayed note load
+private:
+    void LoadSelectedNote(bool reload);
     void FlushPendingNoteLoad();
     bool IsNoteLoadPending() const;
-
-    // Layout and state.
-    void LoadLayout();
-    void SaveLayout();
-    void SaveOptions();
-    void SaveState();
-
-    void SetTrayHoverWindow(wxWindow* window) { m_trayHoverWindow = window; }
-    AppUpdater* GetUpdater() const { return m_updater; }
-    int GetToolbarSetting() const override;
-    bool IsWindowCreated() const { return m_windowCreated; }
-
-    PaneManager& GetPaneManager() { return m_paneManager; }
-    CMyQMTreeCtrl* GetNotesTree() const { return m_notesTree; }
-    NotePane* GetNotePane() const { return m_notePane; }
-    MyDataProvider* GetStore() const override { return m_store.get(); }
-    CTrayIcon* GetTrayIcon() const { return m_trayIcon.get(); }
-    StatusNotifierTray* GetStatusNotifierTray() const { return m_statusNotifier.get(); }
     int GetCurrentNoteId() const;
+    void OnNoteLoadTimer(wxTimerEvent& event);
+    void OnTreeKeyDown(wxKeyEvent& event);
+    void OnTreeSelChanging(wxTreeEvent& event);
+    void OnTreeSelChanged(wxTreeEvent& event);
 
-    // The note pane's requests.
-    bool OpenInBrowser(const wxString& link) override;
-    void ShowNoteStatus(const wxString& text) override;
+    // MainFrameCommands.cpp: menus, the note toolbar, menu accelerators and the switches of the commands
+private:
+    wxMenu* CreateMarkdownMenu();
+    void OnTreeItemMenu(wxTreeEvent& event);
+    void OnWordWrapClick(wxCommandEvent& event);
+    // Rebuilds the note toolbar's tools (the first call creates it and its pane).
+    void CreateNoteToolbar();
+    void AddToolbarTool(int id, const wxString& iconName, const wxString& tooltip, wxItemKind kind);
+    // Enables the Markdown tools and sets the preview toggle for the current note.
+    void UpdateMarkdownToolbar();
+    void SetMenuIcons();
+    void LoadHotKeyAppsFilter();
+    void SetWordWrap(bool wrap);
+    wxAuiToolBar* GetNoteToolbar() const { return m_noteToolbar; }
+    wxMenu* GetTreeContextMenu() const { return m_treeMenu.get(); }
+    const wxString& GetHotKeyAppsFilter() const;
+    bool FillNewFromClipboard() const;
+    bool AllowTabInTextEditor() const;
+    bool HideFindDialogAfterFirstFind() const;
+    bool ConfirmationExit() const;
+    bool ConfirmationNewNote() const;
+    const wxString& SearchString() const;
+    // The default of /Options/SearchString.
+    static wxString DefaultSearchString();
+    // Reads the settings' switches of the commands again (after the settings
+    // dialog saved them): new-note, Tab, find-dialog and confirmation switches
+    // and the web-search address.
+    void ReloadOptionSwitches();
+    void CreateTreeContextMenu();
+    void OnCharHook(wxKeyEvent& event);
+    // Whether the key press is a menu's: one is open, or the press closed it.
+    bool IsMenuKey(const wxKeyEvent& event) const;
+    // Runs the menu command whose accelerator the key is; true when the key
+    // was one (also of a disabled command, which then does nothing).
+    bool RunMenuAccelerator(const wxKeyEvent& event);
+    bool IsFromNoteControl(const wxObject* object) const;
+    bool IsFromNotesTree(const wxObject* object) const;
 
-    // Questions and messages go through this when set (tests answer them).
-    using MessageBoxHook = std::function<int(const wxString& message, const wxString& caption, long style)>;
-    static void SetMessageBoxHook(MessageBoxHook hook);
-    // A message box of the main window, through the hook when one is set.
-    int ShowMessageBox(const wxString& message, const wxString& caption, long style) override
-    {
-        return AskUser(message, caption, style);
-    }
-    // What the tray icon, updater, wizards and the application's event filter
-    // ask of the window (MainFrameHosts.cpp).
+    // MainFrameKeys.cpp: the window's own keys
+private:
+    void OnKeyDown(wxKeyEvent& event);
+    void OnKeyUp(wxKeyEvent& event);
+    void InsertTabIfAllowed();
+
+    // MainFrameAppearance.cpp: theme, fonts, colours, icons and the side of the notes tree
+public:
+    int GetToolbarSetting() const override;
+    void ApplyThemeIcons() override;
+    void ApplyFonts() override;
+    void ApplyNotesTreeSide() override;
+    void DockNotesTree(bool onRight) override;
+
+private:
+    void RefreshIcons();
+    void ApplyFontsAndColours();
+    void ApplyTreeColours();
+    void BindEditorEvents(wxWindow* window);
+    const wxFont& GetNoteFont() const;
+    const wxFont& GetTreeFont() const;
+    void OnEditorActivity(wxEvent& event);
+    void UpdateSearchButtonIcons();
+
+    // MainFrameHosts.cpp: what the tray icon, the updater, the wizards and the event filter ask of the window
+public:
     wxTopLevelWindow* GetUpdaterWindow() override { return this; }
     wxWindow* GetHostWindow() override { return this; }
     wxWindow* GetZoomWindow() override;
@@ -283,182 +529,57 @@ public:
     void PreviewTreeRowStyle(int rowHeight, int selectionStyle) override;
     void ApplyTreeOptions() override;
     bool RestoreDatabaseFromBackup(const wxString& path, bool backupFirst) override;
-    // Whether the desktop shows tray icons; tests may decide it.
-    static void SetTrayAvailableForTesting(std::optional<bool> available);
-    static bool IsTrayAvailable();
 
 private:
-    void CreatePanes();
-    void CreateNotePane(bool wordWrap);
-    void CreateMenus();
-    void CreateSearchPanel();
-    void InitOptions();
-    void HideWindow();
-    bool CanHideToTray() const;
-    // Whether this start keeps the window out of sight (/Options/MinimizeOnRun,
-    // except after a restart and on the first run).
-    static bool StartsMinimized();
-    int SaveCurrentNote(bool quietWhenBusy);
-    int AskUser(const wxString& message, const wxString& caption, long style, const wxString& yesLabel = {},
-                const wxString& noLabel = {});
+    // The global hot key and the capture of its entry fields.
+    HotKeyManager& GetHotKeyManager() { return m_hotKeys; }
 
-    void OnClose(wxCloseEvent& event);
-    void OnIconize(wxIconizeEvent& event);
-    void OnHotKey(wxCommandEvent& event);
-    void OnMinimizeToTrayClick(wxCommandEvent& event);
-    void OnExitClick(wxCommandEvent& event);
-    void OnForcedExit(wxCommandEvent& event);
-    void OnAlwaysOnTopClick(wxCommandEvent& event);
-    void OnCheckForUpdatesClick(wxCommandEvent& event);
-    void OnAutoSaveTimer(wxTimerEvent& event);
-    void OnDelayedSaveTimer(wxTimerEvent& event);
-    void OnNoteLoadTimer(wxTimerEvent& event);
-    void OnBackupTimer(wxTimerEvent& event);
-    void OnSaveDBClick(wxCommandEvent& event);
-    void OnUpdateSaveDB(wxUpdateUIEvent& event);
-    void OnReloadDBClick(wxCommandEvent& event);
-    void OnLockDBClick(wxCommandEvent& event);
-    void OnBackupNowClick(wxCommandEvent& event);
-    void OnTreeKeyDown(wxKeyEvent& event);
-    void OnPaneClose(wxAuiManagerEvent& event);
-    void OnPaint(wxPaintEvent& event);
-    void OnTreeSelChanging(wxTreeEvent& event);
-    void OnTreeSelChanged(wxTreeEvent& event);
-
-    // Owned objects; the note store is released last.
-    std::unique_ptr<MyDataProvider> m_store;
-    std::unique_ptr<WindowManagerHelper> m_windowHelper;
-    std::unique_ptr<CTrayIcon> m_trayIcon;
-    std::unique_ptr<StatusNotifierTray> m_statusNotifier;
-    AppUpdater* m_updater = nullptr; // the updater arrives with its own work
-    SingleInstance* m_singleInstance = nullptr;
-    HotKeyManager m_hotKeys;
-    PaneManager m_paneManager;
-
-    CMyQMTreeCtrl* m_notesTree = nullptr;
-    NotePane* m_notePane = nullptr;
-
-    wxTimer* m_backupTimer = nullptr;
-    wxTimer* m_autoSaveTimer = nullptr;
-    wxTimer m_saveRetryTimer;
-
-    bool m_windowCreated = false;
-    bool m_busyCommand = false;
-    bool m_busyExitForUpdate = false;
-    bool m_busyExiting = false;
-    long m_menuClosedAt = 0; // the event time of the last menu's close
-    bool m_busyReloading = false;
-    bool m_busyDatabaseFile = false;
-
-    struct NoteSelection; // MainFrameNoteSelection.h
-    std::unique_ptr<NoteSelection> m_selection;
-    struct DatabaseState; // MainFrameDatabaseState.h
-    std::unique_ptr<DatabaseState> m_database;
-    bool m_syncOnFirstLoad = true;
-    void ReleasePasswordDialog();
-
-    long m_uses = 0;
-
-    std::unique_ptr<wxNotificationMessageBase> m_notifications[2];
-
-    wxWindow* m_trayHoverWindow = nullptr;
-    // The token the tray's host gave with its click, for the showing it asks for.
-    std::string m_trayActivationToken;
-    wxWindow* m_returnWindow = nullptr;
-
-    // Modal dialogs of the commands: while one runs the window is not idle.
+    // MainFrameNoteCommands.cpp: new, rename, delete, move, sort, reload, format and the previous note; the
+    // modal dialogs of the commands
 public:
+    void ShowMessage(const wxString& message) override;
+
+private:
+    // Modal dialogs of the commands: while one runs the window is not idle.
     bool IsModalDialogOpen() const { return m_modalDialogOpen; }
     void SetModalDialogOpen(bool open) { m_modalDialogOpen = open; }
+    void MoveNote(bool up);
+    // Stores a new text and type for the current note and shows it.
+    bool ReplaceCurrentNoteText(const wxString& text, int caret, int type, const MarkdownImageMap& images);
+    void OnNewNoteClick(wxCommandEvent& event);
+    void OnSortNotesClick(wxCommandEvent& event);
+    void OnRenameNoteClick(wxCommandEvent& event);
+    void OnDeleteNoteClick(wxCommandEvent& event);
+    void OnReloadNoteClick(wxCommandEvent& event);
+    void OnMoveUpClick(wxCommandEvent& event);
+    void OnMoveDownClick(wxCommandEvent& event);
+    void OnUpdateMoveUp(wxUpdateUIEvent& event);
+    void OnUpdateMoveDown(wxUpdateUIEvent& event);
+    void OnNoteFormat(wxCommandEvent& event);
+    void OnUpdateNoteFormat(wxUpdateUIEvent& event);
+    void OnPreviousNoteClick(wxCommandEvent& event);
+    void OnUpdateNeedsDatabase(wxUpdateUIEvent& event);
+    void OnUpdateNeedsNote(wxUpdateUIEvent& event);
+    void OnUpdateNeedsEditor(wxUpdateUIEvent& event);
+    static void SetNoteDialogHook(NoteDialogHook hook);
+    int RunModal(const std::function<int()>& run);
+    int RunNoteDialog(wxDialog& dialog);
+    int AskUserBusy(const wxString& message, const wxString& caption, long style);
+    void FillNewNoteFromClipboard();
+
+    // MainFrameNoteStates.cpp: what the note commands may do now, adding notes, Ctrl+Up/Down and the
+    // editor shortcuts
+public:
+    // The tree's text drop takes the same road.
+    bool AddNoteAt(CMyQMTreeCtrl& tree, const wxTreeItemId& parent, int position, const wxString& name,
+                   const wxString& text, int type) override;
 
 private:
-    bool m_modalDialogOpen = false;
-    std::unique_ptr<ModalLoops> m_modalLoops;
-    std::unique_ptr<FocusRecovery> m_focusRecovery;
-
-    // Menus, accelerators, toolbar, search panel, appearance, options and keys
-    // (MainFrameCommands.cpp).
-public:
-    wxMenu* CreateMarkdownMenu();
-    void OnTreeItemMenu(wxTreeEvent& event);
-    void OnKeyDown(wxKeyEvent& event);
-    void OnKeyUp(wxKeyEvent& event);
-    void OnWordWrapClick(wxCommandEvent& event);
-
-    // Rebuilds the note toolbar's tools (the first call creates it and its pane).
-    void CreateNoteToolbar();
-    void AddToolbarTool(int id, const wxString& iconName, const wxString& tooltip, wxItemKind kind);
-    // Enables the Markdown tools and sets the preview toggle for the current note.
-    void UpdateMarkdownToolbar();
-    void SetMenuIcons();
-    // Appearance, applied to the whole window without recreating it.
-    void ApplyThemeIcons() override;
-    void RefreshIcons();
-    void ApplyFonts() override;
-    void ApplyFontsAndColours();
-    void ApplyTreeColours();
-    void ApplyNotesTreeSide() override;
-    void DockNotesTree(bool onRight) override;
-    void BindEditorEvents(wxWindow* window);
-    void LoadHotKeyAppsFilter();
-    void SetWordWrap(bool wrap);
-    // Hands the spelling settings to the note pane.
-    void ApplySpellingOptions();
-
-    wxAuiToolBar* GetNoteToolbar() const { return m_noteToolbar; }
-    wxMenu* GetTreeContextMenu() const { return m_treeMenu.get(); }
-    const wxString& GetHotKeyAppsFilter() const;
-    const wxFont& GetNoteFont() const;
-    const wxFont& GetTreeFont() const;
-    const wxColour& GetNoteTextColour() const;
-    const wxColour& GetNoteBackgroundColour() const;
-    const wxColour& GetTreeTextColour() const;
-    const wxColour& GetTreeBackgroundColour() const;
-    bool FillNewFromClipboard() const;
-    bool AllowTabInTextEditor() const;
-    bool HideFindDialogAfterFirstFind() const;
-    bool ConfirmationExit() const;
-    bool ConfirmationNewNote() const;
-    const wxString& SearchString() const;
-    int SaveIntervalMinutes() const;
-    // The default of /Options/SearchString.
-    static wxString DefaultSearchString();
-    // Reads the settings' switches of the commands again (after the settings
-    // dialog saved them): new-note, Tab, find-dialog and confirmation switches
-    // and the web-search address.
-    void ReloadOptionSwitches();
-
-private:
-    void CreateTreeContextMenu();
-    void OnCharHook(wxKeyEvent& event);
-    // Whether the key press is a menu's: one is open, or the press closed it.
-    bool IsMenuKey(const wxKeyEvent& event) const;
-    // Runs the menu command whose accelerator the key is; true when the key
-    // was one (also of a disabled command, which then does nothing).
-    bool RunMenuAccelerator(const wxKeyEvent& event);
-    void OnEditorActivity(wxEvent& event);
-    void UpdateSearchButtonIcons();
-    bool IsFromNoteControl(const wxObject* object) const;
-    bool IsFromNotesTree(const wxObject* object) const;
-    void InsertTabIfAllowed();
-
-    wxAuiToolBar* m_noteToolbar = nullptr;
-    std::unique_ptr<wxMenu> m_treeMenu;
-    struct OptionState; // MainFrameOptionState.h
-    std::unique_ptr<OptionState> m_options;
-    wxWindow* m_lastBoundDisplay = nullptr;
-
-    // Note commands (MainFrameNoteCommands.cpp, MainFrameNoteStates.cpp).
-public:
     void AppendNoteFormatMenu(wxMenu* menu);
     // Creates a note under parent (position -1 last, 0 first, k before the k-th
     // child) and selects it.
     bool AddNoteAt(const wxTreeItemId& parent, int position, const wxString& name, const wxString& text,
                    int type, const MarkdownImageMap& images);
-    // The tree's text drop takes the same road.
-    bool AddNoteAt(CMyQMTreeCtrl& tree, const wxTreeItemId& parent, int position, const wxString& name,
-                   const wxString& text, int type) override;
-    void ShowMessage(const wxString& message) override;
     // Appends the branch (its ids and types as stored) as last children,
     // each item with the given time; returns the branch's top item.
     static wxTreeItemId AppendBranchToTree(CMyQMTreeCtrl* tree, const struct NoteBranchNode& branch,
@@ -469,9 +590,6 @@ public:
     bool IsMarkdownNote() const;
     bool CanChangeNoteFormat(int id) const;
     bool CanMoveNote(bool up) const;
-    void MoveNote(bool up);
-    // Stores a new text and type for the current note and shows it.
-    bool ReplaceCurrentNoteText(const wxString& text, int caret, int type, const MarkdownImageMap& images);
     void FocusNoteEditor();
     // Whether Ctrl+Up/Down (10082/10083) runs as a command for the key's
     // target; otherwise the key belongs to the control.
@@ -480,33 +598,9 @@ public:
     void MoveItemFor(wxWindow* focus, bool up);
     void OnMoveLinesClick(wxCommandEvent& event);
     void OnUpdateMoveLines(wxUpdateUIEvent& event);
-    void OnNewNoteClick(wxCommandEvent& event);
-    void OnSortNotesClick(wxCommandEvent& event);
-    void OnRenameNoteClick(wxCommandEvent& event);
-    void OnDeleteNoteClick(wxCommandEvent& event);
-    void OnReloadNoteClick(wxCommandEvent& event);
-    void OnMoveUpClick(wxCommandEvent& event);
-    void OnMoveDownClick(wxCommandEvent& event);
-    void OnUpdateMoveUp(wxUpdateUIEvent& event);
-    void OnUpdateMoveDown(wxUpdateUIEvent& event);
     void OnMoveItemClick(wxCommandEvent& event);
-    void OnNoteFormat(wxCommandEvent& event);
-    void OnUpdateNoteFormat(wxUpdateUIEvent& event);
-    void OnPreviousNoteClick(wxCommandEvent& event);
     void ShowEditorShortcuts(wxCommandEvent& event);
     wxDialog* GetEditorShortcutsDialog() const { return m_editorShortcuts; }
-    void OnUpdateNeedsDatabase(wxUpdateUIEvent& event);
-    void OnUpdateNeedsNote(wxUpdateUIEvent& event);
-    void OnUpdateNeedsEditor(wxUpdateUIEvent& event);
-    // The modal dialogs of the note commands (New note, Sort options, Rename)
-    // go through this when set; it returns the dialog's result.
-    using NoteDialogHook = std::function<int(wxDialog& dialog)>;
-    static void SetNoteDialogHook(NoteDialogHook hook);
-
-private:
-    int RunModal(const std::function<int()>& run);
-    int RunNoteDialog(wxDialog& dialog);
-    int AskUserBusy(const wxString& message, const wxString& caption, long style);
     bool TreeFiltered() const;
     bool UsesMarkdownPreview() const;
     // While a load waits: the data of the selected item, when it may be edited
@@ -515,27 +609,40 @@ private:
     bool IsTreeItem(const wxTreeItemId& item) const;
     // The selected note's item; none for no selection or the hidden root.
     wxTreeItemId SelectedNote() const;
-    void FillNewNoteFromClipboard();
-    wxWeakRef<wxDialog> m_editorShortcuts;
 
-    // Search, find and replace, editing, Markdown, spelling, links and the
-    // Insert menu (MainFrameEditing.cpp).
-public:
-    wxMenu* CreateInsertMenu();
-    void OnFindClick(wxCommandEvent& event);
-    void OnReplaceClick(wxCommandEvent& event);
-    void OnFindNextClick(wxCommandEvent& event);
-    void OnSearchAllClick(wxCommandEvent& event);
-    void OnSearchPrevious(wxCommandEvent& event);
-    void OnSearchNext(wxCommandEvent& event);
-    void OnSearchTextChanged(wxCommandEvent& event);
-    void OnSearchCancel(wxCommandEvent& event);
-    void OnMatchCaseClick(wxCommandEvent& event);
-    void OnFilterTreeClick(wxCommandEvent& event);
-    void OnFindDialogFind(wxFindDialogEvent& event);
-    void OnFindDialogClose(wxFindDialogEvent& event);
-    void OnFindDialogReplace(wxFindDialogEvent& event);
-    void OnFindDialogReplaceAll(wxFindDialogEvent& event);
+    // MainFrameNoteFiles.cpp: text and Markdown files and folders as notes, the note saved to a file
+private:
+    void InsertCapturedText(const wxString& text);
+    // A text or Markdown file as a new note or into the current note.
+    bool ImportNoteFile(const wxString& path, bool asNewNote);
+    // A folder tree of text and Markdown files as a new branch of notes.
+    bool ImportNoteFolder(const wxString& folder);
+    bool SaveCurrentNoteToFile(const wxString& path);
+    static void SetFileChooserHook(FileChooserHook hook);
+    void OnLoadFromFileClick(wxCommandEvent& event);
+    void OnUpdateLoadFromFile(wxUpdateUIEvent& event);
+    void OnSaveToFileClick(wxCommandEvent& event);
+    void OnLoadFolderClick(wxCommandEvent& event);
+    wxString ChooseNoteFile(const wxString& caption, const wxString& wildcard, long style,
+                            const wxString& proposed);
+    wxString ChooseNoteFolder(const wxString& caption);
+
+    // MainFramePrinting.cpp: printing, print preview and page setup
+private:
+    void PrintCurrentNote(bool preview);
+    void CreateNotePrinting();
+    void OnPrintClick(wxCommandEvent& event);
+    void OnPageSetupClick(wxCommandEvent& event);
+    void OnPrintPreviewClick(wxCommandEvent& event);
+
+    // MainFrameCaptureAbout.cpp: the clipboard captured into the note, and the About box
+private:
+    void OnCaptureClipboardClick(wxCommandEvent& event);
+    void OnAboutClick(wxCommandEvent& event);
+    void OnCopyVersionInfoClick(wxCommandEvent& event);
+
+    // MainFrameEditing.cpp: clipboard, letter case, selection length, Markdown, preview and spelling
+private:
     void OnCutClick(wxCommandEvent& event);
     void OnCopyClick(wxCommandEvent& event);
     void OnPasteClick(wxCommandEvent& event);
@@ -559,197 +666,117 @@ public:
     // Asks for an image file and inserts it at the caret of the Markdown note
     // as a pending image; false when cancelled or the file is no usable image.
     bool InsertMarkdownImage();
-    void OnOpenInBrowserClick(wxCommandEvent& event);
-    void OnUpdateOpenInBrowser(wxUpdateUIEvent& event);
-    void OnHomepageClick(wxCommandEvent& event);
-    void OnFeedbackClick(wxCommandEvent& event);
-    void OnSocialPageClick(wxCommandEvent& event);
-    void OnInsertMenuClick(wxCommandEvent& event);
-    void OnEditInsertMenuClick(wxCommandEvent& event);
-    void OnRecreateInsertMenuClick(wxCommandEvent& event);
+    // The word, character and line counts of the selection-length message.
+    static wxString DescribeSelectionLength(const wxString& selection);
+    void SetPreviewMode(bool preview, bool forceFocus);
+    bool ShowSpellingLanguagesDialog();
+    static void SetSpellingDialogHook(SpellingDialogHook hook);
 
-    // The tree shows a search result rather than all notes.
-    bool IsTreeFiltered() override;
-    // Rebuilds the tree for a search text (already folded unless Match case),
-    // or the whole tree for an empty text; false only when saving failed.
-    bool ApplyTreeFilter(const wxString& text, bool forward);
-    // Empties the note pane and the tree.
-    void ClearTreeAndNote();
+    // MainFrameFind.cpp: the find and replace dialog over the current note
+private:
+    void OnFindClick(wxCommandEvent& event);
+    void OnReplaceClick(wxCommandEvent& event);
+    void OnFindNextClick(wxCommandEvent& event);
+    void OnFindDialogFind(wxFindDialogEvent& event);
+    void OnFindDialogClose(wxFindDialogEvent& event);
+    void OnFindDialogReplace(wxFindDialogEvent& event);
+    void OnFindDialogReplaceAll(wxFindDialogEvent& event);
     // One search of the current note from the selection; selects the match.
     bool FindTextInNote(const wxString& text, long from, long to, bool forward, bool matchCase);
     // The find dialog's search in the current note, wrapping round once.
     void FindWithDialogText(bool forward, bool report);
-    // The search across notes of the search panel.
-    void FindNext(bool forward);
-    bool ReapplySearch();
     // The find dialog's replace and replace all on the current note, without
     // the editability check of their handlers; replace all returns the count.
     void ReplaceInNote();
     int ReplaceAllInNote();
     wxFindReplaceData& GetFindData();
     wxFindReplaceDialog* GetFindDialog() const;
+    void TakeFindTextFromSelection();
+    void DestroyFindDialog();
+    // A message of these commands, with the modal-dialog flag held.
+    int InformUser(const wxString& message, const wxString& caption, long style);
+
+    // MainFrameSearch.cpp: the search panel, the search across notes and the filtered tree
+public:
+    // The tree shows a search result rather than all notes.
+    bool IsTreeFiltered() override;
+
+private:
+    void CreateSearchPanel();
+    void OnSearchAllClick(wxCommandEvent& event);
+    void OnSearchPrevious(wxCommandEvent& event);
+    void OnSearchNext(wxCommandEvent& event);
+    void OnSearchTextChanged(wxCommandEvent& event);
+    void OnSearchCancel(wxCommandEvent& event);
+    void OnMatchCaseClick(wxCommandEvent& event);
+    void OnFilterTreeClick(wxCommandEvent& event);
+    // Rebuilds the tree for a search text (already folded unless Match case),
+    // or the whole tree for an empty text; false only when saving failed.
+    bool ApplyTreeFilter(const wxString& text, bool forward);
+    // Empties the note pane and the tree.
+    void ClearTreeAndNote();
+    // The search across notes of the search panel.
+    void FindNext(bool forward);
+    bool ReapplySearch();
     void UpdateSearchPanelLayout();
-    wxWindow* GetSearchPanel() const;
     FluentSearchBox* GetSearchField() const;
-    // Writes a snippet of the Insert menu over the selection.
-    void InsertSnippet(const wxString& snippet);
-    wxMenu* GetInsertMenu() const { return m_insertMenu; }
-    // The word, character and line counts of the selection-length message.
-    static wxString DescribeSelectionLength(const wxString& selection);
-    void SetPreviewMode(bool preview, bool forceFocus);
-    bool ShowSpellingLanguagesDialog();
-    // Answers the spelling-languages dialog in tests: gets the choices and the
-    // initial selection, returns the chosen indices or nothing for Cancel.
-    using SpellingDialogHook = std::function<std::optional<std::vector<int>>(
-        const wxArrayString& choices, const std::vector<int>& initial)>;
-    static void SetSpellingDialogHook(SpellingDialogHook hook);
-    // Asked instead of the progress dialog of a long search (tests cancel
-    // with it): notes read, notes in all; false cancels.
-    using SearchProgressHook = std::function<bool(size_t done, size_t total)>;
     static void SetSearchProgressHook(SearchProgressHook hook);
     // The progress dialog of a search shows at the first step (tests).
     static void SetSearchProgressAtOnce(bool atOnce);
-    // The web-search address from the settings (/Options/SearchString).
-    void SetSearchString(const wxString& address);
-
-private:
-    void FillInsertMenu(wxMenu* menu);
     void OnSearchPanelSize(wxSizeEvent& event);
     bool ItemMatchesSearch(const wxTreeItemId& item, const wxString& needle, bool filtered);
     // The notes that match the search across notes, read once and kept while
     // the database and the search stay the same; false when cancelled.
     bool UpdateNoteMatches(const wxString& needle);
     bool FindInCurrentNote(const wxString& needle, bool forward, bool fromEdge);
-    void TakeFindTextFromSelection();
-    void DestroyFindDialog();
     void ShowNoMatches(bool withParent);
     bool PanelMatchCase() const;
     wxString PanelSearchText() const;
+
+    // MainFrameLinks.cpp: note links, web addresses, the web search and the product's pages
+public:
+    bool OpenInBrowser(const wxString& link) override;
+
+private:
+    void OnOpenInBrowserClick(wxCommandEvent& event);
+    void OnUpdateOpenInBrowser(wxUpdateUIEvent& event);
+    void OnHomepageClick(wxCommandEvent& event);
+    void OnFeedbackClick(wxCommandEvent& event);
+    void OnSocialPageClick(wxCommandEvent& event);
+    // The web-search address from the settings (/Options/SearchString).
+    void SetSearchString(const wxString& address);
     void OpenWebLink(const wxString& link);
-    // A message of these commands, with the modal-dialog flag held.
-    int InformUser(const wxString& message, const wxString& caption, long style);
 
-    struct SearchState; // MainFrameSearchState.h
-    std::unique_ptr<SearchState> m_search;
-
-    wxMenu* m_insertMenu = nullptr;
-
-    // Note files, printing, capture clipboard and About (MainFrameNoteFiles.cpp,
-    // MainFramePrinting.cpp, MainFrameCaptureAbout.cpp).
-public:
-    void InsertCapturedText(const wxString& text);
-    // A text or Markdown file as a new note or into the current note.
-    bool ImportNoteFile(const wxString& path, bool asNewNote);
-    // A folder tree of text and Markdown files as a new branch of notes.
-    bool ImportNoteFolder(const wxString& folder);
-    bool SaveCurrentNoteToFile(const wxString& path);
-    void PrintCurrentNote(bool preview);
-    void CreateNotePrinting();
-    NotePrinting* GetNotePrinting() const { return m_notePrinting.get(); }
-    // File and folder choices come from this when set (tests): it gets the
-    // dialog's caption and the proposed name and returns the path, empty for Cancel.
-    using FileChooserHook = std::function<wxString(const wxString& caption, const wxString& proposed)>;
-    static void SetFileChooserHook(FileChooserHook hook);
-    void OnLoadFromFileClick(wxCommandEvent& event);
-    void OnUpdateLoadFromFile(wxUpdateUIEvent& event);
-    void OnSaveToFileClick(wxCommandEvent& event);
-    void OnLoadFolderClick(wxCommandEvent& event);
-    void OnPrintClick(wxCommandEvent& event);
-    void OnPageSetupClick(wxCommandEvent& event);
-    void OnPrintPreviewClick(wxCommandEvent& event);
-    void OnCaptureClipboardClick(wxCommandEvent& event);
-    void OnAboutClick(wxCommandEvent& event);
-    void OnCopyVersionInfoClick(wxCommandEvent& event);
-
+    // MainFrameInsertMenu.cpp: the Insert menu and its file
 private:
-    struct NotePrintingDeleter
-    {
-        void operator()(NotePrinting* printing) const;
-    };
-    std::unique_ptr<NotePrinting, NotePrintingDeleter> m_notePrinting;
-    wxString ChooseNoteFile(const wxString& caption, const wxString& wildcard, long style,
-                            const wxString& proposed);
-    wxString ChooseNoteFolder(const wxString& caption);
+    wxMenu* CreateInsertMenu();
+    void OnInsertMenuClick(wxCommandEvent& event);
+    void OnEditInsertMenuClick(wxCommandEvent& event);
+    void OnRecreateInsertMenuClick(wxCommandEvent& event);
+    // Writes a snippet of the Insert menu over the selection.
+    void InsertSnippet(const wxString& snippet);
+    wxMenu* GetInsertMenu() const { return m_insertMenu; }
+    void FillInsertMenu(wxMenu* menu);
 
-    // Database commands: password, switching, unused images, backup folder
-    // (MainFrameDatabaseCommands.cpp).
-public:
-    // A new "S&witch database" submenu (the chooser and the recent databases)
-    // for the caller to attach; after every switch the last one made is
-    // rebuilt in place.
-    wxMenu* CreateSwitchDatabaseMenu();
-    // Logs why the working database could not be reopened after a failed
-    // file replacement.
-    void ShowDatabaseRecoveryError();
-    // Puts the contents of source in place of the working database, whose path
-    // stays. expected: source must still have exactly this identity, and an
-    // outside change of the working file refuses silently (replicas); without
-    // it the user is asked about such a change. knownPassword is tried first.
-    // True when the working database now holds source's contents, is open and
-    // the window was rebuilt (visibility unchanged). Never throws.
-    bool RestoreDatabaseFile(const wxString& source, bool backupFirst, const FileIdentity* expected,
-                             bool interactive, const wxString* knownPassword);
-    // Opens a database copy read-only and validates it; the password that
-    // worked, or nothing (logged, or the user cancelled).
-    std::optional<wxString> CheckDatabaseSnapshot(const wxString& path, bool interactive,
-                                                  const wxString* knownPassword);
-    // Makes the file at path the working database. mode 0 opens it (created
-    // when missing), 1 replaces it with a copy of the working database after
-    // saving the note, 2 the same copy with the unsaved text written only into
-    // the copy.
-    bool SwitchDatabaseTo(const wxString& path, int mode);
-    bool SwitchDatabase(const wxString& path, bool copyWorking)
-    {
-        return SwitchDatabaseTo(path, copyWorking ? 1 : 0);
-    }
-    // The set-password dialog, then the lock when it ended with OK.
-    void SetDatabasePassword();
-    // True when the database has no password, is not open, or the user typed it.
-    bool AskDatabasePassword();
-    // The question about a backup folder over its size limit, when the backup
-    // timer found it so; clears the finding.
-    void OfferBackupFolderCleanup();
-    // Creates the backup folder and opens it with the desktop's handler.
-    void OpenBackupFolder();
-    // Quick Start and What's new asked for while the password dialog waits run
-    // after the next successful load.
-    void DeferUntilLoaded(bool quickStart, bool whatsNew);
-    // Password prompts go through this when set (tests answer them); nothing
-    // means Cancel.
-    using PasswordPromptHook = std::function<std::optional<wxString>(const wxString& message)>;
-    static void SetPasswordPromptHook(PasswordPromptHook hook);
-    void OnSetPasswordClick(wxCommandEvent& event);
-    void OnChooseDatabaseClick(wxCommandEvent& event);
-    void OnRecentDatabaseClick(wxCommandEvent& event);
-    void OnCheckImagesClick(wxCommandEvent& event);
-    void OnUpdateCheckImages(wxUpdateUIEvent& event);
-    void OnOpenBackupFolderClick(wxCommandEvent& event);
-
-    // The backup folder (setting, else "backup" beside the database or, in
-    // portable mode, in the program folder), ending with a separator.
-    static wxString GetBackupFolderPath();
-    // Total bytes below the backup folder; nothing when unreadable or missing.
-    static std::optional<uint64_t> MeasureBackupFolder();
-
+    // MainFrameOptions.cpp: the settings dialog
 private:
-    std::optional<wxString> AskPassword(const wxString& message);
-    void SwitchFromPasswordDialog();
-    void UpdateTitleAndLock();
-    // Says once per file and run which objects of other programs the working database holds.
-    void ReportForeignSchemaObjects();
-    void FillSwitchDatabaseMenu(wxMenu* menu);
+    void OnOptionsClick(wxCommandEvent& event);
+    void OnBackupOptionsClick(wxCommandEvent& event);
+    void OnSyncOptionsClick(wxCommandEvent& event);
+    static void SetOptionsDialogHook(OptionsDialogHook hook);
+    // Asks whether to restart for a new theme or language (through the
+    // question hook) and restarts on OK; false when declined or refused.
+    bool AskRestartForAppearance();
+    static wxString GetAppearanceRestartQuestion();
+    // Saves the note, runs the settings dialog at a page (empty: the page
+    // shown last) and acts on what it asked for once it closed.
+    void ShowOptionsDialog(const wxString& page);
 
-    // Synchronisation (MainFrameSync.cpp: settings, status, the background
-    // check; MainFrameSyncRun.cpp: the procedure; MainFrameSyncMove.cpp: moving
-    // the working database out of the folder).
-public:
+    // MainFrameSync.cpp: synchronisation settings, status, commands, timers and the background check
+private:
     wxString GetSyncFolderSetting() const;
     wxString GetSyncFolder() const;
     bool IsAutomaticSyncEnabled() const;
-    bool MoveDatabaseOutOfSyncFolder(const wxString& syncFolder);
-    // Before the working file is opened: a returned password means a newer
-    // replica was swapped in; status 0, 1 (a replica unreadable) or 2 (folder unavailable).
-    std::optional<wxString> SyncDatabaseOnLoad(const wxString& password, int& status);
     void SetSyncStatus(int code);
     int GetSyncStatus() const;
     // Reasons: 0 a timer tick or changed settings, 1 the window was shown.
@@ -766,8 +793,6 @@ public:
     int GetSyncCheckMinutes() const;
     int GetSyncPublishMinutes() const;
     bool GetSyncCheckOnOpen() const;
-    // Modes: 0 background check, 1 publish timer, 2 "Sync now".
-    bool SyncNow(bool interactive, int mode);
     bool HasPendingSyncConflict() const;
     // The settings page's values, applied when the dialog is accepted.
     void SetSyncSchedule(int checkMinutes, int publishMinutes, bool checkOnOpen);
@@ -778,73 +803,90 @@ public:
     void OnUpdateSyncNow(wxUpdateUIEvent& event);
     void OnSyncCheckTimer(wxTimerEvent& event);
     void OnSyncPublishTimer(wxTimerEvent& event);
-
-    // Test seams: the choice between databases (the chosen row, or -1 for
-    // Cancel), password prompts (nothing for Cancel), and a call on the worker
-    // thread before each read of the folder with the time the window waits for
-    // a read it needs at once ("Sync now", loading).
-    using SyncChoiceHook = std::function<int(const wxArrayString& rows)>;
-    using SyncPasswordHook = std::function<std::optional<wxString>(const wxString& prompt)>;
-    static void SetSyncChoiceHook(SyncChoiceHook hook);
-    static void SetSyncPasswordHook(SyncPasswordHook hook);
     static void SetSyncScanHook(std::function<void()> hook, int waitLimitMs = 20000);
-
-private:
-    struct SyncRuntime; // MainFrameSyncRuntime.h
     SyncRuntime& Sync();
     void StopSyncTimers();
-    std::shared_ptr<SyncRuntime> m_sync;
 
-    // The settings dialog (MainFrameOptions.cpp).
+    // MainFrameSyncRun.cpp: the synchronisation procedure
+private:
+    // Before the working file is opened: a returned password means a newer
+    // replica was swapped in; status 0, 1 (a replica unreadable) or 2 (folder unavailable).
+    std::optional<wxString> SyncDatabaseOnLoad(const wxString& password, int& status);
+    // Modes: 0 background check, 1 publish timer, 2 "Sync now".
+    bool SyncNow(bool interactive, int mode);
+    static void SetSyncChoiceHook(SyncChoiceHook hook);
+    static void SetSyncPasswordHook(SyncPasswordHook hook);
+
+    // MainFrameSyncMove.cpp: the working database moved out of its synchronisation folder
+private:
+    bool MoveDatabaseOutOfSyncFolder(const wxString& syncFolder);
+
+    // MainFrameWizards.cpp: restore, export, Quick Start, What's new and the start-up dialogs
 public:
-    void OnOptionsClick(wxCommandEvent& event);
-    void OnBackupOptionsClick(wxCommandEvent& event);
-    void OnSyncOptionsClick(wxCommandEvent& event);
-    // Tests answer the settings dialog instead of its modal loop.
-    using OptionsDialogHook = std::function<int(class COptionsDlg& dialog)>;
-    static void SetOptionsDialogHook(OptionsDialogHook hook);
-    // Asks whether to restart for a new theme or language (through the
-    // question hook) and restarts on OK; false when declined or refused.
-    bool AskRestartForAppearance();
-    static wxString GetAppearanceRestartQuestion();
+    void RunStartupDialogs(bool firstRun, bool resumeQuickStart);
+    int RunWizard(wxDialog& dialog) override;
 
 private:
-    friend class MainFrameOptionsHost;
-    // Saves the note, runs the settings dialog at a page (empty: the page
-    // shown last) and acts on what it asked for once it closed.
-    void ShowOptionsDialog(const wxString& page);
-
-    // Wizards: restore, export, Quick Start, What's new (MainFrameWizards.cpp).
-public:
     void OnRestoreBackupClick(wxCommandEvent& event);
     void OnExportClick(wxCommandEvent& event);
     void ShowQuickStart();
     void ShowWhatsNew();
-    // The start-up dialogs: the Quick Start on the first run or when resumed
-    // after its restart, then What's new when the running version is newer
-    // than the stored one (never on the first run).
-    struct StartupDialogs
-    {
-        bool quickStart = false;
-        bool whatsNew = false;
-    };
     static StartupDialogs PlanStartupDialogs(bool firstRun, bool resumeQuickStart,
                                              const wxString& storedVersion, const wxString& runningVersion);
-    void RunStartupDialogs(bool firstRun, bool resumeQuickStart);
-    // Asks about what the start-up cleanup left to the user (MainFrameLeftovers.cpp).
-    void AskAboutLeftovers(const wxString& unreadableRecord);
-    // The global hot key and the capture of its entry fields.
-    HotKeyManager& GetHotKeyManager() { return m_hotKeys; }
-    // Runs a wizard modally, or through the hook when one is set (tests).
-    using WizardHook = std::function<int(wxDialog& dialog)>;
     static void SetWizardHook(WizardHook hook);
-    int RunWizard(wxDialog& dialog) override;
+    bool CanShowWizard(bool quickStart);
+    void FinishDestroyAfterWizard();
 
 private:
-    bool CanShowWizard(bool quickStart);
+    friend class MainFrameTestDoor;
+    // Owned objects; the note store is released last.
+    std::unique_ptr<MyDataProvider> m_store;
+    std::unique_ptr<WindowManagerHelper> m_windowHelper;
+    std::unique_ptr<CTrayIcon> m_trayIcon;
+    std::unique_ptr<StatusNotifierTray> m_statusNotifier;
+    AppUpdater* m_updater = nullptr; // the updater arrives with its own work
+    SingleInstance* m_singleInstance = nullptr;
+    HotKeyManager m_hotKeys;
+    PaneManager m_paneManager;
+    CMyQMTreeCtrl* m_notesTree = nullptr;
+    NotePane* m_notePane = nullptr;
+    wxTimer* m_backupTimer = nullptr;
+    wxTimer* m_autoSaveTimer = nullptr;
+    wxTimer m_saveRetryTimer;
+    bool m_windowCreated = false;
+    bool m_busyCommand = false;
+    bool m_busyExitForUpdate = false;
+    bool m_busyExiting = false;
+    long m_menuClosedAt = 0; // the event time of the last menu's close
+    bool m_busyReloading = false;
+    bool m_busyDatabaseFile = false;
+    std::unique_ptr<NoteSelection> m_selection;
+    std::unique_ptr<DatabaseState> m_database;
+    bool m_syncOnFirstLoad = true;
+    long m_uses = 0;
+    std::unique_ptr<wxNotificationMessageBase> m_notifications[2];
+    wxWindow* m_trayHoverWindow = nullptr;
+    // The token the tray's host gave with its click, for the showing it asks for.
+    std::string m_trayActivationToken;
+    bool m_modalDialogOpen = false;
+    std::unique_ptr<ModalLoops> m_modalLoops;
+    std::unique_ptr<FocusRecovery> m_focusRecovery;
+    wxAuiToolBar* m_noteToolbar = nullptr;
+    std::unique_ptr<wxMenu> m_treeMenu;
+    std::unique_ptr<OptionState> m_options;
+    wxWindow* m_lastBoundDisplay = nullptr;
+    wxWeakRef<wxDialog> m_editorShortcuts;
+    std::unique_ptr<SearchState> m_search;
+    wxMenu* m_insertMenu = nullptr;
+    struct NotePrintingDeleter
+    {
+        void operator()(NotePrinting* printing) const;
+    };
+    std::unique_ptr<NotePrinting, NotePrintingDeleter> m_notePrinting;
+    std::shared_ptr<SyncRuntime> m_sync;
+    friend class MainFrameOptionsHost;
     bool m_restartingForQuickStart = false;
     bool m_destroyAfterWizard = false;
-    void FinishDestroyAfterWizard();
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -43,26 +43,6 @@ const wxFont& MainFrame::GetTreeFont() const
     return m_options->treeFont;
 }
 
-const wxColour& MainFrame::GetNoteTextColour() const
-{
-    return m_options->noteTextColour;
-}
-
-const wxColour& MainFrame::GetNoteBackgroundColour() const
-{
-    return m_options->noteBackgroundColour;
-}
-
-const wxColour& MainFrame::GetTreeTextColour() const
-{
-    return m_options->treeTextColour;
-}
-
-const wxColour& MainFrame::GetTreeBackgroundColour() const
-{
-    return m_options->treeBackgroundColour;
-}
-
 int MainFrame::GetToolbarSetting() const
 {
     return m_options->toolbarSetting;

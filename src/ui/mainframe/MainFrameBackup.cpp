@@ -31,7 +31,7 @@ std::optional<uint64_t> MainFrame::MeasureBackupFolder()
 
 wxString MakeBackupFilePath()
 {
-    const wxString folder = MainFrame::GetBackupFolderPath();
+    const wxString folder = BackupFolderPath();
     if (!wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
         return wxString();
     return BackupNames::MakeBackupFileName(folder, GetAppContext().databasePath, wxDateTime::Now(),

@@ -137,15 +137,15 @@ void MainFrame::OpenWebLink(const wxString& link)
 
 void MainFrame::OnHomepageClick(wxCommandEvent&)
 {
-    OpenWebLink(WebLinks::kHomePage);
+    OpenWebLink(GetAppContext().webPages.home);
 }
 
 void MainFrame::OnFeedbackClick(wxCommandEvent&)
 {
-    OpenWebLink(WebLinks::kContactPage);
+    OpenWebLink(GetAppContext().webPages.contact);
 }
 
 void MainFrame::OnSocialPageClick(wxCommandEvent&)
 {
-    OpenWebLink(WebLinks::kSocialPage);
+    OpenWebLink(GetAppContext().webPages.social);
 }

@@ -144,11 +144,6 @@ int MainFrame::GetSaveIntervalMinutes() const
     return m_options->saveIntervalMinutes;
 }
 
-int MainFrame::SaveIntervalMinutes() const
-{
-    return m_options->saveIntervalMinutes;
-}
-
 void MainFrame::ApplySaveInterval(int minutes)
 {
     if (minutes < 1 || minutes > 20 || minutes == m_options->saveIntervalMinutes)

@@ -170,11 +170,6 @@ void MainFrame::CreateSearchPanel()
     UpdateSearchPanelLayout();
 }
 
-wxWindow* MainFrame::GetSearchPanel() const
-{
-    return m_search->panel;
-}
-
 FluentSearchBox* MainFrame::GetSearchField() const
 {
     return m_search->field;
