@@ -16,10 +16,11 @@ struct AppContext
     bool portable = false;
     bool restarted = false;
     bool firstRun = false;
-    bool handedOver = false;     // a running instance took over this start
-    wxString usageQuery;         // appended to the web links and the update metadata address
-    WebLinks::WebPages webPages; // the product's pages in the language chosen at start-up
-    int startupAppearance = -1;  // requested from the toolkit (0 system, 1 light, 2 dark); -1 unset
+    bool handedOver = false;    // a running instance took over this start
+    wxString usageQuery;        // appended to the web links and the update metadata address
+    int startupAppearance = -1; // requested from the toolkit (0 system, 1 light, 2 dark); -1 unset
+    // The product's pages in the language chosen at start-up.
+    WebLinks::WebPages webPages = WebLinks::WebPagesFor(false);
     // Saves everything and ends the program, which then starts again; false
     // when the restart cannot be made now.
     std::function<bool(bool resumeQuickStart)> requestRestart;

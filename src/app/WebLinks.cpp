@@ -1,7 +1,5 @@
 #include "app/WebLinks.h"
 
-#include "common/begutils.h"
-
 #include <wx/uri.h>
 
 namespace WebLinks
@@ -15,16 +13,11 @@ const char kHomePageRussian[] = "https://quillmark.app/ru/";
 const char kContactPageRussian[] = "https://quillmark.app/ru/contact/";
 const char kClipboardManagerPageRussian[] = "https://www.snipvault.app/ru/";
 
-WebPages ChooseWebPages()
+WebPages WebPagesFor(bool russianSpeaking)
 {
-    WebPages pages;
-    if (IsRussianSpeakingUser())
-    {
-        pages.home = kHomePageRussian;
-        pages.contact = kContactPageRussian;
-        pages.clipboardManager = kClipboardManagerPageRussian;
-    }
-    return pages;
+    if (russianSpeaking)
+        return {kHomePageRussian, kContactPageRussian, kSocialPage, kClipboardManagerPageRussian};
+    return {kHomePage, kContactPage, kSocialPage, kClipboardManagerPage};
 }
 
 bool IsHttpAddress(const wxString& address)

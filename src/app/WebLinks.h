@@ -20,14 +20,11 @@ extern const char kClipboardManagerPageRussian[];
 // The product's web pages in one language (the social page has only one).
 struct WebPages
 {
-    wxString home = kHomePage;
-    wxString contact = kContactPage;
-    wxString social = kSocialPage;
-    wxString clipboardManager = kClipboardManagerPage;
+    wxString home, contact, social, clipboardManager;
 };
 // The Russian-language pages for a user who speaks Russian or a neighbouring
-// language (IsRussianSpeakingUser), else the English ones.
-WebPages ChooseWebPages();
+// language (IsRussianSpeakingUser at start-up), else the English ones.
+WebPages WebPagesFor(bool russianSpeaking);
 
 // An absolute http or https address with a host.
 bool IsHttpAddress(const wxString& address);

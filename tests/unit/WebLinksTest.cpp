@@ -1,4 +1,5 @@
 #include "app/WebLinks.h"
+#include "common/begutils.h"
 #include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +83,7 @@ TEST(WebLinks, RussianSpeakingUsersGetTheRussianPages)
         TestSupport::ScopedEnvironment all("LC_ALL", value("LC_ALL"));
         TestSupport::ScopedEnvironment messages("LC_MESSAGES", value("LC_MESSAGES"));
         TestSupport::ScopedEnvironment lang("LANG", value("LANG"));
-        const WebLinks::WebPages pages = WebLinks::ChooseWebPages();
+        const WebLinks::WebPages pages = WebLinks::WebPagesFor(IsRussianSpeakingUser());
         EXPECT_EQ(pages.home, c.russian ? WebLinks::kHomePageRussian : WebLinks::kHomePage);
         EXPECT_EQ(pages.contact, c.russian ? WebLinks::kContactPageRussian : WebLinks::kContactPage);
         EXPECT_EQ(pages.clipboardManager,

@@ -9,6 +9,7 @@
 #include "app/ConfigFile.h"
 #include "app/DatabaseLockName.h"
 #include "app/LocalizationHelper.h"
+#include "common/begutils.h"
 #include "markdown/MarkdownHtml.h"
 #include "markdown/MarkdownImageDecoding.h"
 #include "markdown/MarkdownImages.h"
@@ -138,7 +139,7 @@ bool MyApp::OnInit()
     wxConfigBase* config = wxConfigBase::Get();
     const UsageStatistics stats = UpdateStatistics(*config, std::time(nullptr));
     context.usageQuery = stats.query;
-    context.webPages = WebLinks::ChooseWebPages();
+    context.webPages = WebLinks::WebPagesFor(IsRussianSpeakingUser());
     context.firstRun = stats.runs == 1;
     context.requestRestart = [this](bool resume) { return RequestRestart(resume); };
 

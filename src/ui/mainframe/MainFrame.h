@@ -62,7 +62,9 @@ private:
 };
 
 // The window is the host of the panes, dialogs and wizards that act on it;
-// each knows it only through its own host interface.
+// each knows it only through its own host interface. Public are those
+// interfaces' functions and what the application object calls; tests and
+// benchmarks reach the rest through MainFrameTestDoor.
 class MainFrame : public wxFrame,
                   public NotePaneHost,
                   public NotesTreeHost,
@@ -200,7 +202,6 @@ public:
     // thread before each read of the folder with the time the window waits for
     // a read it needs at once ("Sync now", loading).
     using SyncChoiceHook = std::function<int(const wxArrayString& rows)>;
-
     using SyncPasswordHook = std::function<std::optional<wxString>(const wxString& prompt)>;
 
     // Tests answer the settings dialog instead of its modal loop.
