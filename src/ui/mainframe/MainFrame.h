@@ -230,7 +230,7 @@ private:
     struct SearchState;   // MainFrameSearchState.h
     struct SyncRuntime;   // MainFrameSyncRuntime.h
 
-    // MainFrame.cpp: the window, its panes and menus, the options read at start and the notifications
+    // MainFrame.cpp: building the window: its panes, menus, the settings read at start, notifications
 public:
     bool Create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                 const wxSize& size, long style);
@@ -320,7 +320,8 @@ private:
     void SaveOptions();
     void OnPaneClose(wxAuiManagerEvent& event);
 
-    // MainFrameDatabase.cpp: opening, closing, finishing the load of and reloading the working database
+    // MainFrameDatabase.cpp: opening and closing the working database, finishing a load (which starts the
+    // backup and autosave timers), reloading, snapshots and the Lock command
 public:
     MyDataProvider* GetStore() const override { return m_store.get(); }
 
@@ -426,8 +427,8 @@ public:
     // Asks about what the start-up cleanup left to the user.
     void AskAboutLeftovers(const wxString& unreadableRecord);
 
-    // MainFrameSaving.cpp: the note written into the working database: autosave, retry, the save before
-    // other operations
+    // MainFrameSaving.cpp: the note written into the working database: the autosave tick, the retry and
+    // the save before other operations and at exit
 public:
     bool SaveNote() override;
     bool SaveAll(bool force);
@@ -456,7 +457,8 @@ private:
     void OnTreeSelChanging(wxTreeEvent& event);
     void OnTreeSelChanged(wxTreeEvent& event);
 
-    // MainFrameCommands.cpp: menus, the note toolbar, menu accelerators and the switches of the commands
+    // MainFrameCommands.cpp: menus, icons, word wrap, the note toolbar, the key hook that runs every menu
+    // accelerator (OnCharHook) and the switches of the Advanced page
 private:
     wxMenu* CreateMarkdownMenu();
     void OnTreeItemMenu(wxTreeEvent& event);
@@ -494,7 +496,7 @@ private:
     bool IsFromNoteControl(const wxObject* object) const;
     bool IsFromNotesTree(const wxObject* object) const;
 
-    // MainFrameKeys.cpp: the window's own keys
+    // MainFrameKeys.cpp: the keys no menu names, as the window's controls pass them up
 private:
     void OnKeyDown(wxKeyEvent& event);
     void OnKeyUp(wxKeyEvent& event);
