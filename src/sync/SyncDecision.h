@@ -19,7 +19,7 @@ enum class SyncMode
 
 enum class SyncAction
 {
-    Unreadable,    // replicas could not be read in the background: status 1, false
+    Unreadable,    // replicas could not be read in the background: ReplicaUnreadable, false
     ClearConflict, // nothing newer in the background: clear the pending conflict, true
     Fail,          // no fingerprint, or the replica cannot be accepted now: false
     Accept,        // the candidate was made from this very file: record its vector as current

@@ -47,7 +47,8 @@ bool IsValidDatabaseCopy(const wxString& path, const wxString& password)
 
 std::optional<wxString> SwapInNewerReplica(wxConfigBase& config, const wxString& databasePath,
                                            const wxString& folder, const wxString& host,
-                                           const wxString& password, ReplicaHashCache& cache, int& status)
+                                           const wxString& password, ReplicaHashCache& cache,
+                                           SyncStatus& status)
 {
     const SyncFolders folders = GetSyncFolders(folder);
     const wxString currentKey = GetCurrentVersionsKey(databasePath, folders, host);
@@ -55,13 +56,13 @@ std::optional<wxString> SwapInNewerReplica(wxConfigBase& config, const wxString&
     ReplicaScan scan = ScanReplicas(folders.sync, password, {});
     if (!scan.valid)
     {
-        status = 2;
+        status = SyncStatus::FolderUnavailable;
         return std::nullopt;
     }
     DropKnownReplicaFiles(config, scan.unreadable, databasePath, folders, host, current, cache);
     if (!scan.unreadable.empty())
     {
-        status = 1;
+        status = SyncStatus::ReplicaUnreadable;
         return std::nullopt;
     }
     // Another computer under the own name: the window's run keeps both sides first.

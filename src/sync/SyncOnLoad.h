@@ -4,6 +4,7 @@
 #pragma once
 
 #include "sync/SyncState.h"
+#include "sync/SyncStatus.h"
 
 #include <optional>
 #include <wx/string.h>
@@ -12,9 +13,9 @@ class wxConfigBase;
 
 // The caller has checked that automatic synchronisation is on, the folder is
 // set and the database does not lie in it. Returns the password to open the
-// database with when a replica was swapped in. status becomes 2 when the
-// folder is unavailable and 1 when replicas could not be read; otherwise it is
-// left as it was.
+// database with when a replica was swapped in. status becomes FolderUnavailable
+// or ReplicaUnreadable when the scan fails so; otherwise it is left as it was.
 std::optional<wxString> SwapInNewerReplica(wxConfigBase& config, const wxString& databasePath,
                                            const wxString& folder, const wxString& host,
-                                           const wxString& password, ReplicaHashCache& cache, int& status);
+                                           const wxString& password, ReplicaHashCache& cache,
+                                           SyncStatus& status);

@@ -210,7 +210,7 @@ TEST_F(SyncWindowTest, BackgroundCheckAdoptsANewerReplicaWithoutBackupWhenUnchan
     EXPECT_TRUE(Backups().empty());
     ASSERT_TRUE(CurrentHere());
     EXPECT_EQ(CurrentHere()->versions.size(), 2u);
-    EXPECT_EQ(Door().GetSyncStatus(), 0);
+    EXPECT_EQ(Door().GetSyncStatus(), SyncStatus::Fine);
     EXPECT_TRUE(m_rows.empty());
 }
 
@@ -361,7 +361,7 @@ TEST_F(SyncWindowTest, RefusedReplicasAreNeitherAdoptedNorDeleted)
     const std::vector<wxString> notes = NotesHere();
 
     RunBackgroundCheck();
-    EXPECT_EQ(Door().GetSyncStatus(), 1);
+    EXPECT_EQ(Door().GetSyncStatus(), SyncStatus::ReplicaUnreadable);
     EXPECT_EQ(NotesHere(), notes);
     // "Sync now" asks for each file's password; Cancel ends the run.
     EXPECT_FALSE(Door().SyncNow(true, 2));
@@ -379,15 +379,15 @@ TEST_F(SyncWindowTest, UnavailableFolderIsReportedOnce)
     UseSyncFolder(m_shared.File("gone/deeper"));
     CreateFrame();
     RunBackgroundCheck();
-    EXPECT_EQ(Door().GetSyncStatus(), 2);
+    EXPECT_EQ(Door().GetSyncStatus(), SyncStatus::FolderUnavailable);
     RunBackgroundCheck();
-    EXPECT_EQ(Door().GetSyncStatus(), 2);
+    EXPECT_EQ(Door().GetSyncStatus(), SyncStatus::FolderUnavailable);
     EXPECT_FALSE(Door().SyncNow(true, 2));
     ASSERT_EQ(m_questions.size(), 1u);
     EXPECT_EQ(m_questions[0].message, "The synchronization folder is unavailable.");
     // A new folder clears the status.
     Door().ApplySyncOptions(m_shared.Path(), false);
-    EXPECT_EQ(Door().GetSyncStatus(), 0);
+    EXPECT_EQ(Door().GetSyncStatus(), SyncStatus::Fine);
     EXPECT_EQ(Door().GetSyncFolderSetting(), m_shared.Path());
     EXPECT_FALSE(Door().IsAutomaticSyncEnabled());
     Door().ApplySyncOptions(wxString(), true);
@@ -504,7 +504,7 @@ TEST_P(SyncHandOverTest, ReleasedScanResultIsUsedOnlyForTheSameFolder)
     gate->set_value();
     EXPECT_TRUE(PumpUntil([this] { return !Door().IsSyncScanRunning(); }));
     EXPECT_EQ(Holds(NotesHere(), "from B"), !folderChanged);
-    EXPECT_EQ(Door().GetSyncStatus(), 0);
+    EXPECT_EQ(Door().GetSyncStatus(), SyncStatus::Fine);
 }
 
 INSTANTIATE_TEST_SUITE_P(SameOrChangedFolder, SyncHandOverTest, ::testing::Bool());
@@ -596,9 +596,9 @@ TEST_F(SyncWindowTest, ReadsTheWindowWaitsForGiveUpOnAStuckFolder)
     EXPECT_FALSE(Door().SyncNow(true, 2));
     ASSERT_EQ(m_questions.size(), 1u);
     EXPECT_EQ(m_questions[0].message, "The synchronization folder is unavailable.");
-    int status = 0;
+    SyncStatus status = SyncStatus::Fine;
     EXPECT_FALSE(Door().SyncDatabaseOnLoad(wxString(), status));
-    EXPECT_EQ(status, 2);
+    EXPECT_EQ(status, SyncStatus::FolderUnavailable);
     EXPECT_EQ(*ended, 0) << "both gave up while the scan was still held";
     gate->set_value();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -683,5 +683,5 @@ TEST_F(SyncWindowTest, SwitchingDatabasesFollowsTheNewDatabasesSynchronization)
     EXPECT_FALSE(Holds(NotesHere(), "from B"));
     RunBackgroundCheck();
     EXPECT_TRUE(Holds(NotesHere(), "from B"));
-    EXPECT_EQ(Door().GetSyncStatus(), 0);
+    EXPECT_EQ(Door().GetSyncStatus(), SyncStatus::Fine);
 }

@@ -160,10 +160,10 @@ TEST(DatabaseSchemaHostile, NoHostileReplicaIsReadAdoptedOrRestoredAndNothingCha
             // The adoption before the working database opens finds nothing it may use.
             computer.store.CloseConnection();
             ReplicaHashCache cache;
-            int status = 0;
+            SyncStatus status = SyncStatus::Fine;
             EXPECT_FALSE(SwapInNewerReplica(*computer.config, computer.databasePath, shared.Path(),
                                             computer.host, key, cache, status));
-            EXPECT_EQ(status, 1);
+            EXPECT_EQ(status, SyncStatus::ReplicaUnreadable);
 
             // The check of a restore or adoption names the first foreign object.
             wxString foreign;

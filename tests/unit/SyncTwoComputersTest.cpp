@@ -147,12 +147,12 @@ TEST_P(TwoComputers, SecondComputerAdoptsNewerReplicasWhileUnchanged)
     decision = Decide(b, scan, SyncMode::Background);
     ASSERT_EQ(decision.action, SyncAction::Adopt);
     ASSERT_TRUE(b.store.CloseConnection());
-    int status = 0;
+    SyncStatus status = SyncStatus::Fine;
     const std::optional<wxString> password =
         SwapInNewerReplica(*b.config, b.databasePath, shared.Path(), b.host, b.key, b.cache, status);
     ASSERT_TRUE(password);
     EXPECT_EQ(*password, b.key);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, SyncStatus::Fine);
     EXPECT_NE(GetFileIdentityWithHash(b.databasePath).hash, before.hash);
     b.Open();
     EXPECT_EQ(CountNotes(b, "second from A"), 1);
@@ -179,7 +179,7 @@ TEST_P(TwoComputers, BothChangedIsAConflictSettledByTheChoice)
     EXPECT_TRUE(decision.localChange);
     // The load refuses to swap over a changed working file.
     const FileIdentity working = GetFileIdentityWithHash(b.databasePath);
-    int status = 0;
+    SyncStatus status = SyncStatus::Fine;
     EXPECT_FALSE(
         SwapInNewerReplica(*b.config, b.databasePath, shared.Path(), b.host, b.key, b.cache, status));
     EXPECT_EQ(GetFileIdentityWithHash(b.databasePath), working);
@@ -383,10 +383,10 @@ TEST_P(ClonedComputer, EnginesConflictCopyIsKeptAndToldOnce)
     ASSERT_TRUE(a.Publish(a.Current()->versions, a.Scan().replicas));
     ASSERT_TRUE(clone.store.CloseConnection());
     const FileIdentity working = GetFileIdentityWithHash(clone.databasePath);
-    int status = 0;
+    SyncStatus status = SyncStatus::Fine;
     EXPECT_FALSE(SwapInNewerReplica(*clone.config, clone.databasePath, shared.Path(), clone.host, clone.key,
                                     clone.cache, status));
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, SyncStatus::Fine);
     EXPECT_EQ(GetFileIdentityWithHash(clone.databasePath), working);
     clone.Open();
 

@@ -5,6 +5,7 @@
 
 #include "app/HandOverProtocol.h"
 #include "store/MarkdownImageMap.h"
+#include "sync/SyncStatus.h"
 #include "ui/appearance/AppEventFilterHost.h"
 #include "ui/hotkey/HotKeyManager.h"
 #include "ui/mainframe/TrayIconHost.h"
@@ -780,8 +781,8 @@ private:
     wxString GetSyncFolderSetting() const;
     wxString GetSyncFolder() const;
     bool IsAutomaticSyncEnabled() const;
-    void SetSyncStatus(int code);
-    int GetSyncStatus() const;
+    void SetSyncStatus(SyncStatus code);
+    SyncStatus GetSyncStatus() const;
     // Reasons: 0 a timer tick or changed settings, 1 the window was shown.
     void StartSyncCheck(int reason, bool force);
     bool IsSyncScanRunning() const;
@@ -813,8 +814,8 @@ private:
     // MainFrameSyncRun.cpp: the synchronisation procedure
 private:
     // Before the working file is opened: a returned password means a newer
-    // replica was swapped in; status 0, 1 (a replica unreadable) or 2 (folder unavailable).
-    std::optional<wxString> SyncDatabaseOnLoad(const wxString& password, int& status);
+    // replica was swapped in; status Fine, ReplicaUnreadable or FolderUnavailable.
+    std::optional<wxString> SyncDatabaseOnLoad(const wxString& password, SyncStatus& status);
     // Modes: 0 background check, 1 publish timer, 2 "Sync now".
     bool SyncNow(bool interactive, int mode);
     static void SetSyncChoiceHook(SyncChoiceHook hook);

@@ -43,14 +43,14 @@ void MainFrame::LoadDatabase(const wxString& password)
 
     // A database inside its own synchronisation folder is moved out first;
     // the first load of the process adopts a newer replica before opening.
-    int status = 0;
+    SyncStatus status = SyncStatus::Fine;
     bool moved = true;
     const wxString folder = GetSyncFolder();
     if (!folder.empty())
     {
         moved = MoveDatabaseOutOfSyncFolder(folder);
         if (!moved)
-            status = 3;
+            status = SyncStatus::WorkingFileStuck;
     }
     const wxString path = GetAppContext().databasePath;
     wxString key = password;
@@ -60,7 +60,8 @@ void MainFrame::LoadDatabase(const wxString& password)
             key = *swapped;
     }
     const int rc = moved ? m_store->OpenDatabase(path, key, firstLoad, false) : OpenConnectionFailed;
-    if ((m_syncOnFirstLoad && rc == OpenConnectionOk) || status > 1)
+    if ((m_syncOnFirstLoad && rc == OpenConnectionOk) || status == SyncStatus::FolderUnavailable ||
+        status == SyncStatus::WorkingFileStuck)
     {
         CallAfter(
             [this, path, folder, status]

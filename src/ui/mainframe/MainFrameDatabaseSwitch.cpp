@@ -168,7 +168,7 @@ bool MainFrame::SwitchDatabaseTo(const wxString& path, int mode)
     if (m_database->switchDatabaseMenu)
         FillSwitchDatabaseMenu(m_database->switchDatabaseMenu);
     context.databasePath = target;
-    SetSyncStatus(0);
+    SetSyncStatus(SyncStatus::Fine);
     ClearSyncScanCache(true);
     if (guard)
         guard->UseDatabaseLock(target, std::move(lock));

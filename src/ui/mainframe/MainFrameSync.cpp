@@ -146,7 +146,7 @@ void MainFrame::ApplySyncOptions(const wxString& folderText, bool automatic)
     if (folderText != old)
     {
         ClearSyncScanCache(true);
-        SetSyncStatus(0);
+        SetSyncStatus(SyncStatus::Fine);
     }
     const wxString folder = GetSyncFolder();
     if (folder.empty() || MoveDatabaseOutOfSyncFolder(folder))
@@ -155,7 +155,7 @@ void MainFrame::ApplySyncOptions(const wxString& folderText, bool automatic)
             StartSyncCheck(SyncCheckTimer, false);
     }
     else
-        SetSyncStatus(3);
+        SetSyncStatus(SyncStatus::WorkingFileStuck);
 }
 
 void MainFrame::MigrateLegacySyncFolder()
@@ -175,12 +175,12 @@ void MainFrame::MigrateLegacySyncFolder()
 
 // Status and messages.
 
-int MainFrame::GetSyncStatus() const
+SyncStatus MainFrame::GetSyncStatus() const
 {
-    return m_sync ? m_sync->status : 0;
+    return m_sync ? m_sync->status : SyncStatus::Fine;
 }
 
-void MainFrame::SetSyncStatus(int code)
+void MainFrame::SetSyncStatus(SyncStatus code)
 {
     SyncRuntime& sync = Sync();
     if (code == sync.status)
@@ -189,13 +189,13 @@ void MainFrame::SetSyncStatus(int code)
     wxString text;
     switch (code)
     {
-    case 1:
+    case SyncStatus::ReplicaUnreadable:
         text = _("A synchronization snapshot could not be read. Use Sync now to check for updates.");
         break;
-    case 2:
+    case SyncStatus::FolderUnavailable:
         text = _("The synchronization folder is unavailable. Use Sync now to check for updates.");
         break;
-    case 3:
+    case SyncStatus::WorkingFileStuck:
         text = _("The working database could not be copied out of the synchronization folder. "
                  "Synchronization is paused.");
         break;
@@ -295,7 +295,7 @@ void MainFrame::StartSyncCheck(int reason, bool force)
         return;
     if (!MoveDatabaseOutOfSyncFolder(folder))
     {
-        SetSyncStatus(3);
+        SetSyncStatus(SyncStatus::WorkingFileStuck);
         return;
     }
     if (!sync.queue.Start(reason))
@@ -385,8 +385,8 @@ void MainFrame::SyncRuntime::OnScanFinished(MainFrame& frame, SyncScanResult res
                 result.reason == SyncCheckWindowShown && frame.IsShownOnScreen() && !frame.IsIconized();
             SyncDatabase(frame, std::move(result.scan), false, SyncMode::Background, userPresent);
         }
-        else if (sync.status != 2)
-            frame.SetSyncStatus(2);
+        else if (sync.status != SyncStatus::FolderUnavailable)
+            frame.SetSyncStatus(SyncStatus::FolderUnavailable);
     }
     if (rerun)
         frame.StartSyncCheck(*rerun, true);

@@ -81,6 +81,6 @@ bool MainFrame::MoveDatabaseOutOfSyncFolder(const wxString& syncFolder)
     if (!automatic)
         config->Write(GetSyncAutomaticKey(move.newPortablePath), false);
     RestartSyncTimers();
-    SetSyncStatus(0);
+    SetSyncStatus(SyncStatus::Fine);
     return FlushConfig(config);
 }

@@ -138,7 +138,7 @@ bool MainFrame::SyncNow(bool interactive, int modeNumber)
         return false;
     if (!MoveDatabaseOutOfSyncFolder(folder))
     {
-        SetSyncStatus(3);
+        SetSyncStatus(SyncStatus::WorkingFileStuck);
         return false;
     }
     const SyncRuntime::Context context = SyncRuntime::MakeContext(*this, folder);
@@ -150,7 +150,7 @@ bool MainFrame::SyncNow(bool interactive, int modeNumber)
         {
             if (IsSyncPathAvailable(context.folders.sync))
                 return true;
-            SetSyncStatus(2);
+            SetSyncStatus(SyncStatus::FolderUnavailable);
             return false;
         }
     }
@@ -162,7 +162,7 @@ bool MainFrame::SyncNow(bool interactive, int modeNumber)
     if (interactive)
         AskUser(_("The synchronization folder is unavailable."), _("Synchronize"), wxOK | wxICON_INFORMATION);
     else
-        SetSyncStatus(2);
+        SetSyncStatus(SyncStatus::FolderUnavailable);
     return false;
 }
 
@@ -216,13 +216,13 @@ bool MainFrame::SyncRuntime::SyncDatabase(MainFrame& frame, ReplicaScan scan, bo
             scan.replicas.push_back(std::move(*replica));
         }
         scan.unreadable.clear();
-        frame.SetSyncStatus(0);
+        frame.SetSyncStatus(SyncStatus::Fine);
     }
     sync.lastScan = scan.replicas;
     if (!KeepSameNameWriters(frame, context, scan, interactive))
         return false;
     if (!interactive && mode != SyncMode::Publish)
-        frame.SetSyncStatus(scan.unreadable.empty() ? 0 : 1);
+        frame.SetSyncStatus(scan.unreadable.empty() ? SyncStatus::Fine : SyncStatus::ReplicaUnreadable);
 
     SyncDecisionInput input;
     input.replicas = scan.replicas;
@@ -489,9 +489,9 @@ bool MainFrame::SyncRuntime::PublishReplica(MainFrame& frame, const Context& con
                                        *result, *fingerprint);
 }
 
-std::optional<wxString> MainFrame::SyncDatabaseOnLoad(const wxString& password, int& status)
+std::optional<wxString> MainFrame::SyncDatabaseOnLoad(const wxString& password, SyncStatus& status)
 {
-    status = 0;
+    status = SyncStatus::Fine;
     if (!IsAutomaticSyncEnabled())
         return std::nullopt;
     const wxString folder = GetSyncFolder();
@@ -503,7 +503,7 @@ std::optional<wxString> MainFrame::SyncDatabaseOnLoad(const wxString& password, 
                                                                        { return IsSyncPathAvailable(sync); });
     if (!available || !*available)
     {
-        status = 2;
+        status = SyncStatus::FolderUnavailable;
         return std::nullopt;
     }
     return SwapInNewerReplica(*wxConfigBase::Get(), databasePath, folder, GetSyncHost(), password,

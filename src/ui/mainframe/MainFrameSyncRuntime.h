@@ -39,9 +39,7 @@ struct MainFrame::SyncRuntime
     ReplicaHashCache hashCache;
     WorkingFileFingerprint fingerprint;
     wxString lastMessage;
-    // 0 fine, 1 a replica unreadable, 2 folder unavailable, 3 the working
-    // file could not leave the folder.
-    int status = 0;
+    SyncStatus status = SyncStatus::Fine;
     bool inProgress = false;
     // They fire into the window, which stops them before it goes; only the
     // GUI thread touches them (no worker holds the runtime).
