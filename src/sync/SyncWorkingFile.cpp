@@ -43,7 +43,7 @@ bool IsPathInFolder(const wxString& path, const wxString& folder)
     return *relative.begin() != "..";
 }
 
-int TryOpenDatabaseReadOnly(const wxString& path, const wxString& password, wxString* foreign)
+DatabaseCheck TryOpenDatabaseReadOnly(const wxString& path, const wxString& password, wxString* foreign)
 {
     try
     {
@@ -55,17 +55,18 @@ int TryOpenDatabaseReadOnly(const wxString& path, const wxString& password, wxSt
         {
             if (foreign)
                 *foreign = DescribeSchemaObject(schema.foreign.front());
-            return 3;
+            return DatabaseCheck::ForeignObjects;
         }
         if (!schema.complete)
-            return 2;
+            return DatabaseCheck::Failed;
         ValidateDatabase(db, true);
         db.Close();
-        return 0;
+        return DatabaseCheck::Valid;
     }
     catch (const wxSQLite3Exception& e)
     {
-        return (e.GetErrorCode() & 0xff) == SQLITE_NOTADB ? 1 : 2;
+        return (e.GetErrorCode() & 0xff) == SQLITE_NOTADB ? DatabaseCheck::NotADatabase
+                                                          : DatabaseCheck::Failed;
     }
 }
 

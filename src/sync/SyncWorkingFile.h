@@ -11,10 +11,20 @@ class wxConfigBase;
 // part that exists). Paths compare exactly: this file system tells letter case apart.
 bool IsPathInFolder(const wxString& path, const wxString& folder);
 
-// 0 opened read-only and valid, 1 SQLite said "not a database" (wrong password
-// or not a database file), 2 any other failure, 3 the schema holds objects the
-// program does not create (foreign then describes the first one).
-int TryOpenDatabaseReadOnly(const wxString& path, const wxString& password, wxString* foreign = nullptr);
+enum class DatabaseCheck
+{
+    Valid,
+    // SQLite said "not a database": a wrong password or not a database file.
+    NotADatabase,
+    Failed,
+    // The schema holds objects the program does not create.
+    ForeignObjects,
+};
+
+// Opens path read-only and checks it; with ForeignObjects, foreign describes
+// the first such object.
+DatabaseCheck TryOpenDatabaseReadOnly(const wxString& path, const wxString& password,
+                                      wxString* foreign = nullptr);
 
 // The "Synced Databases" folder under dataFolder, or under userDataFolder when
 // a file there would lie in syncFolder; empty when both would. Both folders end

@@ -167,14 +167,14 @@ TEST(DatabaseSchemaHostile, NoHostileReplicaIsReadAdoptedOrRestoredAndNothingCha
 
             // The check of a restore or adoption names the first foreign object.
             wxString foreign;
-            const int result = TryOpenDatabaseReadOnly(replica, key, &foreign);
+            const DatabaseCheck result = TryOpenDatabaseReadOnly(replica, key, &foreign);
             if (*c.firstForeign)
             {
-                EXPECT_EQ(result, 3);
+                EXPECT_EQ(result, DatabaseCheck::ForeignObjects);
                 EXPECT_EQ(foreign, wxString::FromUTF8(c.firstForeign));
             }
             else
-                EXPECT_EQ(result, 2);
+                EXPECT_EQ(result, DatabaseCheck::Failed);
 
             EXPECT_EQ(HostileDatabases::FolderContent(shared.Path()), folderBefore);
             EXPECT_EQ(GetFileIdentityWithHash(computer.databasePath), workingBefore);

@@ -101,10 +101,10 @@ TEST(SyncWorkingFile, ReadOnlyOpenTellsWrongPasswordFromDamage)
     ASSERT_TRUE(
         TestSupport::WriteBinary(damaged, std::string("SQLite format 3\0", 16) + std::string(4000, 'x')));
     const FileIdentity before = GetFileIdentityWithHash(keyed);
-    EXPECT_EQ(TryOpenDatabaseReadOnly(keyed, "secret"), 0);
-    EXPECT_EQ(TryOpenDatabaseReadOnly(keyed, "wrong"), 1);
-    EXPECT_EQ(TryOpenDatabaseReadOnly(damaged, ""), 1);
-    EXPECT_EQ(TryOpenDatabaseReadOnly(dir.File("missing.db"), ""), 2);
+    EXPECT_EQ(TryOpenDatabaseReadOnly(keyed, "secret"), DatabaseCheck::Valid);
+    EXPECT_EQ(TryOpenDatabaseReadOnly(keyed, "wrong"), DatabaseCheck::NotADatabase);
+    EXPECT_EQ(TryOpenDatabaseReadOnly(damaged, ""), DatabaseCheck::NotADatabase);
+    EXPECT_EQ(TryOpenDatabaseReadOnly(dir.File("missing.db"), ""), DatabaseCheck::Failed);
     EXPECT_TRUE(GetFileIdentityWithHash(keyed) == before);
     EXPECT_FALSE(wxFileName::Exists(dir.File("missing.db")));
 }

@@ -30,14 +30,14 @@ std::optional<wxString> MainFrame::CheckDatabaseSnapshot(const wxString& path, b
 {
     wxString password = knownPassword ? *knownPassword : wxString();
     wxString foreign;
-    int result = TryOpenDatabaseReadOnly(path, password, &foreign);
-    if (result == 1 && m_store && m_store->IsOpen() && !m_store->GetKey().empty() &&
+    DatabaseCheck result = TryOpenDatabaseReadOnly(path, password, &foreign);
+    if (result == DatabaseCheck::NotADatabase && m_store && m_store->IsOpen() && !m_store->GetKey().empty() &&
         m_store->GetKey() != password)
     {
         password = m_store->GetKey();
         result = TryOpenDatabaseReadOnly(path, password, &foreign);
     }
-    if (result == 1 && interactive)
+    if (result == DatabaseCheck::NotADatabase && interactive)
     {
         const std::optional<wxString> typed = AskPassword(_("Enter the password for the incoming database:"));
         if (!typed)
@@ -45,14 +45,14 @@ std::optional<wxString> MainFrame::CheckDatabaseSnapshot(const wxString& path, b
         password = *typed;
         result = TryOpenDatabaseReadOnly(path, password, &foreign);
     }
-    if (result == 3)
+    if (result == DatabaseCheck::ForeignObjects)
     {
         // Nothing of another program is ever copied into the working database.
         wxLogError(_("The selected file is not used: it holds %s, which Quillmark does not create."),
                    foreign);
         return std::nullopt;
     }
-    if (result != 0)
+    if (result != DatabaseCheck::Valid)
     {
         wxLogError(_("The selected file could not be opened as a Quillmark database. Check the file and its "
                      "password."));
