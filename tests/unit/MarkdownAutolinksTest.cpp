@@ -1,25 +1,14 @@
 #include "MarkdownTestPrint.h"
+#include "MarkdownTestPage.h"
 #include "markdown/MarkdownHtml.h"
 
 #include <gtest/gtest.h>
 
 using namespace MarkdownHtml;
+using namespace MarkdownTestPage;
 
 namespace
 {
-const PageColours kColours{wxColour(255, 255, 255), wxColour(0, 0, 0), wxColour(0x17, 0x48, 0x89),
-                           wxColour(0x80, 0, 0)};
-const char kHead[] = "<html><body bgcolor=\"#FFFFFF\" text=\"#000000\" link=\"#174889\">";
-const char kTail[] = "</body></html>";
-
-wxString Body(const wxString& markdown)
-{
-    wxString html;
-    EXPECT_TRUE(RenderPage(markdown, kColours, html, nullptr, nullptr, nullptr));
-    EXPECT_TRUE(html.StartsWith(kHead) && html.EndsWith(kTail)) << html;
-    return html.Mid(strlen(kHead), html.length() - strlen(kHead) - strlen(kTail));
-}
-
 struct AutolinkCase
 {
     const char* markdown;

@@ -1,4 +1,5 @@
 #include "MarkdownTestPrint.h"
+#include "MarkdownTestPage.h"
 #include "markdown/MarkdownHtml.h"
 #include "markdown/MarkdownImages.h"
 #include "markdown/MarkdownRenderResources.h"
@@ -10,24 +11,10 @@
 #include <wx/mstream.h>
 
 using namespace MarkdownHtml;
+using namespace MarkdownTestPage;
 
 namespace
 {
-const PageColours kColours{wxColour(255, 255, 255), wxColour(0, 0, 0), wxColour(0x17, 0x48, 0x89),
-                           wxColour(0x80, 0, 0)};
-const char kHead[] = "<html><body bgcolor=\"#FFFFFF\" text=\"#000000\" link=\"#174889\">";
-const char kTail[] = "</body></html>";
-
-wxString Body(const wxString& markdown, const RenderOptions* options = nullptr,
-              const SearchHighlight* highlight = nullptr, const RenderContext* context = nullptr)
-{
-    wxString html;
-    EXPECT_TRUE(RenderPage(markdown, kColours, html, highlight, context, options));
-    EXPECT_TRUE(html.StartsWith(kHead)) << html;
-    EXPECT_TRUE(html.EndsWith(kTail)) << html;
-    return html.Mid(strlen(kHead), html.length() - strlen(kHead) - strlen(kTail));
-}
-
 wxString Utf8(const char* text)
 {
     return wxString::FromUTF8(text);
