@@ -251,7 +251,31 @@ void SetAutoRun(bool enable, const wxString& valueName, const wxString& command)
     WriteFileAtomically(path, entry.utf8_str());
 }
 
-bool IsRussianSpeakingUser()
+namespace
+{
+// The layouts of XKBLAYOUT="us,ru" in a keyboard configuration file.
+wxArrayString KeyboardLayouts(const wxString& keyboardConfig)
+{
+    wxArrayString layouts;
+    wxString text;
+    if (!wxFileName::FileExists(keyboardConfig) || wxFileName::GetSize(keyboardConfig) > 64 * 1024 ||
+        !ReadTextFile(keyboardConfig, text, true))
+        return layouts;
+    for (wxString line : SplitString(text, "\n", false))
+    {
+        line.Trim(false).Trim(true);
+        if (!line.StartsWith("XKBLAYOUT=", &line))
+            continue;
+        line.Replace("\"", "");
+        line.Replace("'", "");
+        for (const wxString& layout : SplitString(line, ",", false))
+            layouts.Add(layout.BeforeFirst('(').Trim(false).Trim(true).Lower());
+    }
+    return layouts;
+}
+} // namespace
+
+bool IsRussianSpeakingUser(const wxString& keyboardConfig)
 {
     auto isRussianFamily = [](const wxString& tag)
     {
@@ -270,5 +294,9 @@ bool IsRussianSpeakingUser()
             if (isRussianFamily(tag))
                 return true;
     }
+    // Keyboard layouts are named by country: Ukraine "ua", Belarus "by".
+    for (const wxString& layout : KeyboardLayouts(keyboardConfig))
+        if (layout == "ru" || layout == "ua" || layout == "by" || layout == "uz")
+            return true;
     return false;
 }

@@ -33,4 +33,7 @@ wxString MakeAutoRunCommand(const wxString& programPath, const wxArrayString& ar
 bool IsAutoRunEnabled(const wxString& valueName, const wxString& expectedCommand);
 void SetAutoRun(bool enable, const wxString& valueName, const wxString& command);
 
-bool IsRussianSpeakingUser();
+// True when the interface language or the user's language variables name
+// Russian, Ukrainian, Belarusian or Uzbek, or when the system's keyboard
+// configuration (XKBLAYOUT in keyboardConfig) installs one of their layouts.
+bool IsRussianSpeakingUser(const wxString& keyboardConfig = "/etc/default/keyboard");

@@ -1,6 +1,7 @@
 #include "app/WebLinks.h"
 #include "common/begutils.h"
 #include "support/ScopedEnvironment.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,11 @@ TEST(WebLinks, UsageQueryJoinsTheLink)
     EXPECT_TRUE(WebLinks::IsHttpAddress(WebLinks::kSocialPage));
 }
 
+namespace
+{
+const char kNoKeyboardConfig[] = "/nonexistent/keyboard";
+}
+
 TEST(WebLinks, RussianSpeakingUsersGetTheRussianPages)
 {
     const struct
@@ -83,11 +89,40 @@ TEST(WebLinks, RussianSpeakingUsersGetTheRussianPages)
         TestSupport::ScopedEnvironment all("LC_ALL", value("LC_ALL"));
         TestSupport::ScopedEnvironment messages("LC_MESSAGES", value("LC_MESSAGES"));
         TestSupport::ScopedEnvironment lang("LANG", value("LANG"));
-        const WebLinks::WebPages pages = WebLinks::WebPagesFor(IsRussianSpeakingUser());
+        const WebLinks::WebPages pages = WebLinks::WebPagesFor(IsRussianSpeakingUser(kNoKeyboardConfig));
         EXPECT_EQ(pages.home, c.russian ? WebLinks::kHomePageRussian : WebLinks::kHomePage);
         EXPECT_EQ(pages.contact, c.russian ? WebLinks::kContactPageRussian : WebLinks::kContactPage);
         EXPECT_EQ(pages.clipboardManager,
                   c.russian ? WebLinks::kClipboardManagerPageRussian : WebLinks::kClipboardManagerPage);
         EXPECT_EQ(pages.social, WebLinks::kSocialPage);
     }
+}
+
+TEST(WebLinks, AnInstalledRussianFamilyKeyboardLayoutCounts)
+{
+    TestSupport::ScopedEnvironment language("LANGUAGE", "");
+    TestSupport::ScopedEnvironment all("LC_ALL", "");
+    TestSupport::ScopedEnvironment messages("LC_MESSAGES", "");
+    TestSupport::ScopedEnvironment lang("LANG", "en_US.UTF-8");
+    TestSupport::TempDir dir(true);
+    const struct
+    {
+        const char* config;
+        bool russian;
+    } cases[] = {{"XKBMODEL=\"pc105\"\nXKBLAYOUT=\"us,ru\"\nXKBVARIANT=\",\"\n", true},
+                 {"XKBLAYOUT=ua\n", true},
+                 {"  XKBLAYOUT='by(latin)'\n", true},
+                 {"XKBLAYOUT=\"de,uz\"\n", true},
+                 {"XKBLAYOUT=\"us,de\"\n", false},
+                 {"# XKBLAYOUT=\"ru\"\nXKBLAYOUT=\"fr\"\n", false},
+                 {"XKBVARIANT=\"ru\"\n", false},
+                 {"", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.config);
+        const wxString path = dir.File("keyboard");
+        ASSERT_TRUE(TestSupport::WriteBinary(path, c.config));
+        EXPECT_EQ(IsRussianSpeakingUser(path), c.russian);
+    }
+    EXPECT_FALSE(IsRussianSpeakingUser(kNoKeyboardConfig));
 }
