@@ -60,6 +60,12 @@ protected:
         app = std::string(dir.Path().utf8_str()) + "/app";
         for (const char* sub : {"", "/Updates", "/languages", "/languages/de", "/lib"})
             ASSERT_TRUE(wxFileName::Mkdir(app + sub, 0755, wxPATH_MKDIR_FULL));
+        WriteOldInstallation();
+    }
+
+    // The installed release beside the user's notes, in folders that exist.
+    void WriteOldInstallation()
+    {
         Write("quillmark", oldProgram);
         ::chmod((app + "/quillmark").c_str(), 0755);
         Write("resource.bin", "old resources");
@@ -67,7 +73,6 @@ protected:
         Write("lib/libwx_baseu-3.2.so.0", "old library");
         Write("notes2.db", "the user's notes");
     }
-
     void Write(const std::string& relative, const std::string& data)
     {
         ASSERT_TRUE(TestSupport::WriteBinary(app + "/" + relative, data));
@@ -417,12 +422,7 @@ TEST_F(PortableUpdateTest, AFullDiskIsReportedAsSuch)
             say(std::string("no private tmpfs: ") + std::strerror(errno));
         for (const char* sub : {"/Updates", "/languages", "/languages/de", "/lib"})
             ::mkdir((app + sub).c_str(), 0755);
-        Write("quillmark", oldProgram);
-        ::chmod((app + "/quillmark").c_str(), 0755);
-        Write("resource.bin", "old resources");
-        Write("languages/de/messages.mo", "old de");
-        Write("lib/libwx_baseu-3.2.so.0", "old library");
-        Write("notes2.db", "the user's notes");
+        WriteOldInstallation();
         std::string big = UpdateTest::ElfBytes(400 * 1024);
         std::mt19937 random(7);
         for (size_t i = 64; i < big.size(); ++i)
